@@ -1,0 +1,47 @@
+# tkw_program(name SOURCES ... LIBS ...): a program that lands at build/<name>.
+function(tkw_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# tkw_test(name SOURCES ... LIBS ...): a GoogleTest binary registered with CTest.
+function(tkw_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    TKW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TKW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# tkw_benchmark(name SOURCES ... LIBS ...): a Google Benchmark program (not run by CTest).
+function(tkw_benchmark name)
+  if(NOT TKW_BENCH OR NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    TKW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TKW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# tkw_fuzzer(name SOURCES ... LIBS ... SEEDS dir): a libFuzzer target under
+# clang with TKW_FUZZ; otherwise a test that replays every seed in dir through
+# the same entry point, so the target keeps building and its seeds keep running.
+function(tkw_fuzzer name)
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(TKW_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+  else()
+    add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz_replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    add_test(NAME ${name}_seeds COMMAND ${name}_replay ${F_SEEDS})
+    set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

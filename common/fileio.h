@@ -1,0 +1,75 @@
+// The file layer under all three programs: DOS-style names on Linux, the DOS
+// run-time error numbers, text files as DOS wrote them, and one report line
+// for a failed file operation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tkw {
+
+// DOS run-time error numbers of failed file operations.
+namespace dos_error {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kDiskReadError = 100;   // also a short read
+inline constexpr int kDiskWriteError = 101;  // also a short write, a full disk
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kDriveNotReady = 152;
+inline constexpr int kHardwareFailure = 162;  // EIO
+}  // namespace dos_error
+
+// The outcome of a file operation: ok, or a DOS error number with the file
+// and the cause. Errors travel as values; each program's one fatal path turns
+// a failed Status into its report line and exit code.
+class Status {
+ public:
+  Status() = default;
+  static Status Ok() { return Status(); }
+  static Status Error(int dos_code, std::string path, std::string cause);
+  // From errno after a failed system call on path.
+  static Status FromErrno(int err, std::string path);
+
+  bool ok() const { return code_ == 0; }
+  int code() const { return code_; }
+  const std::string& path() const { return path_; }
+  const std::string& cause() const { return cause_; }
+  // The one-line report: "Runtime error <n>: <path>: <cause>".
+  std::string Report() const;
+
+ private:
+  int code_ = 0;
+  std::string path_;
+  std::string cause_;
+};
+
+// The one place errno becomes a DOS run-time error number.
+int DosErrorFromErrno(int err);
+
+// A DOS path as Linux opens it: every '\' becomes '/'. A leading drive
+// ("C:") is kept as it is; such a path only exists when a directory of that
+// name does.
+std::string NativePath(const std::string& dos_path);
+
+// The name to open for a DOS path: the path as given when it exists;
+// otherwise each part matched ignoring ASCII letter case (an exact match
+// first, else the first match in name order). Parts that match nothing keep
+// their given spelling, so a new file is created under the name as given in
+// the directory so found. Always returns a native path.
+std::string ResolvePath(const std::string& dos_path);
+
+// True when the DOS path names an existing regular file (after ResolvePath).
+bool FileExists(const std::string& dos_path);
+
+// Reads a text file the DOS way: lines end in CR LF or LF alone, a Ctrl-Z
+// byte ends the file, a last line without an end still counts. Bytes are
+// kept as they are (CP437).
+Status ReadTextLines(const std::string& dos_path, std::vector<std::string>* lines);
+
+// Reads a whole file as bytes.
+Status ReadWholeFile(const std::string& dos_path, std::string* bytes);
+
+}  // namespace tkw

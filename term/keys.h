@@ -1,0 +1,74 @@
+// Keys as the rest of the system knows them: the PC keyboard codes of the
+// DOS design. A plain key is its CP437 byte; an extended key is the byte 0
+// followed by its scan code. Terminals send escape sequences instead, and
+// DecodeKey turns those back into these codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tkw::term {
+
+// Scan codes of the extended keys the programs use.
+namespace scan {
+inline constexpr uint8_t kShiftTab = 15;
+inline constexpr uint8_t kAltE = 18;
+inline constexpr uint8_t kAltI = 23;
+inline constexpr uint8_t kAltD = 32;
+inline constexpr uint8_t kAltH = 35;
+inline constexpr uint8_t kAltL = 38;
+inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
+inline constexpr uint8_t kF10 = 68;
+inline constexpr uint8_t kHome = 71;
+inline constexpr uint8_t kUp = 72;
+inline constexpr uint8_t kPgUp = 73;
+inline constexpr uint8_t kLeft = 75;
+inline constexpr uint8_t kRight = 77;
+inline constexpr uint8_t kEnd = 79;
+inline constexpr uint8_t kDown = 80;
+inline constexpr uint8_t kPgDn = 81;
+inline constexpr uint8_t kIns = 82;
+inline constexpr uint8_t kDel = 83;
+inline constexpr uint8_t kCtrlLeft = 115;
+inline constexpr uint8_t kCtrlRight = 116;
+}  // namespace scan
+
+// Scan code of Alt plus a letter ('a'..'z' or 'A'..'Z'); 0 for anything else.
+uint8_t AltLetterScanCode(uint8_t letter);
+
+enum class KeyKind : uint8_t {
+  kChar,      // code is a CP437 byte (Enter 13, Backspace 8, Esc 27, ...)
+  kExtended,  // code is a scan code (the byte 0 then code on a PC)
+  kMouse,     // a mouse report: see the mouse fields
+};
+
+enum class MouseAction : uint8_t { kPress, kRelease, kWheelUp, kWheelDown, kMove };
+
+struct KeyEvent {
+  KeyKind kind = KeyKind::kChar;
+  uint8_t code = 0;
+  // Mouse reports only (SGR mode): 1-based cell, button 0 left, 1 middle, 2 right.
+  MouseAction mouse_action = MouseAction::kPress;
+  uint8_t mouse_button = 0;
+  uint16_t mouse_column = 0;
+  uint16_t mouse_row = 0;
+};
+
+enum class Match : uint8_t {
+  kComplete,  // a key was decoded from the first *used bytes
+  kPartial,   // the bytes are the start of a sequence: wait for more (or for
+              // the ESC time-out, after which a lone ESC is the key 27)
+  kNoMatch,   // an unknown sequence: the first *used bytes are to be dropped
+};
+
+// Decodes the first key at the start of data[0..len). len == 0 gives kPartial.
+// With utf8 set, a multi-byte UTF-8 character is decoded to its CP437 byte;
+// one with no CP437 form is kNoMatch (dropped). Pure: no state, no I/O.
+Match DecodeKey(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used);
+
+// After the ESC time-out: what a pending partial sequence stands for. A lone
+// ESC is the key 27; ESC plus a letter is Alt plus that letter. Returns
+// kComplete with the key, or kNoMatch when the bytes mean nothing complete.
+Match DecodeKeyAtTimeout(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used);
+
+}  // namespace tkw::term
