@@ -1,0 +1,27 @@
+// The header dialogue: sender, addressee, subject and expiry of the working
+// bulletin, asked on the header template at the configured item places.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tkw::door {
+
+struct DoorState;  // door/door.h
+
+// One pass of the header dialogue on the working bulletin. True when the
+// header passed the bad-word test; false when sender, addressee and subject
+// were emptied after a listed word and the pass must be run again. Sets
+// BulletinChanged to EditMode on acceptance.
+bool EnterHeader(DoorState& state, bool EditMode);
+
+// Lower-cases A-Z, then upper-cases the first letter a-z of each blank-
+// separated word; digits and other bytes neither count as the word's first
+// letter nor end the search for it ("3com" gives "3Com").
+std::string ProperCase(std::string_view text);
+
+// The subject as it is stored when CenterSubject is on: padded on both
+// sides with (45 - length) div 2 blanks, cut to 45 characters.
+std::string CenterSubjectText(std::string_view subject);
+
+}  // namespace tkw::door
