@@ -1,0 +1,23 @@
+// The three ANSI text builders of the display files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tkw {
+
+// ESC "[" 0|1 ";3" f ";4" b "m" for a PC colour pair. A foreground above 15
+// or a background above 7 (a damaged configuration) is taken modulo 16 and
+// modulo 8, so the result is always one of the 128 defined sequences.
+std::string AnsiColor(int fg, int bg);
+
+// ESC "[" row ";" column "H", the row first, both in decimal.
+std::string AnsiGotoXY(int x, int y);
+
+// Removes every sequence from an ESC up to and including the first "m"
+// behind it. An ESC with no "m" anywhere behind it starts an unfinished
+// sequence: it and the rest of the line go.
+std::string StripAnsi(std::string_view line);
+
+}  // namespace tkw

@@ -1,0 +1,216 @@
+// The bulletin data file: its header record, its bulletin records, and the
+// operations the door and the maintenance run perform on it.
+//
+// Writers (the door's store, compaction, deletion by the maintenance run)
+// hold the file's exclusive advisory lock while they write and make sure,
+// once locked, that their descriptor still names the file at its path: a
+// compaction replaces the file by renaming a new one over it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fileio.h"
+#include "common/filesystem.h"
+#include "common/records.h"
+
+namespace tkw {
+
+inline constexpr const char* kDefaultBulletinFile = "BULLETIN.TKW";
+
+// Record 0. Everything behind the count is carried as read.
+struct BulletinFileHeader {
+  std::uint8_t Reserved = 0;
+  std::uint16_t BulletinCount = 0;
+  std::array<std::uint8_t, layout::kHeaderUnusedSize> Unused{};
+
+  bool operator==(const BulletinFileHeader&) const = default;
+};
+
+// The 22 x 79 text as a screen image: the character at screen row r (1..22)
+// and column c (1..79). Cells are CP437 bytes.
+struct BulletinGrid {
+  static constexpr int kRows = static_cast<int>(layout::kGridRows);
+  static constexpr int kCols = static_cast<int>(layout::kGridCols);
+  std::array<char, layout::kGridSize> Cells{};
+
+  // 1-based; the caller keeps r in 1..22 and c in 1..79.
+  char& At(int r, int c) { return Cells[static_cast<std::size_t>((r - 1) * kCols + (c - 1))]; }
+  char At(int r, int c) const { return Cells[static_cast<std::size_t>((r - 1) * kCols + (c - 1))]; }
+  // The 79 bytes of row r (1..22).
+  std::string_view Row(int r) const {
+    return std::string_view(Cells.data() + static_cast<std::size_t>((r - 1) * kCols), layout::kGridCols);
+  }
+  void Fill(char c) { Cells.fill(c); }
+
+  bool operator==(const BulletinGrid&) const = default;
+};
+
+// Records 1 to BulletinCount. A default-constructed record is the all-zero
+// record (the door's cleared buffer); a new bulletin's grid starts as spaces
+// (NewBulletinRecord).
+struct BulletinRecord {
+  std::uint8_t Reserved = 0;
+  std::string UserName;  // string[35]: the owner
+  std::string WhoFrom;   // string[35]
+  std::string WhoTo;     // string[35]
+  std::string Subject;   // string[45]
+  std::uint16_t Expires = 0;  // day number
+  std::uint16_t Created = 0;  // day number
+  BulletinGrid TextGrid;
+
+  bool operator==(const BulletinRecord&) const = default;
+};
+
+// A zero record whose grid is all spaces.
+BulletinRecord NewBulletinRecord();
+
+using RecordBytes = std::array<std::uint8_t, layout::kBulletinRecordSize>;
+
+// Field by field, little-endian; zero bytes behind a string's text. Decoding
+// takes a length byte above the field's capacity as the capacity.
+void EncodeBulletinHeader(const BulletinFileHeader& h, std::span<std::uint8_t, layout::kBulletinRecordSize> out);
+void DecodeBulletinHeader(std::span<const std::uint8_t, layout::kBulletinRecordSize> in, BulletinFileHeader* h);
+void EncodeBulletinRecord(const BulletinRecord& r, std::span<std::uint8_t, layout::kBulletinRecordSize> out);
+void DecodeBulletinRecord(std::span<const std::uint8_t, layout::kBulletinRecordSize> in, BulletinRecord* r);
+
+// Display number n = BulletinCount - record + 1 (the newest is 1); the same
+// formula turns a display number back into a record number.
+inline int DisplayNumber(int bulletin_count, int record_number) { return bulletin_count - record_number + 1; }
+inline int RecordNumber(int bulletin_count, int display_number) { return bulletin_count - display_number + 1; }
+
+// Upper-casing of names: only a-z become A-Z; every other byte stays.
+std::string UpperCase(std::string_view s);
+// A record belongs to a caller when the upper-cased names are equal.
+bool SameOwner(std::string_view a, std::string_view b);
+inline bool IsOwnedBy(const BulletinRecord& r, std::string_view caller) { return SameOwner(r.UserName, caller); }
+
+// 1. Create: when the file does not exist, makes it hold only a header with
+// BulletinCount 0 and all other bytes zero (1897 bytes). An existing file is
+// left alone (*created false); a file another node is creating at the same
+// moment is never overwritten.
+Status CreateBulletinFile(const std::string& path, bool* created = nullptr, FileSystem& fs = RealFileSystem());
+
+// 2. Count a caller's bulletins: reads the header, then every whole record to
+// the end of the file (a trailing partial record is not a record), counting
+// those the caller owns. A file shorter than its header is code 100.
+Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
+                            int* own_count, FileSystem& fs = RealFileSystem());
+
+// 3. Reserve a number for a new bulletin: the header in memory counts it
+// (nothing is written); the edit path takes the increment back. Neither goes
+// past the 16-bit range.
+void ReserveNewBulletin(BulletinFileHeader* header);
+void ReleaseNewBulletin(BulletinFileHeader* header);
+
+// 4. List a caller's bulletins: every whole record from record 1 to the end
+// of the file that the caller owns, in file order.
+struct OwnBulletin {
+  int RecordNumber = 0;
+  BulletinRecord Record;
+};
+Status ListCallerBulletins(const std::string& path, std::string_view caller, std::vector<OwnBulletin>* own,
+                           FileSystem& fs = RealFileSystem());
+
+// One record by number (1 = the oldest); a record behind the end of the file
+// is code 100.
+Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRecord* record,
+                          FileSystem& fs = RealFileSystem());
+
+// 5. Store. Under the writer lock the header is read anew, then the bulletin
+// record is written, then the header:
+// - original null (a new bulletin): the record goes behind the file's last
+//   record, number BulletinCount + 1 of the header as it is now, and the
+//   header is written with that count;
+// - original set (an edit of the record the door read as original_record):
+//   the record is written where a record equal to *original now lies (its
+//   old place when it is still there, else the nearest such record before
+//   it, as a compaction only moves records forward); when none is left
+//   (the maintenance run removed it) the bulletin is appended as new. The
+//   header is written back with its count unchanged.
+// Everything in the header behind the count is written back as just read.
+// A data file that has vanished in the meantime is created first. A header
+// count above the file's whole records is taken as the number of records, so
+// a new bulletin never lands behind a gap. With no other writer between the
+// door's reading and its store the file ends byte for byte as the plain
+// "header, then record at its number" store leaves it.
+struct StoreResult {
+  int RecordNumber = 0;    // where the bulletin now lies
+  int BulletinCount = 0;   // the count written into the header
+  bool Appended = false;   // true for a new bulletin or an edit whose original had gone
+};
+Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
+                     int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem());
+
+// 6. Read for display: the header, then records by number, each read on its
+// own (the generator reads from BulletinCount down to 1).
+class BulletinReader {
+ public:
+  explicit BulletinReader(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
+  // Opens the file and reads the header. A count above the file's whole
+  // records is code 100 here, before anything is shown or written.
+  Status Open(const std::string& path);
+  const BulletinFileHeader& header() const { return header_; }
+  Status Read(int record_number, BulletinRecord* record);
+  Status Close();
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  BulletinFileHeader header_;
+};
+
+// 7 and 8 for the maintenance run: the data file opened under the writer
+// lock, held from reading the header until Close, across the compaction.
+class LockedBulletinFile {
+ public:
+  explicit LockedBulletinFile(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
+  ~LockedBulletinFile();
+  LockedBulletinFile(const LockedBulletinFile&) = delete;
+  LockedBulletinFile& operator=(const LockedBulletinFile&) = delete;
+
+  // Opens the existing file (code 2 when missing), takes the lock, makes sure
+  // the descriptor still names the file at the path (reopening when a
+  // compaction replaced it meanwhile) and reads the header. A count above the
+  // file's whole records is code 100.
+  Status Open(const std::string& path);
+  const BulletinFileHeader& header() const { return header_; }
+  int BulletinCount() const { return header_.BulletinCount; }
+  // Record 1 to BulletinCount.
+  Status ReadRecord(int record_number, BulletinRecord* record);
+
+  // 7. Remove by compaction: remove[i] set (for i in 1..BulletinCount; the
+  // vector may be shorter, absent entries keep their record) removes record
+  // i. The kept records, in their order, and the header with the new count
+  // (its other bytes as read) are written to a new file beside the data
+  // file, which is flushed to disk and renamed over it: a failure or a crash
+  // at any step leaves either the old file or the new one, whole. The lock
+  // then covers the new file. On failure the old file stays in use.
+  Status Compact(const std::vector<bool>& remove);
+
+  // 8. Delete the data file, still under the lock; Close afterwards.
+  Status Delete();
+
+  // Releases the lock and closes.
+  Status Close();
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  BulletinFileHeader header_;
+  std::uint64_t records_in_file_ = 0;
+};
+
+// 8. Delete for the door's exit: erases the file when it exists and is
+// smaller than 2000 bytes (it holds no bulletin); taken under the lock, so a
+// bulletin being stored at that moment is never erased.
+Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs = RealFileSystem());
+
+}  // namespace tkw

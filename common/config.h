@@ -1,0 +1,113 @@
+// The configuration record that all three programs share, its file, and the
+// home directory rule.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "common/fileio.h"
+#include "common/records.h"
+
+namespace tkw {
+
+inline constexpr const char* kDefaultConfigFile = "CONFIG.TKW";
+
+// Display items, the index k into ItemX, ItemY, ItemFg and ItemBg.
+namespace item {
+inline constexpr int kWhoFrom = 1;
+inline constexpr int kWhoTo = 2;
+inline constexpr int kSubject = 3;
+inline constexpr int kCreated = 4;
+inline constexpr int kExpires = 5;
+inline constexpr int kNumber = 6;
+inline constexpr int kPrompt = 7;
+inline constexpr int kTextTopLeft = 8;      // and the text colours
+inline constexpr int kTextBottomRight = 9;  // colours not used
+}  // namespace item
+
+// The record in memory. Strings hold only their text (at most the capacity
+// of their field; longer text is cut at the capacity when written). Arrays of
+// items and exit lines are indexed from 1 as the fields are numbered; entry 0
+// is not part of the record and is never stored.
+struct ConfigRecord {
+  std::string BulletinFileName;  // string[12]
+  std::string DropFilePath;      // string[64]
+  std::string AnsiInputFile;     // string[64]
+  std::string AnsiOutputFile;    // string[64]; empty: no ANSI display file
+  std::string AsciiOutputFile;   // string[64]
+  std::uint16_t BulletinsPerUser = 0;
+  std::uint16_t TotalBulletins = 0;
+  std::uint16_t DaysToExpiration = 0;
+  bool AllowAliases = false;
+  std::array<std::uint8_t, layout::kItemCount + 1> ItemX{};   // [1..9]
+  std::array<std::uint8_t, layout::kItemCount + 1> ItemY{};   // [1..9]
+  std::array<std::uint8_t, layout::kItemCount + 1> ItemFg{};  // [1..9]
+  std::array<std::uint8_t, layout::kItemCount + 1> ItemBg{};  // [1..9]
+  bool GenerateOnExit = false;
+  bool ClearLineWithAnsi = false;
+  bool PauseWithBbsCodes = false;
+  bool CenterSubject = false;
+  std::string NextPrompt;    // string[70]
+  std::string BbsWaitChars;  // string[40]
+  std::string PreTextChars;  // string[40]
+  std::array<std::string, layout::kExitMessageCount + 1> ExitMessages;  // [1..9], string[70]
+  std::string SysopName;                                              // string[35]
+  std::array<std::uint8_t, layout::kConfigReservedSize> Reserved{};   // kept as read
+  std::uint16_t LastSaveDay = 0;
+
+  bool operator==(const ConfigRecord&) const = default;
+};
+
+using ConfigBytes = std::array<std::uint8_t, layout::kConfigRecordSize>;
+
+// Field by field, little-endian. Encoding writes zero bytes behind each
+// string's text. Decoding never trusts a length byte: one above the field's
+// capacity is taken as the capacity.
+void EncodeConfig(const ConfigRecord& cfg, std::span<std::uint8_t, layout::kConfigRecordSize> out);
+void DecodeConfig(std::span<const std::uint8_t, layout::kConfigRecordSize> in, ConfigRecord* cfg);
+
+// Reads the first 1209 bytes of the file; bytes behind them are ignored. A
+// missing file is code 2, a shorter file code 100; *cfg is left untouched on
+// any error, so no partial record is ever used.
+Status ReadConfigFile(const std::string& path, ConfigRecord* cfg);
+
+// Creates or empties the file and writes the 1209 bytes in one piece. The
+// caller sets LastSaveDay first.
+Status WriteConfigFile(const std::string& path, const ConfigRecord& cfg);
+
+// Every field that has a default gets it; Reserved, LastSaveDay and entry 9
+// of ItemFg and ItemBg are left as they are.
+void SetConfigDefaults(ConfigRecord* cfg);
+
+// The directory prefix of a path: empty, or ending in exactly one separator,
+// so that a file name appended to it names a file in that directory. A drive
+// letter is upper-cased. The prefix ends in '/' when the path's last
+// separator is '/', otherwise in '\'.
+std::string DirectoryOf(const std::string& path);
+
+// HomeDirectory followed by BulletinFileName.
+std::string BulletinDataPath(const std::string& home_directory, const ConfigRecord& cfg);
+
+// The text window (items 8 and 9) as the 22 x 79 grid can hold it. Values read
+// from a configuration are not trusted: the left column and top row are
+// raised to 1 and lowered to 79 and 22, the right column and bottom row
+// lowered to 79 and 22. A window whose right edge lies left of its left edge
+// has no columns (Width 0); one whose bottom lies above its top has no rows.
+struct TextWindow {
+  int Left = 1;    // X1
+  int Top = 1;     // Y1
+  int Right = 79;  // X2, clamped
+  int Bottom = 22; // Y2, clamped
+  int Width() const { return Right >= Left ? Right - Left + 1 : 0; }
+  int Height() const { return Bottom >= Top ? Bottom - Top + 1 : 0; }
+};
+TextWindow TextWindowOf(const ConfigRecord& cfg);
+
+// Position of display item k (1..9) on the 80 x 25 screen, clamped there:
+// column 1 to 80, row 1 to 25 (a stored 0 becomes 1).
+int ItemColumn(const ConfigRecord& cfg, int k);
+int ItemRow(const ConfigRecord& cfg, int k);
+
+}  // namespace tkw

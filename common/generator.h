@@ -1,0 +1,55 @@
+// The generator of the two display files that the BBS shows at log-on: the
+// ANSI file drawn onto the sysop's header template, and the plain-text file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/config.h"
+#include "common/fileio.h"
+#include "common/filesystem.h"
+
+namespace tkw {
+
+// Results of CopyFileWithPrefix.
+namespace copy_result {
+inline constexpr int kOk = 0;
+inline constexpr int kSameFile = 1;       // source and target name the same file
+inline constexpr int kSourceMissing = 2;  // the source cannot be opened (or read)
+inline constexpr int kTargetFailed = 3;   // the target cannot be created
+inline constexpr int kShortWrite = 4;     // a write fell short (or a close failed)
+}  // namespace copy_result
+
+// The exit code (and the Status code GenerateDisplayFiles gives) when the
+// header template cannot be copied. No DOS error number is 15, so the code
+// cannot be mistaken for a run-time error.
+inline constexpr int kTemplateCopyFailed = 15;
+
+// Writes the prefix bytes, then the source in blocks of 2048 bytes, into the
+// target. Two names that are spelt the same, or that lead to the same file
+// (another letter case, '\' for '/'), give 1 and write nothing: the target
+// would otherwise be emptied before its own bytes were read.
+int CopyFileWithPrefix(const std::string& source, const std::string& target, std::string_view prefix,
+                       FileSystem& fs = RealFileSystem());
+
+// Six save/restore-cursor pairs, a save, and a lone ESC: 40 bytes.
+inline constexpr std::string_view kAnsiPauseString =
+    "\x1b[s\x1b[u\x1b[s\x1b[u\x1b[s\x1b[u\x1b[s\x1b[u\x1b[s\x1b[u\x1b[s\x1b[u\x1b[s\x1b";
+static_assert(kAnsiPauseString.size() == 40);
+
+struct GenerateOptions {
+  FileSystem* fs = nullptr;  // null: the real file system
+  // Where the plain text goes when AsciiOutputFile is empty; null: the
+  // process's standard output.
+  File* standard_output = nullptr;
+};
+
+// Rebuilds both display files from the data file HomeDirectory +
+// BulletinFileName. The template copy failing is a Status with code 15 (the
+// plain-text file is then not touched yet); any other failure is the DOS
+// run-time error of the failed operation. A header count above the data
+// file's records is code 100, found before any display file is touched.
+Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_directory,
+                            const GenerateOptions& options = {});
+
+}  // namespace tkw
