@@ -1,0 +1,78 @@
+// The toolkit's working set: the cell model, where keys come from and what
+// shows the model. Every widget takes a Ui&; the setup program owns one.
+#pragma once
+
+#include <functional>
+
+#include "screen/input.h"
+#include "screen/renderer.h"
+#include "screen/screen.h"
+
+namespace tkw::screen {
+
+// Which way a mouse report moved, in whole steps (-1, 0, 1 per axis).
+struct MouseStep {
+  int rows = 0;     // -1 up, 1 down
+  int columns = 0;  // -1 left, 1 right
+};
+
+class Ui {
+ public:
+  // keys must outlive the Ui; renderer may be null (tests on the model only).
+  Ui(KeySource* keys, Renderer* renderer);
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+
+  // Sends the model's changes to the terminal (no-op without a renderer).
+  void Refresh();
+
+  // The keyboard's idle routine, run over and over while GetKey waits with
+  // no key pressed: at least every interval_ms, and never in a busy loop (the
+  // wait between runs is a poll with that time-out). An empty function
+  // removes it.
+  void SetIdleRoutine(std::function<void()> routine, int interval_ms = 10);
+
+  // Refreshes, then waits for one key (or mouse report), running the idle
+  // routine meanwhile. When the input has ended every call returns Esc, so
+  // every dialogue unwinds the way Esc takes it.
+  KeyEvent GetKey();
+
+  // Refreshes, then waits at most ms for a key to be waiting (not taking
+  // it). For idle routines that pause; true as soon as a key is waiting.
+  bool WaitKeyFor(int ms);
+
+  // True when a key is waiting now.
+  bool KeyPressed();
+
+  // Waits for "any key": a key or a mouse button press; mouse moves and
+  // releases do not count. Returns what was pressed.
+  KeyEvent WaitAnyKey();
+
+  // The direction of a mouse move report relative to the last report seen
+  // (the first report only sets the position). Wheel up and down count as
+  // one row up and down. A vertical move wins when both axes changed.
+  MouseStep TrackMouse(const KeyEvent& key);
+
+  bool input_closed() const { return input_closed_; }
+
+ private:
+  Screen screen_;
+  KeySource* keys_;
+  Renderer* renderer_;
+  std::function<void()> idle_;
+  int idle_interval_ms_ = 10;
+  bool in_idle_ = false;
+  bool input_closed_ = false;
+  int mouse_column_ = 0;
+  int mouse_row_ = 0;
+};
+
+// Key tests used by the widgets.
+inline bool IsChar(const KeyEvent& k, uint8_t ch) { return k.kind == term::KeyKind::kChar && k.code == ch; }
+inline bool IsExt(const KeyEvent& k, uint8_t scan) { return k.kind == term::KeyKind::kExtended && k.code == scan; }
+inline bool IsMousePress(const KeyEvent& k, uint8_t button) {
+  return k.kind == term::KeyKind::kMouse && k.mouse_action == term::MouseAction::kPress && k.mouse_button == button;
+}
+
+}  // namespace tkw::screen
