@@ -1,0 +1,305 @@
+// The door kit: everything between the door program and its caller. It
+// reads the BBS drop file, talks to the caller over the caller's line (a
+// byte stream: standard input and output, or an inherited telnet socket),
+// mirrors what it sends on the local console with the sysop's status bar on
+// rows 24 and 25, runs the hot-key tables from inside its key wait, watches
+// carrier, time left and inactivity, and ends the program with its own exit
+// codes.
+//
+// Platform I/O sits behind the small interfaces of doorkit/platform.h; the
+// real ones are in doorkit/real_platform.h, the fakes for tests in
+// doorkit/fakes.h.
+//
+// Ending the program: DoorEnd(code) never returns. It runs DoorExitHook
+// exactly once, flushes the output, restores the console and throws
+// DoorProgramEnd{code}. The program's main (and in-process tests) run the
+// door's flow through DoorRun, which catches it and returns the code. Hot-key
+// handlers run nested inside DoorGetKey and may end the program from there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fileio.h"
+#include "doorkit/platform.h"
+
+namespace tkw::doorkit {
+
+// Exit codes the kit raises itself.
+namespace exit_code {
+inline constexpr int kCarrierLost = 1;
+inline constexpr int kTimeLimit = 2;
+inline constexpr int kInactivity = 3;
+inline constexpr int kDropFileMissing = 5;
+inline constexpr int kDirectoryError = 6;
+}  // namespace exit_code
+
+// Run-time error numbers for a drop file the kit cannot use: too few lines
+// is a short read (100); a number field that is no number is the DOS
+// run-time "invalid numeric format" (106).
+inline constexpr int kDropFileShortRead = 100;
+inline constexpr int kInvalidNumericFormat = 106;
+
+// Thrown by DoorEnd after the exit hook has run; caught by DoorRun.
+struct DoorProgramEnd {
+  int code;
+};
+
+// One slot of a hot-key table: a key string of one byte (an ordinary
+// character) or two (the byte 0 and the scan code of an extended key), and
+// its handler. An empty key string is an empty slot.
+struct DoorHotKey {
+  std::string Key;
+  std::function<void()> Handler;
+};
+using DoorHotKeyTable = std::array<DoorHotKey, 20>;  // slot 1 is index 0
+
+// The key string of an extended key: the byte 0 and the scan code.
+inline std::string ExtendedKeyString(uint8_t scan_code) {
+  return std::string(1, '\0') + static_cast<char>(scan_code);
+}
+
+// Which drop file a DropFilePath names, by its file name (letter case and
+// directory ignored): DOOR.SYS, DOOR32.SYS, or otherwise DORINFO.
+enum class DropFileKind : uint8_t { kDorinfo, kDoorSys, kDoor32Sys };
+DropFileKind DropFileKindOf(std::string_view drop_file_path);
+
+// What a drop file says about the caller. Pure data, so the readers below
+// can be tested as a table.
+struct DropFileData {
+  std::string UserName;    // at most 35
+  std::string SysopName;   // at most 35
+  std::string BbsName;     // at most 35
+  std::string BaudText;    // at most 35
+  std::string Location;    // at most 255
+  int16_t Security = 0;
+  int16_t MinutesLeft = 0;
+  bool LocalMode = true;
+  uint8_t Ansi = 0;
+  uint8_t ComPort = 0;
+  // DOOR32.SYS only: the inherited socket descriptor (comm type 2), or -1.
+  int SocketHandle = -1;
+};
+
+// The readers of the three formats, over the file's lines (line 1 first).
+// A file too short for the fields read gives code 100, a number field that
+// is no number code 106; the cause names the line. Over-long texts are cut
+// to their field's size; numbers beyond the 16-bit range are clamped.
+Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path,
+                    DropFileData* data);
+Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path,
+                    DropFileData* data);  // full or short form, as line 1 says
+Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path,
+                      DropFileData* data);
+
+// The kit's name rule for drop-file names: the first character and every
+// one after a blank or a hyphen upper-cased (a-z), every other A-Z lowered.
+std::string NameCase(std::string_view name);
+
+class DoorKit {
+ public:
+  explicit DoorKit(DoorPlatform& platform);
+  ~DoorKit();
+  DoorKit(const DoorKit&) = delete;
+  DoorKit& operator=(const DoorKit&) = delete;
+
+  // ---- The caller record ----
+  std::string DoorUserName;      // string[35]
+  std::string DoorSysopName;     // string[35]
+  std::string DoorBbsName;       // string[35]
+  std::string DoorBaudText;      // string[35], e.g. "0 BAUD,N,8,1"
+  std::string DoorLocation;      // string[255]
+  int16_t DoorSecurity = 0;
+  int16_t DoorMinutesLeft = 0;
+  bool DoorLocalMode = true;     // no caller's line: console only
+  uint8_t DoorAnsi = 0;          // 1 = the caller's terminal understands ANSI
+  uint8_t DoorComPort = 0;       // 0-3 for COM1-COM4 (kept for the record)
+  bool DoorUseDoorSys = false;   // the drop file is DOOR.SYS
+  bool DoorUseDoor32Sys = false; // the drop file is DOOR32.SYS (set like DoorUseDoorSys)
+  char DoorNodeChar = '1';       // completes the DORINFO file name
+  std::string DoorProgramTitle;  // string[20], shown in the status bar
+
+  // ---- Switches ----
+  // Output is always buffered and flushed before every key wait; the switch
+  // is kept because the door sets it.
+  bool DoorBufferedOutput = false;
+  // The BBS's EXITINFO.BBS is never read; kept because the door sets it.
+  bool DoorReadExitInfo = false;
+  bool DoorStatusLineOn = false;  // the status bar on local rows 24-25
+  bool DoorSysopKeysOn = false;   // DoorSysopKeys (local keyboard only)
+  bool DoorUserKeysOn = false;    // DoorUserKeys (both sides)
+  bool DoorExtendedKey = false;   // the last key was an unclaimed extended key
+  std::string DoorInUseName;      // the in-use marker's name, at most 45
+  // Called once, at every end of the program, with the exit code (0-255).
+  std::function<void(uint8_t code)> DoorExitHook;
+
+  DoorHotKeyTable DoorSysopKeys;
+  DoorHotKeyTable DoorUserKeys;
+
+  // ---- Operations ----
+
+  // Local mode on, ANSI off, port 0, node "1", both hot-key tables, the
+  // status bar and the in-use name cleared, no exit hook; opens the
+  // program's terminal as the local console.
+  void DoorInit();
+
+  // Reads DORINFO<node>.DEF, DOOR.SYS (DoorUseDoorSys) or DOOR32.SYS
+  // (DoorUseDoor32Sys) from the directory into the caller record. Ends with
+  // code 6 when the directory cannot be entered, 5 when the file is missing,
+  // and with the run-time error number (reported on the console) when it
+  // cannot be read or is malformed.
+  void DoorReadDropFile(char node_char, const std::string& directory);
+
+  // Opens the caller's line the drop file asked for: always true in local
+  // mode; otherwise true when the line is open. When it is not, the run
+  // goes on in local mode.
+  bool DoorFossilPresent();
+
+  // ESC "[" then "0;" b or b ";5", ";3" f ";4" k "m", to both sides, for an
+  // ANSI caller only (see the Overview's colour mapping).
+  void DoorSetColor(int bg, int fg, bool blink);
+  // The text (and CR LF) to the caller, unless local mode, and to the local
+  // console. Colours are sent first only when they differ from the colours
+  // DoorWrite and DoorWriteLn used last, or when the terminal no longer
+  // shows those (after a DoorSetColor to other colours, or a file display).
+  void DoorWrite(int bg, int fg, bool blink, std::string_view text);
+  void DoorWriteLn(int bg, int fg, bool blink, std::string_view text);
+  // CR LF to both sides; local rows 1-23 scroll, the status bar stays.
+  void DoorNewLine();
+  // With the status bar on: 0x0C to the caller, local rows 1-23 blanked.
+  // Otherwise ESC "[2J" (0x0C for a caller without ANSI) to both sides.
+  void DoorClearScreen();
+  // ESC "[" row ";" column "H" to both sides, ANSI callers only; ignored
+  // for a row above 25 or a column above 80.
+  void DoorGotoXY(int row, int column);
+  // One raw byte to the caller only.
+  void DoorSendChar(uint8_t byte);
+  // Backspace, the character, backspace, to both sides.
+  void DoorBackspace(char c);
+  // Discards what the caller has sent and the door has not read.
+  void DoorPurgeInput();
+
+  // Waits for one key from the local keyboard or the caller, runs the
+  // hot-key tables, watches carrier (code 1), minutes left (code 2) and
+  // inactivity (code 3). An unclaimed extended local key is returned as its
+  // scan code with DoorExtendedKey set.
+  uint8_t DoorGetKey();
+  // Line input ending at ENTER; echo 0 echoes the typed characters,
+  // otherwise that character. Backspace, Ctrl-P and DEL delete; a bell
+  // answers a character beyond max_length. Ends with DoorNewLine.
+  std::string DoorReadLine(char echo, bool upper_case, int max_length);
+  // Shows the prompt, takes Y or N in either case, echoes it, erases prompt
+  // and answer; returns 'Y' or 'N'.
+  char DoorAskKey(std::string_view prompt, int fg);
+
+  // Sends a text file to both sides line by line; when it cannot be opened
+  // writes "Error :" <n> " File Not Found..." in yellow and returns.
+  void DoorShowAnsiFile(const std::string& path);
+  // The paging file display: text in fg on bg, a More prompt in prompt_fg
+  // after each screenful; the byte 0x01 waits for ENTER. A file that cannot
+  // be opened shows nothing.
+  void DoorShowFile(const std::string& path, int fg = 15, int bg = 0, int prompt_fg = 14);
+
+  // The in-use marker DoorInUseName. True when another running door holds
+  // it (its text was shown); false when the door is free, in which case
+  // this run now owns the marker (created, or taken over from a run that
+  // died without removing it). Failures to create it end the program with
+  // the run-time error number.
+  bool DoorCheckInUse();
+  // Deletes the marker this run owns (if named and present).
+  void DoorRemoveInUse();
+  // One minute off DoorMinutesLeft; at zero ends with code 2.
+  void DoorMinuteTick();
+
+  // ---- Ending the program ----
+
+  // Runs DoorExitHook once, flushes, restores the console, throws
+  // DoorProgramEnd{code & 255}. Called again (from inside the hook) it
+  // throws at once with the first code.
+  [[noreturn]] void DoorEnd(int code);
+  // A failed file operation: ends with its error number; the report line
+  // (Status::Report) appears on the console after the exit hook's message.
+  [[noreturn]] void DoorFail(const Status& status);
+  bool DoorEnding() const { return ending_; }
+
+  // ---- Local console only ----
+
+  // One line on the local console (the exit routine's message), or on
+  // standard error when there is no local console.
+  void DoorWriteConsoleLine(std::string_view text);
+  // Clears the local line from the cursor to its end.
+  void DoorLocalClearEol();
+  bool DoorHasConsole() const { return console_ != nullptr; }
+
+  // Sends everything buffered.
+  void DoorFlush();
+
+ private:
+  friend struct DoorKitTestPeer;
+  struct Colors {
+    int bg = -1, fg = -1;
+    bool blink = false;
+    bool operator==(const Colors&) const = default;
+  };
+  enum class KeySource : uint8_t { kLocal, kRemote };
+  struct RawKey {
+    KeySource source;
+    bool extended;
+    uint8_t code;
+  };
+
+  void SendCaller(std::string_view bytes);
+  void SendLocal(std::string_view bytes);
+  void SendBoth(std::string_view bytes);
+  void CheckSignals();
+  void CheckCarrierAndTime();
+  void DrawStatusBar(bool force);
+  std::string ColorSequence(int bg, int fg, bool blink) const;
+  void WriteText(int bg, int fg, bool blink, std::string_view text);
+  bool TakeLocalKey(bool at_timeout, RawKey* key);
+  bool TakeRemoteKey(RawKey* key);
+  RawKey WaitRawKey();
+  void MinuteChanged();
+  const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, std::string_view key) const;
+  void Pause(int ms);
+  void RestoreConsole();
+  [[noreturn]] void EndWithReport(int code, std::string report);
+
+  DoorPlatform& platform_;
+  CallerLine* line_ = nullptr;      // null: no caller's line
+  LocalConsole* console_ = nullptr;  // null: no local console
+  bool console_setup_ = false;       // scroll region sent
+  int socket_handle_ = -1;           // from DOOR32.SYS
+
+  std::string caller_out_;
+  std::string local_out_;
+  std::string remote_in_;
+  std::string local_in_;
+  int64_t local_partial_since_ms_ = -1;
+  int pending_scan_ = -1;  // scan code to hand out after a 0 (sysop keys off)
+
+  Colors last_write_;   // colours DoorWrite/DoorWriteLn used last
+  Colors terminal_;     // colours the terminal shows now (bg -1: unknown)
+
+  int64_t last_minute_ = 0;
+  int idle_minutes_ = 0;
+  std::string status_drawn_;  // the bar as last drawn; empty: not drawn
+
+  int inuse_fd_ = -1;
+  std::string inuse_path_;
+
+  bool ending_ = false;
+  int end_code_ = 0;
+  bool restored_ = false;
+};
+
+// Runs the door's flow with the kit's exit procedure around it: returns the
+// exit code of DoorEnd (0 when the flow returns; a C++ exception that
+// escapes ends through the exit hook with a report and code 255).
+int DoorRun(DoorKit& kit, const std::function<void()>& flow);
+
+}  // namespace tkw::doorkit

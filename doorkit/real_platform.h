@@ -1,0 +1,22 @@
+// The kit's platform on a real Linux machine: the program's terminal as the
+// local console (raw mode, UTF-8 or CP437 per locale), standard input and
+// output or an inherited telnet socket as the caller's line, the system
+// clock, poll() for the wait, and SIGHUP/SIGTERM as a hang-up.
+#pragma once
+
+#include <memory>
+
+#include "doorkit/platform.h"
+
+namespace tkw::doorkit {
+
+// Installs the handlers of SIGHUP and SIGTERM (they mark a hang-up that the
+// kit's waits and writes act on) and ignores SIGPIPE, so a broken pipe
+// shows as a failed write, that is a lost carrier. Called once by main.
+void InstallDoorSignals();
+
+// The real machine. Restores the terminal when destroyed (the kit restores
+// it at every end already; this is the safety net).
+std::unique_ptr<DoorPlatform> MakeRealDoorPlatform();
+
+}  // namespace tkw::doorkit
