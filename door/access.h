@@ -1,0 +1,51 @@
+// Who may use the door: the in-use marker, the twit list, the per-user and
+// total limits; and the bad-word list that headers and texts are tested
+// against.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fileio.h"
+
+namespace tkw::door {
+
+struct DoorState;  // door/door.h
+
+// ---- Pure parts, over lines already read ----
+
+// The 50-entry table from the file's lines: line i (first 15 characters,
+// upper-cased) is entry i; lines past the 50th are not kept.
+std::array<std::string, 51> BadWordTable(const std::vector<std::string>& lines);
+// True when none of the entries (1 up to the first empty one) occurs in the
+// upper-cased text.
+bool TextIsClean(const std::array<std::string, 51>& table, std::string_view text);
+// True when a line of the twit list names the caller (first 35 characters
+// of the line, upper-cased, equal to the upper-cased name).
+bool TwitListNames(const std::vector<std::string>& lines, std::string_view caller);
+// The five lines of the in-use marker, each ending in CR LF.
+std::string InUseMarkerText(std::string_view title, std::string_view user_name);
+
+// ---- The door's operations ----
+
+// Loads BADWORDS.TKW from the home directory when it exists.
+Status LoadBadWords(DoorState& s);
+// Ends with code 16 (after the configured lines 1-3) when the caller is listed.
+void CheckTwitList(DoorState& s);
+// Reads (or creates) the data file's header, counts the caller's bulletins,
+// reserves the new bulletin's number; ends with code 16 at either limit.
+// Leaves an all-zero working record.
+void CheckBulletinLimits(DoorState& s);
+// Shows the three lines and "Press ENTER", then ends with code 16.
+[[noreturn]] void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& line2,
+                                  const std::string& line3);
+// The sysop's Alt-L: the caller's name is appended to TWITUSER.TKW, then
+// the door ends with code 0.
+[[noreturn]] void TwitCurrentCaller(DoorState& s);
+// True when the text holds none of the listed words (always true when no
+// BADWORDS.TKW was found at start).
+bool IsCleanText(const DoorState& s, std::string_view text);
+
+}  // namespace tkw::door

@@ -1,0 +1,88 @@
+// The door program's state: everything one run of tkwdoor knows, held in one
+// struct that the program owns and passes to its routines. The door kit keeps
+// the caller record and the hot-key tables; the door keeps the rest.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "door/editor.h"
+#include "doorkit/doorkit.h"
+
+namespace tkw::door {
+
+inline constexpr const char kProgramTitle[] = " Tackwright v1.50   ";  // 20 characters
+inline constexpr const char kTwitFileName[] = "TWITUSER.TKW";
+inline constexpr const char kBadWordFileName[] = "BADWORDS.TKW";
+inline constexpr const char kInUseFileName[] = "INUSE.TKW";
+
+inline constexpr std::size_t kConfigFileNameCap = 64;
+inline constexpr std::size_t kBadWordCount = 50;
+inline constexpr std::size_t kBadWordCap = 15;
+inline constexpr std::size_t kOwnMarkCount = 1000;  // display numbers 0..999
+
+// Exit codes the door raises itself (the kit raises 1, 2, 3, 5 and 6).
+namespace exit_code {
+inline constexpr int kNormal = 0;
+inline constexpr int kDoorSysMissing = 11;
+inline constexpr int kInUse = 12;
+inline constexpr int kConfigMissing = 13;
+inline constexpr int kTemplateError = 15;
+inline constexpr int kRefused = 16;
+inline constexpr int kNoAnsi = 17;
+inline constexpr int kNoSuchBulletin = 18;
+inline constexpr int kSaved = 200;
+}  // namespace exit_code
+
+struct DoorState {
+  explicit DoorState(doorkit::DoorKit& kit) : Kit(kit) {}
+
+  doorkit::DoorKit& Kit;
+
+  // ---- Start-up values ----
+  std::vector<std::string> Args;  // the command line's parameters, without the program name
+  std::string ConfigFileName;     // at most 64 characters
+  std::string HomeDirectory;      // DirectoryOf(ConfigFileName)
+  ConfigRecord Config;
+  bool ConfigLoaded = false;
+  bool LocalMode = false;
+  bool FixMode = false;
+  bool IsSysop = false;
+  bool InUseOwned = false;  // this run made (or took over) the in-use marker
+
+  // ---- The bulletin being written ----
+  bool EditMode = false;
+  bool BulletinChanged = false;
+  std::array<bool, kOwnMarkCount> OwnBulletinMarks{};
+  std::uint16_t EditListRecord = 0;  // the record index the edit list is reading
+  std::uint16_t EditListFound = 0;   // the caller's own bulletins it listed
+  BulletinRecord Bulletin;           // the working record
+  // In EditMode: where the bulletin was read from and what it held then, so
+  // the store can find it again.
+  int EditRecordNumber = 0;
+  BulletinRecord EditOriginal;
+  // Record 0 as the limit check read it; BulletinCount counts the new
+  // bulletin (stored count + 1) unless the edit list took that back.
+  BulletinFileHeader FileHeader;
+
+  // ---- Word lists ----
+  std::array<std::string, kBadWordCount + 1> BadWordList;  // entries 1..50, upper case
+  bool BadWordsLoaded = false;
+
+  // ---- The editor's state between keys ----
+  EditorState Editor;
+};
+
+// HomeDirectory + BulletinFileName, and the list files beside it.
+std::string DataFilePath(const DoorState& s);
+std::string HomeFile(const DoorState& s, const char* name);
+
+}  // namespace tkw::door
+
+// The door's routines, declared beside the state they work on.
+#include "door/access.h"          // IWYU pragma: export
+#include "door/screen_routines.h"  // IWYU pragma: export
