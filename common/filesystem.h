@@ -36,6 +36,10 @@ class File {
   virtual Status Size(std::uint64_t* size) = 0;
   virtual Status Truncate(std::uint64_t size) = 0;
   virtual Status Sync() = 0;
+  // The permission bits, so a file that replaces another can keep its rights
+  // (a board whose nodes run as different users shares the file by group).
+  virtual Status Mode(std::uint32_t* mode) = 0;
+  virtual Status SetMode(std::uint32_t mode) = 0;
   // Blocks until this process holds the exclusive advisory writer lock
   // (flock) of the file. The lock goes with Close.
   virtual Status Lock() = 0;
@@ -45,8 +49,8 @@ class File {
   // Closes the file; later operations fail with code 103. Closing twice is
   // harmless. The destructor closes too, without a report.
   virtual Status Close() = 0;
-  // Reads exactly n bytes; fewer is a disk read error (code 100).
-  Status ReadExact(void* buf, std::size_t n);
+  // Reads exactly n bytes; fewer is a disk read error (code 100) on path.
+  Status ReadExact(void* buf, std::size_t n, const std::string& path);
 };
 
 class FileSystem {

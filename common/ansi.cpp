@@ -1,0 +1,45 @@
+#include "common/ansi.h"
+
+namespace tkw {
+
+namespace {
+// ANSI colour digit of each PC colour 0 to 7.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+}  // namespace
+
+std::string AnsiColor(int fg, int bg) {
+  const unsigned f = static_cast<unsigned>(fg) & 15u;
+  const unsigned b = static_cast<unsigned>(bg) & 7u;
+  std::string s = "\x1b[";
+  s += f >= 8 ? '1' : '0';
+  s += ";3";
+  s += kAnsiDigit[f & 7u];
+  s += ";4";
+  s += kAnsiDigit[b];
+  s += 'm';
+  return s;
+}
+
+std::string AnsiGotoXY(int x, int y) {
+  return "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H";
+}
+
+std::string StripAnsi(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    const std::size_t esc = line.find('\x1b', pos);
+    if (esc == std::string_view::npos) {
+      out.append(line.substr(pos));
+      break;
+    }
+    out.append(line.substr(pos, esc - pos));
+    const std::size_t m = line.find('m', esc + 1);
+    if (m == std::string_view::npos) break;  // an unfinished sequence: the rest goes
+    pos = m + 1;
+  }
+  return out;
+}
+
+}  // namespace tkw

@@ -1,0 +1,479 @@
+#include "common/bulletins.h"
+
+#include <algorithm>
+
+#include "common/record_codec.h"
+
+namespace tkw {
+
+using namespace layout;
+
+namespace {
+
+constexpr std::uint64_t kRecord = kBulletinRecordSize;
+constexpr std::uint16_t kMaxCount = 0xFFFF;
+// How often a writer reopens the file when it finds, once locked, that a
+// compaction has put another file at the path. A few rounds always suffice in
+// practice: each round means another whole compaction finished meanwhile.
+constexpr int kLockRounds = 100;
+
+std::uint64_t OffsetOf(std::uint64_t record_number) { return record_number * kRecord; }
+
+Status ShortFile(const std::string& path, const std::string& what) {
+  return Status::Error(dos_error::kDiskReadError, path, what);
+}
+
+// The whole bulletin records behind the header, from the file's length; a
+// file shorter than its header is damaged.
+Status CountRecords(File& file, const std::string& path, std::uint64_t* records) {
+  std::uint64_t size = 0;
+  Status s = file.Size(&size);
+  if (!s.ok()) return s;
+  if (size < kRecord) return ShortFile(path, "data file shorter than its header record");
+  *records = size / kRecord - 1;
+  return Status::Ok();
+}
+
+Status ReadHeaderRecord(File& file, const std::string& path, BulletinFileHeader* header) {
+  RecordBytes bytes{};
+  Status s = file.Seek(0);
+  if (!s.ok()) return s;
+  s = file.ReadExact(bytes.data(), bytes.size(), path);
+  if (!s.ok()) return s;
+  DecodeBulletinHeader(bytes, header);
+  return Status::Ok();
+}
+
+Status ReadRecordAt(File& file, const std::string& path, std::uint64_t number, BulletinRecord* record) {
+  RecordBytes bytes{};
+  Status s = file.Seek(OffsetOf(number));
+  if (!s.ok()) return s;
+  s = file.ReadExact(bytes.data(), bytes.size(), path);
+  if (!s.ok()) return s;
+  DecodeBulletinRecord(bytes, record);
+  return Status::Ok();
+}
+
+Status CountBeyondFile(const std::string& path, unsigned count, std::uint64_t records) {
+  return ShortFile(path, "header counts " + std::to_string(count) + " bulletins, the file holds " +
+                             std::to_string(records));
+}
+
+// Opens the file and takes its writer lock, reopening until the locked
+// descriptor is the file that the path names.
+Status OpenLocked(FileSystem& fs, const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
+  for (int round = 0; round < kLockRounds; ++round) {
+    std::unique_ptr<File> file;
+    Status s = fs.Open(path, mode, &file);
+    if (!s.ok()) return s;
+    s = file->Lock();
+    if (!s.ok()) return s;
+    bool same = false;
+    s = file->StillAt(path, &same);
+    if (!s.ok()) return s;
+    if (same) {
+      *out = std::move(file);
+      return Status::Ok();
+    }
+    s = file->Close();
+    if (!s.ok()) return s;
+  }
+  return Status::Error(dos_error::kAccessDenied, path, "the file keeps being replaced while locking it");
+}
+
+// Reads whole records from record 1 to the end of the file, one by one.
+template <typename Visit>
+Status ScanRecords(FileSystem& fs, const std::string& path, BulletinFileHeader* header, Visit visit) {
+  std::unique_ptr<File> file;
+  Status s = fs.Open(path, OpenMode::kRead, &file);
+  if (!s.ok()) return s;
+  BulletinFileHeader h;
+  s = ReadHeaderRecord(*file, path, &h);
+  if (!s.ok()) return s;
+  RecordBytes bytes{};
+  BulletinRecord record;
+  for (int number = 1;; ++number) {
+    std::size_t got = 0;
+    s = file->Read(bytes.data(), bytes.size(), &got);
+    if (!s.ok()) return s;
+    if (got < bytes.size()) break;  // the end, or a torn last record that is no record
+    DecodeBulletinRecord(bytes, &record);
+    visit(number, record);
+  }
+  s = file->Close();
+  if (!s.ok()) return s;
+  if (header != nullptr) *header = h;
+  return Status::Ok();
+}
+
+}  // namespace
+
+BulletinRecord NewBulletinRecord() {
+  BulletinRecord r;
+  r.TextGrid.Fill(' ');
+  return r;
+}
+
+void EncodeBulletinHeader(const BulletinFileHeader& h, std::span<std::uint8_t, kBulletinRecordSize> out) {
+  std::span<std::uint8_t> r(out);
+  r[kOffHeaderReserved] = h.Reserved;
+  codec::PutU16(r, kOffBulletinCount, h.BulletinCount);
+  std::copy(h.Unused.begin(), h.Unused.end(), r.begin() + kOffHeaderUnused);
+}
+
+void DecodeBulletinHeader(std::span<const std::uint8_t, kBulletinRecordSize> in, BulletinFileHeader* h) {
+  std::span<const std::uint8_t> r(in);
+  h->Reserved = r[kOffHeaderReserved];
+  h->BulletinCount = codec::GetU16(r, kOffBulletinCount);
+  std::copy(r.begin() + kOffHeaderUnused, r.end(), h->Unused.begin());
+}
+
+void EncodeBulletinRecord(const BulletinRecord& b, std::span<std::uint8_t, kBulletinRecordSize> out) {
+  using namespace codec;
+  std::span<std::uint8_t> r(out);
+  r[kOffRecordReserved] = b.Reserved;
+  PutString(r, kOffUserName, kNameCap, b.UserName);
+  PutString(r, kOffWhoFrom, kNameCap, b.WhoFrom);
+  PutString(r, kOffWhoTo, kNameCap, b.WhoTo);
+  PutString(r, kOffSubject, kSubjectCap, b.Subject);
+  PutU16(r, kOffExpires, b.Expires);
+  PutU16(r, kOffCreated, b.Created);
+  for (std::size_t i = 0; i < kGridSize; ++i) r[kOffTextGrid + i] = static_cast<std::uint8_t>(b.TextGrid.Cells[i]);
+}
+
+void DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize> in, BulletinRecord* b) {
+  using namespace codec;
+  std::span<const std::uint8_t> r(in);
+  b->Reserved = r[kOffRecordReserved];
+  b->UserName = GetString(r, kOffUserName, kNameCap);
+  b->WhoFrom = GetString(r, kOffWhoFrom, kNameCap);
+  b->WhoTo = GetString(r, kOffWhoTo, kNameCap);
+  b->Subject = GetString(r, kOffSubject, kSubjectCap);
+  b->Expires = GetU16(r, kOffExpires);
+  b->Created = GetU16(r, kOffCreated);
+  for (std::size_t i = 0; i < kGridSize; ++i) b->TextGrid.Cells[i] = static_cast<char>(r[kOffTextGrid + i]);
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool SameOwner(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs) {
+  if (created != nullptr) *created = false;
+  if (fs.Exists(path)) return Status::Ok();
+  std::unique_ptr<File> file;
+  Status s = fs.Open(path, OpenMode::kCreateExclusive, &file);
+  if (!s.ok()) {
+    // Another node made it between our look and our create: theirs stands.
+    if (s.code() == dos_error::kAccessDenied && fs.Exists(path)) return Status::Ok();
+    return s;
+  }
+  // The new file is empty until its header is written; a store that found it
+  // in that moment has written the header itself, under the lock.
+  s = file->Lock();
+  if (!s.ok()) return s;
+  std::uint64_t size = 0;
+  s = file->Size(&size);
+  if (!s.ok()) return s;
+  if (size == 0) {
+    RecordBytes bytes{};
+    EncodeBulletinHeader(BulletinFileHeader{}, bytes);
+    s = file->Write(bytes.data(), bytes.size());
+    if (!s.ok()) return s;
+  }
+  s = file->Close();
+  if (!s.ok()) return s;
+  if (created != nullptr) *created = true;
+  return Status::Ok();
+}
+
+Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
+                            int* own_count, FileSystem& fs) {
+  int count = 0;
+  Status s = ScanRecords(fs, path, header, [&](int, const BulletinRecord& r) {
+    if (IsOwnedBy(r, caller)) ++count;
+  });
+  if (s.ok()) *own_count = count;
+  return s;
+}
+
+void ReserveNewBulletin(BulletinFileHeader* header) {
+  if (header->BulletinCount < kMaxCount) ++header->BulletinCount;
+}
+
+void ReleaseNewBulletin(BulletinFileHeader* header) {
+  if (header->BulletinCount > 0) --header->BulletinCount;
+}
+
+Status ListCallerBulletins(const std::string& path, std::string_view caller, std::vector<OwnBulletin>* own,
+                           FileSystem& fs) {
+  std::vector<OwnBulletin> found;
+  Status s = ScanRecords(fs, path, nullptr, [&](int number, const BulletinRecord& r) {
+    if (IsOwnedBy(r, caller)) found.push_back(OwnBulletin{number, r});
+  });
+  if (s.ok()) *own = std::move(found);
+  return s;
+}
+
+Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRecord* record, FileSystem& fs) {
+  if (record_number < 1) return ShortFile(path, "no bulletin record " + std::to_string(record_number));
+  std::unique_ptr<File> file;
+  Status s = fs.Open(path, OpenMode::kRead, &file);
+  if (!s.ok()) return s;
+  s = ReadRecordAt(*file, path, static_cast<std::uint64_t>(record_number), record);
+  if (!s.ok()) return s;
+  return file->Close();
+}
+
+Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
+                     int original_record, StoreResult* result, FileSystem& fs) {
+  std::unique_ptr<File> file;
+  Status s = OpenLocked(fs, path, OpenMode::kReadWriteCreate, &file);
+  if (!s.ok()) return s;
+
+  std::uint64_t size = 0;
+  s = file->Size(&size);
+  if (!s.ok()) return s;
+  BulletinFileHeader header;  // a file that vanished and was made anew starts with a zero header
+  std::uint64_t records = 0;
+  if (size > 0) {
+    s = CountRecords(*file, path, &records);
+    if (!s.ok()) return s;
+    s = ReadHeaderRecord(*file, path, &header);
+    if (!s.ok()) return s;
+  }
+  // Records the header does not count (a store cut short before its header)
+  // are overwritten; a count beyond the records would leave a gap.
+  const std::uint64_t last = std::min<std::uint64_t>(header.BulletinCount, records);
+
+  std::uint64_t position = 0;
+  if (original != nullptr) {
+    const std::uint64_t start = original_record > 0 ? std::min<std::uint64_t>(original_record, last) : 0;
+    BulletinRecord there;
+    for (std::uint64_t j = start; j >= 1; --j) {
+      s = ReadRecordAt(*file, path, j, &there);
+      if (!s.ok()) return s;
+      if (there == *original) {
+        position = j;
+        break;
+      }
+    }
+  }
+  const bool append = position == 0;
+  std::uint64_t count = last;
+  if (append) {
+    if (last >= kMaxCount) return Status::Error(dos_error::kDiskWriteError, path, "the data file is full");
+    position = last + 1;
+    count = last + 1;
+  }
+
+  RecordBytes bytes{};
+  EncodeBulletinRecord(record, bytes);
+  s = file->Seek(OffsetOf(position));
+  if (!s.ok()) return s;
+  s = file->Write(bytes.data(), bytes.size());
+  if (!s.ok()) return s;
+  // On disk before the header that counts it.
+  s = file->Sync();
+  if (!s.ok()) return s;
+
+  header.BulletinCount = static_cast<std::uint16_t>(count);
+  EncodeBulletinHeader(header, bytes);
+  s = file->Seek(0);
+  if (!s.ok()) return s;
+  s = file->Write(bytes.data(), bytes.size());
+  if (!s.ok()) return s;
+  s = file->Close();
+  if (!s.ok()) return s;
+  if (result != nullptr) {
+    result->RecordNumber = static_cast<int>(position);
+    result->BulletinCount = static_cast<int>(count);
+    result->Appended = append;
+  }
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------
+
+Status BulletinReader::Open(const std::string& path) {
+  path_ = path;
+  Status s = fs_.Open(path, OpenMode::kRead, &file_);
+  if (!s.ok()) return s;
+  std::uint64_t records = 0;
+  s = CountRecords(*file_, path, &records);
+  if (!s.ok()) return s;
+  s = ReadHeaderRecord(*file_, path, &header_);
+  if (!s.ok()) return s;
+  if (header_.BulletinCount > records) return CountBeyondFile(path, header_.BulletinCount, records);
+  return Status::Ok();
+}
+
+Status BulletinReader::Read(int record_number, BulletinRecord* record) {
+  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
+  if (record_number < 1 || record_number > header_.BulletinCount) {
+    return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
+  }
+  return ReadRecordAt(*file_, path_, static_cast<std::uint64_t>(record_number), record);
+}
+
+Status BulletinReader::Close() {
+  if (file_ == nullptr) return Status::Ok();
+  Status s = file_->Close();
+  file_.reset();
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+
+LockedBulletinFile::~LockedBulletinFile() = default;
+
+Status LockedBulletinFile::Open(const std::string& path) {
+  path_ = path;
+  file_.reset();
+  Status s = OpenLocked(fs_, path, OpenMode::kReadWrite, &file_);
+  if (!s.ok()) return s;
+  s = CountRecords(*file_, path, &records_in_file_);
+  if (!s.ok()) return s;
+  s = ReadHeaderRecord(*file_, path, &header_);
+  if (!s.ok()) return s;
+  if (header_.BulletinCount > records_in_file_) return CountBeyondFile(path, header_.BulletinCount, records_in_file_);
+  return Status::Ok();
+}
+
+Status LockedBulletinFile::ReadRecord(int record_number, BulletinRecord* record) {
+  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
+  if (record_number < 1 || record_number > header_.BulletinCount) {
+    return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
+  }
+  return ReadRecordAt(*file_, path_, static_cast<std::uint64_t>(record_number), record);
+}
+
+Status LockedBulletinFile::Compact(const std::vector<bool>& remove) {
+  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
+  const std::string temp = fs_.Resolve(path_) + ".tmp";
+  const unsigned count = header_.BulletinCount;
+  auto goes = [&](unsigned i) { return i < remove.size() && remove[i]; };
+  unsigned kept = 0;
+  for (unsigned i = 1; i <= count; ++i) kept += goes(i) ? 0 : 1;
+
+  std::unique_ptr<File> fresh;
+  // Everything up to the rename happens in the new file only; on any failure
+  // it is dropped and the data file stays as it was.
+  auto build = [&]() -> Status {
+    std::uint32_t mode = 0;
+    Status s = file_->Mode(&mode);
+    if (!s.ok()) return s;
+    s = fs_.Open(temp, OpenMode::kReadWriteCreate, &fresh);
+    if (!s.ok()) return s;
+    // Locked before it takes the data file's place, so a writer that opens
+    // it at once waits for this run to end.
+    s = fresh->Lock();
+    if (!s.ok()) return s;
+    s = fresh->Truncate(0);  // a leftover of a run that died
+    if (!s.ok()) return s;
+    s = fresh->SetMode(mode);
+    if (!s.ok()) return s;
+
+    // Records are copied in batches: one read and one write per batch, not
+    // per record.
+    constexpr std::size_t kBatch = 32;
+    std::vector<std::uint8_t> out;
+    out.reserve(kBatch * kRecord);
+    BulletinFileHeader h = header_;
+    h.BulletinCount = static_cast<std::uint16_t>(kept);
+    RecordBytes bytes{};
+    EncodeBulletinHeader(h, bytes);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+
+    std::vector<std::uint8_t> in(kBatch * kRecord);
+    s = file_->Seek(OffsetOf(1));
+    if (!s.ok()) return s;
+    for (unsigned first = 1; first <= count; first += kBatch) {
+      const unsigned n = std::min<unsigned>(kBatch, count - first + 1);
+      s = file_->ReadExact(in.data(), n * kRecord, path_);
+      if (!s.ok()) return s;
+      for (unsigned j = 0; j < n; ++j) {
+        if (goes(first + j)) continue;
+        const auto* rec = in.data() + j * kRecord;
+        out.insert(out.end(), rec, rec + kRecord);
+      }
+      if (out.size() >= kBatch * kRecord) {
+        s = fresh->Write(out.data(), out.size());
+        if (!s.ok()) return s;
+        out.clear();
+      }
+    }
+    if (!out.empty()) {
+      s = fresh->Write(out.data(), out.size());
+      if (!s.ok()) return s;
+    }
+    return fresh->Sync();
+  };
+
+  Status s = build();
+  if (s.ok()) s = fs_.Rename(temp, path_);
+  if (!s.ok()) {
+    if (fresh != nullptr) {
+      fresh->Close();
+      fresh.reset();
+      fs_.Unlink(temp);
+    }
+    return s;
+  }
+
+  // The new file is the data file now, whatever follows.
+  Status old_closed = file_->Close();
+  file_ = std::move(fresh);
+  header_.BulletinCount = static_cast<std::uint16_t>(kept);
+  records_in_file_ = kept;
+  s = fs_.SyncDirectoryOf(path_);
+  if (!s.ok()) return s;
+  return old_closed;
+}
+
+Status LockedBulletinFile::Delete() {
+  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
+  return fs_.Unlink(path_);
+}
+
+Status LockedBulletinFile::Close() {
+  if (file_ == nullptr) return Status::Ok();
+  Status s = file_->Close();
+  file_.reset();
+  return s;
+}
+
+Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs) {
+  if (!fs.Exists(path)) return Status::Ok();
+  std::unique_ptr<File> file;
+  Status s = OpenLocked(fs, path, OpenMode::kRead, &file);
+  if (!s.ok()) {
+    // Gone between the look and the lock: nothing is left to erase.
+    return fs.Exists(path) ? s : Status::Ok();
+  }
+  std::uint64_t size = 0;
+  s = file->Size(&size);
+  if (!s.ok()) return s;
+  if (size < kEmptyDataFileLimit) {
+    s = fs.Unlink(path);
+    if (!s.ok()) return s;
+  }
+  return file->Close();
+}
+
+}  // namespace tkw

@@ -1,0 +1,197 @@
+#include "common/config.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "common/filesystem.h"
+#include "common/record_codec.h"
+
+namespace tkw {
+
+using namespace layout;
+
+void EncodeConfig(const ConfigRecord& c, std::span<std::uint8_t, kConfigRecordSize> out) {
+  using namespace codec;
+  std::span<std::uint8_t> r(out);
+  PutString(r, kOffBulletinFileName, kBulletinFileNameCap, c.BulletinFileName);
+  PutString(r, kOffDropFilePath, kPathCap, c.DropFilePath);
+  PutString(r, kOffAnsiInputFile, kPathCap, c.AnsiInputFile);
+  PutString(r, kOffAnsiOutputFile, kPathCap, c.AnsiOutputFile);
+  PutString(r, kOffAsciiOutputFile, kPathCap, c.AsciiOutputFile);
+  PutU16(r, kOffBulletinsPerUser, c.BulletinsPerUser);
+  PutU16(r, kOffTotalBulletins, c.TotalBulletins);
+  PutU16(r, kOffDaysToExpiration, c.DaysToExpiration);
+  PutBool(r, kOffAllowAliases, c.AllowAliases);
+  for (std::size_t k = 1; k <= kItemCount; ++k) {
+    r[kOffItemX + k - 1] = c.ItemX[k];
+    r[kOffItemY + k - 1] = c.ItemY[k];
+    r[kOffItemFg + k - 1] = c.ItemFg[k];
+    r[kOffItemBg + k - 1] = c.ItemBg[k];
+  }
+  PutBool(r, kOffGenerateOnExit, c.GenerateOnExit);
+  PutBool(r, kOffClearLineWithAnsi, c.ClearLineWithAnsi);
+  PutBool(r, kOffPauseWithBbsCodes, c.PauseWithBbsCodes);
+  PutBool(r, kOffCenterSubject, c.CenterSubject);
+  PutString(r, kOffNextPrompt, kNextPromptCap, c.NextPrompt);
+  PutString(r, kOffBbsWaitChars, kWaitCharsCap, c.BbsWaitChars);
+  PutString(r, kOffPreTextChars, kWaitCharsCap, c.PreTextChars);
+  for (std::size_t k = 1; k <= kExitMessageCount; ++k) {
+    PutString(r, kOffExitMessages + StringSize(kExitMessageCap) * (k - 1), kExitMessageCap, c.ExitMessages[k]);
+  }
+  PutString(r, kOffSysopName, kSysopNameCap, c.SysopName);
+  std::copy(c.Reserved.begin(), c.Reserved.end(), r.begin() + kOffConfigReserved);
+  PutU16(r, kOffLastSaveDay, c.LastSaveDay);
+}
+
+void DecodeConfig(std::span<const std::uint8_t, kConfigRecordSize> in, ConfigRecord* c) {
+  using namespace codec;
+  std::span<const std::uint8_t> r(in);
+  c->BulletinFileName = GetString(r, kOffBulletinFileName, kBulletinFileNameCap);
+  c->DropFilePath = GetString(r, kOffDropFilePath, kPathCap);
+  c->AnsiInputFile = GetString(r, kOffAnsiInputFile, kPathCap);
+  c->AnsiOutputFile = GetString(r, kOffAnsiOutputFile, kPathCap);
+  c->AsciiOutputFile = GetString(r, kOffAsciiOutputFile, kPathCap);
+  c->BulletinsPerUser = GetU16(r, kOffBulletinsPerUser);
+  c->TotalBulletins = GetU16(r, kOffTotalBulletins);
+  c->DaysToExpiration = GetU16(r, kOffDaysToExpiration);
+  c->AllowAliases = GetBool(r, kOffAllowAliases);
+  c->ItemX[0] = c->ItemY[0] = c->ItemFg[0] = c->ItemBg[0] = 0;
+  for (std::size_t k = 1; k <= kItemCount; ++k) {
+    c->ItemX[k] = r[kOffItemX + k - 1];
+    c->ItemY[k] = r[kOffItemY + k - 1];
+    c->ItemFg[k] = r[kOffItemFg + k - 1];
+    c->ItemBg[k] = r[kOffItemBg + k - 1];
+  }
+  c->GenerateOnExit = GetBool(r, kOffGenerateOnExit);
+  c->ClearLineWithAnsi = GetBool(r, kOffClearLineWithAnsi);
+  c->PauseWithBbsCodes = GetBool(r, kOffPauseWithBbsCodes);
+  c->CenterSubject = GetBool(r, kOffCenterSubject);
+  c->NextPrompt = GetString(r, kOffNextPrompt, kNextPromptCap);
+  c->BbsWaitChars = GetString(r, kOffBbsWaitChars, kWaitCharsCap);
+  c->PreTextChars = GetString(r, kOffPreTextChars, kWaitCharsCap);
+  c->ExitMessages[0].clear();
+  for (std::size_t k = 1; k <= kExitMessageCount; ++k) {
+    c->ExitMessages[k] = GetString(r, kOffExitMessages + StringSize(kExitMessageCap) * (k - 1), kExitMessageCap);
+  }
+  c->SysopName = GetString(r, kOffSysopName, kSysopNameCap);
+  std::copy(r.begin() + kOffConfigReserved, r.begin() + kOffConfigReserved + kConfigReservedSize,
+            c->Reserved.begin());
+  c->LastSaveDay = GetU16(r, kOffLastSaveDay);
+}
+
+Status ReadConfigFile(const std::string& path, ConfigRecord* cfg) {
+  FileSystem& fs = RealFileSystem();
+  std::unique_ptr<File> file;
+  Status s = fs.Open(path, OpenMode::kRead, &file);
+  if (!s.ok()) return s;
+  ConfigBytes bytes{};
+  s = file->ReadExact(bytes.data(), bytes.size(), path);
+  if (!s.ok()) return s;
+  s = file->Close();
+  if (!s.ok()) return s;
+  DecodeConfig(bytes, cfg);
+  return Status::Ok();
+}
+
+Status WriteConfigFile(const std::string& path, const ConfigRecord& cfg) {
+  FileSystem& fs = RealFileSystem();
+  ConfigBytes bytes{};
+  EncodeConfig(cfg, bytes);
+  std::unique_ptr<File> file;
+  Status s = fs.Open(path, OpenMode::kCreate, &file);
+  if (!s.ok()) return s;
+  s = file->Write(bytes.data(), bytes.size());
+  if (!s.ok()) return s;
+  return file->Close();
+}
+
+void SetConfigDefaults(ConfigRecord* c) {
+  c->BulletinFileName = "BULLETIN.TKW";
+  c->DropFilePath = "DORINFO1.DEF";
+  c->AnsiInputFile = "EXHEADER.ANS";
+  c->AnsiOutputFile = "WELCOME1.ANS";
+  c->AsciiOutputFile = "WELCOME1.ASC";
+  c->BulletinsPerUser = 2;
+  c->TotalBulletins = 20;
+  c->DaysToExpiration = 14;
+  c->AllowAliases = false;
+  struct Item {
+    std::uint8_t x, y, fg, bg;
+  };
+  static constexpr Item kItems[kItemCount + 1] = {
+      {0, 0, 0, 0},                                                      // not an item
+      {8, 2, 15, 2},   {8, 3, 15, 2}, {13, 5, 15, 1}, {70, 2, 15, 2},    // 1-4
+      {70, 3, 15, 2},  {70, 5, 15, 2}, {3, 21, 15, 1}, {1, 7, 11, 0},    // 5-8
+      {79, 19, 0, 0},                                                    // 9: colours not set
+  };
+  for (std::size_t k = 1; k <= kItemCount; ++k) {
+    c->ItemX[k] = kItems[k].x;
+    c->ItemY[k] = kItems[k].y;
+    if (k != static_cast<std::size_t>(item::kTextBottomRight)) {
+      c->ItemFg[k] = kItems[k].fg;
+      c->ItemBg[k] = kItems[k].bg;
+    }
+  }
+  c->GenerateOnExit = false;
+  c->ClearLineWithAnsi = true;
+  c->PauseWithBbsCodes = true;
+  c->CenterSubject = true;
+  c->NextPrompt = " <ENTER>=Next <S> Aborts ";
+  c->BbsWaitChars = "\x01";
+  c->PreTextChars = "\x05";
+  c->ExitMessages[1] = "  Because of your actions in the past on this BBS, the";
+  c->ExitMessages[2] = "  SysOp will not allow you to use this program.";
+  c->ExitMessages[3] = "  Please contact the SysOp for more information.";
+  c->ExitMessages[4] = "  You have already entered the maximum number of bulletins allowed";
+  c->ExitMessages[5] = "  per user at any give time.  Please wait until one of your";
+  c->ExitMessages[6] = "  bulletins expires, and try again then.  Thank you.";
+  c->ExitMessages[7] = "  The maximum number of system bulletins has already been reached.";
+  c->ExitMessages[8] = "  Please wait until someone's bulletin expires and try again ";
+  c->ExitMessages[9] = "  later.  Thank you.";
+  c->SysopName = "<Your Name>";
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::string drive;
+  std::string rest = path;
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    drive = std::string(1, letter) + ":";
+    rest = path.substr(2);
+  }
+  const auto last = rest.find_last_of("\\/");
+  std::string dir = last == std::string::npos ? std::string() : rest.substr(0, last + 1);
+  if (drive.empty() && dir.empty()) return {};
+  // The prefix ends in the kind of separator the path itself used last.
+  const char sep = dir.empty() ? '\\' : dir.back();
+  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  return drive + dir + sep;
+}
+
+std::string BulletinDataPath(const std::string& home_directory, const ConfigRecord& cfg) {
+  return home_directory + cfg.BulletinFileName;
+}
+
+TextWindow TextWindowOf(const ConfigRecord& cfg) {
+  constexpr int kCols = static_cast<int>(kGridCols);
+  constexpr int kRows = static_cast<int>(kGridRows);
+  TextWindow w;
+  w.Left = std::clamp<int>(cfg.ItemX[item::kTextTopLeft], 1, kCols);
+  w.Top = std::clamp<int>(cfg.ItemY[item::kTextTopLeft], 1, kRows);
+  w.Right = std::min<int>(cfg.ItemX[item::kTextBottomRight], kCols);
+  w.Bottom = std::min<int>(cfg.ItemY[item::kTextBottomRight], kRows);
+  return w;
+}
+
+int ItemColumn(const ConfigRecord& cfg, int k) {
+  if (k < 1 || k > static_cast<int>(kItemCount)) return 1;
+  return std::clamp<int>(cfg.ItemX[static_cast<std::size_t>(k)], 1, 80);
+}
+
+int ItemRow(const ConfigRecord& cfg, int k) {
+  if (k < 1 || k > static_cast<int>(kItemCount)) return 1;
+  return std::clamp<int>(cfg.ItemY[static_cast<std::size_t>(k)], 1, 25);
+}
+
+}  // namespace tkw

@@ -1,0 +1,224 @@
+#include "common/fileio.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "common/filesystem.h"
+
+namespace tkw {
+
+Status Status::Error(int dos_code, std::string path, std::string cause) {
+  Status s;
+  // A zero code would read as success; an error always carries a number.
+  s.code_ = dos_code != 0 ? dos_code : dos_error::kHardwareFailure;
+  s.path_ = std::move(path);
+  s.cause_ = std::move(cause);
+  return s;
+}
+
+namespace {
+
+bool DirectoryExists(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentOf(const std::string& native) {
+  const auto slash = native.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return native.substr(0, slash);
+}
+
+}  // namespace
+
+Status Status::FromErrno(int err, std::string path) {
+  int code = DosErrorFromErrno(err);
+  // DOS told a missing file from a missing directory; Linux says ENOENT for
+  // both, so look whether the directory is there.
+  if (code == dos_error::kFileNotFound && !path.empty() && !DirectoryExists(ParentOf(ResolvePath(path)))) {
+    code = dos_error::kPathNotFound;
+  }
+  return Error(code, std::move(path), std::strerror(err));
+}
+
+std::string Status::Report() const {
+  std::string line = "Runtime error " + std::to_string(code_);
+  if (!path_.empty()) line += ": " + path_;
+  if (!cause_.empty()) line += ": " + cause_;
+  return line;
+}
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos_error::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+    case EXDEV:
+      return dos_error::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EPIPE:
+      return dos_error::kDiskWriteError;
+    case EBADF:
+      return dos_error::kFileNotOpen;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ETIMEDOUT:
+    case ESTALE:
+      return dos_error::kDriveNotReady;
+    case EIO:
+    default:
+      return dos_error::kHardwareFailure;
+  }
+}
+
+std::string NativePath(const std::string& dos_path) {
+  std::string p = dos_path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+namespace {
+
+bool Exists(const std::string& native) {
+  struct stat st;
+  return ::lstat(native.c_str(), &st) == 0;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of dir that matches name ignoring ASCII case, the first in name
+// order; empty when none does.
+std::string MatchInDirectory(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (const struct dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (EqualIgnoringAsciiCase(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace
+
+std::string ResolvePath(const std::string& dos_path) {
+  const std::string native = NativePath(dos_path);
+  if (native.empty() || Exists(native)) return native;
+
+  std::string result;       // what has been resolved so far, as it will be returned
+  std::string dir_to_scan;  // the same, as a directory to read ("" = current)
+  std::size_t pos = 0;
+  if (native[0] == '/') {
+    result = "/";
+    dir_to_scan = "/";
+    pos = 1;
+  }
+  bool matching = true;  // once a part is missing, the rest keeps its spelling
+  while (pos <= native.size()) {
+    std::size_t slash = native.find('/', pos);
+    if (slash == std::string::npos) slash = native.size();
+    std::string part = native.substr(pos, slash - pos);
+    const bool last = slash >= native.size();
+    if (!part.empty()) {
+      if (matching && part != "." && part != "..") {
+        const std::string exact = result + part;
+        if (!Exists(exact)) {
+          const std::string found = MatchInDirectory(dir_to_scan, part);
+          if (!found.empty()) {
+            part = found;
+          } else {
+            matching = false;
+          }
+        }
+      }
+      result += part;
+      if (!last) result += '/';
+      dir_to_scan = result;
+    } else if (!last && !result.empty() && result.back() != '/') {
+      result += '/';
+    }
+    pos = slash + 1;
+  }
+  return result;
+}
+
+bool FileExists(const std::string& dos_path) {
+  struct stat st;
+  const std::string native = ResolvePath(dos_path);
+  return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Status ReadWholeFile(const std::string& dos_path, std::string* bytes) {
+  std::unique_ptr<File> file;
+  Status s = RealFileSystem().Open(dos_path, OpenMode::kRead, &file);
+  if (!s.ok()) return s;
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    std::size_t got = 0;
+    s = file->Read(buf, sizeof buf, &got);
+    if (!s.ok()) return s;
+    if (got == 0) break;
+    out.append(buf, got);
+  }
+  s = file->Close();
+  if (!s.ok()) return s;
+  *bytes = std::move(out);
+  return Status::Ok();
+}
+
+Status ReadTextLines(const std::string& dos_path, std::vector<std::string>* lines) {
+  std::string bytes;
+  Status s = ReadWholeFile(dos_path, &bytes);
+  if (!s.ok()) return s;
+  // DOS editors end a text file with Ctrl-Z; nothing behind it is text.
+  const auto eof = bytes.find('\x1a');
+  if (eof != std::string::npos) bytes.resize(eof);
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t nl = bytes.find('\n', start);
+    const bool ended = nl != std::string::npos;
+    if (!ended) nl = bytes.size();
+    std::string line = bytes.substr(start, nl - start);
+    if (ended && !line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(std::move(line));
+    start = nl + 1;
+  }
+  *lines = std::move(out);
+  return Status::Ok();
+}
+
+}  // namespace tkw

@@ -1,0 +1,322 @@
+#include "common/filesystem.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tkw {
+
+Status File::ReadExact(void* buf, std::size_t n, const std::string& path) {
+  std::size_t got = 0;
+  Status s = Read(buf, n, &got);
+  if (!s.ok()) return s;
+  if (got != n) return Status::Error(dos_error::kDiskReadError, path, "unexpected end of file");
+  return Status::Ok();
+}
+
+namespace {
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path, bool owned) : fd_(fd), path_(std::move(path)), owned_(owned) {}
+  ~PosixFile() override {
+    if (fd_ >= 0 && owned_) ::close(fd_);
+  }
+
+  Status Read(void* buf, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    if (fd_ < 0) return NotOpen();
+    auto* p = static_cast<char*>(buf);
+    while (*got < n) {
+      const ssize_t r = ::read(fd_, p + *got, n - *got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return Fail(errno);
+      }
+      if (r == 0) break;
+      *got += static_cast<std::size_t>(r);
+    }
+    return Status::Ok();
+  }
+
+  Status Write(const void* buf, std::size_t n) override {
+    if (fd_ < 0) return NotOpen();
+    const auto* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::write(fd_, p + done, n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return Fail(errno);
+      }
+      if (w == 0) return Status::Error(dos_error::kDiskWriteError, path_, "short write");
+      done += static_cast<std::size_t>(w);
+    }
+    return Status::Ok();
+  }
+
+  Status Seek(std::uint64_t offset) override {
+    if (fd_ < 0) return NotOpen();
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return Fail(errno);
+    return Status::Ok();
+  }
+
+  Status Size(std::uint64_t* size) override {
+    if (fd_ < 0) return NotOpen();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Fail(errno);
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status Truncate(std::uint64_t size) override {
+    if (fd_ < 0) return NotOpen();
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail(errno);
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (fd_ < 0) return NotOpen();
+    if (!owned_) return Status::Ok();  // standard output: nothing to flush to disk
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return Fail(errno);
+    return Status::Ok();
+  }
+
+  Status Mode(std::uint32_t* mode) override {
+    if (fd_ < 0) return NotOpen();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Fail(errno);
+    *mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    return Status::Ok();
+  }
+
+  Status SetMode(std::uint32_t mode) override {
+    if (fd_ < 0) return NotOpen();
+    if (::fchmod(fd_, static_cast<mode_t>(mode & 07777)) != 0) return Fail(errno);
+    return Status::Ok();
+  }
+
+  Status Lock() override {
+    if (fd_ < 0) return NotOpen();
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    return Status::Ok();
+  }
+
+  Status StillAt(const std::string& path, bool* same) override {
+    if (fd_ < 0) return NotOpen();
+    struct stat mine, named;
+    if (::fstat(fd_, &mine) != 0) return Fail(errno);
+    if (::stat(ResolvePath(path).c_str(), &named) != 0) {
+      if (errno == ENOENT) {
+        *same = false;
+        return Status::Ok();
+      }
+      return Status::FromErrno(errno, path);
+    }
+    *same = mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return Status::Ok();
+    const int fd = fd_;
+    fd_ = -1;
+    if (owned_ && ::close(fd) != 0 && errno != EINTR) return Fail(errno);
+    return Status::Ok();
+  }
+
+ private:
+  Status NotOpen() const { return Status::Error(dos_error::kFileNotOpen, path_, "file not open"); }
+  Status Fail(int err) const { return Status::FromErrno(err, path_); }
+
+  int fd_;
+  std::string path_;
+  bool owned_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kReadWrite:
+        flags |= O_RDWR;
+        break;
+      case OpenMode::kReadWriteCreate:
+        flags |= O_RDWR | O_CREAT;
+        break;
+      case OpenMode::kCreate:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+      case OpenMode::kCreateExclusive:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+      case OpenMode::kAppend:
+        flags |= O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    }
+    const std::string native = ResolvePath(path);
+    if (native.empty()) return Status::Error(dos_error::kFileNotFound, path, "empty file name");
+    int fd;
+    do {
+      fd = ::open(native.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Status::FromErrno(errno, path);
+    // A directory opens for reading on Linux; under DOS it was no file.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Status::Error(dos_error::kAccessDenied, path, "is a directory");
+    }
+    *file = std::make_unique<PosixFile>(fd, path, true);
+    return Status::Ok();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) != 0) return Status::FromErrno(errno, to);
+    return Status::Ok();
+  }
+
+  Status Unlink(const std::string& path) override {
+    if (::unlink(ResolvePath(path).c_str()) != 0) return Status::FromErrno(errno, path);
+    return Status::Ok();
+  }
+
+  Status SyncDirectoryOf(const std::string& path) override {
+    const std::string native = ResolvePath(path);
+    const auto slash = native.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Status::FromErrno(errno, dir);
+    const int r = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a directory; the rename is then as
+    // durable as they make it.
+    if (r != 0 && err != EINVAL && err != EROFS) return Status::FromErrno(err, dir);
+    return Status::Ok();
+  }
+
+  bool Exists(const std::string& path) override { return FileExists(path); }
+
+  std::string Resolve(const std::string& path) override { return ResolvePath(path); }
+};
+
+// ---------------------------------------------------------------------------
+
+class FaultyFile : public File {
+ public:
+  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> base, std::string path)
+      : fs_(fs), base_(std::move(base)), path_(std::move(path)) {}
+
+  Status Read(void* buf, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    Status s = fs_.Step(path_, "read");
+    return s.ok() ? base_->Read(buf, n, got) : s;
+  }
+  Status Write(const void* buf, std::size_t n) override {
+    Status s = fs_.Step(path_, "write");
+    return s.ok() ? base_->Write(buf, n) : s;
+  }
+  Status Seek(std::uint64_t offset) override {
+    Status s = fs_.Step(path_, "seek");
+    return s.ok() ? base_->Seek(offset) : s;
+  }
+  Status Size(std::uint64_t* size) override {
+    Status s = fs_.Step(path_, "size");
+    return s.ok() ? base_->Size(size) : s;
+  }
+  Status Truncate(std::uint64_t size) override {
+    Status s = fs_.Step(path_, "truncate");
+    return s.ok() ? base_->Truncate(size) : s;
+  }
+  Status Sync() override {
+    Status s = fs_.Step(path_, "sync");
+    return s.ok() ? base_->Sync() : s;
+  }
+  Status Mode(std::uint32_t* mode) override {
+    Status s = fs_.Step(path_, "mode");
+    return s.ok() ? base_->Mode(mode) : s;
+  }
+  Status SetMode(std::uint32_t mode) override {
+    Status s = fs_.Step(path_, "set mode");
+    return s.ok() ? base_->SetMode(mode) : s;
+  }
+  Status Lock() override {
+    Status s = fs_.Step(path_, "lock");
+    return s.ok() ? base_->Lock() : s;
+  }
+  Status StillAt(const std::string& path, bool* same) override {
+    Status s = fs_.Step(path_, "stat");
+    return s.ok() ? base_->StillAt(path, same) : s;
+  }
+  Status Close() override {
+    Status s = fs_.Step(path_, "close");
+    // The descriptor goes either way, as after a failed close(2).
+    Status closed = base_->Close();
+    return s.ok() ? closed : s;
+  }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<File> base_;
+  std::string path_;
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+std::unique_ptr<File> StandardOutputFile() { return std::make_unique<PosixFile>(1, "standard output", false); }
+
+Status FaultyFileSystem::Step(const std::string& path, const char* what) {
+  ++count_;
+  if (fail_at_ > 0 && (count_ == fail_at_ || (crash_ && count_ > fail_at_))) {
+    failed_ = true;
+    return Status::Error(dos_error::kHardwareFailure, path, std::string("injected failure of ") + what);
+  }
+  return Status::Ok();
+}
+
+Status FaultyFileSystem::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  Status s = Step(path, "open");
+  if (!s.ok()) return s;
+  std::unique_ptr<File> base;
+  s = base_.Open(path, mode, &base);
+  if (!s.ok()) return s;
+  *file = std::make_unique<FaultyFile>(*this, std::move(base), path);
+  return Status::Ok();
+}
+
+Status FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  Status s = Step(to, "rename");
+  return s.ok() ? base_.Rename(from, to) : s;
+}
+
+Status FaultyFileSystem::Unlink(const std::string& path) {
+  Status s = Step(path, "unlink");
+  return s.ok() ? base_.Unlink(path) : s;
+}
+
+Status FaultyFileSystem::SyncDirectoryOf(const std::string& path) {
+  Status s = Step(path, "directory sync");
+  return s.ok() ? base_.SyncDirectoryOf(path) : s;
+}
+
+// Looking does not change anything on disk, so it is never made to fail.
+bool FaultyFileSystem::Exists(const std::string& path) { return base_.Exists(path); }
+std::string FaultyFileSystem::Resolve(const std::string& path) { return base_.Resolve(path); }
+
+}  // namespace tkw
