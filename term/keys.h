@@ -31,7 +31,37 @@ inline constexpr uint8_t kIns = 82;
 inline constexpr uint8_t kDel = 83;
 inline constexpr uint8_t kCtrlLeft = 115;
 inline constexpr uint8_t kCtrlRight = 116;
+
+// The rest of the PC keyboard's extended keys, so a modified key arrives as
+// what a PC would have given rather than as a plain key or nothing.
+inline constexpr uint8_t kShiftF1 = 84;  // Shift-F1..F10 are 84..93
+inline constexpr uint8_t kCtrlF1 = 94;   // Ctrl-F1..F10 are 94..103
+inline constexpr uint8_t kAltF1 = 104;   // Alt-F1..F10 are 104..113
+inline constexpr uint8_t kCtrlEnd = 117;
+inline constexpr uint8_t kCtrlPgDn = 118;
+inline constexpr uint8_t kCtrlHome = 119;
+inline constexpr uint8_t kCtrlPgUp = 132;
+inline constexpr uint8_t kF11 = 133;
+inline constexpr uint8_t kF12 = 134;
+inline constexpr uint8_t kShiftF11 = 135;
+inline constexpr uint8_t kShiftF12 = 136;
+inline constexpr uint8_t kCtrlF11 = 137;
+inline constexpr uint8_t kCtrlF12 = 138;
+inline constexpr uint8_t kAltF11 = 139;
+inline constexpr uint8_t kAltF12 = 140;
+inline constexpr uint8_t kCtrlUp = 141;
+inline constexpr uint8_t kCtrlDown = 145;
+inline constexpr uint8_t kCtrlIns = 146;
+inline constexpr uint8_t kCtrlDel = 147;
 }  // namespace scan
+
+// The longest escape sequence the decoder waits for. A longer run without a
+// final byte is garbage and is dropped, so a stuck sender cannot make a
+// reader buffer without end.
+inline constexpr size_t kMaxSequenceLength = 64;
+
+// mouse_button of a move with no button held.
+inline constexpr uint8_t kMouseNoButton = 3;
 
 // Scan code of Alt plus a letter ('a'..'z' or 'A'..'Z'); 0 for anything else.
 uint8_t AltLetterScanCode(uint8_t letter);
@@ -47,7 +77,8 @@ enum class MouseAction : uint8_t { kPress, kRelease, kWheelUp, kWheelDown, kMove
 struct KeyEvent {
   KeyKind kind = KeyKind::kChar;
   uint8_t code = 0;
-  // Mouse reports only (SGR mode): 1-based cell, button 0 left, 1 middle, 2 right.
+  // Mouse reports only (SGR mode): 1-based cell, button 0 left, 1 middle,
+  // 2 right (kMouseNoButton for a move with no button held).
   MouseAction mouse_action = MouseAction::kPress;
   uint8_t mouse_button = 0;
   uint16_t mouse_column = 0;

@@ -1,0 +1,139 @@
+#include "term/key_reader.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace tkw::term {
+
+int64_t SteadyClock::NowMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+ReadResult FdByteSource::Read(uint8_t* buf, size_t cap, int timeout_ms, size_t* got, int* error) {
+  *got = 0;
+  pollfd p{};
+  p.fd = fd_;
+  p.events = POLLIN;
+  int r;
+  do {
+    r = poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    *error = errno;
+    return ReadResult::kError;
+  }
+  if (r == 0) return ReadResult::kTimeout;
+  if ((p.revents & POLLNVAL) != 0) {
+    *error = EBADF;
+    return ReadResult::kError;
+  }
+  // POLLHUP with data still queued: read the data first, the end comes next.
+  ssize_t n;
+  do {
+    n = ::read(fd_, buf, cap);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    *got = static_cast<size_t>(n);
+    return ReadResult::kData;
+  }
+  if (n == 0) return ReadResult::kEof;
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return ReadResult::kTimeout;
+  // A pseudo-terminal whose other side has closed reads as EIO.
+  if (errno == EIO) return ReadResult::kEof;
+  *error = errno;
+  return ReadResult::kError;
+}
+
+KeyReader::KeyReader(const MonotonicClock* clock, bool utf8, int esc_timeout_ms)
+    : clock_(clock), utf8_(utf8), esc_timeout_ms_(esc_timeout_ms) {}
+
+void KeyReader::Feed(const uint8_t* data, size_t len) {
+  if (len == 0) return;
+  Compact();
+  buffer_.insert(buffer_.end(), data, data + len);
+  last_byte_ms_ = clock_->NowMs();
+}
+
+void KeyReader::Compact() {
+  if (start_ == 0) return;
+  if (start_ >= buffer_.size()) {
+    buffer_.clear();
+  } else {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+  }
+  start_ = 0;
+}
+
+bool KeyReader::Decode(bool at_timeout, KeyEvent* key) {
+  while (start_ < buffer_.size()) {
+    const uint8_t* data = buffer_.data() + start_;
+    const size_t len = buffer_.size() - start_;
+    size_t used = 0;
+    Match m = DecodeKey(data, len, utf8_, key, &used);
+    if (m == Match::kPartial) {
+      if (!at_timeout) return false;
+      m = DecodeKeyAtTimeout(data, len, utf8_, key, &used);
+    }
+    // Every answer but kPartial consumes at least one byte, so this ends.
+    start_ += std::max<size_t>(used, 1);
+    if (m == Match::kComplete) return true;
+  }
+  return false;
+}
+
+bool KeyReader::Next(KeyEvent* key) {
+  const bool timed_out = clock_->NowMs() - last_byte_ms_ >= esc_timeout_ms_;
+  return Decode(timed_out || ended_, key);
+}
+
+bool KeyReader::NextAtEnd(KeyEvent* key) { return Decode(true, key); }
+
+int KeyReader::MillisToEscTimeout() const {
+  if (!HasBuffered()) return -1;
+  const int64_t left = last_byte_ms_ + esc_timeout_ms_ - clock_->NowMs();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, esc_timeout_ms_));
+}
+
+KeyWait KeyReader::Read(ByteSource* source, int timeout_ms, KeyEvent* key, int* error) {
+  const int64_t deadline = timeout_ms < 0 ? -1 : clock_->NowMs() + timeout_ms;
+  uint8_t chunk[256];
+  for (;;) {
+    if (Next(key)) return KeyWait::kKey;
+    if (ended_) return KeyWait::kEof;
+    int wait = -1;
+    if (deadline >= 0) {
+      const int64_t left = deadline - clock_->NowMs();
+      if (left <= 0) return KeyWait::kTimeout;
+      wait = static_cast<int>(std::min<int64_t>(left, 1 << 30));
+    }
+    const int esc = MillisToEscTimeout();
+    if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
+    size_t got = 0;
+    int err = 0;
+    switch (source->Read(chunk, sizeof chunk, wait, &got, &err)) {
+      case ReadResult::kData:
+        Feed(chunk, got);
+        break;
+      case ReadResult::kTimeout:
+        break;
+      case ReadResult::kEof:
+        ended_ = true;
+        break;
+      case ReadResult::kError:
+        if (error != nullptr) *error = err;
+        return KeyWait::kError;
+    }
+  }
+}
+
+void KeyReader::Purge() {
+  buffer_.clear();
+  start_ = 0;
+}
+
+}  // namespace tkw::term

@@ -1,0 +1,104 @@
+// Reading keys from a terminal: bytes arrive in pieces, a key's escape
+// sequence may be split between two reads, and a lone ESC only becomes the
+// Esc key once nothing has followed it for a moment. KeyReader keeps the
+// bytes between reads and applies that rule against an injected clock, so
+// the time-out is tested without waiting.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "term/keys.h"
+
+namespace tkw::term {
+
+// Milliseconds from an arbitrary start that never goes backwards.
+class MonotonicClock {
+ public:
+  virtual ~MonotonicClock() = default;
+  virtual int64_t NowMs() const = 0;
+};
+
+// The system's steady clock.
+class SteadyClock final : public MonotonicClock {
+ public:
+  int64_t NowMs() const override;
+};
+
+enum class ReadResult : uint8_t {
+  kData,     // *got > 0 bytes were read
+  kTimeout,  // nothing arrived in time
+  kEof,      // the other side is gone (end of file, hang-up)
+  kError,    // a read failed: *error holds errno
+};
+
+// Where the bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Waits at most timeout_ms (0: not at all; negative: without limit) for
+  // input, then reads what is there, at most cap bytes.
+  virtual ReadResult Read(uint8_t* buf, size_t cap, int timeout_ms, size_t* got, int* error) = 0;
+};
+
+// A file descriptor read with poll(): a terminal in raw mode, a pipe, a
+// socket. The descriptor stays the caller's; it is not closed here.
+class FdByteSource final : public ByteSource {
+ public:
+  explicit FdByteSource(int fd) : fd_(fd) {}
+  ReadResult Read(uint8_t* buf, size_t cap, int timeout_ms, size_t* got, int* error) override;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+enum class KeyWait : uint8_t { kKey, kTimeout, kEof, kError };
+
+class KeyReader {
+ public:
+  static constexpr int kEscTimeoutMs = 50;
+
+  // utf8: the terminal sends UTF-8, which is decoded to CP437.
+  KeyReader(const MonotonicClock* clock, bool utf8, int esc_timeout_ms = kEscTimeoutMs);
+
+  // Adds bytes that arrived now. For callers with their own poll loop.
+  void Feed(const uint8_t* data, size_t len);
+
+  // The next complete key from the bytes fed so far, applying the ESC
+  // time-out when the pending bytes have waited long enough. Unknown
+  // sequences are dropped on the way. False when no key is ready yet.
+  bool Next(KeyEvent* key);
+
+  // After the input has ended: what is still pending counts as timed out.
+  bool NextAtEnd(KeyEvent* key);
+
+  // Milliseconds until the pending bytes time out; -1 when nothing waits
+  // for a time-out. A poll loop waits no longer than this.
+  int MillisToEscTimeout() const;
+
+  // Waits up to timeout_ms (negative: without limit) for one key from the
+  // source. At the end of the input, pending bytes are decoded first and
+  // kEof comes after them.
+  KeyWait Read(ByteSource* source, int timeout_ms, KeyEvent* key, int* error = nullptr);
+
+  // Throws away every byte not yet decoded.
+  void Purge();
+  bool HasBuffered() const { return start_ < buffer_.size(); }
+  void set_utf8(bool utf8) { utf8_ = utf8; }
+
+ private:
+  bool Decode(bool at_timeout, KeyEvent* key);
+  void Compact();
+
+  const MonotonicClock* clock_;
+  bool utf8_;
+  int esc_timeout_ms_;
+  std::vector<uint8_t> buffer_;
+  size_t start_ = 0;          // first byte not yet decoded
+  int64_t last_byte_ms_ = 0;  // when the latest bytes arrived
+  bool ended_ = false;        // the source reported its end
+};
+
+}  // namespace tkw::term

@@ -1,0 +1,231 @@
+#include "term/key_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <string>
+
+namespace tkw::term {
+namespace {
+
+class FakeClock final : public MonotonicClock {
+ public:
+  int64_t NowMs() const override { return now_; }
+  void Advance(int64_t ms) { now_ += ms; }
+
+ private:
+  int64_t now_ = 1000;
+};
+
+// Hands out scripted chunks; waiting for input moves the fake clock on by
+// the time the reader was prepared to wait, as a real poll() would take.
+class ScriptedSource final : public ByteSource {
+ public:
+  explicit ScriptedSource(FakeClock* clock) : clock_(clock) {}
+
+  struct Step {
+    int64_t delay_ms;  // time before the chunk arrives
+    std::string bytes;  // empty: the input ends
+  };
+  void Add(int64_t delay_ms, std::string bytes) { steps_.push_back({delay_ms, std::move(bytes)}); }
+
+  ReadResult Read(uint8_t* buf, size_t cap, int timeout_ms, size_t* got, int*) override {
+    ++reads;
+    waits.push_back(timeout_ms);
+    *got = 0;
+    if (steps_.empty()) {
+      if (timeout_ms < 0) return ReadResult::kEof;  // would hang forever
+      clock_->Advance(timeout_ms);
+      return ReadResult::kTimeout;
+    }
+    Step& step = steps_.front();
+    if (timeout_ms >= 0 && step.delay_ms > timeout_ms) {
+      clock_->Advance(timeout_ms);
+      step.delay_ms -= timeout_ms;
+      return ReadResult::kTimeout;
+    }
+    clock_->Advance(step.delay_ms);
+    step.delay_ms = 0;
+    if (step.bytes.empty()) {
+      steps_.pop_front();
+      return ReadResult::kEof;
+    }
+    const size_t n = std::min(cap, step.bytes.size());
+    std::copy(step.bytes.begin(), step.bytes.begin() + static_cast<std::ptrdiff_t>(n), buf);
+    step.bytes.erase(0, n);
+    if (step.bytes.empty()) steps_.pop_front();
+    *got = n;
+    return ReadResult::kData;
+  }
+
+  int reads = 0;
+  std::vector<int> waits;
+
+ private:
+  FakeClock* clock_;
+  std::deque<Step> steps_;
+};
+
+class KeyReaderTest : public testing::Test {
+ protected:
+  FakeClock clock_;
+  ScriptedSource source_{&clock_};
+  KeyReader reader_{&clock_, true};
+  KeyEvent key_;
+};
+
+TEST_F(KeyReaderTest, LoneEscBecomesTheEscKeyAfterTheTimeout) {
+  source_.Add(0, "\x1b");
+  const int64_t start = clock_.NowMs();
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.kind, KeyKind::kChar);
+  EXPECT_EQ(key_.code, 27);
+  EXPECT_EQ(clock_.NowMs() - start, KeyReader::kEscTimeoutMs);
+}
+
+TEST_F(KeyReaderTest, SequenceSplitWithinTheTimeoutIsOneKey) {
+  source_.Add(0, "\x1b");
+  source_.Add(20, "[");
+  source_.Add(20, "1;5");
+  source_.Add(49, "D");
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.kind, KeyKind::kExtended);
+  EXPECT_EQ(key_.code, scan::kCtrlLeft);
+}
+
+TEST_F(KeyReaderTest, BytesAfterTheTimeoutAreNewKeys) {
+  source_.Add(0, "\x1b");
+  source_.Add(80, "[A");
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.code, 27);
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.kind, KeyKind::kChar);
+  EXPECT_EQ(key_.code, '[');
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.code, 'A');
+}
+
+TEST_F(KeyReaderTest, AltLetterAndKeysInOneRead) {
+  source_.Add(0, "\x1b" "dx\x1b[3~\x1bOP");
+  const uint8_t expected[][2] = {{1, scan::kAltD}, {0, 'x'}, {1, scan::kDel}, {1, scan::kF1}};
+  for (const auto& e : expected) {
+    ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+    EXPECT_EQ(key_.kind, e[0] ? KeyKind::kExtended : KeyKind::kChar);
+    EXPECT_EQ(key_.code, e[1]);
+  }
+  EXPECT_EQ(source_.reads, 1);
+}
+
+TEST_F(KeyReaderTest, UnknownSequencesAreSkipped) {
+  source_.Add(0, "\x1b[200~hi\x1b[201~");
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.code, 'h');
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.code, 'i');
+  EXPECT_EQ(reader_.Read(&source_, 100, &key_), KeyWait::kTimeout);
+}
+
+TEST_F(KeyReaderTest, TimeoutWithNothingTyped) {
+  const int64_t start = clock_.NowMs();
+  EXPECT_EQ(reader_.Read(&source_, 100, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(clock_.NowMs() - start, 100);
+  EXPECT_EQ(reader_.Read(&source_, 0, &key_), KeyWait::kTimeout);
+}
+
+TEST_F(KeyReaderTest, PendingEscDecidesBeforeTheCallersTimeout) {
+  // The caller waits at most 20 ms at a time (a kit's 100 ms wake-up works
+  // the same way): the ESC still turns into a key once 50 ms have passed.
+  source_.Add(0, "\x1b");
+  int waited = 0;
+  KeyWait r;
+  while ((r = reader_.Read(&source_, 20, &key_)) == KeyWait::kTimeout) ++waited;
+  ASSERT_EQ(r, KeyWait::kKey);
+  EXPECT_EQ(key_.code, 27);
+  EXPECT_GE(waited, 2);
+  for (int w : source_.waits) EXPECT_LE(w, 20);
+}
+
+TEST_F(KeyReaderTest, EndOfInputFlushesThePendingBytesFirst) {
+  source_.Add(0, "a\x1b");
+  source_.Add(10, "");
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.code, 'a');
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.code, 27);
+  EXPECT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kEof);
+  EXPECT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kEof);
+}
+
+TEST_F(KeyReaderTest, FeedAndNextForAnOwnPollLoop) {
+  EXPECT_EQ(reader_.MillisToEscTimeout(), -1);
+  const std::string bytes = "\x1b";
+  reader_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_FALSE(reader_.Next(&key_));
+  EXPECT_EQ(reader_.MillisToEscTimeout(), 50);
+  clock_.Advance(30);
+  EXPECT_FALSE(reader_.Next(&key_));
+  EXPECT_EQ(reader_.MillisToEscTimeout(), 20);
+  clock_.Advance(20);
+  EXPECT_EQ(reader_.MillisToEscTimeout(), 0);
+  ASSERT_TRUE(reader_.Next(&key_));
+  EXPECT_EQ(key_.code, 27);
+  EXPECT_FALSE(reader_.HasBuffered());
+  EXPECT_EQ(reader_.MillisToEscTimeout(), -1);
+}
+
+TEST_F(KeyReaderTest, PurgeDropsEverything) {
+  const std::string bytes = "abc\x1b[";
+  reader_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(reader_.Next(&key_));
+  reader_.Purge();
+  EXPECT_FALSE(reader_.HasBuffered());
+  clock_.Advance(100);
+  EXPECT_FALSE(reader_.Next(&key_));
+}
+
+TEST_F(KeyReaderTest, Utf8CharacterSplitAcrossReads) {
+  source_.Add(0, "\xe2");
+  source_.Add(10, "\x95");
+  source_.Add(10, "\x90");
+  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.code, 0xCD);  // ═
+}
+
+TEST(FdByteSourceTest, ReadsAPipeAndSeesItsEnd) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FdByteSource source(fds[0]);
+  uint8_t buf[16];
+  size_t got = 0;
+  int err = 0;
+  EXPECT_EQ(source.Read(buf, sizeof buf, 0, &got, &err), ReadResult::kTimeout);
+  ASSERT_EQ(write(fds[1], "\x1b[A", 3), 3);
+  SteadyClock clock;
+  KeyReader reader(&clock, false);
+  KeyEvent key;
+  ASSERT_EQ(reader.Read(&source, 20000, &key), KeyWait::kKey);
+  EXPECT_EQ(key.code, scan::kUp);
+  ASSERT_EQ(write(fds[1], "\x1b", 1), 1);
+  close(fds[1]);
+  ASSERT_EQ(reader.Read(&source, 20000, &key), KeyWait::kKey);
+  EXPECT_EQ(key.code, 27);
+  EXPECT_EQ(reader.Read(&source, 20000, &key), KeyWait::kEof);
+  close(fds[0]);
+}
+
+TEST(FdByteSourceTest, AClosedDescriptorIsAnError) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  close(fds[1]);
+  FdByteSource source(fds[0]);
+  uint8_t buf[4];
+  size_t got = 0;
+  int err = 0;
+  EXPECT_EQ(source.Read(buf, sizeof buf, 0, &got, &err), ReadResult::kError);
+  EXPECT_EQ(err, EBADF);
+}
+
+}  // namespace
+}  // namespace tkw::term

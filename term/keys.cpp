@@ -1,0 +1,442 @@
+#include "term/keys.h"
+
+#include <array>
+
+#include "term/cp437.h"
+
+// Terminals send the PC's extended keys as escape sequences, and not all of
+// them the same ones. The forms decoded here:
+//   CSI (ESC [) : cursor keys A-D, Home/End H/F (xterm), n~ for the editing
+//                 and function keys (VT220, xterm, screen, tmux, rxvt 7~/8~),
+//                 ;m modifiers (ESC [1;5D is Ctrl-Left), rxvt's ^ $ @ finals,
+//                 Shift-Tab Z, Linux console F1-F5 ESC [[A..E, mouse reports
+//                 (SGR ESC [<b;x;yM/m and the old ESC [M b x y).
+//   SS3 (ESC O) : application cursor keys, F1-F4 (OP..OS), rxvt's Ctrl
+//                 cursor keys Oa-Od, and the application keypad.
+//   ESC letter  : Alt plus the letter.
+// Anything else that parses as a sequence is dropped whole, so stray reports
+// and keys we do not know never reach the programs as typed characters.
+
+namespace tkw::term {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+// Scan codes of Alt plus 'A'..'Z' on the PC keyboard.
+constexpr std::array<uint8_t, 26> kAltLetters = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
+};
+
+enum class Base : uint8_t { kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kF1 };
+
+struct ModifiedCodes {
+  uint8_t plain, shift, ctrl, alt;
+};
+
+// What the PC keyboard gives for a key alone and with Shift, Ctrl or Alt.
+constexpr std::array<ModifiedCodes, 10> kEditingKeys = {{
+    {72, 72, 141, 152},   // Up
+    {80, 80, 145, 160},   // Down
+    {75, 75, 115, 155},   // Left
+    {77, 77, 116, 157},   // Right
+    {71, 71, 119, 151},   // Home
+    {79, 79, 117, 159},   // End
+    {73, 73, 132, 153},   // PgUp
+    {81, 81, 118, 161},   // PgDn
+    {82, 82, 146, 162},   // Ins
+    {83, 83, 147, 163},   // Del
+}};
+
+// Modifier bits of the xterm ";m" parameter (m - 1).
+constexpr int kModShift = 1;
+constexpr int kModAlt = 2;
+constexpr int kModCtrl = 4;
+
+uint8_t CodeFor(Base base, int function_index, int modifiers) {
+  ModifiedCodes codes{};
+  if (base == Base::kF1) {
+    if (function_index < 10) {
+      const auto i = static_cast<uint8_t>(function_index);
+      codes = {static_cast<uint8_t>(scan::kF1 + i), static_cast<uint8_t>(scan::kShiftF1 + i),
+               static_cast<uint8_t>(scan::kCtrlF1 + i), static_cast<uint8_t>(scan::kAltF1 + i)};
+    } else if (function_index == 10) {
+      codes = {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11};
+    } else {
+      codes = {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12};
+    }
+  } else {
+    codes = kEditingKeys[static_cast<size_t>(base)];
+  }
+  if (modifiers & kModCtrl) return codes.ctrl;
+  if (modifiers & kModAlt) return codes.alt;
+  if (modifiers & kModShift) return codes.shift;
+  return codes.plain;
+}
+
+Match Char(uint8_t code, size_t n, KeyEvent* key, size_t* used) {
+  *key = KeyEvent{};
+  key->kind = KeyKind::kChar;
+  key->code = code;
+  *used = n;
+  return Match::kComplete;
+}
+
+Match Extended(uint8_t code, size_t n, KeyEvent* key, size_t* used) {
+  *key = KeyEvent{};
+  key->kind = KeyKind::kExtended;
+  key->code = code;
+  *used = n;
+  return Match::kComplete;
+}
+
+Match Drop(size_t n, size_t* used) {
+  *used = n;
+  return Match::kNoMatch;
+}
+
+Match Key(Base base, int function_index, int modifiers, size_t n, KeyEvent* key, size_t* used) {
+  return Extended(CodeFor(base, function_index, modifiers), n, key, used);
+}
+
+// xterm's modifier parameter: 1 (or absent) is none, then 1 + the bits.
+int ModifierBits(int parameter) { return parameter > 1 && parameter <= 16 ? parameter - 1 : 0; }
+
+// A control sequence split into its parts.
+struct Csi {
+  static constexpr size_t kMaxParams = 8;
+  uint8_t marker = 0;        // private marker '<' '=' '>' '?', or 0
+  uint8_t intermediate = 0;  // last intermediate byte, or 0
+  uint8_t final = 0;
+  bool malformed = false;    // sub-parameters, too many parameters, misplaced bytes
+  int params[kMaxParams] = {};
+  size_t count = 0;
+  size_t length = 0;  // bytes from the ESC up to and including the final byte
+
+  int Param(size_t i, int fallback) const { return i < count && params[i] != 0 ? params[i] : fallback; }
+};
+
+// Splits ESC [ ... starting at data[0]. kComplete when the final byte is
+// there; kPartial when more may come; kNoMatch (with *used) when the bytes
+// stop being a sequence: the part read so far is to be dropped.
+Match ScanCsi(const uint8_t* data, size_t len, Csi* csi, size_t* used) {
+  constexpr int kBig = 100000;  // larger than any parameter we act on
+  bool in_number = false;
+  for (size_t i = 2; i < len; ++i) {
+    if (i >= kMaxSequenceLength) return Drop(i, used);
+    const uint8_t b = data[i];
+    if (b >= '0' && b <= '9' && csi->intermediate == 0) {
+      if (!in_number) {
+        if (csi->count == Csi::kMaxParams) {
+          csi->malformed = true;
+        } else {
+          csi->params[csi->count++] = 0;
+        }
+        in_number = true;
+      }
+      if (csi->count > 0 && !csi->malformed) {
+        int& p = csi->params[csi->count - 1];
+        p = p >= kBig ? kBig : p * 10 + (b - '0');
+      }
+    } else if (b == ';' && csi->intermediate == 0) {
+      if (!in_number) {
+        // An empty parameter stands for its default.
+        if (csi->count == Csi::kMaxParams) {
+          csi->malformed = true;
+        } else {
+          csi->params[csi->count++] = 0;
+        }
+      }
+      in_number = false;
+    } else if (b >= 0x3C && b <= 0x3F && i == 2) {
+      csi->marker = b;
+    } else if (b >= 0x3A && b <= 0x3F) {
+      csi->malformed = true;  // ':' sub-parameters or a marker out of place
+    } else if (b == '$' && csi->marker == 0 && csi->count == 1 && csi->intermediate == 0) {
+      // rxvt ends Shift plus an editing key with '$' (ESC [3$), where the
+      // grammar would see an intermediate byte.
+      csi->final = b;
+      csi->length = i + 1;
+      return Match::kComplete;
+    } else if (b >= 0x20 && b <= 0x2F) {
+      csi->intermediate = b;
+    } else if (b >= 0x40 && b <= 0x7E) {
+      // A trailing ';' leaves one more empty parameter.
+      if (i > 2 && data[i - 1] == ';' && csi->count < Csi::kMaxParams) csi->params[csi->count++] = 0;
+      csi->final = b;
+      csi->length = i + 1;
+      return Match::kComplete;
+    } else {
+      // A control byte or a non-ASCII byte cannot be inside a sequence: the
+      // sequence was cut off, and this byte belongs to what follows.
+      return Drop(i, used);
+    }
+  }
+  if (len >= kMaxSequenceLength) return Drop(kMaxSequenceLength, used);
+  return Match::kPartial;
+}
+
+Match Mouse(MouseAction action, int button, int column, int row, size_t n, KeyEvent* key, size_t* used) {
+  if (column < 1 || row < 1 || column > 0xFFFF || row > 0xFFFF) return Drop(n, used);
+  *key = KeyEvent{};
+  key->kind = KeyKind::kMouse;
+  key->mouse_action = action;
+  key->mouse_button = static_cast<uint8_t>(button);
+  key->mouse_column = static_cast<uint16_t>(column);
+  key->mouse_row = static_cast<uint16_t>(row);
+  *used = n;
+  return Match::kComplete;
+}
+
+// The button byte of a mouse report: low two bits the button (3 none),
+// 32 a move, 64 the wheel; 4, 8 and 16 are modifiers, ignored here.
+Match MouseReport(int b, bool release, int column, int row, size_t n, KeyEvent* key, size_t* used) {
+  const int button = b & 3;
+  if (b & 64) {
+    if (button == 0) return Mouse(MouseAction::kWheelUp, 0, column, row, n, key, used);
+    if (button == 1) return Mouse(MouseAction::kWheelDown, 0, column, row, n, key, used);
+    return Drop(n, used);  // sideways wheel
+  }
+  if (b & 32) return Mouse(MouseAction::kMove, button, column, row, n, key, used);
+  if (release || button == 3) {
+    return Mouse(MouseAction::kRelease, button == 3 ? kMouseNoButton : button, column, row, n, key, used);
+  }
+  return Mouse(MouseAction::kPress, button, column, row, n, key, used);
+}
+
+// The number before '~' (and rxvt's '^', '$', '@') of the editing and
+// function keys.
+Match TildeKey(int number, int modifiers, size_t n, KeyEvent* key, size_t* used) {
+  switch (number) {
+    case 1:
+    case 7:
+      return Key(Base::kHome, 0, modifiers, n, key, used);
+    case 2:
+      return Key(Base::kIns, 0, modifiers, n, key, used);
+    case 3:
+      return Key(Base::kDel, 0, modifiers, n, key, used);
+    case 4:
+    case 8:
+      return Key(Base::kEnd, 0, modifiers, n, key, used);
+    case 5:
+      return Key(Base::kPgUp, 0, modifiers, n, key, used);
+    case 6:
+      return Key(Base::kPgDn, 0, modifiers, n, key, used);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return Key(Base::kF1, number - 11, modifiers, n, key, used);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return Key(Base::kF1, number - 12, modifiers, n, key, used);
+    case 23:
+    case 24:
+      return Key(Base::kF1, number - 13, modifiers, n, key, used);
+    // rxvt gives Shift-F3..F10 numbers of their own.
+    case 25:
+    case 26:
+      return Key(Base::kF1, number - 23, modifiers | kModShift, n, key, used);
+    case 28:
+    case 29:
+      return Key(Base::kF1, number - 24, modifiers | kModShift, n, key, used);
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+      return Key(Base::kF1, number - 25, modifiers | kModShift, n, key, used);
+    default:
+      return Drop(n, used);
+  }
+}
+
+Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
+  Csi csi;
+  const Match scanned = ScanCsi(data, len, &csi, used);
+  if (scanned != Match::kComplete) return scanned;
+  const size_t n = csi.length;
+  if (csi.malformed || csi.intermediate != 0) return Drop(n, used);
+
+  if (csi.marker == '<') {
+    if ((csi.final != 'M' && csi.final != 'm') || csi.count != 3) return Drop(n, used);
+    return MouseReport(csi.params[0], csi.final == 'm', csi.params[1], csi.params[2], n, key, used);
+  }
+  if (csi.marker != 0) return Drop(n, used);  // replies to queries, not keys
+
+  if (csi.count == 0 && csi.final == '[') {
+    // Linux console F1-F5: ESC [ [ A..E.
+    if (len < 4) return Match::kPartial;
+    if (data[3] >= 'A' && data[3] <= 'E') return Key(Base::kF1, data[3] - 'A', 0, 4, key, used);
+    return Drop(3, used);
+  }
+  if (csi.count == 0 && csi.final == 'M') {
+    // The old mouse report: three bytes of 32 + value follow.
+    if (len < 6) return Match::kPartial;
+    if (data[3] < 32 || data[4] < 33 || data[5] < 33) return Drop(3, used);
+    return MouseReport(data[3] - 32, false, data[4] - 32, data[5] - 32, 6, key, used);
+  }
+
+  // ESC [1;5D, and ESC [5D as some older terminals send it.
+  const int modifier = ModifierBits(csi.count >= 2 ? csi.Param(1, 1) : csi.Param(0, 1));
+  switch (csi.final) {
+    case 'A':
+      return Key(Base::kUp, 0, modifier, n, key, used);
+    case 'B':
+      return Key(Base::kDown, 0, modifier, n, key, used);
+    case 'C':
+      return Key(Base::kRight, 0, modifier, n, key, used);
+    case 'D':
+      return Key(Base::kLeft, 0, modifier, n, key, used);
+    case 'H':
+      return Key(Base::kHome, 0, modifier, n, key, used);
+    case 'F':
+      return Key(Base::kEnd, 0, modifier, n, key, used);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      // ESC [24;80R is a cursor position report, not Shift-F3.
+      if (csi.count >= 2 && csi.Param(0, 1) != 1) return Drop(n, used);
+      return Key(Base::kF1, csi.final - 'P', modifier, n, key, used);
+    case 'Z':
+      return Extended(scan::kShiftTab, n, key, used);
+    case 'a':
+      return Key(Base::kUp, 0, kModShift, n, key, used);
+    case 'b':
+      return Key(Base::kDown, 0, kModShift, n, key, used);
+    case 'c':
+      return Key(Base::kRight, 0, kModShift, n, key, used);
+    case 'd':
+      return Key(Base::kLeft, 0, kModShift, n, key, used);
+    case '~':
+      return TildeKey(csi.Param(0, 0), ModifierBits(csi.Param(1, 1)), n, key, used);
+    case '^':
+      return TildeKey(csi.Param(0, 0), kModCtrl, n, key, used);
+    case '$':
+      return TildeKey(csi.Param(0, 0), kModShift, n, key, used);
+    case '@':
+      return TildeKey(csi.Param(0, 0), kModCtrl | kModShift, n, key, used);
+    default:
+      return Drop(n, used);
+  }
+}
+
+Match DecodeSs3(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
+  // data[0..1] is ESC O. Some terminals put a modifier digit between.
+  size_t i = 2;
+  int modifier_parameter = 0;
+  while (i < len && data[i] >= '0' && data[i] <= '9') {
+    if (modifier_parameter < 1000) modifier_parameter = modifier_parameter * 10 + (data[i] - '0');
+    ++i;
+    if (i >= kMaxSequenceLength) return Drop(i, used);
+  }
+  if (i == len) return Match::kPartial;
+  const uint8_t f = data[i];
+  if (i == 2 && (f < 0x30 || f > 0x7E)) {
+    // ESC O and then something that cannot end a sequence: Alt-O typed.
+    return Extended(AltLetterScanCode('O'), 2, key, used);
+  }
+  if (f < 0x40 || f > 0x7E) return Drop(i, used);
+  const size_t n = i + 1;
+  const int modifier = ModifierBits(modifier_parameter);
+  switch (f) {
+    case 'A':
+      return Key(Base::kUp, 0, modifier, n, key, used);
+    case 'B':
+      return Key(Base::kDown, 0, modifier, n, key, used);
+    case 'C':
+      return Key(Base::kRight, 0, modifier, n, key, used);
+    case 'D':
+      return Key(Base::kLeft, 0, modifier, n, key, used);
+    case 'H':
+      return Key(Base::kHome, 0, modifier, n, key, used);
+    case 'F':
+      return Key(Base::kEnd, 0, modifier, n, key, used);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return Key(Base::kF1, f - 'P', modifier, n, key, used);
+    // rxvt's Ctrl plus a cursor key.
+    case 'a':
+      return Key(Base::kUp, 0, kModCtrl, n, key, used);
+    case 'b':
+      return Key(Base::kDown, 0, kModCtrl, n, key, used);
+    case 'c':
+      return Key(Base::kRight, 0, kModCtrl, n, key, used);
+    case 'd':
+      return Key(Base::kLeft, 0, kModCtrl, n, key, used);
+    // The keypad in application mode gives back its plain characters.
+    case 'M':
+      return Char(13, n, key, used);
+    case 'I':
+      return Char(9, n, key, used);
+    case 'X':
+      return Char('=', n, key, used);
+    default:
+      if (f >= 'j' && f <= 'y') return Char(static_cast<uint8_t>("*+,-./0123456789"[f - 'j']), n, key, used);
+      return Drop(n, used);
+  }
+}
+
+Match DecodeEscape(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
+  if (len < 2) return Match::kPartial;
+  const uint8_t second = data[1];
+  if (second == '[') return DecodeCsi(data, len, key, used);
+  if (second == 'O') return DecodeSs3(data, len, key, used);
+  const uint8_t alt = AltLetterScanCode(second);
+  if (alt != 0) return Extended(alt, 2, key, used);
+  // ESC ESC, or ESC before anything else: the Esc key, then what follows.
+  return Char(kEsc, 1, key, used);
+}
+
+}  // namespace
+
+uint8_t AltLetterScanCode(uint8_t letter) {
+  if (letter >= 'a' && letter <= 'z') return kAltLetters[letter - 'a'];
+  if (letter >= 'A' && letter <= 'Z') return kAltLetters[letter - 'A'];
+  return 0;
+}
+
+Match DecodeKey(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used) {
+  *used = 0;
+  if (len == 0) return Match::kPartial;
+  const uint8_t b = data[0];
+  if (b == kEsc) return DecodeEscape(data, len, key, used);
+  // NUL (Ctrl-Space) would read as the first half of an extended key.
+  if (b == 0) return Drop(1, used);
+  if (!utf8 || b < 0x80) return Char(b, 1, key, used);
+  char32_t cp = 0;
+  size_t n = 0;
+  switch (DecodeUtf8(data, len, &cp, &n)) {
+    case Utf8Result::kPartial:
+      *used = 0;
+      return Match::kPartial;
+    case Utf8Result::kInvalid:
+      return Drop(n, used);
+    case Utf8Result::kComplete:
+      break;
+  }
+  uint8_t byte = 0;
+  if (!UnicodeToCp437(cp, &byte)) return Drop(n, used);
+  return Char(byte, n, key, used);
+}
+
+Match DecodeKeyAtTimeout(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used) {
+  const Match m = DecodeKey(data, len, utf8, key, used);
+  if (m != Match::kPartial) return m;
+  *used = 0;
+  if (len == 0) return Match::kNoMatch;
+  if (data[0] != kEsc) return Drop(len, used);  // half a UTF-8 character
+  if (len == 1) return Char(kEsc, 1, key, used);
+  if (len == 2 && data[1] == 'O') return Extended(AltLetterScanCode('O'), 2, key, used);
+  // ESC [ alone is the Esc key and a '['; a longer half sequence was cut off.
+  if (len == 2 && data[1] == '[') return Char(kEsc, 1, key, used);
+  return Drop(len, used);
+}
+
+}  // namespace tkw::term

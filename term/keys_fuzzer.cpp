@@ -1,0 +1,33 @@
+// Any byte string through the key decoder and the character-set streams:
+// nothing may read out of bounds, and decoding always makes progress.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "term/cp437.h"
+#include "term/keys.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (int utf8 = 0; utf8 < 2; ++utf8) {
+    size_t pos = 0;
+    while (pos < size) {
+      tkw::term::KeyEvent key;
+      size_t used = 0;
+      tkw::term::Match m = tkw::term::DecodeKey(data + pos, size - pos, utf8 != 0, &key, &used);
+      if (m == tkw::term::Match::kPartial) {
+        m = tkw::term::DecodeKeyAtTimeout(data + pos, size - pos, utf8 != 0, &key, &used);
+      }
+      if (m == tkw::term::Match::kPartial || used == 0 || used > size - pos) std::abort();
+      pos += used;
+    }
+  }
+  std::string out;
+  tkw::term::Cp437ToUtf8Stream to_utf8;
+  to_utf8.Convert(data, size / 2, &out);
+  to_utf8.Convert(data + size / 2, size - size / 2, &out);
+  std::string back;
+  tkw::term::Utf8ToCp437Stream to_cp437;
+  to_cp437.Convert(data, size, &back);
+  return 0;
+}

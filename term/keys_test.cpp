@@ -1,0 +1,350 @@
+#include "term/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tkw::term {
+namespace {
+
+struct Case {
+  const char* terminal;
+  std::string bytes;
+  KeyKind kind;
+  uint8_t code;
+};
+
+Case Ext(const char* terminal, std::string bytes, uint8_t code) { return {terminal, std::move(bytes), KeyKind::kExtended, code}; }
+Case Chr(const char* terminal, std::string bytes, uint8_t code) { return {terminal, std::move(bytes), KeyKind::kChar, code}; }
+
+Match Decode(const std::string& s, bool utf8, KeyEvent* key, size_t* used) {
+  return DecodeKey(reinterpret_cast<const uint8_t*>(s.data()), s.size(), utf8, key, used);
+}
+
+Match DecodeTimeout(const std::string& s, bool utf8, KeyEvent* key, size_t* used) {
+  return DecodeKeyAtTimeout(reinterpret_cast<const uint8_t*>(s.data()), s.size(), utf8, key, used);
+}
+
+// What real terminals send for the keys the programs use.
+const std::vector<Case>& RealSequences() {
+  static const std::vector<Case> cases = {
+      // xterm, normal cursor mode
+      Ext("xterm", "\x1b[A", scan::kUp), Ext("xterm", "\x1b[B", scan::kDown),
+      Ext("xterm", "\x1b[C", scan::kRight), Ext("xterm", "\x1b[D", scan::kLeft),
+      Ext("xterm", "\x1b[H", scan::kHome), Ext("xterm", "\x1b[F", scan::kEnd),
+      Ext("xterm", "\x1b[2~", scan::kIns), Ext("xterm", "\x1b[3~", scan::kDel),
+      Ext("xterm", "\x1b[5~", scan::kPgUp), Ext("xterm", "\x1b[6~", scan::kPgDn),
+      Ext("xterm", "\x1bOP", scan::kF1), Ext("xterm", "\x1bOQ", 60), Ext("xterm", "\x1bOR", 61),
+      Ext("xterm", "\x1bOS", 62), Ext("xterm", "\x1b[15~", 63), Ext("xterm", "\x1b[17~", 64),
+      Ext("xterm", "\x1b[18~", 65), Ext("xterm", "\x1b[19~", 66), Ext("xterm", "\x1b[20~", 67),
+      Ext("xterm", "\x1b[21~", scan::kF10), Ext("xterm", "\x1b[23~", scan::kF11),
+      Ext("xterm", "\x1b[24~", scan::kF12), Ext("xterm", "\x1b[Z", scan::kShiftTab),
+      // xterm, application cursor mode
+      Ext("xterm app", "\x1bOA", scan::kUp), Ext("xterm app", "\x1bOB", scan::kDown),
+      Ext("xterm app", "\x1bOC", scan::kRight), Ext("xterm app", "\x1bOD", scan::kLeft),
+      Ext("xterm app", "\x1bOH", scan::kHome), Ext("xterm app", "\x1bOF", scan::kEnd),
+      // xterm modifiers
+      Ext("xterm", "\x1b[1;5D", scan::kCtrlLeft), Ext("xterm", "\x1b[1;5C", scan::kCtrlRight),
+      Ext("xterm", "\x1b[1;5A", scan::kCtrlUp), Ext("xterm", "\x1b[1;5B", scan::kCtrlDown),
+      Ext("xterm", "\x1b[1;2D", scan::kLeft), Ext("xterm", "\x1b[1;3D", 155),
+      Ext("xterm", "\x1b[1;5H", scan::kCtrlHome), Ext("xterm", "\x1b[1;5F", scan::kCtrlEnd),
+      Ext("xterm", "\x1b[5;5~", scan::kCtrlPgUp), Ext("xterm", "\x1b[6;5~", scan::kCtrlPgDn),
+      Ext("xterm", "\x1b[3;5~", scan::kCtrlDel), Ext("xterm", "\x1b[2;5~", scan::kCtrlIns),
+      Ext("xterm", "\x1b[1;2P", scan::kShiftF1), Ext("xterm", "\x1b[1;5Q", scan::kCtrlF1 + 1),
+      Ext("xterm", "\x1b[1;3S", scan::kAltF1 + 3), Ext("xterm", "\x1b[21;2~", scan::kShiftF1 + 9),
+      Ext("xterm", "\x1b[15;5~", scan::kCtrlF1 + 4), Ext("xterm", "\x1b[24;3~", scan::kAltF12),
+      Ext("xterm", "\x1b[1;7D", scan::kCtrlLeft),  // Ctrl-Alt counts as Ctrl
+      Ext("old xterm", "\x1b[5D", scan::kCtrlLeft), Ext("old xterm", "\x1bO5C", scan::kCtrlRight),
+      Ext("old xterm", "\x1bO2P", scan::kShiftF1),
+      // VT220
+      Ext("vt220", "\x1b[1~", scan::kHome), Ext("vt220", "\x1b[4~", scan::kEnd),
+      Ext("vt220", "\x1b[11~", scan::kF1), Ext("vt220", "\x1b[12~", 60), Ext("vt220", "\x1b[13~", 61),
+      Ext("vt220", "\x1b[14~", 62),
+      // rxvt
+      Ext("rxvt", "\x1b[7~", scan::kHome), Ext("rxvt", "\x1b[8~", scan::kEnd),
+      Ext("rxvt", "\x1bOd", scan::kCtrlLeft), Ext("rxvt", "\x1bOc", scan::kCtrlRight),
+      Ext("rxvt", "\x1bOa", scan::kCtrlUp), Ext("rxvt", "\x1bOb", scan::kCtrlDown),
+      Ext("rxvt", "\x1b[d", scan::kLeft), Ext("rxvt", "\x1b[c", scan::kRight),
+      Ext("rxvt", "\x1b[7^", scan::kCtrlHome), Ext("rxvt", "\x1b[8^", scan::kCtrlEnd),
+      Ext("rxvt", "\x1b[3$", scan::kDel), Ext("rxvt", "\x1b[11^", scan::kCtrlF1),
+      Ext("rxvt", "\x1b[25~", scan::kShiftF1 + 2), Ext("rxvt", "\x1b[34~", scan::kShiftF1 + 9),
+      // Linux console
+      Ext("linux", "\x1b[[A", scan::kF1), Ext("linux", "\x1b[[B", 60), Ext("linux", "\x1b[[C", 61),
+      Ext("linux", "\x1b[[D", 62), Ext("linux", "\x1b[[E", 63), Ext("linux", "\x1b[17~", 64),
+      Ext("linux", "\x1b[1~", scan::kHome), Ext("linux", "\x1b[4~", scan::kEnd),
+      // screen and tmux
+      Ext("screen", "\x1b[1~", scan::kHome), Ext("screen", "\x1b[4~", scan::kEnd),
+      Ext("screen", "\x1bOD", scan::kLeft), Ext("tmux", "\x1b[1;5D", scan::kCtrlLeft),
+      Ext("tmux", "\x1bOP", scan::kF1), Ext("tmux", "\x1b[Z", scan::kShiftTab),
+      // Alt plus a letter
+      Ext("meta", "\x1b" "d", scan::kAltD), Ext("meta", "\x1b" "D", scan::kAltD),
+      Ext("meta", "\x1b" "e", scan::kAltE), Ext("meta", "\x1b" "h", scan::kAltH),
+      Ext("meta", "\x1b" "i", scan::kAltI), Ext("meta", "\x1b" "l", scan::kAltL),
+      Ext("meta", "\x1b" "a", 30), Ext("meta", "\x1b" "z", 44), Ext("meta", "\x1b" "q", 16),
+      // keypad in application mode
+      Chr("keypad", "\x1bOM", 13), Chr("keypad", "\x1bOp", '0'), Chr("keypad", "\x1bOy", '9'),
+      Chr("keypad", "\x1bOk", '+'), Chr("keypad", "\x1bOo", '/'),
+      // plain bytes
+      Chr("ascii", "a", 'a'), Chr("ascii", "\r", 13), Chr("ascii", "\x08", 8), Chr("ascii", "\x7f", 127),
+      Chr("ascii", "\x01", 1), Chr("ascii", "\x1a", 26), Chr("ascii", "\t", 9),
+  };
+  return cases;
+}
+
+TEST(DecodeKeyTest, RealSequences) {
+  for (const Case& c : RealSequences()) {
+    SCOPED_TRACE(std::string(c.terminal) + " " + testing::PrintToString(c.bytes));
+    KeyEvent key;
+    size_t used = 99;
+    ASSERT_EQ(Decode(c.bytes, true, &key, &used), Match::kComplete);
+    EXPECT_EQ(used, c.bytes.size());
+    EXPECT_EQ(key.kind, c.kind);
+    EXPECT_EQ(key.code, c.code);
+  }
+}
+
+TEST(DecodeKeyTest, EveryProperPrefixOfASequenceIsPartial) {
+  for (const Case& c : RealSequences()) {
+    if (c.bytes.size() < 2) continue;
+    for (size_t n = 1; n < c.bytes.size(); ++n) {
+      const std::string prefix = c.bytes.substr(0, n);
+      SCOPED_TRACE(testing::PrintToString(prefix));
+      KeyEvent key;
+      size_t used = 99;
+      EXPECT_EQ(Decode(prefix, true, &key, &used), Match::kPartial);
+    }
+  }
+}
+
+TEST(DecodeKeyTest, OnlyTheFirstKeyIsDecoded) {
+  KeyEvent key;
+  size_t used = 0;
+  ASSERT_EQ(Decode("\x1b[Dabc", true, &key, &used), Match::kComplete);
+  EXPECT_EQ(used, 3u);
+  EXPECT_EQ(key.code, scan::kLeft);
+  ASSERT_EQ(Decode("xy", true, &key, &used), Match::kComplete);
+  EXPECT_EQ(used, 1u);
+  EXPECT_EQ(key.code, 'x');
+}
+
+TEST(DecodeKeyTest, UnknownSequencesAreDroppedWhole) {
+  const std::vector<std::string> unknown = {
+      "\x1b[99~",       "\x1b[200~",    "\x1b[201~",   "\x1b[I",          "\x1b[O",
+      "\x1b[E",         "\x1b[G",       "\x1b[24;80R", "\x1b[?1;2c",      "\x1b[>0;95;0c",
+      "\x1b[1:5D",      "\x1b[27;5;9~", "\x1bOz",      "\x1b[1;2;3;4;5;6;7;8;9;10A", "\x1b[ q",
+      "\x1b[<66;1;1M",  "\x1b[<0;1M",   "\x1b[<0;0;5M",
+  };
+  for (const std::string& s : unknown) {
+    SCOPED_TRACE(testing::PrintToString(s));
+    KeyEvent key;
+    size_t used = 0;
+    EXPECT_EQ(Decode(s + "k", true, &key, &used), Match::kNoMatch);
+    EXPECT_EQ(used, s.size());
+  }
+}
+
+TEST(DecodeKeyTest, ABrokenSequenceIsDroppedUpToTheByteThatBrokeIt) {
+  struct Broken {
+    std::string bytes;
+    size_t used;
+  };
+  const std::vector<Broken> cases = {
+      {"\x1b[1\x1b[A", 3},  // a new ESC starts the next key
+      {"\x1b[12\r", 4},     // a control byte cannot be inside
+      {"\x1b[\xc4", 2},     // nor a byte above 127
+      {"\x1bO5\r", 3},
+  };
+  for (const Broken& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyEvent key;
+    size_t used = 0;
+    EXPECT_EQ(Decode(c.bytes, true, &key, &used), Match::kNoMatch);
+    EXPECT_EQ(used, c.used);
+  }
+}
+
+TEST(DecodeKeyTest, AnEndlessSequenceIsCutAtTheLimit) {
+  std::string s = "\x1b[";
+  s.append(200, '1');
+  KeyEvent key;
+  size_t used = 0;
+  EXPECT_EQ(Decode(s, true, &key, &used), Match::kNoMatch);
+  EXPECT_EQ(used, kMaxSequenceLength);
+  // Just below the limit it is still waiting for its final byte.
+  EXPECT_EQ(Decode(s.substr(0, kMaxSequenceLength - 1), true, &key, &used), Match::kPartial);
+}
+
+TEST(DecodeKeyTest, EscapeBeforeSomethingElseIsTheEscKey) {
+  const std::vector<std::string> cases = {"\x1b\x1b", "\x1b\x1b[A", "\x1b" "1", "\x1b\r", "\x1b\x7f", "\x1b "};
+  for (const std::string& s : cases) {
+    SCOPED_TRACE(testing::PrintToString(s));
+    KeyEvent key;
+    size_t used = 0;
+    ASSERT_EQ(Decode(s, true, &key, &used), Match::kComplete);
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(key.kind, KeyKind::kChar);
+    EXPECT_EQ(key.code, 27);
+  }
+}
+
+TEST(DecodeKeyTest, EmptyInputIsPartialAndNulIsDropped) {
+  KeyEvent key;
+  size_t used = 5;
+  EXPECT_EQ(DecodeKey(nullptr, 0, true, &key, &used), Match::kPartial);
+  EXPECT_EQ(used, 0u);
+  EXPECT_EQ(Decode(std::string("\0a", 2), false, &key, &used), Match::kNoMatch);
+  EXPECT_EQ(used, 1u);
+}
+
+TEST(DecodeKeyTest, Utf8CharactersBecomeCp437) {
+  struct Utf8Case {
+    std::string bytes;
+    Match match;
+    size_t used;
+    uint8_t code;
+  };
+  const std::vector<Utf8Case> cases = {
+      {"\xc3\xa9", Match::kComplete, 2, 0x82},      // é
+      {"\xe2\x94\x80", Match::kComplete, 3, 0xC4},  // ─
+      {"\xc2\xa0", Match::kComplete, 2, 0xFF},      // no-break space
+      {"\xce\xb2", Match::kComplete, 2, 0xE1},      // β, the look-alike of ß
+      {"\xe2\x82\xac", Match::kNoMatch, 3, 0},      // € has no CP437 form
+      {"\xf0\x9f\x98\x80", Match::kNoMatch, 4, 0},  // an emoji neither
+      {"\xe2\x98\xba", Match::kNoMatch, 3, 0},      // ☺ must not become Ctrl-A
+      {"\xe2\x8c\x82", Match::kNoMatch, 3, 0},      // ⌂ must not become DEL
+      {"\x80", Match::kNoMatch, 1, 0},              // a stray continuation byte
+      {"\xc0\x80", Match::kNoMatch, 1, 0},          // an overlong form
+      {"\xe2\x94", Match::kPartial, 0, 0},
+      {"\xe2" "a", Match::kNoMatch, 1, 0},          // cut off: 'a' is the next key
+  };
+  for (const Utf8Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyEvent key;
+    size_t used = 99;
+    ASSERT_EQ(Decode(c.bytes, true, &key, &used), c.match);
+    EXPECT_EQ(used, c.used);
+    if (c.match == Match::kComplete) {
+      EXPECT_EQ(key.kind, KeyKind::kChar);
+      EXPECT_EQ(key.code, c.code);
+    }
+  }
+}
+
+TEST(DecodeKeyTest, WithoutUtf8HighBytesAreCp437AsTheyAre) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string s(1, static_cast<char>(b));
+    KeyEvent key;
+    size_t used = 0;
+    ASSERT_EQ(Decode(s, false, &key, &used), Match::kComplete);
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(key.code, b);
+  }
+}
+
+TEST(DecodeKeyTest, SgrMouseReports) {
+  struct MouseCase {
+    std::string bytes;
+    MouseAction action;
+    uint8_t button;
+    uint16_t column, row;
+  };
+  const std::vector<MouseCase> cases = {
+      {"\x1b[<0;10;5M", MouseAction::kPress, 0, 10, 5},
+      {"\x1b[<0;10;5m", MouseAction::kRelease, 0, 10, 5},
+      {"\x1b[<2;80;25M", MouseAction::kPress, 2, 80, 25},
+      {"\x1b[<1;3;4M", MouseAction::kPress, 1, 3, 4},
+      {"\x1b[<35;12;7M", MouseAction::kMove, kMouseNoButton, 12, 7},
+      {"\x1b[<32;12;7M", MouseAction::kMove, 0, 12, 7},
+      {"\x1b[<64;1;1M", MouseAction::kWheelUp, 0, 1, 1},
+      {"\x1b[<65;1;1M", MouseAction::kWheelDown, 0, 1, 1},
+      {"\x1b[<16;2;2M", MouseAction::kPress, 0, 2, 2},  // with Ctrl held
+      {"\x1b[<0;300;200M", MouseAction::kPress, 0, 300, 200},
+      {"\x1b[M !!", MouseAction::kPress, 0, 1, 1},      // the old form
+      {"\x1b[M#*%", MouseAction::kRelease, kMouseNoButton, 10, 5},
+  };
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyEvent key;
+    size_t used = 0;
+    ASSERT_EQ(Decode(c.bytes, true, &key, &used), Match::kComplete);
+    EXPECT_EQ(used, c.bytes.size());
+    EXPECT_EQ(key.kind, KeyKind::kMouse);
+    EXPECT_EQ(key.mouse_action, c.action);
+    EXPECT_EQ(key.mouse_button, c.button);
+    EXPECT_EQ(key.mouse_column, c.column);
+    EXPECT_EQ(key.mouse_row, c.row);
+  }
+  KeyEvent key;
+  size_t used = 0;
+  EXPECT_EQ(Decode("\x1b[<0;99999999;5M", true, &key, &used), Match::kNoMatch);
+  EXPECT_EQ(Decode("\x1b[M !", true, &key, &used), Match::kPartial);
+}
+
+TEST(DecodeKeyAtTimeoutTest, WhatAPendingSequenceMeans) {
+  struct TimeoutCase {
+    std::string bytes;
+    Match match;
+    size_t used;
+    KeyKind kind;
+    uint8_t code;
+  };
+  const std::vector<TimeoutCase> cases = {
+      {"\x1b", Match::kComplete, 1, KeyKind::kChar, 27},
+      {"\x1bO", Match::kComplete, 2, KeyKind::kExtended, 24},  // Alt-O
+      {"\x1b[", Match::kComplete, 1, KeyKind::kChar, 27},      // Esc, then '['
+      {"\x1b[1;5", Match::kNoMatch, 5, KeyKind::kChar, 0},     // cut off
+      {"\x1b[[", Match::kNoMatch, 3, KeyKind::kChar, 0},
+      {"\xe2\x94", Match::kNoMatch, 2, KeyKind::kChar, 0},     // half a character
+      {"\x1b[A", Match::kComplete, 3, KeyKind::kExtended, scan::kUp},  // complete anyway
+      {"\x1b" "d", Match::kComplete, 2, KeyKind::kExtended, scan::kAltD},
+  };
+  for (const TimeoutCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyEvent key;
+    size_t used = 0;
+    ASSERT_EQ(DecodeTimeout(c.bytes, true, &key, &used), c.match);
+    EXPECT_EQ(used, c.used);
+    if (c.match == Match::kComplete) {
+      EXPECT_EQ(key.kind, c.kind);
+      EXPECT_EQ(key.code, c.code);
+    }
+  }
+}
+
+TEST(AltLetterScanCodeTest, FullTable) {
+  const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  const uint8_t codes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                           33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+  for (size_t i = 0; i < letters.size(); ++i) {
+    EXPECT_EQ(AltLetterScanCode(static_cast<uint8_t>(letters[i])), codes[i]) << letters[i];
+    EXPECT_EQ(AltLetterScanCode(static_cast<uint8_t>(letters[i] - 'A' + 'a')), codes[i]) << letters[i];
+  }
+  EXPECT_EQ(AltLetterScanCode('1'), 0);
+  EXPECT_EQ(AltLetterScanCode('['), 0);
+  EXPECT_EQ(AltLetterScanCode(0xE4), 0);
+}
+
+// Every input, cut at every point, decodes without reading out of bounds
+// and always makes progress.
+TEST(DecodeKeyTest, NeverStallsOnAnyByteString) {
+  const std::string noise = "\x1b[<35;1\x1b\x1bO5\xe2\x94\x80\x1b[[Zq\x1b[M\x01\x02\x1b[1;5D\xff\x1b[99;99;99R\x1bO";
+  for (int utf8 = 0; utf8 < 2; ++utf8) {
+    for (size_t start = 0; start < noise.size(); ++start) {
+      std::string rest = noise.substr(start);
+      while (!rest.empty()) {
+        KeyEvent key;
+        size_t used = 0;
+        Match m = Decode(rest, utf8 != 0, &key, &used);
+        if (m == Match::kPartial) m = DecodeTimeout(rest, utf8 != 0, &key, &used);
+        ASSERT_NE(m, Match::kPartial);
+        ASSERT_GE(used, 1u);
+        ASSERT_LE(used, rest.size());
+        rest.erase(0, used);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tkw::term

@@ -1,0 +1,145 @@
+#include "term/terminal.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+namespace tkw::term {
+namespace {
+
+// The saved modes, where a signal handler can reach them without locks. A
+// slot's state goes free -> filling -> active; only an active slot is read
+// by the signal path, and its contents never change while it is active.
+constexpr int kSlots = 4;
+enum SlotState : int { kFree = 0, kBusy = 1, kActive = 2 };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  int fd = -1;
+  termios saved{};
+};
+
+Slot g_slots[kSlots];
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal path needs lock-free flags");
+
+int Claim(int fd, const termios& saved) {
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (g_slots[i].state.compare_exchange_strong(expected, kBusy)) {
+      g_slots[i].fd = fd;
+      g_slots[i].saved = saved;
+      g_slots[i].state.store(kActive);
+      return i;
+    }
+  }
+  return -1;  // more raw terminals than slots: the destructor still restores
+}
+
+void Release(int slot) {
+  if (slot < 0) return;
+  g_slots[slot].state.store(kFree);
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool CodesetIsUtf8(std::string_view codeset) {
+  std::string name;
+  for (char c : codeset) {
+    if (c != '-' && c != '_') name.push_back(Lower(c));
+  }
+  return name == "utf8";
+}
+
+bool LocaleIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && CodesetIsUtf8(codeset);
+  } else {
+    // A locale the system does not have: judge by its name, as the sysop
+    // who set LANG=xx_YY.UTF-8 meant it.
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* var : names) {
+      const char* value = std::getenv(var);
+      if (value == nullptr || *value == '\0') continue;
+      std::string_view v(value);
+      const size_t dot = v.find('.');
+      if (dot != std::string_view::npos) {
+        std::string_view cs = v.substr(dot + 1);
+        cs = cs.substr(0, cs.find('@'));
+        utf8 = CodesetIsUtf8(cs);
+      }
+      break;
+    }
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+int GetTerminalSize(int fd, TerminalSize* size) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return errno;
+  if (ws.ws_col == 0 || ws.ws_row == 0) return EINVAL;
+  size->columns = ws.ws_col;
+  size->rows = ws.ws_row;
+  return 0;
+}
+
+int RawMode::Enter(int fd) {
+  Restore();
+  termios saved{};
+  if (tcgetattr(fd, &saved) != 0) return errno;
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                        IXANY | INPCK);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // Claim the slot before changing anything, so a signal that comes in the
+  // middle already finds the modes to put back.
+  const int slot = Claim(fd, saved);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    const int err = errno;
+    Release(slot);
+    return err;
+  }
+  fd_ = fd;
+  slot_ = slot;
+  saved_ = saved;
+  return 0;
+}
+
+void RawMode::Restore() {
+  if (fd_ < 0) return;
+  // Take the slot away from the signal path first; restoring twice is
+  // harmless, but a stale slot could restore a terminal that moved on.
+  Release(slot_);
+  // Keys typed ahead belong to the program, not to the shell after it.
+  tcsetattr(fd_, TCSAFLUSH, &saved_);
+  fd_ = -1;
+  slot_ = -1;
+}
+
+void RestoreTerminalsFromSignal() {
+  for (Slot& slot : g_slots) {
+    if (slot.state.load() == kActive) tcsetattr(slot.fd, TCSANOW, &slot.saved);
+  }
+}
+
+}  // namespace tkw::term
