@@ -4,6 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/bulletins.h"
+#include "common/fileio.h"
 
 namespace tkw::door {
 
@@ -36,7 +44,77 @@ struct EditorState {
   EditWindow Window;
   int CursorRow = 7;
   int CursorCol = 1;
+  // Set once the editor has started. The include key does nothing before:
+  // the header dialogue is on screen and a new bulletin's grid is blanked
+  // when the editor starts, so an early include would only be lost.
+  bool Active = false;
 };
+
+// What the editor needs of the door kit and the screen routines. The door
+// gives it the kit itself; tests give it a recording fake.
+class EditorIo {
+ public:
+  virtual ~EditorIo() = default;
+  virtual void GotoXY(int row, int col) = 0;                    // DoorGotoXY
+  virtual void SetColor(std::uint8_t bg, std::uint8_t fg) = 0;  // DoorSetColor, no blink
+  virtual void Write(std::uint8_t bg, std::uint8_t fg, std::string_view text) = 0;  // DoorWrite
+  virtual void WriteAt(int row, int col, std::uint8_t bg, std::uint8_t fg, std::string_view text) = 0;
+  virtual void Backspace(char c) = 0;                           // DoorBackspace
+  virtual void ShowPromptLine(bool wait, std::string_view text) = 0;
+  // DoorGetKey: runs the hot keys while it waits; *extended is set for an
+  // unclaimed extended local key (the result is then its scan code).
+  virtual int GetKey(bool* extended) = 0;
+  virtual void PurgeInput() = 0;
+  virtual bool UserKeysOn() const = 0;
+  virtual void SetUserKeysOn(bool on) = 0;
+  virtual void SetSysopKeysOn(bool on) = 0;
+  // Ends the door through its exit routine.
+  [[noreturn]] virtual void EndDoor(int code) = 0;
+  // A failed file operation: the door's run-time error end.
+  [[noreturn]] virtual void Fail(const Status& status) = 0;
+};
+
+// One editing run: the grid being edited, the editor's state and the
+// changed flag, all owned by the door state; the io it talks through.
+struct EditSession {
+  EditorIo& Io;
+  BulletinGrid& Grid;
+  EditorState& Ed;
+  bool& Changed;
+};
+
+// The editor's logic on a session; the DoorState handlers below are thin
+// wrappers around these.
+void StartEditing(EditSession& s, bool EditMode);  // steps before the key loop
+void EditorKey(EditSession& s, int key, bool extended);  // one key that reached the editor
+[[noreturn]] void EditorLoop(EditSession& s);
+void TypeChar(EditSession& s, char c);
+void PressEnterKey(EditSession& s);
+void StepDown(EditSession& s);
+void StepUp(EditSession& s);
+void StepLeft(EditSession& s);
+void StepRight(EditSession& s);
+void MoveCursorTo(EditSession& s, int col, int row);
+void DoEraseLeft(EditSession& s);
+void DoDeleteChar(EditSession& s);
+void DoDeleteLine(EditSession& s);
+void DoInsertLine(EditSession& s);
+void DoAbortEdit(EditSession& s);
+void DoIncludeFile(EditSession& s);
+
+// Reads the first max_lines lines of a text file (CR LF or LF ends, Ctrl-Z
+// ends the file), each cut to its first 79 characters; the rest of the file
+// is never read into memory.
+Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<std::string>* lines);
+
+// The user keys of the editor in table order (slots 1 to 18): the key
+// string (one character, or 0 and a scan code) and its handler.
+using SessionHandler = void (*)(EditSession&);
+struct EditorKeyBinding {
+  std::string Key;
+  SessionHandler Handler;  // null: Ctrl-Z, which the door binds to SaveBulletin
+};
+const std::vector<EditorKeyBinding>& EditorUserKeys();
 
 // Shows the window, switches the user keys on and runs the key loop. Never
 // returns: the door ends from inside a key handler or through the kit.

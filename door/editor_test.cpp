@@ -1,0 +1,553 @@
+// The editor's logic driven by key scripts through a recording kit: the grid
+// it leaves, the cursor, the changed flag and the bytes the caller receives.
+
+#include "door/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/editor/editor_fake.h"
+
+namespace tkw::door {
+namespace {
+
+using testing::DoorEnded;
+using testing::FakeEditorIo;
+using testing::OutOfKeys;
+
+// A small window makes the wrap cases readable: typing columns 1-10, the
+// right edge column 11, rows 1-3.
+EditWindow Small() { return ClampEditWindow(1, 1, 11, 3, 11, 0); }
+
+struct Rig {
+  explicit Rig(EditWindow w, bool edit_mode = false, std::vector<std::string> rows = {}) {
+    grid.Fill(' ');
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      for (std::size_t j = 0; j < rows[i].size(); ++j) grid.At(static_cast<int>(i) + 1, static_cast<int>(j) + 1) = rows[i][j];
+    }
+    ed.Window = w;
+    changed = edit_mode;
+    io.session = &session;
+    StartEditing(session, edit_mode);
+    io.bytes.clear();
+  }
+  // Runs the editor's key loop until the script runs dry; the exit code
+  // when the door ended, -1 otherwise.
+  int Run() {
+    try {
+      EditorLoop(session);
+    } catch (const OutOfKeys&) {
+      return -1;
+    } catch (const DoorEnded& e) {
+      return e.code;
+    }
+  }
+  std::string Row(int r) const { return std::string(grid.Row(r).substr(0, 11)); }
+
+  BulletinGrid grid;
+  EditorState ed;
+  bool changed = false;
+  FakeEditorIo io;
+  EditSession session{io, grid, ed, changed};
+};
+
+std::string Esc(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
+
+// ---------------------------------------------------------------------------
+// Typing and the word wrap.
+
+struct TypingCase {
+  const char* name;
+  std::vector<std::string> rows_before;  // rows 1.. of the grid (edit mode when not empty)
+  int right_presses;                     // Right keys before typing
+  int start_row;                         // Down keys first (row 1 + this)
+  const char* typed;
+  std::vector<std::string> rows_after;   // columns 1-11 of rows 1..3
+  int cursor_row, cursor_col;
+};
+
+class TypingTest : public ::testing::TestWithParam<TypingCase> {};
+
+TEST_P(TypingTest, GridAndCursor) {
+  const TypingCase& c = GetParam();
+  Rig rig(Small(), !c.rows_before.empty(), c.rows_before);
+  for (int i = 0; i < c.start_row; ++i) rig.io.Local(term::scan::kDown);
+  for (int i = 0; i < c.right_presses; ++i) rig.io.Local(term::scan::kRight);
+  rig.io.Type(c.typed);
+  EXPECT_EQ(rig.Run(), -1);
+  for (std::size_t r = 0; r < c.rows_after.size(); ++r) {
+    EXPECT_EQ(rig.Row(static_cast<int>(r) + 1), c.rows_after[r]) << "row " << r + 1;
+    EXPECT_EQ(rig.io.ScreenText(static_cast<int>(r) + 1, 1, 11), c.rows_after[r]) << "screen row " << r + 1;
+  }
+  EXPECT_EQ(rig.ed.CursorRow, c.cursor_row);
+  EXPECT_EQ(rig.ed.CursorCol, c.cursor_col);
+  EXPECT_TRUE(rig.changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrap, TypingTest,
+    ::testing::Values(
+        TypingCase{"NoWrapBeforeLastColumn", {}, 0, 0, "hello wor", {"hello wor  ", "           "}, 1, 10},
+        // The last typing column wraps at once; the word moves with the blank
+        // from the edge column, and the cursor stands right after the word.
+        TypingCase{"LastColumnWrapsWord", {}, 0, 0, "hello worl", {"hello      ", "worl       "}, 2, 5},
+        TypingCase{"TypingGoesOnAfterWrap", {}, 0, 0, "hello world", {"hello      ", "world      "}, 2, 6},
+        // A space in the last typing column moves only the edge blank.
+        TypingCase{"SpaceInLastColumn", {}, 0, 0, "helloworl ", {"helloworl  ", "           "}, 2, 1},
+        // No space after the first column: all but the first character moves.
+        TypingCase{"NoSpaceKeepsFirst", {}, 0, 0, "abcdefghij", {"a          ", "bcdefghij  "}, 2, 10},
+        // The moved word overwrites the start of the next row only.
+        TypingCase{"OverwritesNextRowStart", {"           ", "0123456789A"}, 0, 0, "hello worl",
+                   {"hello      ", "worl 56789A"}, 2, 5},
+        // On the bottom row nothing moves: the row starts over.
+        TypingCase{"BottomRowStartsOver", {}, 0, 2, "hello worl", {"           ", "           ", "hello worl "}, 3, 1},
+        TypingCase{"BottomRowOverwrites", {}, 0, 2, "hello worlXY", {"           ", "           ", "XYllo worl "}, 3, 3},
+        // Right onto the edge column: the character is stored there and moves
+        // with the text after the row's last space.
+        TypingCase{"TypedIntoEdgeColumn", {"ab cd      "}, 10, 0, "x", {"ab cd      ", "x          "}, 2, 1},
+        TypingCase{"EdgeColumnJoinsWord", {"ab cdefghij"}, 10, 0, "x", {"ab         ", "cdefghix   "}, 2, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Editor, TypedCharacterCostsItsByte) {
+  Rig rig(Small());
+  rig.io.Type("a");
+  rig.Run();
+  // The first character brings its colours, the next ones only their byte.
+  EXPECT_EQ(rig.io.bytes, "\x1b[0;1;36;40ma");
+  rig.io.bytes.clear();
+  rig.io.Type("bc");
+  rig.Run();
+  EXPECT_EQ(rig.io.bytes, "bc");
+}
+
+TEST(Editor, WrapSendsMovedCharactersAndBlanks) {
+  Rig rig(Small());
+  rig.io.Type("hello wor");
+  rig.Run();
+  rig.io.bytes.clear();
+  rig.io.Type("l");
+  rig.Run();
+  // The typed byte, the cursor to the next row, then per moved character
+  // the character at its new place and a blank at its old one.
+  std::string want = "l" + Esc(2, 1);
+  const char* moved = "worl ";
+  for (int i = 0; i < 5; ++i) {
+    want += Esc(2, 1 + i) + moved[i] + Esc(1, 7 + i) + " ";
+  }
+  want += Esc(2, 5);
+  EXPECT_EQ(rig.io.bytes, want);
+}
+
+TEST(Editor, EnterMovesDownAndStaysOnBottomRow) {
+  Rig rig(Small());
+  rig.io.Type("ab\r\r\r");
+  rig.Run();
+  EXPECT_EQ(rig.ed.CursorRow, 3);
+  EXPECT_EQ(rig.ed.CursorCol, 1);
+  EXPECT_EQ(rig.Row(1), "ab         ");
+  rig.io.bytes.clear();
+  rig.io.Type("\r");
+  rig.Run();
+  EXPECT_EQ(rig.ed.CursorRow, 3);
+  EXPECT_EQ(rig.io.bytes, Esc(3, 1));
+}
+
+TEST(Editor, IgnoredKeysAndUnclaimedExtendedKeys) {
+  Rig rig(Small());
+  rig.io.Type("\x07\x0a\xff");
+  rig.io.Local(term::scan::kF1);
+  rig.io.Local(term::scan::kIns);  // swallowed by the sysop table
+  rig.Run();
+  EXPECT_EQ(rig.io.bytes, "");
+  EXPECT_EQ(rig.Row(1), "           ");
+  EXPECT_FALSE(rig.changed);
+  EXPECT_EQ(rig.ed.CursorCol, 1);
+}
+
+TEST(Editor, CallerCursorKeyTypesItsEscAndThePurgeDropsTheRest) {
+  Rig rig(Small());
+  rig.io.Burst("\x1b[A");
+  rig.Run();
+  EXPECT_EQ(rig.Row(1), "\x1b          ");
+  EXPECT_EQ(rig.ed.CursorCol, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Cursor keys at the window's edges.
+
+struct CursorCase {
+  const char* name;
+  std::vector<std::uint8_t> scans;  // local extended keys (0 = Ctrl key in ctrl)
+  const char* ctrl;                 // control keys typed after them
+  int row, col;
+};
+
+class CursorTest : public ::testing::TestWithParam<CursorCase> {};
+
+TEST_P(CursorTest, EndsAt) {
+  const CursorCase& c = GetParam();
+  Rig rig(ClampEditWindow(5, 7, 30, 12, 11, 0));
+  for (std::uint8_t s : c.scans) rig.io.Local(s);
+  rig.io.Type(c.ctrl);
+  rig.Run();
+  EXPECT_EQ(rig.ed.CursorRow, c.row);
+  EXPECT_EQ(rig.ed.CursorCol, c.col);
+  EXPECT_FALSE(rig.changed);
+}
+
+using namespace term::scan;
+INSTANTIATE_TEST_SUITE_P(
+    Edges, CursorTest,
+    ::testing::Values(CursorCase{"UpAtTop", {kUp}, "", 7, 5}, CursorCase{"LeftAtLeft", {kLeft}, "", 7, 5},
+                      CursorCase{"DownStopsAtBottom", {kDown, kDown, kDown, kDown, kDown, kDown, kDown}, "", 12, 5},
+                      CursorCase{"RightReachesEdgeColumn", std::vector<std::uint8_t>(30, kRight), "", 7, 30},
+                      CursorCase{"End", {kEnd}, "", 7, 29}, CursorCase{"CtrlE", {}, "\x05", 7, 29},
+                      CursorCase{"HomeAfterEnd", {kEnd, kHome}, "", 7, 5}, CursorCase{"CtrlB", {kEnd}, "\x02", 7, 5},
+                      CursorCase{"PgDn", {kRight, kPgDn}, "", 12, 6}, CursorCase{"CtrlD", {}, "\x04", 12, 5},
+                      CursorCase{"PgUp", {kPgDn, kPgUp}, "", 7, 5}, CursorCase{"CtrlU", {kPgDn}, "\x15", 7, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Editor, CursorKeyAtLimitSendsNothing) {
+  Rig rig(Small());
+  rig.io.Local(kUp);
+  rig.io.Local(kLeft);
+  rig.Run();
+  EXPECT_EQ(rig.io.bytes, "");
+  rig.io.Local(kDown);
+  rig.Run();
+  EXPECT_EQ(rig.io.bytes, Esc(2, 1));
+}
+
+// ---------------------------------------------------------------------------
+// Backspace, Delete, Ctrl-Y, Tab.
+
+TEST(Editor, BackspaceAtLeftChangesNothingButMarksChanged) {
+  Rig rig(Small());
+  rig.io.Type("\x08");
+  rig.Run();
+  EXPECT_EQ(rig.io.bytes, "");
+  EXPECT_TRUE(rig.changed);
+  // A later Ctrl-A therefore asks.
+  rig.io.Type("\x01n");
+  EXPECT_EQ(rig.Run(), -1);
+  EXPECT_EQ(rig.io.prompts.at(rig.io.prompts.size() - 2).substr(0, 24), " You have made changes. ");
+}
+
+TEST(Editor, BackspaceErasesLeftWithoutMoving) {
+  Rig rig(Small(), true, {"abcdef"});
+  rig.io.Local(kRight);
+  rig.io.Local(kRight);
+  rig.io.Local(kRight);
+  rig.io.Type("\x08");
+  rig.Run();
+  EXPECT_EQ(rig.Row(1), "ab def     ");
+  EXPECT_EQ(rig.ed.CursorCol, 3);
+  EXPECT_EQ(rig.io.bytes.substr(rig.io.bytes.size() - 3), "\b \b");
+}
+
+TEST(Editor, BackspaceAtEdgeColumn) {
+  Rig rig(Small(), true, {"abcdefghijk"});
+  for (int i = 0; i < 10; ++i) rig.io.Local(kRight);
+  rig.io.Type("\x08");
+  rig.Run();
+  EXPECT_EQ(rig.Row(1), "abcdefghi k");
+  EXPECT_EQ(rig.ed.CursorCol, 10);
+}
+
+TEST(Editor, DeleteAtLeftAndAtEdge) {
+  {
+    Rig rig(Small(), true, {"abcdefghijk"});
+    rig.io.Local(kDel);
+    rig.Run();
+    EXPECT_EQ(rig.Row(1), "bcdefghijk ");
+    EXPECT_EQ(rig.io.bytes, Esc(1, 1) + "\x1b[0;1;36;40m" + "bcdefghijk " + Esc(1, 1));
+    EXPECT_EQ(rig.ed.CursorCol, 1);
+  }
+  {
+    Rig rig(Small(), true, {"abcdefghijk"});
+    for (int i = 0; i < 10; ++i) rig.io.Local(kRight);
+    rig.Run();
+    rig.io.bytes.clear();
+    rig.io.Local(kDel);
+    rig.Run();
+    // Only the edge cell empties; the redraw is one blank.
+    EXPECT_EQ(rig.Row(1), "abcdefghij ");
+    EXPECT_EQ(rig.io.bytes, Esc(1, 11) + "\x1b[0;1;36;40m" + " " + Esc(1, 11));
+  }
+}
+
+TEST(Editor, DeleteLineAndInsertLine) {
+  const std::vector<std::string> rows = {"row one    ", "row two    ", "row three  "};
+  {
+    Rig rig(Small(), true, rows);
+    rig.io.Type("\x19");  // Ctrl-Y on the top row pulls the others up
+    rig.Run();
+    EXPECT_EQ(rig.Row(1), "row two    ");
+    EXPECT_EQ(rig.Row(2), "row three  ");
+    EXPECT_EQ(rig.Row(3), "           ");
+    EXPECT_EQ(rig.io.ScreenText(1, 1, 11), "row two    ");
+    EXPECT_EQ(rig.io.ScreenText(3, 1, 11), "           ");
+  }
+  {
+    Rig rig(Small(), true, rows);
+    rig.io.Local(kDown);
+    rig.io.Local(kRight);
+    rig.io.Type("\x09");  // Tab on row 2 pushes it down and loses the bottom row
+    rig.Run();
+    EXPECT_EQ(rig.Row(1), "row one    ");
+    EXPECT_EQ(rig.Row(2), "           ");
+    EXPECT_EQ(rig.Row(3), "row two    ");
+    EXPECT_EQ(rig.ed.CursorRow, 2);
+    EXPECT_EQ(rig.ed.CursorCol, 1);
+    EXPECT_TRUE(rig.changed);
+  }
+}
+
+TEST(Editor, CtrlYAndTabOnBottomRowOnlyBlankIt) {
+  const std::vector<std::string> rows = {"row one    ", "row two    ", "row three  ", "outside"};
+  for (const char* key : {"\x19", "\x09"}) {
+    Rig rig(Small(), true, rows);
+    rig.io.Local(kPgDn);
+    rig.io.Local(kRight);
+    rig.Run();
+    rig.io.bytes.clear();
+    rig.io.Type(key);
+    rig.Run();
+    EXPECT_EQ(rig.Row(1), "row one    ");
+    EXPECT_EQ(rig.Row(2), "row two    ");
+    EXPECT_EQ(rig.Row(3), "           ");
+    EXPECT_EQ(rig.Row(4), "outside    ") << "rows below the window never move";
+    EXPECT_EQ(rig.io.bytes, Esc(3, 1) + "\x1b[0;1;36;40m" + std::string(11, ' ') + Esc(3, 1));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Abort.
+
+TEST(Editor, AbortWithoutChangesEndsAtOnce) {
+  Rig rig(Small());
+  rig.io.Type("\x01");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.io.prompts.size(), 1u) << "no question was asked";
+}
+
+TEST(Editor, AbortQuestionAnswers) {
+  struct Answer {
+    const char* key;
+    int result;  // -1: editing goes on
+  };
+  for (const Answer& a : {Answer{"n", -1}, Answer{"N", -1}, Answer{"y", 0}, Answer{"Y", 0}, Answer{"\r", 0},
+                          Answer{"x", 0}}) {
+    Rig rig(Small());
+    rig.io.Type("a");
+    rig.io.Type("\x01");
+    rig.io.Type(a.key);
+    EXPECT_EQ(rig.Run(), a.result) << "answer " << a.key;
+    if (a.result == -1) {
+      EXPECT_EQ(rig.io.prompts.back(), kEditorStatusText);
+      EXPECT_EQ(rig.io.bytes.substr(rig.io.bytes.size() - 6), Esc(1, 2));
+      EXPECT_TRUE(rig.io.user_on);
+    }
+  }
+}
+
+TEST(Editor, EditAlwaysAsksBeforeAbort) {
+  Rig rig(Small(), true, {"text"});
+  rig.io.Type("\x01\r");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.io.prompts.back().substr(0, 23), " You have made changes.");
+}
+
+TEST(Editor, UserKeysAreOffInsideAHandler) {
+  Rig rig(Small());
+  rig.io.Type("a\x01");
+  rig.io.Type("\x19");  // Ctrl-Y as the answer is just an answer: abort
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.Row(1), "a          ");
+}
+
+// ---------------------------------------------------------------------------
+// Start-up of the editor.
+
+TEST(Editor, NewBulletinBlanksGridWithoutRedraw) {
+  BulletinGrid grid;
+  grid.Fill('\0');
+  EditorState ed;
+  ed.Window = ClampEditWindow(1, 7, 79, 19, 11, 0);
+  bool changed = true;
+  FakeEditorIo io;
+  EditSession s{io, grid, ed, changed};
+  StartEditing(s, false);
+  EXPECT_EQ(grid.Row(22), std::string(79, ' '));
+  EXPECT_FALSE(changed);
+  EXPECT_TRUE(io.user_on);
+  EXPECT_EQ(io.prompts, std::vector<std::string>{kEditorStatusText});
+  EXPECT_EQ(io.bytes.substr(0, 12), "\x1b[0;1;36;40m");
+  EXPECT_EQ(io.bytes.substr(io.bytes.size() - 6), Esc(7, 1));
+  EXPECT_EQ(io.ScreenText(7, 1, 79), std::string(79, ' ')) << "window not drawn";
+}
+
+TEST(Editor, EditRedrawsWindowRows) {
+  BulletinGrid grid;
+  grid.Fill('.');
+  EditorState ed;
+  ed.Window = ClampEditWindow(3, 2, 8, 4, 14, 1);
+  bool changed = true;
+  FakeEditorIo io;
+  EditSession s{io, grid, ed, changed};
+  StartEditing(s, true);
+  EXPECT_EQ(io.ScreenText(2, 1, 10), "  ......  ");
+  EXPECT_EQ(io.ScreenText(4, 1, 10), "  ......  ");
+  EXPECT_EQ(io.ScreenText(5, 1, 10), "          ");
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(ed.CursorRow, 2);
+  EXPECT_EQ(ed.CursorCol, 3);
+}
+
+// ---------------------------------------------------------------------------
+// A window the configuration puts outside the grid is clamped into it.
+
+TEST(Editor, ClampEditWindow) {
+  struct Case {
+    int l, t, r, b;
+    int L, T, R, B;
+  };
+  for (const Case& c : {Case{1, 7, 79, 19, 1, 7, 79, 19}, Case{0, 0, 80, 25, 1, 1, 79, 22},
+                        Case{79, 22, 79, 22, 78, 22, 79, 22}, Case{200, 200, 255, 255, 78, 22, 79, 22},
+                        Case{10, 12, 5, 3, 10, 12, 11, 12}, Case{5, 5, 6, 5, 5, 5, 6, 5}}) {
+    const EditWindow w = ClampEditWindow(c.l, c.t, c.r, c.b, 31, 9);
+    EXPECT_EQ(w.Left, c.L);
+    EXPECT_EQ(w.Top, c.T);
+    EXPECT_EQ(w.Right, c.R);
+    EXPECT_EQ(w.Bottom, c.B);
+    EXPECT_EQ(w.Fg, 15);
+    EXPECT_EQ(w.Bg, 1);
+  }
+}
+
+TEST(Editor, EveryKeyStaysInsideAClampedWindow) {
+  // The widest and the narrowest windows, every command at their edges;
+  // the address sanitizer watches the grid.
+  for (EditWindow w : {ClampEditWindow(0, 0, 255, 255, 11, 0), ClampEditWindow(255, 255, 0, 0, 11, 0)}) {
+    Rig rig(w);
+    for (int i = 0; i < 90; ++i) rig.io.Local(kRight);
+    for (int i = 0; i < 30; ++i) rig.io.Local(kDown);
+    rig.io.Type(std::string(200, 'x') + "\x08\x19\x09 a b\r\r");
+    rig.io.Local(kDel);
+    rig.io.Local(kEnd);
+    rig.io.Type("yz");
+    rig.Run();
+    EXPECT_GE(rig.ed.CursorRow, w.Top);
+    EXPECT_LE(rig.ed.CursorRow, w.Bottom);
+    EXPECT_GE(rig.ed.CursorCol, w.Left);
+    EXPECT_LE(rig.ed.CursorCol, w.Right);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The sysop's include key.
+
+class IncludeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Short: the include prompt takes names of up to 64 characters.
+    static int n = 0;
+    dir_ = "/tmp/tkwinc" + std::to_string(::getpid()) + "_" + std::to_string(++n);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    return dir_ + "/" + name;
+  }
+  std::string dir_;
+};
+
+TEST_F(IncludeTest, LongerThanWindowFillsItAndCutsLines) {
+  const std::string path = Write("inc.txt", "first line that is long\r\nsecond\n\nfourth\nfifth\n");
+  Rig rig(Small(), true, {"xxxxxxxxxxx", "yyyyyyyyyyy", "zzzzzzzzzzz", "below"});
+  rig.changed = false;
+  rig.io.Local(kDown);
+  rig.io.Local(term::scan::kAltI);
+  rig.io.Type(path + "\r");
+  rig.io.Type("Q");
+  rig.Run();
+  EXPECT_EQ(rig.Row(1), "Qirst line ") << "typing goes on at the window's top-left corner";
+  EXPECT_EQ(rig.Row(2), "secondyyyyy") << "the rest of a row stays";
+  EXPECT_EQ(rig.Row(3), "zzzzzzzzzzz") << "an empty line copies nothing";
+  EXPECT_EQ(rig.Row(4), "below      ");
+  EXPECT_EQ(rig.io.ScreenText(1, 1, 11), "Qirst line ");
+  EXPECT_TRUE(rig.changed);
+  EXPECT_TRUE(rig.io.sysop_on);
+  EXPECT_TRUE(rig.io.user_on);
+  EXPECT_EQ(rig.io.prompts.at(rig.io.prompts.size() - 2), "File to include: ");
+  EXPECT_EQ(rig.io.prompts.back(), kEditorStatusText);
+}
+
+TEST_F(IncludeTest, MissingFileSaysSoAndChangesNothing) {
+  Rig rig(Small());
+  rig.io.Local(kDown);
+  rig.io.Local(term::scan::kAltI);
+  rig.io.Type("nofilX\x08" "e.txt\r");
+  rig.io.Type(" ");  // the key that ends the message
+  rig.Run();
+  EXPECT_EQ(rig.io.prompts.at(2), "File: nofile.txt does not exist!");
+  EXPECT_EQ(rig.io.prompts.back(), kEditorStatusText);
+  EXPECT_FALSE(rig.changed);
+  EXPECT_EQ(rig.ed.CursorRow, 1);
+  EXPECT_EQ(rig.ed.CursorCol, 1);
+}
+
+TEST_F(IncludeTest, NameIgnoresExtendedKeysAndStopsAt64) {
+  Rig rig(Small());
+  rig.io.Local(term::scan::kAltI);
+  rig.io.Local(kLeft);  // arrives as 0, 75 with the sysop table off
+  rig.io.Type(std::string(70, 'a') + "\r ");
+  rig.Run();
+  EXPECT_EQ(rig.io.prompts.at(2), "File: " + std::string(64, 'a') + " does not exist!");
+}
+
+TEST_F(IncludeTest, IgnoredBeforeTheEditorStarts) {
+  BulletinGrid grid;
+  grid.Fill('\0');
+  EditorState ed;
+  ed.Window = Small();
+  bool changed = false;
+  FakeEditorIo io;
+  EditSession s{io, grid, ed, changed};
+  io.session = &s;
+  DoIncludeFile(s);
+  EXPECT_EQ(io.bytes, "");
+  EXPECT_FALSE(changed);
+}
+
+TEST_F(IncludeTest, ReadIncludeLinesForms) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string l79(79, 'x');
+  for (const Case& c : {Case{"a\r\nb\nc", {"a", "b", "c"}}, Case{"a\r\nb\x1a" "c\n", {"a", "b"}},
+                        Case{l79 + "\r\n" + "y", {l79, "y"}}, Case{l79 + "zz\r\nq\n", {l79, "q"}},
+                        Case{"", {}}, Case{"\n\n", {"", ""}}}) {
+    const std::string path = Write("f.txt", c.bytes);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadIncludeLines(path, 10, &lines).ok());
+    EXPECT_EQ(lines, c.lines);
+  }
+  const std::string path = Write("g.txt", "1\n2\n3\n4\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadIncludeLines(path, 2, &lines).ok());
+  EXPECT_EQ(lines, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(ReadIncludeLines(dir_ + "/missing", 2, &lines).code(), 2);
+}
+
+}  // namespace
+}  // namespace tkw::door

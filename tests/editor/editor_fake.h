@@ -1,0 +1,195 @@
+// A recording stand-in for the door kit under the editor: keys come from a
+// script, hot keys are dispatched the way the kit does it, and everything
+// sent is kept both as the caller's byte stream and as an 80 x 25 screen.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/editor.h"
+#include "term/keys.h"
+
+namespace tkw::door::testing {
+
+// The door ended; carries the exit code out of the key loop.
+struct DoorEnded {
+  int code;
+};
+// The script ran dry while the editor waited for a key.
+struct OutOfKeys {};
+
+struct ScriptKey {
+  int code = 0;
+  bool local_extended = false;  // a local extended key (0 + scan code)
+};
+
+class FakeEditorIo : public EditorIo {
+ public:
+  FakeEditorIo() {
+    for (auto& row : screen) row.fill(' ');
+  }
+
+  // Each call queues one arrival: the bytes of one arrival come together, so
+  // a purge after its first key throws the rest away.
+  void Type(std::string_view text) {
+    for (char c : text) chunks.push_back({ScriptKey{static_cast<unsigned char>(c), false}});
+  }
+  void Burst(std::string_view bytes) {
+    std::deque<ScriptKey> chunk;
+    for (char c : bytes) chunk.push_back(ScriptKey{static_cast<unsigned char>(c), false});
+    chunks.push_back(chunk);
+  }
+  void Local(std::uint8_t scan) { chunks.push_back({ScriptKey{scan, true}}); }
+
+  void GotoXY(int row, int col) override {
+    if (row > 25 || col > 80) return;
+    bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    cur_row = row;
+    cur_col = col;
+  }
+  void SetColor(std::uint8_t bg, std::uint8_t fg) override { bytes += ColorSeq(bg, fg); }
+  void Write(std::uint8_t bg, std::uint8_t fg, std::string_view text) override {
+    if (bg != last_bg || fg != last_fg) {
+      bytes += ColorSeq(bg, fg);
+      last_bg = bg;
+      last_fg = fg;
+    }
+    bytes += text;
+    for (char c : text) Put(c);
+  }
+  void WriteAt(int row, int col, std::uint8_t bg, std::uint8_t fg, std::string_view text) override {
+    GotoXY(row, col);
+    Write(bg, fg, text.substr(0, 80));
+  }
+  void Backspace(char c) override {
+    bytes += '\b';
+    bytes += c;
+    bytes += '\b';
+    if (cur_col > 1) --cur_col;
+    Put(c);
+    if (cur_col > 1) --cur_col;
+  }
+  void ShowPromptLine(bool wait, std::string_view text) override {
+    prompts.emplace_back(text);
+    bytes += "\x1b[23;1H\x1b[K";
+    screen[22].fill(' ');
+    cur_row = 23;
+    cur_col = 1;
+    Write(4, 15, text);
+    if (wait) {
+      bool ext = false;
+      GetKey(&ext);
+      PurgeInput();
+    }
+  }
+  int GetKey(bool* extended) override {
+    for (;;) {
+      if (pending_scan >= 0) {
+        const int k = pending_scan;
+        pending_scan = -1;
+        *extended = false;
+        return k;
+      }
+      while (!chunks.empty() && chunks.front().empty()) chunks.pop_front();
+      if (chunks.empty()) throw OutOfKeys{};
+      const ScriptKey key = chunks.front().front();
+      chunks.front().pop_front();
+      *extended = false;
+      if (key.local_extended) {
+        if (!sysop_on) {  // the kit hands out 0, then the scan code
+          pending_scan = key.code;
+          return 0;
+        }
+        const std::string ks{'\0', static_cast<char>(key.code)};
+        if (RunSysopKey(key.code)) continue;
+        if (user_on && RunUserKey(ks)) continue;
+        *extended = true;
+        return key.code;
+      }
+      if (user_on && RunUserKey(std::string(1, static_cast<char>(key.code)))) continue;
+      return key.code;
+    }
+  }
+  void PurgeInput() override {
+    if (!chunks.empty()) chunks.front().clear();
+  }
+  bool UserKeysOn() const override { return user_on; }
+  void SetUserKeysOn(bool on) override { user_on = on; }
+  void SetSysopKeysOn(bool on) override { sysop_on = on; }
+  [[noreturn]] void EndDoor(int code) override { throw DoorEnded{code}; }
+  [[noreturn]] void Fail(const Status& status) override { throw DoorEnded{status.code()}; }
+
+  // The editor's window rows as shown on the fake screen.
+  std::string ScreenText(int row, int from, int to) const {
+    return std::string(screen[static_cast<std::size_t>(row - 1)].data() + from - 1,
+                       static_cast<std::size_t>(to - from + 1));
+  }
+
+  EditSession* session = nullptr;
+  std::function<void()> on_save;  // Ctrl-Z
+  std::deque<std::deque<ScriptKey>> chunks;
+  std::string bytes;
+  std::vector<std::string> prompts;
+  std::array<std::array<char, 80>, 25> screen{};
+  int cur_row = 1;
+  int cur_col = 1;
+  int last_bg = -1;
+  int last_fg = -1;
+  bool user_on = false;
+  bool sysop_on = true;
+  int pending_scan = -1;
+
+ private:
+  static std::string ColorSeq(std::uint8_t bg, std::uint8_t fg) {
+    static const char map[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    std::string s = "\x1b[0;";
+    s += fg >= 8 ? '1' : '0';
+    s += ";3";
+    s += map[fg & 7];
+    s += ";4";
+    s += map[bg & 7];
+    s += 'm';
+    return s;
+  }
+  void Put(char c) {
+    if (cur_row >= 1 && cur_row <= 25 && cur_col >= 1 && cur_col <= 80) {
+      screen[static_cast<std::size_t>(cur_row - 1)][static_cast<std::size_t>(cur_col - 1)] = c;
+    }
+    if (cur_col < 80) ++cur_col;
+  }
+  bool RunSysopKey(int scan) {
+    if (session == nullptr) return false;
+    switch (scan) {
+      case term::scan::kAltI:
+        DoIncludeFile(*session);
+        return true;
+      case term::scan::kIns:
+        return true;
+      case term::scan::kAltH:
+        throw DoorEnded{0};
+      default:
+        return false;
+    }
+  }
+  bool RunUserKey(const std::string& ks) {
+    if (session == nullptr) return false;
+    for (const EditorKeyBinding& b : EditorUserKeys()) {
+      if (b.Key != ks) continue;
+      user_on = false;
+      if (b.Handler != nullptr) {
+        b.Handler(*session);
+      } else if (on_save) {
+        on_save();
+      }
+      user_on = true;
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace tkw::door::testing
