@@ -1,0 +1,146 @@
+#include "door/access.h"
+
+#include <memory>
+#include <string>
+
+#include "common/bulletins.h"
+#include "common/filesystem.h"
+#include "door/door.h"
+#include "door/screen_routines.h"
+
+namespace tkw::door {
+
+std::array<std::string, kBadWordCount + 1> BadWordTable(const std::vector<std::string>& lines) {
+  std::array<std::string, kBadWordCount + 1> table;
+  std::size_t i = 1;
+  for (const std::string& line : lines) {
+    if (i > kBadWordCount) break;  // the table is full; later lines are not kept
+    table[i++] = UpperCase(std::string_view(line).substr(0, std::min(line.size(), kBadWordCap)));
+  }
+  return table;
+}
+
+bool TextIsClean(const std::array<std::string, kBadWordCount + 1>& table, std::string_view text) {
+  const std::string upper = UpperCase(text);
+  // An empty entry ends the list: a blank line in the file hides what follows.
+  for (std::size_t i = 1; i <= kBadWordCount && !table[i].empty(); ++i) {
+    if (upper.find(table[i]) != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool TwitListNames(const std::vector<std::string>& lines, std::string_view caller) {
+  const std::string name = UpperCase(caller);
+  for (const std::string& line : lines) {
+    if (UpperCase(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), layout::kNameCap))) == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string InUseMarkerText(std::string_view title, std::string_view user_name) {
+  std::string text;
+  text += title;
+  text += " is currently being played by ";
+  text += user_name;
+  text += " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\nHit RETURN to continue :\x01\r\n";
+  return text;
+}
+
+Status LoadBadWords(DoorState& s) {
+  const std::string path = HomeFile(s, kBadWordFileName);
+  if (!FileExists(path)) {
+    s.BadWordsLoaded = false;
+    return Status::Ok();
+  }
+  std::vector<std::string> lines;
+  Status st = ReadTextLines(path, &lines);
+  if (!st.ok()) return st;
+  s.BadWordList = BadWordTable(lines);
+  s.BadWordsLoaded = true;
+  return Status::Ok();
+}
+
+void CheckTwitList(DoorState& s) {
+  const std::string path = HomeFile(s, kTwitFileName);
+  if (!FileExists(path)) return;
+  std::vector<std::string> lines;
+  Status st = ReadTextLines(path, &lines);
+  if (!st.ok()) s.Kit.DoorFail(st);
+  if (TwitListNames(lines, s.Kit.DoorUserName)) {
+    ShowExitMessage(s, s.Config.ExitMessages[1], s.Config.ExitMessages[2], s.Config.ExitMessages[3]);
+  }
+}
+
+void CheckBulletinLimits(DoorState& s) {
+  const std::string path = DataFilePath(s);
+  if (!FileExists(path)) {
+    Status st = CreateBulletinFile(path);
+    if (!st.ok()) s.Kit.DoorFail(st);
+  }
+  int own = 0;
+  Status st = CountCallerBulletins(path, s.Kit.DoorUserName, &s.FileHeader, &own);
+  if (!st.ok()) s.Kit.DoorFail(st);
+  ReserveNewBulletin(&s.FileHeader);
+
+  if (!s.IsSysop && own >= s.Config.BulletinsPerUser) {
+    ShowExitMessage(s, s.Config.ExitMessages[4], s.Config.ExitMessages[5], s.Config.ExitMessages[6]);
+  }
+  // At or past the limit: a sysop who lowered TotalBulletins below the number
+  // stored means no new bulletin until enough have expired.
+  if (s.FileHeader.BulletinCount >= s.Config.TotalBulletins) {
+    ShowExitMessage(s, s.Config.ExitMessages[7], s.Config.ExitMessages[8], s.Config.ExitMessages[9]);
+  }
+  s.Bulletin = BulletinRecord();
+}
+
+void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& line2, const std::string& line3) {
+  doorkit::DoorKit& kit = s.Kit;
+  kit.DoorClearScreen();
+  kit.DoorNewLine();
+  kit.DoorNewLine();
+  kit.DoorWriteLn(0, 3, false, line1);
+  kit.DoorWriteLn(0, 3, false, line2);
+  kit.DoorWriteLn(0, 3, false, line3);
+  kit.DoorNewLine();
+  PressEnter(kit);
+  kit.DoorEnd(exit_code::kRefused);
+}
+
+namespace {
+
+// A list the sysop edited by hand may lack the line end after its last name;
+// the new name must not be glued to it.
+Status AppendLine(const std::string& path, const std::string& line) {
+  FileSystem& fs = RealFileSystem();
+  std::string prefix;
+  if (fs.Exists(path)) {
+    std::string bytes;
+    Status st = ReadWholeFile(path, &bytes);
+    if (!st.ok()) return st;
+    if (!bytes.empty() && bytes.back() != '\n') prefix = "\r\n";
+  }
+  std::unique_ptr<File> file;
+  Status st = fs.Open(path, OpenMode::kAppend, &file);
+  if (!st.ok()) return st;
+  const std::string out = prefix + line + "\r\n";
+  st = file->Write(out.data(), out.size());
+  if (!st.ok()) return st;
+  return file->Close();
+}
+
+}  // namespace
+
+void TwitCurrentCaller(DoorState& s) {
+  Status st = AppendLine(HomeFile(s, kTwitFileName), s.Kit.DoorUserName);
+  if (!st.ok()) s.Kit.DoorFail(st);
+  s.Kit.DoorEnd(exit_code::kNormal);
+}
+
+bool IsCleanText(const DoorState& s, std::string_view text) {
+  if (!s.BadWordsLoaded) return true;
+  return TextIsClean(s.BadWordList, text);
+}
+
+}  // namespace tkw::door

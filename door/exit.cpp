@@ -1,0 +1,54 @@
+#include "door/exit.h"
+
+#include <string>
+
+#include "common/bulletins.h"
+#include "door/door.h"
+
+namespace tkw::door {
+
+std::string ExitMessage(const DoorState& s, int code) {
+  switch (code) {
+    case 0: return "\xFE Normal termination";
+    case 1: return "\xFE Carrier Lost";
+    case 2: return "\xFE Time Limit Exceeded";
+    case 3: return "\xFE User Inactivity Timeout";
+    case 5: return "\xFE DORINFO1.DEF file not found.";
+    case 6: return "\xFE Directory read/change error.";
+    case 11: return "\xFE DOOR.SYS file not found.";
+    case 12: return "\xFE Tackwright in use on another node.";
+    case 13: return "\xFE Config File: " + s.ConfigFileName + " not found.";
+    case 15: return "\xFE Error accessing " + s.Config.AnsiInputFile;
+    case 16: return "\xFE TwitUser, Limit violation, or inuse";
+    case 17: return "\xFE User does not have ANSI or VT100 emulation.";
+    case 18: return "\xFE Error accessing bulletin.  Does not exist!";
+    default: return "";
+  }
+}
+
+void ShowExitReason(DoorState& s, std::uint8_t code) {
+  doorkit::DoorKit& kit = s.Kit;
+  kit.DoorStatusLineOn = false;
+  if (s.InUseOwned) {
+    kit.DoorRemoveInUse();
+    s.InUseOwned = false;
+  }
+  kit.DoorSetColor(0, 11, false);
+  kit.DoorClearScreen();
+
+  const std::string message = ExitMessage(s, code);
+  if (code == exit_code::kNoSuchBulletin) {
+    kit.DoorWriteLn(0, 11, false, message);
+  } else if (!message.empty()) {
+    kit.DoorWriteConsoleLine(message);
+  }
+
+  // Before the configuration is read there is no data file to name.
+  if (s.ConfigLoaded && !s.Config.BulletinFileName.empty()) {
+    Status st = DeleteBulletinFileIfEmpty(DataFilePath(s));
+    // The run is ending already; the failure can only be told, not acted on.
+    if (!st.ok()) kit.DoorWriteConsoleLine(st.Report());
+  }
+}
+
+}  // namespace tkw::door

@@ -1,0 +1,43 @@
+// tkwdoor: the bulletin door the BBS starts for one caller.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/startup.h"
+#include "doorkit/doorkit.h"
+#include "doorkit/real_platform.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: tkwdoor CONFIG [FIX]\n"
+    "       tkwdoor CONFIG /L [FIRST [LAST]]\n"
+    "CONFIG is the configuration file (/F for CONFIG.TKW in the current directory).\n"
+    "Without /L the caller is read from the drop file the configuration names;\n"
+    "FIX reads it as a DORINFO-style file. /L runs locally as the sysop or the\n"
+    "named tester.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+    std::fputs(args[0] == "--help" ? kUsage : "tkwdoor (Tackwright) 1.50\n", stdout);
+    return 0;
+  }
+
+  tkw::doorkit::InstallDoorSignals();
+  std::unique_ptr<tkw::doorkit::DoorPlatform> platform = tkw::doorkit::MakeRealDoorPlatform();
+  tkw::doorkit::DoorKit kit(*platform);
+  tkw::door::DoorState state(kit);
+  state.Args = std::move(args);
+  // The one way out: DoorRun runs the flow inside the kit's exit procedure,
+  // which restores the terminal, shows the reason and any run-time error's
+  // report line, and hands back the exit code.
+  return tkw::doorkit::DoorRun(kit, [&state] {
+    state.Kit.DoorInit();
+    tkw::door::DoorMain(state);
+  });
+}

@@ -1,0 +1,88 @@
+#include "door/screen_routines.h"
+
+#include <algorithm>
+#include <string>
+
+#include "doorkit/doorkit.h"
+
+namespace tkw::door {
+namespace {
+
+constexpr std::size_t kLineCap = 80;
+
+std::string_view Cut80(std::string_view text) { return text.substr(0, std::min(text.size(), kLineCap)); }
+
+}  // namespace
+
+void ClearLines(doorkit::DoorKit& kit, int column, int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    kit.DoorGotoXY(row, column);
+    if (!kit.DoorLocalMode) {
+      kit.DoorSendChar(27);
+      kit.DoorSendChar('[');
+      kit.DoorSendChar('K');
+    }
+    kit.DoorLocalClearEol();
+  }
+}
+
+void WriteAt(doorkit::DoorKit& kit, int row, int column, int bg, int fg, std::string_view text) {
+  text = Cut80(text);
+  if (column == 0) column = (80 - static_cast<int>(text.size())) / 2;
+  kit.DoorGotoXY(row, column);
+  kit.DoorWrite(bg, fg, false, text);
+}
+
+std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int row, int column,
+                       int in_bg, int in_fg, int field_bg, int field_fg, int width, char fill) {
+  default_text = Cut80(default_text);
+  if (column + width > 80) width = 80 - column;
+  // A field placed beyond the screen's edge has no room at all; the read
+  // below then takes no characters and the default stands.
+  width = std::clamp(width, 0, 80);
+
+  WriteAt(kit, row, column, field_bg, field_fg, std::string(static_cast<std::size_t>(width), fill));
+  kit.DoorSetColor(in_bg, in_fg, false);
+  kit.DoorGotoXY(row, column);
+  std::string answer = kit.DoorReadLine(0, false, width);
+  if (answer.size() > static_cast<std::size_t>(width)) answer.resize(static_cast<std::size_t>(width));
+
+  std::string result;
+  if (!answer.empty()) {
+    const int len = static_cast<int>(answer.size());
+    WriteAt(kit, row, column + len, in_bg, in_fg, std::string(static_cast<std::size_t>(width - len), ' '));
+    result = answer;
+  } else {
+    result = std::string(default_text);
+    std::string shown = result;
+    if (shown.size() < static_cast<std::size_t>(width)) shown.resize(static_cast<std::size_t>(width), ' ');
+    WriteAt(kit, row, column, in_bg, in_fg, shown);
+  }
+  kit.DoorPurgeInput();
+  if (result.size() > kLineCap) result.resize(kLineCap);
+  return result;
+}
+
+void PressEnter(doorkit::DoorKit& kit) {
+  kit.DoorWrite(0, 14, false, "Press ENTER to continue...");
+  for (;;) {
+    const uint8_t key = kit.DoorGetKey();
+    // An extended key whose scan code happens to be 13 is not ENTER.
+    if (key == 13 && !kit.DoorExtendedKey) break;
+  }
+  kit.DoorPurgeInput();
+  kit.DoorNewLine();
+}
+
+void ShowPromptLine(doorkit::DoorKit& kit, bool wait, std::string_view text) {
+  kit.DoorSetColor(0, 3, false);
+  ClearLines(kit, 1, kPromptRow, kPromptRow);
+  kit.DoorSetColor(4, 15, false);
+  WriteAt(kit, kPromptRow, 1, 4, 15, text);
+  if (wait) {
+    kit.DoorGetKey();
+    kit.DoorPurgeInput();
+  }
+}
+
+}  // namespace tkw::door

@@ -1,0 +1,312 @@
+#include "door/startup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <string>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "door/access.h"
+#include "door/door.h"
+#include "door/editor.h"
+#include "door/exit.h"
+#include "door/header_entry.h"
+#include "door/save.h"
+#include "door/screen_routines.h"
+#include "term/keys.h"
+
+namespace tkw::door {
+
+std::string DataFilePath(const DoorState& s) { return BulletinDataPath(s.HomeDirectory, s.Config); }
+std::string HomeFile(const DoorState& s, const char* name) { return s.HomeDirectory + name; }
+
+namespace {
+
+std::string Cut(std::string_view text, std::size_t cap) { return std::string(text.substr(0, std::min(text.size(), cap))); }
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  const auto last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// A decimal number as a drop file writes it: blanks around it allowed, a
+// sign allowed, the value clamped to the 16-bit range the record holds.
+bool ParseDropNumber(std::string_view text, int16_t* value) {
+  const std::string t = Trim(text);
+  std::string_view v = t;
+  bool negative = false;
+  if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+    negative = v[0] == '-';
+    v.remove_prefix(1);
+  }
+  if (v.empty() || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  long long n = 0;
+  for (char c : v) {
+    n = std::min<long long>(n * 10 + (c - '0'), 1'000'000);
+  }
+  if (negative) n = -n;
+  *value = static_cast<int16_t>(std::clamp<long long>(n, INT16_MIN, INT16_MAX));
+  return true;
+}
+
+// The edit list's answer: digits only, "01" is 1. Anything else is no number.
+bool ParseBulletinNumber(std::string_view text, int* n) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  int v = 0;
+  for (char c : text) v = std::min(v * 10 + (c - '0'), 100'000);
+  *n = v;
+  return true;
+}
+
+std::string Pad3(int n) {
+  std::string t = std::to_string(n);
+  if (t.size() < 3) t.resize(3, ' ');
+  return t;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  if (!args.empty()) {
+    const std::string first = UpperCase(args[0]);
+    cl.ConfigFileName = (first == "/F" || first == "-F") ? std::string(kDefaultConfigFile) : Cut(args[0], kConfigFileNameCap);
+  }
+  if (args.size() >= 2) {
+    const std::string mode = UpperCase(args[1]);
+    cl.LocalMode = mode == "/L";
+    cl.FixRequested = mode == "FIX";
+  }
+  if (cl.LocalMode) {
+    if (args.size() == 3) cl.LocalUserName = args[2];
+    if (args.size() == 4) cl.LocalUserName = args[2] + " " + args[3];
+  }
+  return cl;
+}
+
+void FillHotKeyTables(DoorState& s) {
+  using doorkit::ExtendedKeyString;
+  namespace scan = term::scan;
+  doorkit::DoorKit& kit = s.Kit;
+  auto key = [](char c) { return std::string(1, c); };
+
+  kit.DoorSysopKeys = {};
+  kit.DoorSysopKeys[0] = {ExtendedKeyString(scan::kAltD), [&kit] { kit.DoorMinuteTick(); }};
+  kit.DoorSysopKeys[1] = {ExtendedKeyString(scan::kAltL), [&s] { TwitCurrentCaller(s); }};
+  kit.DoorSysopKeys[2] = {ExtendedKeyString(scan::kAltH), [&kit] { kit.DoorEnd(exit_code::kNormal); }};
+  kit.DoorSysopKeys[3] = {ExtendedKeyString(scan::kAltI), [&s] { IncludeFile(s); }};
+  kit.DoorSysopKeys[4] = {ExtendedKeyString(scan::kIns), [] {}};
+
+  kit.DoorUserKeys = {};
+  const std::pair<std::string, void (*)(DoorState&)> user[] = {
+      {key(1), AbortEdit},
+      {key(26), SaveBulletin},
+      {ExtendedKeyString(scan::kDown), CursorDown},
+      {ExtendedKeyString(scan::kUp), CursorUp},
+      {ExtendedKeyString(scan::kLeft), CursorLeft},
+      {ExtendedKeyString(scan::kRight), CursorRight},
+      {key(8), EraseLeft},
+      {ExtendedKeyString(scan::kDel), DeleteChar},
+      {ExtendedKeyString(scan::kHome), CursorHome},
+      {key(2), CursorHome},
+      {ExtendedKeyString(scan::kEnd), CursorEnd},
+      {key(5), CursorEnd},
+      {ExtendedKeyString(scan::kPgUp), CursorPageUp},
+      {key(21), CursorPageUp},
+      {ExtendedKeyString(scan::kPgDn), CursorPageDown},
+      {key(4), CursorPageDown},
+      {key(25), DeleteLine},
+      {key(9), InsertLine},
+  };
+  static_assert(std::size(user) <= std::tuple_size_v<doorkit::DoorHotKeyTable>);
+  for (std::size_t i = 0; i < std::size(user); ++i) {
+    auto handler = user[i].second;
+    kit.DoorUserKeys[i] = {user[i].first, [&s, handler] { handler(s); }};
+  }
+}
+
+void ReadFixDropFile(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
+  const std::string& path = s.Config.DropFilePath;
+  std::vector<std::string> lines;
+  Status st = ReadTextLines(path, &lines);
+  if (!st.ok()) kit.DoorFail(st);
+  if (lines.size() < 12) {
+    kit.DoorFail(Status::Error(doorkit::kDropFileShortRead, path,
+                               "drop file ends at line " + std::to_string(lines.size()) + ", 12 lines needed"));
+  }
+  int16_t security = 0;
+  int16_t minutes = 0;
+  if (!ParseDropNumber(lines[10], &security)) {
+    kit.DoorFail(Status::Error(doorkit::kInvalidNumericFormat, path, "line 11 (security level) is no number"));
+  }
+  if (!ParseDropNumber(lines[11], &minutes)) {
+    kit.DoorFail(Status::Error(doorkit::kInvalidNumericFormat, path, "line 12 (minutes left) is no number"));
+  }
+  kit.DoorLocalMode = UpperCase(lines[3]) == "COM0";
+  kit.DoorBaudText = Cut(lines[4], layout::kNameCap);
+  kit.DoorUserName = Cut(ProperCase(lines[6] + " " + lines[7]), layout::kNameCap);
+  kit.DoorLocation = Cut(lines[8], 255);
+  kit.DoorSecurity = security;
+  kit.DoorMinutesLeft = minutes;
+  s.IsSysop = UpperCase(kit.DoorUserName) == UpperCase(s.Config.SysopName);
+  kit.DoorAnsi = 1;
+}
+
+namespace {
+
+void ChooseMode(DoorState& s, const CommandLine& cl) {
+  doorkit::DoorKit& kit = s.Kit;
+  if (cl.LocalMode) {
+    s.LocalMode = true;
+    s.IsSysop = true;
+    kit.DoorUserName = Cut(cl.LocalUserName.empty() ? s.Config.SysopName : cl.LocalUserName, layout::kNameCap);
+    kit.DoorSysopName = s.Config.SysopName;
+    kit.DoorLocalMode = true;
+    kit.DoorSecurity = -1;
+    kit.DoorMinutesLeft = 60;
+    kit.DoorBaudText = "0 BAUD,N,8,1";
+    kit.DoorLocation = "in Front of the Monitor";
+    kit.DoorAnsi = 1;
+  } else if (cl.FixRequested && FileExists(s.Config.DropFilePath)) {
+    s.FixMode = true;
+    ReadFixDropFile(s);
+  } else {
+    s.Config.DropFilePath = Cut(DirectoryOf(s.Config.DropFilePath), layout::kPathCap);
+    kit.DoorReadDropFile(kit.DoorNodeChar, s.Config.DropFilePath);
+  }
+}
+
+void EditList(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
+  kit.DoorNewLine();
+  kit.DoorNewLine();
+  if (s.FileHeader.BulletinCount <= 1) kit.DoorEnd(exit_code::kNoSuchBulletin);
+  ReleaseNewBulletin(&s.FileHeader);
+  const int stored = s.FileHeader.BulletinCount;
+
+  const std::string path = DataFilePath(s);
+  std::vector<OwnBulletin> own;
+  Status st = ListCallerBulletins(path, kit.DoorUserName, &own);
+  if (!st.ok()) kit.DoorFail(st);
+  s.EditListRecord = 0;
+  s.EditListFound = 0;
+  for (const OwnBulletin& b : own) {
+    s.EditListRecord = static_cast<std::uint16_t>(b.RecordNumber);
+    const int n = DisplayNumber(stored, b.RecordNumber);
+    // Records behind the header's count are no bulletins (nothing shows
+    // them), and the marks cover display numbers up to 999 only.
+    if (n < 1 || n >= static_cast<int>(kOwnMarkCount)) continue;
+    kit.DoorWriteLn(0, 3, false, "Bulletin: " + Pad3(n) + " Subject: " + Trim(b.Record.Subject));
+    s.OwnBulletinMarks[static_cast<std::size_t>(n)] = true;
+    ++s.EditListFound;
+  }
+  if (s.EditListFound == 0) kit.DoorEnd(exit_code::kNoSuchBulletin);
+
+  kit.DoorNewLine();
+  kit.DoorWrite(0, 14, false, "Enter bulletin number to edit => ");
+  const std::string answer = kit.DoorReadLine(0, false, 3);
+  int n = 0;
+  if (!ParseBulletinNumber(answer, &n) || n >= static_cast<int>(kOwnMarkCount) ||
+      !s.OwnBulletinMarks[static_cast<std::size_t>(n)]) {
+    kit.DoorEnd(exit_code::kNoSuchBulletin);
+  }
+  const int record = RecordNumber(stored, n);
+  st = ReadBulletinRecord(path, record, &s.Bulletin);
+  if (!st.ok()) kit.DoorFail(st);
+  s.EditRecordNumber = record;
+  s.EditOriginal = s.Bulletin;
+  s.EditMode = true;
+}
+
+}  // namespace
+
+void DoorStartUp(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
+
+  // 1-2: fresh marks, and from here every end shows its reason.
+  s.OwnBulletinMarks.fill(false);
+  s.EditListRecord = 0;
+  s.EditListFound = 0;
+  kit.DoorExitHook = [&s](std::uint8_t code) { ShowExitReason(s, code); };
+  kit.DoorBufferedOutput = true;
+  kit.DoorReadExitInfo = false;
+
+  // 3-5: configuration and bad words.
+  const CommandLine cl = ParseCommandLine(s.Args);
+  s.ConfigFileName = cl.ConfigFileName;
+  s.HomeDirectory = DirectoryOf(s.ConfigFileName);
+  if (s.ConfigFileName.empty() || !FileExists(s.ConfigFileName)) kit.DoorEnd(exit_code::kConfigMissing);
+  Status st = ReadConfigFile(s.ConfigFileName, &s.Config);
+  if (!st.ok()) kit.DoorFail(st);
+  s.ConfigLoaded = true;
+  st = LoadBadWords(s);
+  if (!st.ok()) kit.DoorFail(st);
+
+  // 7: hot keys and the status bar.
+  FillHotKeyTables(s);
+  kit.DoorSysopKeysOn = true;
+  kit.DoorUserKeysOn = false;
+  kit.DoorStatusLineOn = true;
+  kit.DoorProgramTitle = kProgramTitle;
+
+  // 8: a DOOR.SYS that is not there is refused before the mode is chosen.
+  const doorkit::DropFileKind kind = doorkit::DropFileKindOf(s.Config.DropFilePath);
+  kit.DoorUseDoorSys = kind == doorkit::DropFileKind::kDoorSys;
+  kit.DoorUseDoor32Sys = kind == doorkit::DropFileKind::kDoor32Sys;
+  if (kit.DoorUseDoorSys && !FileExists(s.Config.DropFilePath)) kit.DoorEnd(exit_code::kDoorSysMissing);
+
+  // 9-11: who is calling, and over which line.
+  kit.DoorClearScreen();
+  ChooseMode(s, cl);
+  if (!kit.DoorFossilPresent()) {
+    WriteAt(kit, 3, 1, 0, 11, "\xFE Warning:  Fossil not detected.  Local mode only until fossil installed!");
+    kit.DoorNewLine();
+    kit.DoorNewLine();
+    PressEnter(kit);
+  }
+  kit.DoorSetColor(0, 3, false);
+
+  // 13: one node at a time.
+  kit.DoorInUseName = HomeFile(s, kInUseFileName);
+  if (kit.DoorCheckInUse()) kit.DoorEnd(exit_code::kInUse);
+  s.InUseOwned = true;
+
+  // 14: past this point the door only serves ANSI callers.
+  if (kit.DoorAnsi == 0) {
+    if (kit.DoorAskKey("Do you have ANSI emulation?", 3) == 'N') kit.DoorEnd(exit_code::kNoAnsi);
+  }
+  kit.DoorAnsi = 1;
+
+  // 15: access checks.
+  CheckTwitList(s);
+  CheckBulletinLimits(s);
+
+  // 16-17: new bulletin or one of the caller's own.
+  s.EditMode = false;
+  kit.DoorClearScreen();
+  kit.DoorWrite(0, 14, false, "Create a new bulletin [N] or edit a previous one [P]? ");
+  const uint8_t choice = kit.DoorGetKey();
+  // The Down key's scan code is the letter P; only the letter chooses.
+  if ((choice == 'P' || choice == 'p') && !kit.DoorExtendedKey) EditList(s);
+
+  // 18-19: the header template, then the banner.
+  kit.DoorClearScreen();
+  kit.DoorShowAnsiFile(s.Config.AnsiInputFile);
+  ShowPromptLine(kit, true, " Tackwright v1.50 \xFE bulletins for every caller \xFE Press a key to continue");
+}
+
+void DoorMain(DoorState& s) {
+  DoorStartUp(s);
+  while (!EnterHeader(s, s.EditMode)) {
+  }
+  EditText(s, s.EditMode);
+}
+
+}  // namespace tkw::door
