@@ -53,10 +53,12 @@ class TerminalSession {
   bool utf8() const { return utf8_; }
 
   // Sends a CP437 byte stream, escape sequences and all, for the terminal
-  // to interpret (a header template), after the model's pending changes.
-  // On a UTF-8 terminal the characters go as UTF-8 and the sequences
-  // unchanged. The renderer then forgets the terminal's cursor and colour
-  // state; what it knows of the cells stays.
+  // to interpret (a header template); call Ui::Refresh first so the model's
+  // pending changes are on screen before it. On a UTF-8 terminal the
+  // characters go as UTF-8 and the sequences unchanged; lines wrap at the
+  // right edge as on a PC console while it is sent. The renderer then
+  // forgets the terminal's cursor and colour state; what it knows of the
+  // cells stays.
   void WriteStream(std::string_view bytes);
 
  private:

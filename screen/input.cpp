@@ -1,0 +1,97 @@
+#include "screen/input.h"
+
+#include <algorithm>
+
+namespace tkw::screen {
+
+KeyEvent CharKey(uint8_t ch) {
+  KeyEvent key;
+  key.kind = term::KeyKind::kChar;
+  key.code = ch;
+  return key;
+}
+
+KeyEvent ExtKey(uint8_t scan) {
+  KeyEvent key;
+  key.kind = term::KeyKind::kExtended;
+  key.code = scan;
+  return key;
+}
+
+KeyEvent MouseKey(term::MouseAction action, uint8_t button, int column, int row) {
+  KeyEvent key;
+  key.kind = term::KeyKind::kMouse;
+  key.mouse_action = action;
+  key.mouse_button = button;
+  key.mouse_column = static_cast<uint16_t>(std::clamp(column, 0, 0xFFFF));
+  key.mouse_row = static_cast<uint16_t>(std::clamp(row, 0, 0xFFFF));
+  return key;
+}
+
+ScriptedKeys& ScriptedKeys::Key(const KeyEvent& key) {
+  script_.push_back(Entry{false, key});
+  return *this;
+}
+
+ScriptedKeys& ScriptedKeys::Text(std::string_view text) {
+  for (char c : text) Char(static_cast<uint8_t>(c));
+  return *this;
+}
+
+ScriptedKeys& ScriptedKeys::Idle(int count) {
+  for (int i = 0; i < count; ++i) script_.push_back(Entry{true, KeyEvent{}});
+  return *this;
+}
+
+KeyWait ScriptedKeys::Next(int timeout_ms, KeyEvent* key) {
+  if (script_.empty()) return KeyWait::kClosed;
+  if (script_.front().idle) {
+    // A wait without a limit would never end on an idle step; the step
+    // still passes so the script goes on.
+    script_.pop_front();
+    if (timeout_ms != 0) return KeyWait::kTimeout;
+    return Next(timeout_ms, key);
+  }
+  *key = script_.front().key;
+  script_.pop_front();
+  ++taken_;
+  return KeyWait::kKey;
+}
+
+bool ScriptedKeys::Waiting(int /*timeout_ms*/) {
+  // Idle steps are spent by Next only, so that an idle routine's own pause
+  // does not eat the steps a test counts.
+  return script_.empty() || !script_.front().idle;
+}
+
+TerminalKeys::TerminalKeys(int fd, bool utf8) : source_(fd), reader_(&clock_, utf8) {}
+
+bool TerminalKeys::Fill(int timeout_ms) {
+  if (has_lookahead_) return true;
+  if (closed_) return false;
+  KeyEvent key;
+  switch (reader_.Read(&source_, timeout_ms, &key)) {
+    case term::KeyWait::kKey:
+      lookahead_ = key;
+      has_lookahead_ = true;
+      return true;
+    case term::KeyWait::kTimeout:
+      return false;
+    case term::KeyWait::kEof:
+    case term::KeyWait::kError:
+      closed_ = true;
+      return false;
+  }
+  return false;
+}
+
+KeyWait TerminalKeys::Next(int timeout_ms, KeyEvent* key) {
+  if (!Fill(timeout_ms)) return closed_ ? KeyWait::kClosed : KeyWait::kTimeout;
+  *key = lookahead_;
+  has_lookahead_ = false;
+  return KeyWait::kKey;
+}
+
+bool TerminalKeys::Waiting(int timeout_ms) { return Fill(timeout_ms) || closed_; }
+
+}  // namespace tkw::screen

@@ -1,0 +1,107 @@
+#include "screen/terminal.h"
+
+#include <cstring>
+
+#include "term/terminal.h"
+
+namespace tkw::screen {
+namespace {
+
+// Mouse reporting: every motion and button (1003) in SGR coordinates (1006),
+// which also reach past column 223.
+constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l";
+// No line wrap, so writing the last column never scrolls the screen.
+constexpr char kWrapOff[] = "\x1b[?7l";
+constexpr char kWrapOn[] = "\x1b[?7h";
+constexpr char kCursorHide[] = "\x1b[?25l";
+// Colours reset, the terminal's own cursor shape, cursor shown.
+constexpr char kRestoreLook[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+
+}  // namespace
+
+bool TerminalSize(int fd, int* columns, int* rows) {
+  term::TerminalSize size;
+  if (term::GetTerminalSize(fd, &size) != 0) return false;
+  *columns = size.columns;
+  *rows = size.rows;
+  return true;
+}
+
+bool LocaleIsUtf8() { return term::LocaleIsUtf8(); }
+
+bool CheckTerminal(int in_fd, int out_fd, const std::string& program, std::string* message) {
+  if (!term::IsTerminal(in_fd) || !term::IsTerminal(out_fd)) {
+    *message = program + " needs a terminal to run on.";
+    return false;
+  }
+  int columns = 0;
+  int rows = 0;
+  if (!TerminalSize(out_fd, &columns, &rows)) {
+    *message = program + " cannot tell the size of this terminal; it needs at least 80 x 25.";
+    return false;
+  }
+  if (columns < kColumns || rows < kRows) {
+    *message = program + " needs a terminal of at least 80 x 25; this one is " + std::to_string(columns) + " x " +
+               std::to_string(rows) + ".";
+    return false;
+  }
+  return true;
+}
+
+struct TerminalSession::SavedModes {
+  term::RawMode raw;
+};
+
+TerminalSession::TerminalSession(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+
+TerminalSession::~TerminalSession() { Restore(); }
+
+bool TerminalSession::Open(std::string* error) {
+  if (open_) return true;
+  auto saved = std::make_unique<SavedModes>();
+  const int err = saved->raw.Enter(in_fd_);
+  if (err != 0) {
+    *error = std::string("cannot set the terminal's modes: ") + std::strerror(err);
+    return false;
+  }
+  saved_ = std::move(saved);
+  utf8_ = term::LocaleIsUtf8();
+  output_ = std::make_unique<FdOutput>(out_fd_);
+  renderer_ = std::make_unique<Renderer>(output_.get(), utf8_ ? Charset::kUtf8 : Charset::kCp437);
+  keys_ = std::make_unique<TerminalKeys>(in_fd_, utf8_);
+  to_utf8_.Reset();
+  std::string start;
+  start += kWrapOff;
+  start += kCursorHide;
+  start += kMouseOn;
+  output_->Write(start);
+  open_ = true;
+  return true;
+}
+
+void TerminalSession::Restore() {
+  if (!open_) return;
+  open_ = false;
+  std::string end;
+  end += kMouseOff;
+  end += kWrapOn;
+  end += kRestoreLook;
+  output_->Write(end);
+  saved_.reset();  // the raw mode's destructor puts the modes back
+}
+
+void TerminalSession::WriteStream(std::string_view bytes) {
+  if (!open_) return;
+  std::string out = kWrapOn;
+  if (utf8_) {
+    to_utf8_.Convert(bytes, &out);
+  } else {
+    out.append(bytes);
+  }
+  out += kWrapOff;
+  output_->Write(out);
+  renderer_->ForgetTerminalState();
+}
+
+}  // namespace tkw::screen
