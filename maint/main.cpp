@@ -1,0 +1,46 @@
+// tkwmaint: the nightly maintenance run, started by the BBS's daily event.
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/dates.h"
+#include "maint/console.h"
+#include "maint/maint.h"
+#include "term/terminal.h"
+
+namespace {
+
+// The one way out after a failed file operation: the console back to normal
+// first, then the report line, and the DOS error number as the exit code.
+[[noreturn]] void Fatal(tkw::maint::MaintConsole& console, const tkw::Status& error) {
+  console.Restore();
+  console.WriteLn(error.Report());
+  console.Restore();
+  std::exit(error.code());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A vanished event log reader must not kill the run half-way.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!params.empty()) {
+    const std::string info = tkw::maint::InfoText(params[0]);
+    if (!info.empty()) {
+      tkw::maint::FdSink(STDOUT_FILENO).Put(info);
+      return 0;
+    }
+  }
+
+  tkw::maint::FdSink sink(STDOUT_FILENO);
+  tkw::maint::StreamConsole console(sink, ::isatty(STDOUT_FILENO) == 1, tkw::term::LocaleIsUtf8());
+  tkw::maint::MaintState state(std::move(params), console, tkw::SystemDateClock());
+  const tkw::maint::MaintOutcome outcome = tkw::maint::RunMaintenance(state);
+  if (!outcome.Error.ok()) Fatal(console, outcome.Error);
+  console.Restore();
+  return outcome.ExitCode;
+}

@@ -1,0 +1,187 @@
+#include "maint/maint.h"
+
+#include <string>
+
+namespace tkw::maint {
+
+std::string UpperCaseParam(std::string_view param) {
+  std::string s(param);
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+std::string ConfigNameOf(std::string_view param1) {
+  const std::string upper = UpperCaseParam(param1);
+  if (upper == "/F" || upper == "-F") return kDefaultConfigFile;
+  return std::string(param1);
+}
+
+int RecordNumberOfParam(std::string_view param, int m) {
+  if (param.empty() || m <= 0) return 0;
+  long value = 0;
+  for (char c : param) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    // Far beyond any count already: no need to read on, and no overflow.
+    if (value > 100000) return 0;
+  }
+  if (value < 1 || value > m) return 0;
+  return RecordNumber(m, static_cast<int>(value));
+}
+
+void MarkFromCommandLine(MaintState& st) {
+  std::size_t first_number = 2;
+  if (UpperCaseParam(st.Param(2)) == "/LAST") {
+    if (st.m >= 1) st.RemovalMarks[static_cast<std::size_t>(st.m)] = true;
+    first_number = 3;
+  }
+  for (std::size_t n = first_number; n <= st.Params.size(); ++n) {
+    const int record = RecordNumberOfParam(st.Params[n - 1], st.m);
+    if (record != 0) st.RemovalMarks[static_cast<std::size_t>(record)] = true;
+  }
+}
+
+Status SearchAndRemoveExpired(MaintState& st) {
+  st.Found = 0;
+  st.Today = TodayDayNumber(st.Clock);
+  st.RemovalMarks.assign(static_cast<std::size_t>(st.m) + 1, false);
+  st.Console.Write(text::kSearching);
+  st.Console.Flush();
+
+  MarkFromCommandLine(st);
+  BulletinRecord record;
+  for (int i = 1; i <= st.m; ++i) {
+    Status s = st.DataFile.ReadRecord(i, &record);
+    if (!s.ok()) return s;
+    const auto index = static_cast<std::size_t>(i);
+    if (st.Today >= record.Expires || st.RemovalMarks[index]) {
+      st.RemovalMarks[index] = true;
+      ++st.Found;
+    }
+  }
+
+  st.Console.WriteLn(std::to_string(st.Found) + std::string(text::kFound));
+  if (st.Found == 0) return Status::Ok();
+
+  st.Console.Write(text::kRemoving);
+  st.Console.Flush();
+  Status s = st.DataFile.Compact(st.RemovalMarks);
+  if (!s.ok()) return s;
+  st.m -= st.Found;
+  st.Console.WriteLn(text::kDone);
+  return Status::Ok();
+}
+
+namespace {
+
+MaintOutcome End(int code) { return MaintOutcome{code, Status::Ok()}; }
+MaintOutcome Fail(Status s) {
+  MaintOutcome out;
+  out.ExitCode = s.code();
+  out.Error = std::move(s);
+  return out;
+}
+
+// Erases a display file when a regular file of that name exists. Devices and
+// directories are never erased: a sysop who sends a display file to
+// /dev/null keeps the device.
+Status EraseIfExists(FileSystem& fs, const std::string& name) {
+  if (name.empty() || !fs.Exists(name)) return Status::Ok();
+  return fs.Unlink(name);
+}
+
+MaintOutcome Run(MaintState& st) {
+  MaintConsole& con = st.Console;
+
+  // 1. The screen.
+  con.ClearScreen();
+  con.WriteAt(1, 1, 15, 4, text::kBanner);
+  con.WriteAt(3, 1, 14, 0, text::kTitle);
+  con.Flush();
+
+  // 2. The configuration.
+  st.ConfigName = ConfigNameOf(st.Param(1));
+  if (st.ConfigName.empty() || !st.Fs.Exists(st.ConfigName)) return End(exit_code::kFileMissing);
+  if (Status s = ReadConfigFile(st.ConfigName, &st.Config); !s.ok()) return Fail(s);
+  st.HomeDirectory = DirectoryOf(st.ConfigName);
+  st.DataFileName = BulletinDataPath(st.HomeDirectory, st.Config);
+
+  // 3. The data file, locked against the door's store from here on.
+  if (!st.Fs.Exists(st.DataFileName)) return End(exit_code::kFileMissing);
+  if (Status s = st.DataFile.Open(st.DataFileName); !s.ok()) {
+    // Gone between the look and the open: as missing as before the look.
+    if (s.code() == dos_error::kFileNotFound) return End(exit_code::kFileMissing);
+    return Fail(s);
+  }
+  st.m = st.DataFile.BulletinCount();
+
+  // 4. Progress lines from row 5 on.
+  con.GotoXY(5, 1);
+
+  // 5. Search and removal.
+  const bool force = st.Force();
+  if (!force) {
+    if (Status s = SearchAndRemoveExpired(st); !s.ok()) return Fail(s);
+  }
+
+  // 6. Regenerate, or leave the display files as they are.
+  if (st.m > 0) {
+    if (st.Found > 0 || force) {
+      con.Write(text::kGenerating);
+      // The plain-text file goes to standard output when it has no name; what
+      // the console holds must come out before it.
+      con.Flush();
+      GenerateOptions options = st.Generate;
+      options.fs = &st.Fs;
+      Status g = GenerateDisplayFiles(st.Config, st.HomeDirectory, options);
+      if (g.code() == kTemplateCopyFailed) return End(exit_code::kTemplateCopyFailed);
+      if (!g.ok()) return Fail(g);
+      con.WriteLn(text::kDone);
+      if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);
+      return End(exit_code::kRegenerated);
+    }
+    con.WriteLn(text::kNoneExpire);
+  }
+
+  // 7. Nothing left to show: the display files and the data file go.
+  if (st.m == 0) {
+    con.WriteLn(text::kNoneLeft);
+    if (Status s = EraseIfExists(st.Fs, st.Config.AnsiOutputFile); !s.ok()) return Fail(s);
+    if (Status s = st.DataFile.Delete(); !s.ok()) return Fail(s);
+    if (Status s = EraseIfExists(st.Fs, st.Config.AsciiOutputFile); !s.ok()) return Fail(s);
+  }
+
+  // 8.
+  if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);
+  return End(exit_code::kNotRegenerated);
+}
+
+}  // namespace
+
+MaintOutcome RunMaintenance(MaintState& st) {
+  MaintOutcome out = Run(st);
+  // Every end lets go of the lock; a close failing after a failure already
+  // reported adds nothing.
+  Status closed = st.DataFile.Close();
+  if (out.Error.ok() && !closed.ok() && out.ExitCode != exit_code::kTemplateCopyFailed) out = Fail(closed);
+  return out;
+}
+
+std::string InfoText(std::string_view param1) {
+  if (param1 == "--version") return "Tackwright tkwmaint 1.50\n";
+  if (param1 == "--help") {
+    return "Usage: tkwmaint CONFIG [/F]\n"
+           "       tkwmaint CONFIG [/LAST] [NUMBER ...]\n"
+           "Removes expired bulletins (and those named by display number, /LAST the\n"
+           "newest), compacts the data file and regenerates the display files.\n"
+           "CONFIG may be /F or -F for CONFIG.TKW in the current directory; a second\n"
+           "parameter /F regenerates without looking for expired bulletins.\n"
+           "Exit codes: 0 not regenerated, 200 regenerated, 13 configuration or data\n"
+           "file missing, 15 header template not copyable, other: DOS error number.\n";
+  }
+  return {};
+}
+
+}  // namespace tkw::maint

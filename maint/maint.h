@@ -1,0 +1,107 @@
+// The daily maintenance run: removes the bulletins whose expiry day has come
+// and those the sysop names on the command line, compacts the data file and
+// regenerates the display files, or deletes them all when no bulletin is
+// left. The exit code tells the BBS's event whether the display files were
+// regenerated.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "common/dates.h"
+#include "common/fileio.h"
+#include "common/filesystem.h"
+#include "common/generator.h"
+#include "maint/console.h"
+
+namespace tkw::maint {
+
+// Exit codes of a run that did not fail.
+namespace exit_code {
+inline constexpr int kNotRegenerated = 0;  // nothing expired, or everything removed
+inline constexpr int kRegenerated = 200;
+inline constexpr int kFileMissing = 13;  // configuration or data file
+inline constexpr int kTemplateCopyFailed = 15;
+}  // namespace exit_code
+
+// The console texts, in CP437 (0xFE is the small square).
+namespace text {
+inline constexpr std::string_view kBanner = " Tackwright v1.50 \xFE Bulletins for the BBS ";
+inline constexpr std::string_view kTitle = " \xFE\xFE Daily Bulletin Maintenance \xFE\xFE ";
+inline constexpr std::string_view kSearching = "\xFE Searching for expired bulletins...";
+inline constexpr std::string_view kFound = " found.";
+inline constexpr std::string_view kRemoving = "\xFE Removing expired bulletins from file...";
+inline constexpr std::string_view kGenerating = "\xFE Generating the bulletins...";
+inline constexpr std::string_view kDone = "done!";
+inline constexpr std::string_view kNoneExpire = "\xFE No bulletins expire today.  Leaving existing bulletin files.";
+inline constexpr std::string_view kNoneLeft = "\xFE No bulletins exist to generate today!  Removing bulletin files.";
+}  // namespace text
+
+// Parameters compare with only a-z upper-cased.
+std::string UpperCaseParam(std::string_view param);
+
+// Parameter 1 as a configuration name: "/F" and "-F" in any case stand for
+// CONFIG.TKW in the current directory; anything else is the name itself
+// (empty when there is no parameter).
+std::string ConfigNameOf(std::string_view param1);
+
+// A display-number parameter as the record number it names among m
+// bulletins, or 0 when it is not a decimal number from 1 to m.
+int RecordNumberOfParam(std::string_view param, int m);
+
+// Everything one run works with; main owns it, the routines below take it.
+struct MaintState {
+  MaintState(std::vector<std::string> params, MaintConsole& console, const DateClock& clock,
+             FileSystem& fs = RealFileSystem())
+      : Params(std::move(params)), Console(console), Clock(clock), Fs(fs), DataFile(fs) {}
+
+  // The command line behind the program name: Params[0] is parameter 1.
+  std::vector<std::string> Params;
+  MaintConsole& Console;
+  const DateClock& Clock;
+  FileSystem& Fs;
+  GenerateOptions Generate;  // fs is filled in from Fs
+
+  std::string ConfigName;
+  std::string HomeDirectory;
+  std::string DataFileName;  // HomeDirectory + BulletinFileName
+  ConfigRecord Config;
+  // Open, and holding the writer lock, from reading the header to the end.
+  LockedBulletinFile DataFile;
+  int m = 0;  // BulletinCount as it stands
+  // RemovalMarks[i] for record number i (1..m); entry 0 is unused.
+  std::vector<bool> RemovalMarks;
+  std::uint16_t Found = 0;
+  std::uint16_t Today = 0;
+
+  // Parameter n (1-based), empty when absent.
+  std::string Param(std::size_t n) const { return n >= 1 && n <= Params.size() ? Params[n - 1] : std::string(); }
+  bool Force() const { return UpperCaseParam(Param(2)) == "/F"; }
+};
+
+// How a run ended: an exit code, or a failed file operation whose DOS error
+// number is the exit code and whose report the program shows.
+struct MaintOutcome {
+  int ExitCode = 0;
+  Status Error;
+};
+
+// The whole run, steps 1 to 8.
+MaintOutcome RunMaintenance(MaintState& st);
+
+// The search for expired and named bulletins, and their removal by
+// compaction. Lowers st.m by the records removed.
+Status SearchAndRemoveExpired(MaintState& st);
+
+// Sets the marks that the command line asks for: /LAST the newest record,
+// then each display number from 1 to m.
+void MarkFromCommandLine(MaintState& st);
+
+// The lines --help and --version print, or empty when parameter 1 is neither.
+std::string InfoText(std::string_view param1);
+
+}  // namespace tkw::maint
