@@ -1,0 +1,235 @@
+#include "common/config.h"
+
+#include <gtest/gtest.h>
+
+#include "common/test_util.h"
+
+namespace tkw {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+ConfigRecord Defaults() {
+  ConfigRecord c;
+  SetConfigDefaults(&c);
+  return c;
+}
+
+std::string StringField(const std::string& text, std::size_t cap) {
+  std::string f(1, static_cast<char>(text.size()));
+  f += text;
+  f.append(cap - text.size(), '\0');
+  return f;
+}
+
+TEST(ConfigRecord, DefaultsEncodeByteForByte) {
+  ConfigBytes b{};
+  EncodeConfig(Defaults(), b);
+  const std::string rec(b.begin(), b.end());
+  ASSERT_EQ(rec.size(), 1209u);
+  EXPECT_EQ(rec.substr(0, 13), StringField("BULLETIN.TKW", 12));
+  EXPECT_EQ(rec.substr(13, 65), StringField("DORINFO1.DEF", 64));
+  EXPECT_EQ(rec.substr(78, 65), StringField("EXHEADER.ANS", 64));
+  EXPECT_EQ(rec.substr(143, 65), StringField("WELCOME1.ANS", 64));
+  EXPECT_EQ(rec.substr(208, 65), StringField("WELCOME1.ASC", 64));
+  EXPECT_EQ(rec.substr(273, 7), std::string("\x02\x00\x14\x00\x0e\x00\x00", 7));
+  EXPECT_EQ(rec.substr(280, 9), std::string("\x08\x08\x0d\x46\x46\x46\x03\x01\x4f", 9));
+  EXPECT_EQ(rec.substr(289, 9), std::string("\x02\x03\x05\x02\x03\x05\x15\x07\x13", 9));
+  EXPECT_EQ(rec.substr(298, 8), std::string("\x0f\x0f\x0f\x0f\x0f\x0f\x0f\x0b", 8));
+  EXPECT_EQ(rec.substr(307, 8), std::string("\x02\x02\x01\x02\x02\x02\x01\x00", 8));
+  // GenerateOnExit, ClearLineWithAnsi, PauseWithBbsCodes, CenterSubject.
+  EXPECT_EQ(rec.substr(316, 4), std::string("\x00\x01\x01\x01", 4));
+  EXPECT_EQ(rec.substr(320, 71), StringField(" <ENTER>=Next <S> Aborts ", 70));
+  EXPECT_EQ(rec.substr(391, 41), StringField("\x01", 40));
+  EXPECT_EQ(rec.substr(432, 41), StringField("\x05", 40));
+  EXPECT_EQ(rec.substr(473 + 71 * 7, 71), StringField("  Please wait until someone's bulletin expires and try again ", 70));
+  EXPECT_EQ(rec.substr(473 + 71 * 8, 71), StringField("  later.  Thank you.", 70));
+  EXPECT_EQ(rec.substr(1112, 36), StringField("<Your Name>", 35));
+}
+
+TEST(ConfigRecord, DefaultsLeaveReservedLastSaveDayAndColoursOfItem9Alone) {
+  ConfigRecord c;
+  c.Reserved.fill(0xAB);
+  c.LastSaveDay = 45000;
+  c.ItemFg[9] = 12;
+  c.ItemBg[9] = 5;
+  SetConfigDefaults(&c);
+  EXPECT_EQ(c.Reserved[0], 0xAB);
+  EXPECT_EQ(c.Reserved[58], 0xAB);
+  EXPECT_EQ(c.LastSaveDay, 45000);
+  EXPECT_EQ(c.ItemFg[9], 12);
+  EXPECT_EQ(c.ItemBg[9], 5);
+}
+
+TEST(ConfigFile, SaveAndReloadKeepsEveryField) {
+  ScratchDir dir;
+  ConfigRecord c = Defaults();
+  c.ExitMessages[1] = std::string(70, 'x');  // exactly its capacity
+  c.Reserved[3] = 0x7F;
+  c.ItemFg[9] = 9;
+  c.LastSaveDay = 46000;
+  ASSERT_TRUE(WriteConfigFile(dir / "CONFIG.TKW", c).ok());
+  const std::string bytes = ReadBytes(dir / "CONFIG.TKW");
+  ASSERT_EQ(bytes.size(), 1209u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[473]), 70);
+  EXPECT_EQ(bytes.substr(474, 70), std::string(70, 'x'));
+  EXPECT_EQ(bytes.substr(1207, 2), std::string("\xb0\xb3", 2));  // 46000 little-endian
+
+  ConfigRecord back;
+  ASSERT_TRUE(ReadConfigFile(dir / "config.tkw", &back).ok());
+  EXPECT_EQ(back, c);
+  EXPECT_EQ(back.BbsWaitChars, "\x01");
+  EXPECT_FALSE(back.GenerateOnExit);
+  EXPECT_TRUE(back.ClearLineWithAnsi);
+  EXPECT_TRUE(back.PauseWithBbsCodes);
+  EXPECT_TRUE(back.CenterSubject);
+  EXPECT_FALSE(back.AllowAliases);
+
+  // A rewrite over a longer file leaves exactly one record.
+  WriteBytes(dir / "CONFIG.TKW", std::string(3000, 'z'));
+  ASSERT_TRUE(WriteConfigFile(dir / "CONFIG.TKW", c).ok());
+  EXPECT_EQ(ReadBytes(dir / "CONFIG.TKW").size(), 1209u);
+}
+
+TEST(ConfigRecord, TextBeyondCapacityIsCutWhenWritten) {
+  ConfigRecord c = Defaults();
+  c.BulletinFileName = "LONGER_THAN_TWELVE.TKW";
+  ConfigBytes b{};
+  EncodeConfig(c, b);
+  EXPECT_EQ(b[0], 12);
+  ConfigRecord back;
+  DecodeConfig(b, &back);
+  EXPECT_EQ(back.BulletinFileName, "LONGER_THAN_");
+  EXPECT_EQ(back.DropFilePath, "DORINFO1.DEF");  // its neighbour untouched
+}
+
+TEST(ConfigRecord, AnyNonZeroByteReadsTrue) {
+  ConfigBytes b{};
+  EncodeConfig(Defaults(), b);
+  b[316] = 0x80;
+  b[279] = 2;
+  ConfigRecord c;
+  DecodeConfig(b, &c);
+  EXPECT_TRUE(c.GenerateOnExit);
+  EXPECT_TRUE(c.AllowAliases);
+  EncodeConfig(c, b);
+  EXPECT_EQ(b[316], 1);
+}
+
+// Damaged or foreign files: a clear error, no partial record, nothing out of
+// bounds.
+TEST(ConfigFile, MalformedFiles) {
+  ScratchDir dir;
+  ConfigBytes good{};
+  EncodeConfig(Defaults(), good);
+  const std::string record(good.begin(), good.end());
+  std::string bad_lengths = record;
+  for (std::size_t off : {0u, 13u, 78u, 320u, 391u, 473u, 1112u}) bad_lengths[off] = '\xff';
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"empty", "", 100},
+      {"1000 bytes", record.substr(0, 1000), 100},
+      {"one byte short", record.substr(0, 1208), 100},
+      {"1300 bytes", record + std::string(91, 'q'), 0},
+      {"lengths beyond capacity", bad_lengths, 0},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "CONFIG.TKW", c.bytes);
+    ConfigRecord cfg;
+    cfg.SysopName = "untouched";
+    const Status s = ReadConfigFile(dir / "CONFIG.TKW", &cfg);
+    EXPECT_EQ(s.code(), c.code) << c.name;
+    if (!s.ok()) {
+      EXPECT_EQ(cfg.SysopName, "untouched") << c.name;
+    }
+  }
+  ConfigRecord cfg;
+  ASSERT_TRUE(ReadConfigFile(dir / "CONFIG.TKW", &cfg).ok());
+  EXPECT_EQ(cfg.BulletinFileName.size(), 12u);
+  EXPECT_EQ(cfg.NextPrompt.size(), 70u);
+  EXPECT_EQ(cfg.BbsWaitChars.size(), 40u);
+  EXPECT_EQ(cfg.ExitMessages[1].size(), 70u);
+  EXPECT_EQ(cfg.SysopName.size(), 35u);
+  EXPECT_EQ(ReadConfigFile(dir / "NONE.TKW", &cfg).code(), 2);
+}
+
+TEST(DirectoryOf, DosRulesAndSlashPaths) {
+  struct Case {
+    std::string path;
+    std::string dir;
+  } cases[] = {
+      {"CONFIG.TKW", ""},
+      {"C:\\BBS\\CONFIG.TKW", "C:\\BBS\\"},
+      {"C:\\CONFIG.TKW", "C:\\"},
+      {"\\CONFIG.TKW", "\\"},
+      {"\\BBS\\CONFIG.TKW", "\\BBS\\"},
+      {"D:CONFIG.TKW", "D:\\"},
+      {"c:\\bbs\\x.cfg", "C:\\bbs\\"},
+      {"/srv/bbs/config.tkw", "/srv/bbs/"},
+      {"/config.tkw", "/"},
+      {"bbs/config.tkw", "bbs/"},
+      {"C:\\BBS\\\\CONFIG.TKW", "C:\\BBS\\"},  // exactly one separator at the end
+      {"", ""},
+      {"C", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DirectoryOf(c.path), c.dir) << c.path;
+}
+
+TEST(BulletinDataPath, HomeDirectoryThenFileName) {
+  const ConfigRecord c = Defaults();
+  EXPECT_EQ(BulletinDataPath(DirectoryOf("C:\\TKW\\CONFIG.TKW"), c), "C:\\TKW\\BULLETIN.TKW");
+  EXPECT_EQ(BulletinDataPath(DirectoryOf("CONFIG.TKW"), c), "BULLETIN.TKW");
+  EXPECT_EQ(BulletinDataPath(DirectoryOf("C:\\CONFIG.TKW"), c), "C:\\BULLETIN.TKW");
+}
+
+TEST(TextWindowOf, ClampsWhatTheFileSaysToTheGrid) {
+  struct Case {
+    int x1, y1, x2, y2;
+    int left, top, right, bottom, width, height;
+  } cases[] = {
+      {1, 7, 79, 19, 1, 7, 79, 19, 79, 13},      // the default window
+      {0, 0, 79, 22, 1, 1, 79, 22, 79, 22},      // zero corners
+      {1, 1, 80, 25, 1, 1, 79, 22, 79, 22},      // beyond the grid
+      {255, 255, 255, 255, 79, 22, 79, 22, 1, 1},
+      {40, 10, 20, 5, 40, 10, 20, 5, 0, 0},      // inside out: nothing to show
+  };
+  for (const Case& c : cases) {
+    ConfigRecord cfg = Defaults();
+    cfg.ItemX[8] = static_cast<std::uint8_t>(c.x1);
+    cfg.ItemY[8] = static_cast<std::uint8_t>(c.y1);
+    cfg.ItemX[9] = static_cast<std::uint8_t>(c.x2);
+    cfg.ItemY[9] = static_cast<std::uint8_t>(c.y2);
+    const TextWindow w = TextWindowOf(cfg);
+    EXPECT_EQ(w.Left, c.left);
+    EXPECT_EQ(w.Top, c.top);
+    EXPECT_EQ(w.Right, c.right);
+    EXPECT_EQ(w.Bottom, c.bottom);
+    EXPECT_EQ(w.Width(), c.width);
+    EXPECT_EQ(w.Height(), c.height);
+  }
+}
+
+TEST(ItemPosition, ClampedToTheScreen) {
+  ConfigRecord cfg = Defaults();
+  cfg.ItemX[1] = 0;
+  cfg.ItemY[1] = 0;
+  cfg.ItemX[2] = 200;
+  cfg.ItemY[2] = 99;
+  EXPECT_EQ(ItemColumn(cfg, 1), 1);
+  EXPECT_EQ(ItemRow(cfg, 1), 1);
+  EXPECT_EQ(ItemColumn(cfg, 2), 80);
+  EXPECT_EQ(ItemRow(cfg, 2), 25);
+  EXPECT_EQ(ItemColumn(cfg, 3), 13);
+  EXPECT_EQ(ItemRow(cfg, 3), 5);
+  EXPECT_EQ(ItemColumn(cfg, 0), 1);
+  EXPECT_EQ(ItemColumn(cfg, 10), 1);
+}
+
+}  // namespace
+}  // namespace tkw

@@ -1,0 +1,191 @@
+#include "common/fileio.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "common/filesystem.h"
+#include "common/test_util.h"
+
+namespace tkw {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+TEST(DosErrorFromErrno, MapsEveryKnownCause) {
+  struct Case {
+    int err;
+    int dos;
+  } cases[] = {
+      {ENOENT, 2},   {ENOTDIR, 3},  {EMFILE, 4},  {ENFILE, 4},    {EACCES, 5},   {EPERM, 5},
+      {EROFS, 5},    {EISDIR, 5},   {EEXIST, 5},  {ENOSPC, 101},  {EDQUOT, 101}, {EFBIG, 101},
+      {EBADF, 103},  {ENXIO, 152},  {ENODEV, 152}, {EIO, 162},    {EINVAL, 162},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;
+}
+
+TEST(Status, ReportNamesNumberFileAndCause) {
+  EXPECT_TRUE(Status::Ok().ok());
+  const Status s = Status::Error(101, "WELCOME1.ANS", "No space left on device");
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), 101);
+  EXPECT_EQ(s.Report(), "Runtime error 101: WELCOME1.ANS: No space left on device");
+  // An error can never be mistaken for success.
+  EXPECT_FALSE(Status::Error(0, "x", "y").ok());
+}
+
+TEST(Status, FromErrnoTellsMissingFileFromMissingDirectory) {
+  ScratchDir dir;
+  EXPECT_EQ(Status::FromErrno(ENOENT, dir / "NOFILE.TKW").code(), 2);
+  EXPECT_EQ(Status::FromErrno(ENOENT, dir / "NODIR/NOFILE.TKW").code(), 3);
+}
+
+TEST(NativePath, BackslashesBecomeSlashes) {
+  EXPECT_EQ(NativePath("C:\\BBS\\CONFIG.TKW"), "C:/BBS/CONFIG.TKW");
+  EXPECT_EQ(NativePath("/srv/bbs\\x.tkw"), "/srv/bbs/x.tkw");
+  EXPECT_EQ(NativePath("PLAIN"), "PLAIN");
+}
+
+TEST(ResolvePath, FindsNamesIgnoringCaseAsDosWould) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "Bbs/Node1");
+  WriteBytes(dir / "Bbs/Node1/door.sys", "x");
+  WriteBytes(dir / "Bbs/DORINFO1.DEF", "y");
+  WriteBytes(dir / "Bbs/Exact.Ans", "exact");
+  WriteBytes(dir / "Bbs/EXACT.ANS", "upper");
+
+  struct Case {
+    std::string given;
+    std::string expected;
+  } cases[] = {
+      {dir / "Bbs/Node1/door.sys", dir / "Bbs/Node1/door.sys"},         // as given
+      {dir / "BBS\\NODE1\\DOOR.SYS", dir / "Bbs/Node1/door.sys"},       // every part, either separator
+      {dir / "bbs/dorinfo1.def", dir / "Bbs/DORINFO1.DEF"},
+      {dir / "BBS/exact.ans", dir / "Bbs/EXACT.ANS"},                   // the first in name order
+      {dir / "Bbs/Exact.Ans", dir / "Bbs/Exact.Ans"},                   // the exact one first
+      {dir / "BBS/NEW.TKW", dir / "Bbs/NEW.TKW"},                       // new file: name as given
+      {dir / "NOPE/Sub/File", dir / "NOPE/Sub/File"},                   // nothing to match
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.given), c.expected) << c.given;
+}
+
+TEST(FileExists, OnlyRegularFiles) {
+  ScratchDir dir;
+  WriteBytes(dir / "CONFIG.TKW", "c");
+  EXPECT_TRUE(FileExists(dir / "config.tkw"));
+  EXPECT_FALSE(FileExists(dir.path()));
+  EXPECT_FALSE(FileExists(dir / "MISSING"));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST(ReadTextLines, DosAndUnixLineEndsAndCtrlZ) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"crlf", "one\r\ntwo\r\n", {"one", "two"}},
+      {"lf", "one\ntwo\n", {"one", "two"}},
+      {"no final end", "one\r\ntwo", {"one", "two"}},
+      {"ctrl-z ends", "one\r\n\x1atwo\r\n", {"one"}},
+      {"ctrl-z mid-line", "on\x1a" "e\r\n", {"on"}},
+      {"empty lines kept", "\r\n\r\nx\r\n", {"", "", "x"}},
+      {"empty file", "", {}},
+      {"cp437 bytes kept", "\xfe\xb3\r\n", {"\xfe\xb3"}},
+      {"lone cr stays in line", "a\rb\n", {"a\rb"}},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    WriteBytes(dir / "LIST.TKW", c.bytes);
+    std::vector<std::string> lines = {"stale"};
+    ASSERT_TRUE(ReadTextLines(dir / "list.tkw", &lines).ok()) << c.name;
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+  std::vector<std::string> lines;
+  EXPECT_EQ(ReadTextLines(dir / "MISSING.TKW", &lines).code(), 2);
+}
+
+TEST(ReadWholeFile, BytesAsTheyAre) {
+  ScratchDir dir;
+  const std::string bytes("a\0b\r\n\x1a" "c", 7);
+  WriteBytes(dir / "F.BIN", bytes);
+  std::string got;
+  ASSERT_TRUE(ReadWholeFile(dir / "f.bin", &got).ok());
+  EXPECT_EQ(got, bytes);
+}
+
+TEST(RealFileSystem, ReportsDosErrors) {
+  ScratchDir dir;
+  FileSystem& fs = RealFileSystem();
+  std::unique_ptr<File> f;
+  EXPECT_EQ(fs.Open(dir / "MISSING", OpenMode::kRead, &f).code(), 2);
+  EXPECT_EQ(fs.Open(dir / "NODIR/MISSING", OpenMode::kRead, &f).code(), 3);
+  EXPECT_EQ(fs.Open(dir.path(), OpenMode::kRead, &f).code(), 5);  // a directory is no file
+  WriteBytes(dir / "HERE", "x");
+  EXPECT_EQ(fs.Open(dir / "HERE", OpenMode::kCreateExclusive, &f).code(), 5);
+  ASSERT_TRUE(fs.Open(dir / "here", OpenMode::kRead, &f).ok());
+  char c;
+  EXPECT_EQ(f->Write("y", 1).code(), 103);  // opened for reading only
+  ASSERT_TRUE(f->Close().ok());
+  std::size_t got = 0;
+  EXPECT_EQ(f->Read(&c, 1, &got).code(), 103);
+  EXPECT_TRUE(f->Close().ok());  // twice is harmless
+}
+
+TEST(RealFileSystem, ReadExactReportsShortReadAsDiskReadError) {
+  ScratchDir dir;
+  WriteBytes(dir / "SHORT", "abc");
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(RealFileSystem().Open(dir / "SHORT", OpenMode::kRead, &f).ok());
+  char buf[4];
+  const Status s = f->ReadExact(buf, 4, dir / "SHORT");
+  EXPECT_EQ(s.code(), 100);
+  EXPECT_EQ(s.path(), dir / "SHORT");
+}
+
+TEST(RealFileSystem, StillAtSeesAFileRenamedOverThePath) {
+  ScratchDir dir;
+  FileSystem& fs = RealFileSystem();
+  WriteBytes(dir / "DATA", "old");
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(fs.Open(dir / "DATA", OpenMode::kReadWrite, &f).ok());
+  ASSERT_TRUE(f->Lock().ok());
+  bool same = false;
+  ASSERT_TRUE(f->StillAt(dir / "data", &same).ok());
+  EXPECT_TRUE(same);
+  WriteBytes(dir / "NEW", "new");
+  ASSERT_TRUE(fs.Rename(dir / "NEW", dir / "DATA").ok());
+  ASSERT_TRUE(f->StillAt(dir / "DATA", &same).ok());
+  EXPECT_FALSE(same);
+  ASSERT_TRUE(fs.Unlink(dir / "DATA").ok());
+  ASSERT_TRUE(f->StillAt(dir / "DATA", &same).ok());
+  EXPECT_FALSE(same);
+}
+
+TEST(FaultyFileSystem, FailsTheChosenOperationAndInCrashModeAllAfter) {
+  ScratchDir dir;
+  FaultyFileSystem fs(RealFileSystem());
+  std::unique_ptr<File> f;
+  fs.FailAt(2, false);
+  ASSERT_TRUE(fs.Open(dir / "F", OpenMode::kCreate, &f).ok());  // op 1
+  EXPECT_EQ(f->Write("a", 1).code(), 162);                      // op 2 fails, nothing written
+  EXPECT_TRUE(f->Write("b", 1).ok());                           // op 3
+  EXPECT_TRUE(f->Close().ok());                                 // op 4
+  EXPECT_EQ(ReadBytes(dir / "F"), "b");
+  EXPECT_TRUE(fs.failed());
+
+  FaultyFileSystem crash(RealFileSystem());
+  crash.FailAt(2, true);
+  ASSERT_TRUE(crash.Open(dir / "G", OpenMode::kCreate, &f).ok());
+  EXPECT_FALSE(f->Write("a", 1).ok());
+  EXPECT_FALSE(f->Write("b", 1).ok());
+  EXPECT_FALSE(crash.Rename(dir / "G", dir / "H").ok());
+  EXPECT_EQ(ReadBytes(dir / "G"), "");
+}
+
+}  // namespace
+}  // namespace tkw
