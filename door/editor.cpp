@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "door/door.h"
 #include "term/keys.h"
 
 namespace tkw::door {
@@ -38,6 +39,11 @@ void CopyRow(BulletinGrid& g, int to, int from) {
 }
 
 void PlaceCursor(EditSession& s) { s.Io.GotoXY(s.Ed.CursorRow, s.Ed.CursorCol); }
+
+void HomeKey(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Left, s.Ed.CursorRow); }
+void EndKey(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Right - 1, s.Ed.CursorRow); }
+void PageUpKey(EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Top); }
+void PageDownKey(EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Bottom); }
 
 // Typing reached the window's right edge: move the row's last word to the
 // start of the next row, or on the bottom row start that row over.
@@ -323,18 +329,94 @@ const std::vector<EditorKeyBinding>& EditorUserKeys() {
   using term::scan::kRight;
   using term::scan::kUp;
   auto ext = [](std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; };
-  auto home = [](EditSession& s) { MoveCursorTo(s, s.Ed.Window.Left, s.Ed.CursorRow); };
-  auto end = [](EditSession& s) { MoveCursorTo(s, s.Ed.Window.Right - 1, s.Ed.CursorRow); };
-  auto pgup = [](EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Top); };
-  auto pgdn = [](EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Bottom); };
   static const std::vector<EditorKeyBinding> keys = {
       {"\x01", &DoAbortEdit},  {"\x1a", nullptr},      {ext(kDown), &StepDown},   {ext(kUp), &StepUp},
       {ext(kLeft), &StepLeft}, {ext(kRight), &StepRight}, {"\x08", &DoEraseLeft}, {ext(kDel), &DoDeleteChar},
-      {ext(kHome), home},      {"\x02", home},         {ext(kEnd), end},          {"\x05", end},
-      {ext(kPgUp), pgup},      {"\x15", pgup},         {ext(kPgDn), pgdn},        {"\x04", pgdn},
+      {ext(kHome), &HomeKey},  {"\x02", &HomeKey},     {ext(kEnd), &EndKey},      {"\x05", &EndKey},
+      {ext(kPgUp), &PageUpKey}, {"\x15", &PageUpKey}, {ext(kPgDn), &PageDownKey}, {"\x04", &PageDownKey},
       {"\x19", &DoDeleteLine}, {"\x09", &DoInsertLine},
   };
   return keys;
+}
+
+
+// ---------------------------------------------------------------------------
+// The editor on the door kit.
+
+namespace {
+
+class KitEditorIo : public EditorIo {
+ public:
+  explicit KitEditorIo(DoorState& s) : s_(s), kit_(s.Kit) {}
+  void GotoXY(int row, int col) override { kit_.DoorGotoXY(row, col); }
+  void SetColor(std::uint8_t bg, std::uint8_t fg) override { kit_.DoorSetColor(bg, fg, false); }
+  void Write(std::uint8_t bg, std::uint8_t fg, std::string_view text) override { kit_.DoorWrite(bg, fg, false, text); }
+  void WriteAt(int row, int col, std::uint8_t bg, std::uint8_t fg, std::string_view text) override {
+    door::WriteAt(kit_, row, col, bg, fg, text);
+  }
+  void Backspace(char c) override { kit_.DoorBackspace(c); }
+  void ShowPromptLine(bool wait, std::string_view text) override { door::ShowPromptLine(kit_, wait, text); }
+  int GetKey(bool* extended) override {
+    const int key = kit_.DoorGetKey();
+    *extended = kit_.DoorExtendedKey;
+    return key;
+  }
+  void PurgeInput() override { kit_.DoorPurgeInput(); }
+  bool UserKeysOn() const override { return kit_.DoorUserKeysOn; }
+  void SetUserKeysOn(bool on) override { kit_.DoorUserKeysOn = on; }
+  void SetSysopKeysOn(bool on) override { kit_.DoorSysopKeysOn = on; }
+  [[noreturn]] void EndDoor(int code) override { kit_.DoorEnd(code); }
+  [[noreturn]] void Fail(const Status& status) override { kit_.DoorFail(status); }
+
+ private:
+  [[maybe_unused]] DoorState& s_;
+  doorkit::DoorKit& kit_;
+};
+
+// A user-key handler: the user table is off while it runs, so a key read
+// inside it (the abort question) is never taken as a command.
+void RunUserKey(DoorState& s, SessionHandler handler) {
+  KitEditorIo io(s);
+  EditSession session{io, s.Bulletin.TextGrid, s.Editor, s.BulletinChanged};
+  s.Kit.DoorUserKeysOn = false;
+  handler(session);
+  s.Kit.DoorUserKeysOn = true;
+}
+
+}  // namespace
+
+EditWindow EditWindowOf(const ConfigRecord& cfg) {
+  return ClampEditWindow(cfg.ItemX[item::kTextTopLeft], cfg.ItemY[item::kTextTopLeft],
+                         cfg.ItemX[item::kTextBottomRight], cfg.ItemY[item::kTextBottomRight],
+                         cfg.ItemFg[item::kTextTopLeft], cfg.ItemBg[item::kTextTopLeft]);
+}
+
+void EditText(DoorState& state, bool EditMode) {
+  state.Editor.Window = EditWindowOf(state.Config);
+  KitEditorIo io(state);
+  EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
+  StartEditing(session, EditMode);
+  EditorLoop(session);
+}
+
+void AbortEdit(DoorState& state) { RunUserKey(state, &DoAbortEdit); }
+void CursorDown(DoorState& state) { RunUserKey(state, &StepDown); }
+void CursorUp(DoorState& state) { RunUserKey(state, &StepUp); }
+void CursorLeft(DoorState& state) { RunUserKey(state, &StepLeft); }
+void CursorRight(DoorState& state) { RunUserKey(state, &StepRight); }
+void EraseLeft(DoorState& state) { RunUserKey(state, &DoEraseLeft); }
+void DeleteChar(DoorState& state) { RunUserKey(state, &DoDeleteChar); }
+void CursorHome(DoorState& state) { RunUserKey(state, &HomeKey); }
+void CursorEnd(DoorState& state) { RunUserKey(state, &EndKey); }
+void CursorPageUp(DoorState& state) { RunUserKey(state, &PageUpKey); }
+void CursorPageDown(DoorState& state) { RunUserKey(state, &PageDownKey); }
+void DeleteLine(DoorState& state) { RunUserKey(state, &DoDeleteLine); }
+void InsertLine(DoorState& state) { RunUserKey(state, &DoInsertLine); }
+
+void IncludeFile(DoorState& state) {
+  KitEditorIo io(state);
+  EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
+  DoIncludeFile(session);
 }
 
 }  // namespace tkw::door

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/bulletins.h"
+#include "common/config.h"
 #include "common/fileio.h"
 
 namespace tkw::door {
@@ -36,6 +37,9 @@ struct EditWindow {
 // the top and at least one column right of the left edge, at most 22 / 79.
 EditWindow ClampEditWindow(int left, int top, int right, int bottom, std::uint8_t fg,
                            std::uint8_t bg);
+
+// The window of the configuration's items 8 and 9, clamped as above.
+EditWindow EditWindowOf(const ConfigRecord& cfg);
 
 // What the editor keeps between keys. One of these lives in the door state
 // for the whole run (the sysop's include key can be pressed before the
