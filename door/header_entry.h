@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/dates.h"
+
 namespace tkw::door {
 
 struct DoorState;  // door/door.h
@@ -14,6 +16,8 @@ struct DoorState;  // door/door.h
 // were emptied after a listed word and the pass must be run again. Sets
 // BulletinChanged to EditMode on acceptance.
 bool EnterHeader(DoorState& state, bool EditMode);
+// The same with "today" taken from the given clock.
+bool EnterHeader(DoorState& state, bool EditMode, const DateClock& clock);
 
 // Lower-cases A-Z, then upper-cases the first letter a-z of each blank-
 // separated word; digits and other bytes neither count as the word's first

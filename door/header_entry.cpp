@@ -1,0 +1,156 @@
+#include "door/header_entry.h"
+
+#include <string>
+
+#include "common/config.h"
+#include "common/dates.h"
+#include "door/door.h"
+
+namespace tkw::door {
+
+namespace {
+
+constexpr int kNameWidth = 35;
+constexpr int kSubjectWidth = 45;
+constexpr int kDateWidth = 8;
+constexpr char kFieldFill = static_cast<char>(178);
+// A sysop's bulletin may stay three years.
+constexpr int kSysopLongestTerm = 1096;
+
+std::string Cut(std::string text, std::size_t cap) {
+  if (text.size() > cap) text.resize(cap);
+  return text;
+}
+
+// Item i's place and colours, kept on the screen whatever the file says.
+struct ItemPlace {
+  int row, col, bg, fg;
+};
+ItemPlace PlaceOf(const ConfigRecord& cfg, int i) {
+  return ItemPlace{ItemRow(cfg, i), ItemColumn(cfg, i), cfg.ItemBg[static_cast<std::size_t>(i)] & 7,
+                   cfg.ItemFg[static_cast<std::size_t>(i)] & 15};
+}
+
+void ShowAt(DoorState& s, int i, std::string_view text) {
+  const ItemPlace p = PlaceOf(s.Config, i);
+  WriteAt(s.Kit, p.row, p.col, p.bg, p.fg, text);
+}
+
+std::string AskAt(DoorState& s, int i, std::string_view default_text, int width) {
+  const ItemPlace p = PlaceOf(s.Config, i);
+  return InputField(s.Kit, default_text, p.row, p.col, p.bg, p.fg, p.bg, p.fg, width, kFieldFill);
+}
+
+void Prompt(DoorState& s, std::string_view text) { ShowPromptLine(s.Kit, false, text); }
+
+}  // namespace
+
+std::string ProperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  bool word_start = true;
+  for (char& c : out) {
+    if (c == ' ') {
+      word_start = true;
+    } else if (word_start && c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+      word_start = false;
+    }
+  }
+  return out;
+}
+
+std::string CenterSubjectText(std::string_view subject) {
+  const std::size_t len = std::min<std::size_t>(subject.size(), kSubjectWidth);
+  const std::string pad((kSubjectWidth - len) / 2, ' ');
+  return Cut(pad + std::string(subject.substr(0, len)) + pad, kSubjectWidth);
+}
+
+bool EnterHeader(DoorState& state, bool EditMode) { return EnterHeader(state, EditMode, SystemDateClock()); }
+
+bool EnterHeader(DoorState& s, bool EditMode, const DateClock& clock) {
+  BulletinRecord& b = s.Bulletin;
+  const ConfigRecord& cfg = s.Config;
+  const std::string user = Cut(s.Kit.DoorUserName, layout::kNameCap);
+
+  // Sender.
+  b.UserName = user;
+  if (!EditMode) b.WhoFrom = user;
+  if (cfg.AllowAliases) {
+    Prompt(s, "Enter handle you wish to use. [Default=" + b.WhoFrom + "]");
+    b.WhoFrom = Cut(ProperCase(AskAt(s, item::kWhoFrom, b.WhoFrom, kNameWidth)), layout::kNameCap);
+  } else {
+    ShowAt(s, item::kWhoFrom, b.WhoFrom);
+  }
+
+  // Addressee.
+  if (!EditMode) b.WhoTo = "Everyone";
+  Prompt(s, "To who(m) the bulletin is addressed [Default=" + b.WhoTo + "]");
+  b.WhoTo = Cut(AskAt(s, item::kWhoTo, b.WhoTo, kNameWidth), layout::kNameCap);
+
+  // Subject, until there is one.
+  do {
+    if (!EditMode) {
+      Prompt(s, "What is the subject of your bulletin?");
+      b.Subject.clear();
+    } else {
+      Prompt(s, "Subject? [Default=" + b.Subject + "]");
+    }
+    b.Subject = Cut(AskAt(s, item::kSubject, b.Subject, kSubjectWidth), layout::kSubjectCap);
+  } while (b.Subject.empty());
+  if (cfg.CenterSubject) {
+    b.Subject = CenterSubjectText(b.Subject);
+    ShowAt(s, item::kSubject, b.Subject);
+  }
+
+  // An edited bulletin counts as created today as well.
+  const std::uint16_t today = TodayDayNumber(clock);
+  b.Created = today;
+  ShowAt(s, item::kCreated, DateString(today));
+
+  if (s.IsSysop || !EditMode) {
+    const int longest = s.IsSysop ? kSysopLongestTerm : cfg.DaysToExpiration;
+    const std::string today_text = DateString(today);
+    const std::string latest = AddDaysToDate(today_text, longest);
+    const std::uint16_t latest_day = [&] {
+      const CivilDate d = ParseDate(latest);
+      return DayNumber(d.Day, d.Month, d.Year);
+    }();
+    Prompt(s, "Enter expiration date (Range: " + today_text + " to " + latest + ") or Press ENTER for " + latest);
+    for (;;) {
+      const std::string answer = Cut(AskAt(s, item::kExpires, latest, kDateWidth), kDateWidth);
+      if (!IsValidDate(answer)) {
+        Prompt(s, " Invalid date entered. Please re-enter in mm/dd/yy format.");
+        continue;
+      }
+      const CivilDate d = ParseDate(answer);
+      const std::uint16_t day = DayNumber(d.Day, d.Month, d.Year);
+      if (InDayRange(today, latest_day, day)) {
+        b.Expires = day;
+        break;
+      }
+      Prompt(s, " Date has to be between " + today_text + " and " + latest + ". ");
+    }
+  } else {
+    ShowAt(s, item::kExpires, DateString(b.Expires));
+  }
+
+  const int count = s.FileHeader.BulletinCount;
+  const int number = EditMode ? DisplayNumber(count, s.EditRecordNumber) : 1;
+  ShowAt(s, item::kNumber, std::to_string(number) + " of " + std::to_string(count));
+  ShowAt(s, item::kPrompt, cfg.NextPrompt);
+
+  if (IsCleanText(s, b.WhoFrom) && IsCleanText(s, b.WhoTo) && IsCleanText(s, b.Subject)) {
+    s.BulletinChanged = EditMode;
+    return true;
+  }
+  b.WhoFrom.clear();
+  b.WhoTo.clear();
+  b.Subject.clear();
+  ShowPromptLine(s.Kit, true, " Illegal word or control sequence entered. Please re-edit the header info.");
+  return false;
+}
+
+}  // namespace tkw::door

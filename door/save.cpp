@@ -1,0 +1,44 @@
+#include "door/save.h"
+
+#include "common/bulletins.h"
+#include "common/generator.h"
+#include "door/door.h"
+
+namespace tkw::door {
+
+void SaveBulletin(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
+  if (!s.BulletinChanged) kit.DoorEnd(exit_code::kNormal);
+  kit.DoorUserKeysOn = false;
+
+  // Every window row, all 79 columns, on its own: a word split by the wrap
+  // is not seen, and cells outside the window's rows are not tested.
+  const EditWindow w = EditWindowOf(s.Config);
+  bool clean = true;
+  for (int r = w.Top; r <= w.Bottom; ++r) {
+    if (!IsCleanText(s, s.Bulletin.TextGrid.Row(r))) clean = false;
+  }
+  if (!clean) {
+    ShowPromptLine(kit, true, "Illegal word or control sequence in text.  Press a key & correct.");
+    kit.DoorGotoXY(s.Editor.CursorRow, s.Editor.CursorCol);
+    kit.DoorUserKeysOn = true;
+    return;
+  }
+
+  // The store finds the file's header anew under the writer lock, so a
+  // maintenance run that compacted the file since the door read it costs
+  // no bulletin; the record goes before the header, so a failure between
+  // the two never leaves a count ahead of the records.
+  const Status stored =
+      StoreBulletin(DataFilePath(s), s.Bulletin, s.EditMode ? &s.EditOriginal : nullptr, s.EditRecordNumber);
+  if (!stored.ok()) kit.DoorFail(stored);
+
+  if (s.Config.GenerateOnExit) {
+    const Status generated = GenerateDisplayFiles(s.Config, s.HomeDirectory);
+    if (generated.code() == kTemplateCopyFailed) kit.DoorEnd(exit_code::kTemplateError);
+    if (!generated.ok()) kit.DoorFail(generated);
+  }
+  kit.DoorEnd(exit_code::kSaved);
+}
+
+}  // namespace tkw::door
