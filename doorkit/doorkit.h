@@ -96,6 +96,11 @@ Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& pa
 Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path,
                       DropFileData* data);
 
+// The bytes DoorSetColor sends for an ANSI caller: ESC "[", "0;" b (or b
+// ";5" with blink), ";3" f, ";4" k, "m"; b is 1 for a foreground of 8-15,
+// f and k the ANSI digits of the foreground (mod 8) and the background.
+std::string DoorColorSequence(int bg, int fg, bool blink);
+
 // The kit's name rule for drop-file names: the first character and every
 // one after a blank or a hyphen upper-cased (a-z), every other A-Z lowered.
 std::string NameCase(std::string_view name);
@@ -240,11 +245,6 @@ class DoorKit {
 
  private:
   friend struct DoorKitTestPeer;
-  struct Colors {
-    int bg = -1, fg = -1;
-    bool blink = false;
-    bool operator==(const Colors&) const = default;
-  };
   enum class KeySource : uint8_t { kLocal, kRemote };
   struct RawKey {
     KeySource source;
@@ -258,7 +258,6 @@ class DoorKit {
   void CheckSignals();
   void CheckCarrierAndTime();
   void DrawStatusBar(bool force);
-  std::string ColorSequence(int bg, int fg, bool blink) const;
   void WriteText(int bg, int fg, bool blink, std::string_view text);
   bool TakeLocalKey(bool at_timeout, RawKey* key);
   bool TakeRemoteKey(RawKey* key);
@@ -266,6 +265,7 @@ class DoorKit {
   void MinuteChanged();
   const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, std::string_view key) const;
   void Pause(int ms);
+  void OpenLine();
   void RestoreConsole();
   [[noreturn]] void EndWithReport(int code, std::string report);
 
@@ -282,8 +282,11 @@ class DoorKit {
   int64_t local_partial_since_ms_ = -1;
   int pending_scan_ = -1;  // scan code to hand out after a 0 (sysop keys off)
 
-  Colors last_write_;   // colours DoorWrite/DoorWriteLn used last
-  Colors terminal_;     // colours the terminal shows now (bg -1: unknown)
+  // Colours as their escape sequences: what DoorWrite/DoorWriteLn used
+  // last, and what the terminal shows now (empty: not known).
+  std::string last_write_colors_;
+  std::string terminal_colors_;
+  bool console_keys_open_ = true;
 
   int64_t last_minute_ = 0;
   int idle_minutes_ = 0;

@@ -97,7 +97,7 @@ class FakeDoorPlatform : public DoorPlatform {
  public:
   FakeDoorPlatform() : line(clock), console(clock), socket_line(clock) {}
 
-  Clock& clock() override { return clock; }
+  Clock& GetClock() override { return clock; }
   LocalConsole* TerminalConsole() override { return has_console ? &console : nullptr; }
   CallerLine* StdioLine() override {
     ++stdio_opens;

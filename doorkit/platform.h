@@ -24,6 +24,8 @@ class CallerLine {
   virtual void Purge() = 0;
   // The descriptor a wait polls for input; -1 for a line without one.
   virtual int PollFd() const { return -1; }
+  // Puts a line that is a terminal back in the modes it was found in.
+  virtual void Restore() {}
 };
 
 // The sysop's screen and keyboard.
@@ -57,7 +59,7 @@ class Clock {
 class DoorPlatform {
  public:
   virtual ~DoorPlatform() = default;
-  virtual Clock& clock() = 0;
+  virtual Clock& GetClock() = 0;
   // The program's terminal (standard input and output) as the local
   // console; null when there is none.
   virtual LocalConsole* TerminalConsole() = 0;

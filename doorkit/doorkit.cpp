@@ -1,0 +1,653 @@
+#include "doorkit/doorkit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "term/keys.h"
+
+namespace tkw::doorkit {
+namespace {
+
+constexpr size_t kFlushThreshold = 8192;
+constexpr int kWaitSliceMs = 100;   // the key wait wakes at least this often
+constexpr int kEscTimeoutMs = 50;   // a lone ESC after this long is the key 27
+constexpr int kPagingRows = 22;     // file display: rows before the More prompt
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Texts from drop files go onto the local terminal in the status bar; a
+// control byte there must not act as one.
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) == 127) c = ' ';
+  }
+  return out;
+}
+
+std::string PadCut(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string DoorColorSequence(int bg, int fg, bool blink) {
+  static constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+  const auto f = static_cast<uint8_t>(fg);
+  const auto k = static_cast<uint8_t>(bg);
+  const char bright = (f >= 8 && f <= 15) ? '1' : '0';
+  std::string seq = "\x1b[";
+  if (blink) {
+    seq += bright;
+    seq += ";5";
+  } else {
+    seq += "0;";
+    seq += bright;
+  }
+  seq += ";3";
+  seq += kAnsiDigit[f % 8];
+  seq += ";4";
+  seq += kAnsiDigit[k % 8];
+  seq += 'm';
+  return seq;
+}
+
+DoorKit::DoorKit(DoorPlatform& platform) : platform_(platform) {
+  last_minute_ = platform_.GetClock().Minute();
+}
+
+DoorKit::~DoorKit() {
+  // Every end passes through DoorEnd, which has restored the console; this
+  // only matters when a kit is dropped without ending (a test).
+  if (!restored_) {
+    if (console_) console_->Write(local_out_);
+    RestoreConsole();
+  }
+  if (inuse_fd_ >= 0) ::close(inuse_fd_);
+}
+
+void DoorKit::DoorInit() {
+  DoorLocalMode = true;
+  DoorAnsi = 0;
+  DoorComPort = 0;
+  DoorNodeChar = '1';
+  DoorSysopKeys = {};
+  DoorUserKeys = {};
+  DoorSysopKeysOn = false;
+  DoorUserKeysOn = false;
+  DoorStatusLineOn = false;
+  DoorExtendedKey = false;
+  DoorInUseName.clear();
+  DoorExitHook = nullptr;
+  line_ = nullptr;
+  console_ = platform_.TerminalConsole();
+  console_keys_open_ = true;
+  last_minute_ = platform_.GetClock().Minute();
+  idle_minutes_ = 0;
+  last_write_colors_.clear();
+  terminal_colors_.clear();
+}
+
+// ---- Output ----
+
+void DoorKit::SendCaller(std::string_view bytes) {
+  if (DoorLocalMode || !line_) return;
+  caller_out_ += bytes;
+  if (caller_out_.size() >= kFlushThreshold) DoorFlush();
+}
+
+void DoorKit::SendLocal(std::string_view bytes) {
+  if (!console_) return;
+  local_out_ += bytes;
+  if (local_out_.size() >= kFlushThreshold) DoorFlush();
+}
+
+void DoorKit::SendBoth(std::string_view bytes) {
+  SendLocal(bytes);
+  SendCaller(bytes);
+}
+
+void DoorKit::CheckSignals() {
+  if (!ending_ && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
+}
+
+void DoorKit::DoorFlush() {
+  CheckSignals();
+  if (console_ && !local_out_.empty()) {
+    std::string out;
+    out.swap(local_out_);
+    console_->Write(out);
+  }
+  if (!caller_out_.empty()) {
+    std::string out;
+    out.swap(caller_out_);
+    const bool ok = line_ && line_->Write(out);
+    if (!ok && line_ && !ending_) DoorEnd(exit_code::kCarrierLost);
+  }
+}
+
+void DoorKit::DoorSetColor(int bg, int fg, bool blink) {
+  if (!DoorAnsi) return;
+  const std::string seq = DoorColorSequence(bg, fg, blink);
+  SendBoth(seq);
+  terminal_colors_ = seq;
+}
+
+void DoorKit::WriteText(int bg, int fg, bool blink, std::string_view text) {
+  const std::string seq = DoorColorSequence(bg, fg, blink);
+  // The colours go out when they differ from the last DoorWrite's; and also
+  // when a DoorSetColor or a file display has since left the terminal in
+  // other colours, or the text would come out in those.
+  if (DoorAnsi && (seq != last_write_colors_ || seq != terminal_colors_)) {
+    SendBoth(seq);
+    terminal_colors_ = seq;
+  }
+  last_write_colors_ = seq;
+  SendBoth(text);
+}
+
+void DoorKit::DoorWrite(int bg, int fg, bool blink, std::string_view text) { WriteText(bg, fg, blink, text); }
+
+void DoorKit::DoorWriteLn(int bg, int fg, bool blink, std::string_view text) {
+  WriteText(bg, fg, blink, text);
+  DoorNewLine();
+}
+
+void DoorKit::DoorNewLine() {
+  // The console's scroll region is rows 1-23 once the status bar is up, so
+  // a line end on row 23 scrolls only those.
+  SendBoth("\r\n");
+}
+
+void DoorKit::DoorClearScreen() {
+  if (DoorStatusLineOn) {
+    SendCaller("\x0c");
+    std::string blank;
+    for (int row = 1; row <= 23; ++row) blank += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+    blank += "\x1b[1;1H";
+    SendLocal(blank);
+    return;
+  }
+  SendCaller(DoorAnsi ? "\x1b[2J" : "\x0c");
+  // The local terminal does not home the cursor on a clear as the PC's
+  // ANSI driver did, and has no use for a form feed.
+  SendLocal("\x1b[2J\x1b[H");
+}
+
+void DoorKit::DoorGotoXY(int row, int column) {
+  if (!DoorAnsi) return;
+  if (row < 0 || column < 0 || row > 25 || column > 80) return;
+  SendBoth("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void DoorKit::DoorSendChar(uint8_t byte) { SendCaller(std::string(1, static_cast<char>(byte))); }
+
+void DoorKit::DoorBackspace(char c) {
+  const char bytes[3] = {'\b', c, '\b'};
+  SendBoth(std::string_view(bytes, 3));
+}
+
+void DoorKit::DoorPurgeInput() {
+  remote_in_.clear();
+  if (line_ && !DoorLocalMode) line_->Purge();
+}
+
+void DoorKit::DoorWriteConsoleLine(std::string_view text) {
+  if (console_) {
+    SendLocal(text);
+    SendLocal("\r\n");
+  } else {
+    platform_.WriteError(std::string(text) + "\n");
+  }
+}
+
+void DoorKit::DoorLocalClearEol() { SendLocal("\x1b[K"); }
+
+void DoorKit::DrawStatusBar(bool force) {
+  if (!console_ || !DoorStatusLineOn) return;
+  std::string top = " " + Printable(DoorUserName);
+  if (!DoorLocation.empty()) top += " of " + Printable(DoorLocation);
+  top = PadCut(top, 62);
+  top += PadCut("Security: " + std::to_string(DoorSecurity), 18);
+  std::string bottom = PadCut(" Time left: " + std::to_string(DoorMinutesLeft) + " min", 22);
+  bottom += PadCut(Printable(DoorBaudText), 24);
+  bottom += PadCut(Printable(DoorProgramTitle), 21);
+  bottom += DoorLocalMode ? "  Local   " : "  Remote  ";
+  bottom = PadCut(bottom, 79);
+  const std::string bar = top + bottom;
+  if (!force && bar == status_drawn_) return;
+  std::string out = "\x1b" "7";  // keep the caller's cursor and colours
+  if (!console_setup_) {
+    out += "\x1b[1;23r";
+    console_setup_ = true;
+  }
+  out += "\x1b[24;1H\x1b[0;30;47m" + top + "\x1b[25;1H" + bottom + "\x1b" "8";
+  SendLocal(out);
+  status_drawn_ = bar;
+}
+
+void DoorKit::RestoreConsole() {
+  if (restored_) return;
+  restored_ = true;
+  if (console_) {
+    std::string out;
+    if (console_setup_) out += "\x1b" "7\x1b[r\x1b" "8";
+    out += "\x1b[0m\x1b[?25h";
+    console_->Write(out);
+    console_->Restore();
+  }
+  if (line_) line_->Restore();
+}
+
+// ---- Drop file and line ----
+
+void DoorKit::DoorReadDropFile(char node_char, const std::string& directory) {
+  if (!directory.empty()) {
+    const std::string native = ResolvePath(directory);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(native.c_str(), X_OK) != 0) {
+      DoorEnd(exit_code::kDirectoryError);
+    }
+  }
+  std::string name;
+  if (DoorUseDoor32Sys) {
+    name = "door32.sys";
+  } else if (DoorUseDoorSys) {
+    name = "door.sys";
+  } else {
+    name = std::string("dorinfo") + node_char + ".def";
+  }
+  const std::string path = directory + name;
+  if (!FileExists(path)) DoorEnd(exit_code::kDropFileMissing);
+  std::vector<std::string> lines;
+  Status status = ReadTextLines(path, &lines);
+  DropFileData data;
+  if (status.ok()) {
+    if (DoorUseDoor32Sys) {
+      status = ParseDoor32Sys(lines, path, &data);
+    } else if (DoorUseDoorSys) {
+      status = ParseDoorSys(lines, path, &data);
+    } else {
+      status = ParseDorinfo(lines, path, &data);
+    }
+  }
+  if (!status.ok()) DoorFail(status);
+  DoorUserName = data.UserName;
+  DoorSysopName = data.SysopName;
+  DoorBbsName = data.BbsName;
+  DoorBaudText = data.BaudText;
+  DoorLocation = data.Location;
+  DoorSecurity = data.Security;
+  DoorMinutesLeft = data.MinutesLeft;
+  DoorLocalMode = data.LocalMode;
+  DoorAnsi = data.Ansi;
+  DoorComPort = data.ComPort;
+  socket_handle_ = data.SocketHandle;
+  if (!DoorLocalMode) OpenLine();
+  DrawStatusBar(true);
+}
+
+void DoorKit::OpenLine() {
+  if (line_) return;
+  if (socket_handle_ >= 0) {
+    line_ = platform_.SocketLine(socket_handle_);
+    if (line_) {
+      // The caller is on the socket; the terminal, if the door has one,
+      // stays the sysop's console.
+      if (!platform_.StdinIsTerminal()) {
+        DoorFlush();
+        console_ = nullptr;
+      }
+      return;
+    }
+  }
+  // Standard input and output are the caller's: no local console.
+  DoorFlush();
+  console_ = nullptr;
+  line_ = platform_.StdioLine();
+}
+
+bool DoorKit::DoorFossilPresent() {
+  if (DoorLocalMode) return true;
+  OpenLine();
+  if (line_) return true;
+  DoorLocalMode = true;
+  return false;
+}
+
+// ---- Input ----
+
+bool DoorKit::TakeLocalKey(bool at_timeout, RawKey* key) {
+  while (!local_in_.empty()) {
+    term::KeyEvent event;
+    size_t used = 0;
+    const auto* data = reinterpret_cast<const uint8_t*>(local_in_.data());
+    const term::Match match = at_timeout ? term::DecodeKeyAtTimeout(data, local_in_.size(), false, &event, &used)
+                                         : term::DecodeKey(data, local_in_.size(), false, &event, &used);
+    if (match == term::Match::kPartial) {
+      if (local_partial_since_ms_ < 0) local_partial_since_ms_ = platform_.GetClock().MonotonicMs();
+      return false;
+    }
+    at_timeout = false;
+    local_partial_since_ms_ = -1;
+    local_in_.erase(0, std::clamp<size_t>(used, 1, local_in_.size()));
+    if (match == term::Match::kNoMatch || event.kind == term::KeyKind::kMouse) continue;
+    key->source = KeySource::kLocal;
+    key->extended = event.kind == term::KeyKind::kExtended;
+    key->code = event.code;
+    return true;
+  }
+  local_partial_since_ms_ = -1;
+  return false;
+}
+
+bool DoorKit::TakeRemoteKey(RawKey* key) {
+  if (remote_in_.empty()) return false;
+  key->source = KeySource::kRemote;
+  key->extended = false;
+  key->code = static_cast<uint8_t>(remote_in_[0]);
+  remote_in_.erase(0, 1);
+  return true;
+}
+
+void DoorKit::MinuteChanged() {
+  DoorMinuteTick();
+  ++idle_minutes_;
+  if (idle_minutes_ == 4) {
+    SendBoth("\a");
+    DoorFlush();
+  } else if (idle_minutes_ >= 5) {
+    SendBoth("\a\a\a");
+    Pause(1000);
+    DoorEnd(exit_code::kInactivity);
+  }
+}
+
+void DoorKit::Pause(int ms) {
+  DoorFlush();
+  Clock& clock = platform_.GetClock();
+  const int64_t until = clock.MonotonicMs() + ms;
+  for (int64_t now = clock.MonotonicMs(); now < until; now = clock.MonotonicMs()) {
+    platform_.Wait(nullptr, nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
+    CheckSignals();
+  }
+}
+
+DoorKit::RawKey DoorKit::WaitRawKey() {
+  Clock& clock = platform_.GetClock();
+  for (;;) {
+    CheckSignals();
+    RawKey key;
+    if (TakeLocalKey(false, &key) || TakeRemoteKey(&key)) return key;
+    if (console_ && console_keys_open_) {
+      if (!console_->ReadKeys(&local_in_)) {
+        console_keys_open_ = false;
+        // With no caller's line the keyboard is the only way in: losing it
+        // is losing the caller.
+        if (DoorLocalMode || !line_) DoorEnd(exit_code::kCarrierLost);
+      }
+    }
+    if (line_ && !DoorLocalMode && !line_->Read(&remote_in_)) DoorEnd(exit_code::kCarrierLost);
+    if (TakeLocalKey(false, &key) || TakeRemoteKey(&key)) return key;
+
+    const int64_t minute = clock.Minute();
+    if (minute != last_minute_) {
+      last_minute_ = minute;
+      MinuteChanged();
+    }
+    int timeout = kWaitSliceMs;
+    if (local_partial_since_ms_ >= 0) {
+      const int64_t waited = clock.MonotonicMs() - local_partial_since_ms_;
+      if (waited >= kEscTimeoutMs) {
+        if (TakeLocalKey(true, &key)) return key;
+        continue;
+      }
+      timeout = static_cast<int>(kEscTimeoutMs - waited);
+    }
+    DrawStatusBar(false);
+    DoorFlush();
+    platform_.Wait(DoorLocalMode ? nullptr : line_, console_keys_open_ ? console_ : nullptr, timeout);
+  }
+}
+
+const DoorHotKey* DoorKit::FindHotKey(const DoorHotKeyTable& table, std::string_view key) const {
+  for (const DoorHotKey& slot : table) {
+    if (!slot.Key.empty() && slot.Key == key) return &slot;
+  }
+  return nullptr;
+}
+
+uint8_t DoorKit::DoorGetKey() {
+  for (;;) {
+    if (pending_scan_ >= 0) {
+      const auto scan = static_cast<uint8_t>(pending_scan_);
+      pending_scan_ = -1;
+      DoorExtendedKey = false;
+      return scan;
+    }
+    DrawStatusBar(false);
+    DoorFlush();
+    const RawKey key = WaitRawKey();
+    idle_minutes_ = 0;
+    std::string key_string;
+    if (key.extended) {
+      if (!DoorSysopKeysOn) {
+        // The PC way: the 0 now, the scan code as the next key.
+        pending_scan_ = key.code;
+        DoorExtendedKey = false;
+        return 0;
+      }
+      key_string = ExtendedKeyString(key.code);
+    } else {
+      key_string = std::string(1, static_cast<char>(key.code));
+      if (!DoorUserKeysOn || !FindHotKey(DoorUserKeys, key_string)) {
+        DoorExtendedKey = false;
+        return key.code;
+      }
+    }
+    const DoorHotKey* hot = nullptr;
+    if (key.source == KeySource::kLocal && DoorSysopKeysOn) hot = FindHotKey(DoorSysopKeys, key_string);
+    if (!hot && DoorUserKeysOn) hot = FindHotKey(DoorUserKeys, key_string);
+    if (hot) {
+      // A copy: the handler may refill the very table it came from.
+      const std::function<void()> handler = hot->Handler;
+      if (handler) handler();
+      continue;
+    }
+    DoorExtendedKey = key.extended;
+    return key.code;
+  }
+}
+
+std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
+  const size_t limit = static_cast<size_t>(std::clamp(max_length, 0, 255));
+  std::string line;
+  for (;;) {
+    uint8_t c = DoorGetKey();
+    if (DoorExtendedKey) continue;  // a cursor key's scan code is no character
+    if (c == 0) {
+      pending_scan_ = -1;  // nor is the 0 of one, or the code behind it
+      continue;
+    }
+    if (c == 13) break;
+    if (c == 8 || c == 16 || c == 127) {
+      if (!line.empty()) {
+        line.pop_back();
+        DoorBackspace(' ');
+      }
+      continue;
+    }
+    if ((c >= 1 && c <= 6) || c == 9 || c == 14 || c == 15 || (c >= 17 && c <= 28) || c >= 128) continue;
+    if (line.size() >= limit) {
+      SendBoth("\a");
+      continue;
+    }
+    if (upper_case) c = static_cast<uint8_t>(UpperAscii(static_cast<char>(c)));
+    line.push_back(static_cast<char>(c));
+    // The echo goes out in whatever colours the terminal shows: the field's.
+    SendBoth(std::string(1, echo != 0 ? echo : static_cast<char>(c)));
+  }
+  DoorNewLine();
+  return line;
+}
+
+char DoorKit::DoorAskKey(std::string_view prompt, int fg) {
+  DoorWrite(0, fg, false, prompt);
+  char answer = 0;
+  while (answer == 0) {
+    const uint8_t c = DoorGetKey();
+    if (DoorExtendedKey) continue;
+    const char up = UpperAscii(static_cast<char>(c));
+    if (up == 'Y' || up == 'N') answer = up;
+  }
+  SendBoth(std::string(1, answer));
+  // Backspaces reach the start of the prompt on any terminal, ANSI or not.
+  const size_t n = prompt.size() + 1;
+  SendBoth(std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
+  return answer;
+}
+
+void DoorKit::DoorMinuteTick() {
+  if (DoorMinutesLeft > INT16_MIN) --DoorMinutesLeft;
+  DrawStatusBar(false);
+  if (DoorMinutesLeft <= 0) DoorEnd(exit_code::kTimeLimit);
+}
+
+// ---- Files ----
+
+namespace {
+
+// The lines of a text file as sent: each with its CR LF when the file ended
+// it, the last without when the file did not; a Ctrl-Z ends the text.
+std::vector<std::string> SplitDisplayLines(std::string bytes, std::vector<bool>* ended) {
+  const size_t eof = bytes.find('\x1a');
+  if (eof != std::string::npos) bytes.resize(eof);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t lf = bytes.find('\n', start);
+    if (lf == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      ended->push_back(false);
+      break;
+    }
+    size_t end = lf;
+    if (end > start && bytes[end - 1] == '\r') --end;
+    lines.push_back(bytes.substr(start, end - start));
+    ended->push_back(true);
+    start = lf + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+void DoorKit::DoorShowAnsiFile(const std::string& path) {
+  std::string bytes;
+  const Status status = ReadWholeFile(path, &bytes);
+  if (!status.ok()) {
+    DoorWriteLn(0, 14, false, "Error :" + std::to_string(status.code()) + " File Not Found...");
+    return;
+  }
+  std::vector<bool> ended;
+  const std::vector<std::string> lines = SplitDisplayLines(std::move(bytes), &ended);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SendBoth(lines[i]);
+    if (ended[i]) SendBoth("\r\n");
+  }
+  // The file may have set colours and drawn over the status bar.
+  terminal_colors_.clear();
+  status_drawn_.clear();
+}
+
+void DoorKit::DoorShowFile(const std::string& path, int fg, int bg, int prompt_fg) {
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes).ok()) return;
+  std::vector<bool> ended;
+  const std::vector<std::string> lines = SplitDisplayLines(std::move(bytes), &ended);
+  int rows = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    size_t start = 0;
+    for (;;) {
+      const size_t wait = line.find('\x01', start);
+      const std::string_view part = std::string_view(line).substr(start, wait == std::string::npos ? std::string::npos : wait - start);
+      if (!part.empty()) DoorWrite(bg, fg, false, part);
+      if (wait == std::string::npos) break;
+      // The display code 0x01: the caller has read this far; wait for ENTER.
+      while (DoorGetKey() != 13) {
+      }
+      rows = 0;
+      start = wait + 1;
+    }
+    if (!ended[i]) break;
+    DoorNewLine();
+    if (++rows >= kPagingRows && i + 1 < lines.size()) {
+      static constexpr std::string_view kMore = "More (Y/n)? ";
+      DoorWrite(bg, prompt_fg, false, kMore);
+      uint8_t c;
+      do {
+        c = DoorGetKey();
+      } while (DoorExtendedKey);
+      const size_t n = kMore.size();
+      SendBoth(std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
+      if (UpperAscii(static_cast<char>(c)) == 'N') break;
+      rows = 0;
+    }
+  }
+  terminal_colors_.clear();
+  status_drawn_.clear();
+}
+
+// ---- Ending ----
+
+void DoorKit::EndWithReport(int code, std::string report) {
+  if (ending_) throw DoorProgramEnd{end_code_};
+  ending_ = true;
+  end_code_ = code & 0xFF;
+  DoorFlush();
+  if (DoorExitHook) {
+    // The hook runs once whatever it meets: an end asked for inside it
+    // keeps the first code, a failure inside it is only reported.
+    const std::function<void(uint8_t)> hook = DoorExitHook;
+    try {
+      hook(static_cast<uint8_t>(end_code_));
+    } catch (const DoorProgramEnd&) {
+    } catch (const std::exception& e) {
+      if (report.empty()) report = std::string("Exit routine failed: ") + e.what();
+    }
+  }
+  if (!report.empty()) DoorWriteConsoleLine(report);
+  DoorFlush();
+  RestoreConsole();
+  throw DoorProgramEnd{end_code_};
+}
+
+void DoorKit::DoorEnd(int code) { EndWithReport(code, std::string()); }
+
+void DoorKit::DoorFail(const Status& status) { EndWithReport(status.code(), status.Report()); }
+
+int DoorRun(DoorKit& kit, const std::function<void()>& flow) {
+  try {
+    try {
+      flow();
+      kit.DoorEnd(0);
+    } catch (const DoorProgramEnd&) {
+      throw;
+    } catch (const std::exception& e) {
+      kit.DoorFail(Status::Error(255, "", e.what()));
+    } catch (...) {
+      kit.DoorFail(Status::Error(255, "", "unexpected failure"));
+    }
+  } catch (const DoorProgramEnd& end) {
+    return end.code;
+  }
+  return 255;  // not reached: every path above throws DoorProgramEnd
+}
+
+}  // namespace tkw::doorkit

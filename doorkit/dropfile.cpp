@@ -1,0 +1,215 @@
+// The three drop-file formats the kit reads. BBS packages write these files
+// in every state of repair, so each field is taken defensively: a missing
+// line or a number that is no number stops the run with a report naming the
+// line, and no text is longer than its field.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/doorkit.h"
+
+namespace tkw::doorkit {
+namespace {
+
+constexpr size_t kNameSize = 35;
+constexpr size_t kLocationSize = 255;
+
+std::string Cut(std::string_view text, size_t size) { return std::string(text.substr(0, size)); }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+// Reads the lines of one drop file; every field access names its line, so a
+// fault in the file is reported where it is.
+class Lines {
+ public:
+  Lines(const std::vector<std::string>& lines, const std::string& path) : lines_(lines), path_(path) {}
+
+  // Line n (from 1); a file too short for it is a short read.
+  const std::string* Get(size_t n) {
+    if (n == 0 || n > lines_.size()) {
+      if (status_.ok()) {
+        status_ = Status::Error(kDropFileShortRead, path_,
+                                "drop file ends before line " + std::to_string(n));
+      }
+      return nullptr;
+    }
+    return &lines_[n - 1];
+  }
+  std::string Text(size_t n) {
+    const std::string* line = Get(n);
+    return line ? *line : std::string();
+  }
+  // A decimal number, blanks around it allowed, clamped to [lo, hi].
+  long Number(size_t n, long lo, long hi) {
+    const std::string* line = Get(n);
+    if (!line) return 0;
+    std::string_view text = TrimBlanks(*line);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+      negative = text.front() == '-';
+      text.remove_prefix(1);
+    }
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      if (status_.ok()) {
+        status_ = Status::Error(kInvalidNumericFormat, path_,
+                                "line " + std::to_string(n) + " is not a number: \"" + Cut(*line, 40) + "\"");
+      }
+      return 0;
+    }
+    long value = 0;
+    for (char c : text) {
+      value = value * 10 + (c - '0');
+      if (value > 1'000'000'000L) break;  // far beyond any range asked for
+    }
+    if (negative) value = -value;
+    return std::clamp(value, lo, hi);
+  }
+  const Status& status() const { return status_; }
+
+ private:
+  const std::vector<std::string>& lines_;
+  const std::string& path_;
+  Status status_;
+};
+
+// "COM0" means local, "COM1" to "COM4" a remote caller on port 0-3, tested
+// in that order; anything else leaves the mode local.
+void ReadComField(std::string_view line, std::string_view suffix, DropFileData* data) {
+  const std::string local = "COM0" + std::string(suffix);
+  if (line.find(local) != std::string_view::npos) {
+    data->LocalMode = true;
+    return;
+  }
+  for (int port = 1; port <= 4; ++port) {
+    const std::string name = "COM" + std::to_string(port) + std::string(suffix);
+    if (line.find(name) != std::string_view::npos) {
+      data->LocalMode = false;
+      data->ComPort = static_cast<uint8_t>(port - 1);
+      return;
+    }
+  }
+}
+
+std::string JoinName(const std::string& first, const std::string& last) {
+  return last.empty() ? first : first + " " + last;
+}
+
+}  // namespace
+
+std::string NameCase(std::string_view name) {
+  std::string out(name);
+  bool word_start = true;
+  for (char& c : out) {
+    c = word_start ? Upper(c) : Lower(c);
+    word_start = (c == ' ' || c == '-');
+  }
+  return out;
+}
+
+DropFileKind DropFileKindOf(std::string_view drop_file_path) {
+  const size_t slash = drop_file_path.find_last_of("\\/:");
+  const std::string name =
+      UpperCase(slash == std::string_view::npos ? drop_file_path : drop_file_path.substr(slash + 1));
+  if (name == "DOOR.SYS") return DropFileKind::kDoorSys;
+  if (name == "DOOR32.SYS") return DropFileKind::kDoor32Sys;
+  return DropFileKind::kDorinfo;
+}
+
+Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
+  Lines in(lines, path);
+  DropFileData d;
+  d.BbsName = Cut(in.Text(1), kNameSize);
+  d.SysopName = Cut(JoinName(in.Text(2), in.Text(3)), kNameSize);
+  if (const std::string* com = in.Get(4)) ReadComField(*com, "", &d);
+  d.BaudText = Cut(in.Text(5), kNameSize);
+  d.UserName = Cut(NameCase(JoinName(in.Text(7), in.Text(8))), kNameSize);
+  d.Location = Cut(in.Text(9), kLocationSize);
+  if (const std::string* graphics = in.Get(10)) d.Ansi = TrimBlanks(*graphics) == "0" ? 0 : 1;
+  d.Security = static_cast<int16_t>(in.Number(11, INT16_MIN, INT16_MAX));
+  d.MinutesLeft = static_cast<int16_t>(in.Number(12, INT16_MIN, INT16_MAX));
+  if (!in.status().ok()) return in.status();
+  *data = d;
+  return Status::Ok();
+}
+
+Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
+  Lines in(lines, path);
+  DropFileData d;
+  d.BbsName = "BBS";
+  d.SysopName = "Sysop";
+  const std::string* first = in.Get(1);
+  if (!first) return in.status();
+  if (first->size() >= 5 && (*first)[4] == ':') {
+    // The full form: line 1 is the port as "COMn:".
+    ReadComField(*first, ":", &d);
+    d.BaudText = Cut(in.Text(5) + " BAUD,N,8,1", kNameSize);
+    d.UserName = Cut(NameCase(in.Text(10)), kNameSize);
+    d.Location = Cut(in.Text(11), kLocationSize);
+    d.Security = static_cast<int16_t>(in.Number(15, INT16_MIN, INT16_MAX));
+    d.MinutesLeft = static_cast<int16_t>(in.Number(19, INT16_MIN, INT16_MAX));
+    if (const std::string* graphics = in.Get(20)) {
+      d.Ansi = std::string_view("GR").substr(0, graphics->size()) == *graphics ? 1 : 0;
+    }
+  } else {
+    // The short form: name, port number, baud, minutes, graphics.
+    d.UserName = Cut(*first, kNameSize);
+    const long port = in.Number(2, -1, 255);
+    if (in.status().ok() && port < 0) {
+      return Status::Error(kInvalidNumericFormat, path, "line 2 is no port number");
+    }
+    if (port > 0) {
+      // Port n is COMn: a caller on the line, as the other formats say it.
+      d.LocalMode = false;
+      d.ComPort = static_cast<uint8_t>(std::min(port - 1, 3L));
+    }
+    d.BaudText = Cut(in.Text(3) + " BAUD,N,8,1", kNameSize);
+    d.MinutesLeft = static_cast<int16_t>(in.Number(4, INT16_MIN, INT16_MAX));
+    if (const std::string* graphics = in.Get(5)) d.Ansi = (*graphics == "G" || graphics->empty()) ? 1 : 0;
+    d.Location = "Unknown";
+    d.Security = 0;
+  }
+  if (!in.status().ok()) return in.status();
+  *data = d;
+  return Status::Ok();
+}
+
+Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
+  Lines in(lines, path);
+  DropFileData d;
+  d.SysopName = "Sysop";
+  const long comm_type = in.Number(1, -1, 255);
+  const long handle = in.Number(2, -1, INT32_MAX);
+  d.BaudText = Cut(std::string(TrimBlanks(in.Text(3))) + " BAUD,N,8,1", kNameSize);
+  d.BbsName = Cut(in.Text(4), kNameSize);
+  d.UserName = Cut(NameCase(in.Text(6)), kNameSize);
+  d.Security = static_cast<int16_t>(in.Number(8, INT16_MIN, INT16_MAX));
+  d.MinutesLeft = static_cast<int16_t>(in.Number(9, INT16_MIN, INT16_MAX));
+  const long emulation = in.Number(10, -1, 255);
+  if (!in.status().ok()) return in.status();
+  d.Location = "Unknown";
+  d.Ansi = emulation == 0 ? 0 : 1;
+  // 0 is a local logon; a serial (1) or telnet (2) caller is remote. Only a
+  // telnet caller comes with a socket; the others use standard input and
+  // output, as a native door does.
+  d.LocalMode = comm_type == 0;
+  d.SocketHandle = comm_type == 2 ? static_cast<int>(handle) : -1;
+  *data = d;
+  return Status::Ok();
+}
+
+}  // namespace tkw::doorkit
