@@ -221,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ForceLowerCaseIgnoresNumbers", {3, 4, 5}, {"/f", "1", "2"}, 200, {0, 1, 2}, kGeneratingLine},
         RunCase{"ForceKeepsExpired", {-1, 4}, {"/F"}, 200, {0, 1}, kGeneratingLine},
         RunCase{"ForceEmptyFile", {}, {"/F"}, 0, {}, kNoneLeftLine},
+        RunCase{"DashFSecondIsNoForce", {-1, 2}, {"-F"}, 200, {1}, SearchLine(1) + kRemovingLine + kGeneratingLine},
         RunCase{"ExpiresTodayGoesTomorrowStays", {0, 1}, {}, 200, {1},
                 SearchLine(1) + kRemovingLine + kGeneratingLine},
         RunCase{"ExpiredYesterday", {-1, 7, -300}, {}, 200, {1}, SearchLine(2) + kRemovingLine + kGeneratingLine},
