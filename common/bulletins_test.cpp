@@ -1,0 +1,521 @@
+#include "common/bulletins.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "common/test_util.h"
+
+namespace tkw {
+namespace {
+
+using testing::PathExists;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+BulletinRecord Bulletin(const std::string& owner, const std::string& subject, std::uint16_t expires = 40000,
+                        char fill = '.') {
+  BulletinRecord r = NewBulletinRecord();
+  r.UserName = owner;
+  r.WhoFrom = owner;
+  r.WhoTo = "Everyone";
+  r.Subject = subject;
+  r.Expires = expires;
+  r.Created = 39990;
+  r.TextGrid.At(1, 1) = fill;
+  r.TextGrid.At(22, 79) = fill;
+  return r;
+}
+
+std::string HeaderBytes(const BulletinFileHeader& h) {
+  RecordBytes b{};
+  EncodeBulletinHeader(h, b);
+  return std::string(b.begin(), b.end());
+}
+
+std::string RecordBytesOf(const BulletinRecord& r) {
+  RecordBytes b{};
+  EncodeBulletinRecord(r, b);
+  return std::string(b.begin(), b.end());
+}
+
+BulletinFileHeader HeaderWithCount(std::uint16_t count, std::uint8_t marker = 0) {
+  BulletinFileHeader h;
+  h.BulletinCount = count;
+  h.Unused[10] = marker;  // the unused bytes must travel unchanged
+  h.Unused[1893] = marker;
+  return h;
+}
+
+// A data file laid out by hand: the header, then the records in order.
+std::string DataFile(const BulletinFileHeader& h, const std::vector<BulletinRecord>& records) {
+  std::string bytes = HeaderBytes(h);
+  for (const BulletinRecord& r : records) bytes += RecordBytesOf(r);
+  return bytes;
+}
+
+std::vector<BulletinRecord> Fixture(int n) {
+  std::vector<BulletinRecord> v;
+  for (int i = 1; i <= n; ++i) {
+    v.push_back(Bulletin(i % 2 ? "John Smith" : "Mary Major", "Subject " + std::to_string(i),
+                         static_cast<std::uint16_t>(40000 + i), static_cast<char>('a' + i)));
+  }
+  return v;
+}
+
+TEST(BulletinRecord, EncodesFieldByFieldAtTheirOffsets) {
+  BulletinRecord r = Bulletin("John Smith", "   Centred   ");
+  r.TextGrid.At(2, 3) = 'X';
+  const std::string b = RecordBytesOf(r);
+  ASSERT_EQ(b.size(), 1897u);
+  EXPECT_EQ(b[0], '\0');
+  EXPECT_EQ(b.substr(1, 11), std::string("\x0aJohn Smith"));
+  EXPECT_EQ(b.substr(37, 11), std::string("\x0aJohn Smith"));
+  EXPECT_EQ(b.substr(73, 9), std::string("\x08" "Everyone"));
+  EXPECT_EQ(b.substr(109, 14), std::string("\x0d   Centred   "));  // centred, spaces kept
+  EXPECT_EQ(b.substr(155, 4), std::string("\x40\x9c\x36\x9c", 4));  // 40000, 39990
+  EXPECT_EQ(b[159], '.');
+  EXPECT_EQ(b[159 + 79 + 2], 'X');  // row 2, column 3
+  EXPECT_EQ(b[1896], '.');          // row 22, column 79
+  EXPECT_EQ(b[160], ' ');
+  BulletinRecord back;
+  RecordBytes raw{};
+  std::copy(b.begin(), b.end(), raw.begin());
+  DecodeBulletinRecord(raw, &back);
+  EXPECT_EQ(back, r);
+}
+
+TEST(BulletinRecord, LengthBytesBeyondCapacityAreClamped) {
+  RecordBytes raw{};
+  raw.fill('Z');
+  for (std::size_t off : {1u, 37u, 73u}) raw[off] = 200;
+  raw[109] = 46;
+  BulletinRecord r;
+  DecodeBulletinRecord(raw, &r);
+  EXPECT_EQ(r.UserName, std::string(35, 'Z'));
+  EXPECT_EQ(r.WhoFrom.size(), 35u);
+  EXPECT_EQ(r.WhoTo.size(), 35u);
+  EXPECT_EQ(r.Subject, std::string(45, 'Z'));
+}
+
+TEST(DisplayNumber, NewestIsOne) {
+  EXPECT_EQ(DisplayNumber(3, 3), 1);
+  EXPECT_EQ(DisplayNumber(3, 1), 3);
+  EXPECT_EQ(RecordNumber(3, 1), 3);
+  EXPECT_EQ(RecordNumber(5, 3), 3);
+  EXPECT_EQ(RecordNumber(5, 1), 5);
+}
+
+TEST(SameOwner, UpperCasesOnlyAsciiLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"john smith", "JOHN SMITH", true}, {"John Smith", "john smith", true}, {"John", "John ", false},
+      {"J\x84rg", "J\x8erg", false},  // CP437 umlauts are not letters here
+      {"A-1", "a-1", true},            {"[x]", "{X}", false},                  {"", "", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameOwner(c.a, c.b), c.same) << c.a << " / " << c.b;
+  EXPECT_EQ(UpperCase("abc xyz \xe4"), "ABC XYZ \xe4");
+}
+
+TEST(CreateBulletinFile, HeaderOnlyAndNeverOverwrites) {
+  ScratchDir dir;
+  bool created = false;
+  ASSERT_TRUE(CreateBulletinFile(dir / "BULLETIN.TKW", &created).ok());
+  EXPECT_TRUE(created);
+  EXPECT_EQ(ReadBytes(dir / "BULLETIN.TKW"), std::string(1897, '\0'));
+
+  const std::string existing = DataFile(HeaderWithCount(1, 7), Fixture(1));
+  WriteBytes(dir / "BULLETIN.TKW", existing);
+  ASSERT_TRUE(CreateBulletinFile(dir / "bulletin.tkw", &created).ok());
+  EXPECT_FALSE(created);
+  EXPECT_EQ(ReadBytes(dir / "BULLETIN.TKW"), existing);
+  EXPECT_EQ(CreateBulletinFile(dir / "NODIR/BULLETIN.TKW").code(), 3);
+}
+
+TEST(ReserveNewBulletin, CountsInMemoryOnly) {
+  BulletinFileHeader h = HeaderWithCount(4);
+  ReserveNewBulletin(&h);
+  EXPECT_EQ(h.BulletinCount, 5);
+  ReleaseNewBulletin(&h);
+  EXPECT_EQ(h.BulletinCount, 4);
+  BulletinFileHeader full = HeaderWithCount(65535);
+  ReserveNewBulletin(&full);
+  EXPECT_EQ(full.BulletinCount, 65535);
+  BulletinFileHeader none;
+  ReleaseNewBulletin(&none);
+  EXPECT_EQ(none.BulletinCount, 0);
+}
+
+TEST(CountAndList, ReadEveryWholeRecordToTheEnd) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  auto records = Fixture(5);  // John owns 1, 3, 5
+  records[2].UserName = "JOHN SMITH";
+  // The scans read to the end of the file, whatever the header counts, and a
+  // torn last record is not a record.
+  WriteBytes(path, DataFile(HeaderWithCount(4, 9), records) + std::string(100, 'x'));
+
+  BulletinFileHeader h;
+  int own = -1;
+  ASSERT_TRUE(CountCallerBulletins(path, "john smith", &h, &own).ok());
+  EXPECT_EQ(own, 3);
+  EXPECT_EQ(h, HeaderWithCount(4, 9));
+
+  std::vector<OwnBulletin> list;
+  ASSERT_TRUE(ListCallerBulletins(path, "John Smith", &list).ok());
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].RecordNumber, 1);
+  EXPECT_EQ(list[1].RecordNumber, 3);
+  EXPECT_EQ(list[2].RecordNumber, 5);
+  EXPECT_EQ(list[1].Record, records[2]);
+
+  BulletinRecord r;
+  ASSERT_TRUE(ReadBulletinRecord(path, 2, &r).ok());
+  EXPECT_EQ(r, records[1]);
+  EXPECT_EQ(ReadBulletinRecord(path, 6, &r).code(), 100);
+  EXPECT_EQ(ReadBulletinRecord(path, 0, &r).code(), 100);
+}
+
+// The plain store: the header held in memory at record 0, the bulletin at
+// its record number. With no other writer in between, StoreBulletin must end
+// with exactly these bytes.
+std::string PlainStore(std::string file, const BulletinFileHeader& header, int position, const BulletinRecord& r) {
+  const std::string h = HeaderBytes(header);
+  file.replace(0, h.size(), h);
+  const std::size_t at = static_cast<std::size_t>(position) * 1897;
+  if (file.size() < at + 1897) file.resize(at + 1897, '\0');
+  file.replace(at, 1897, RecordBytesOf(r));
+  return file;
+}
+
+TEST(StoreBulletin, FirstBulletinIntoANewFile) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  ASSERT_TRUE(CreateBulletinFile(path).ok());
+  const BulletinRecord b = Bulletin("John Smith", "Hello");
+  StoreResult res;
+  ASSERT_TRUE(StoreBulletin(path, b, nullptr, 0, &res).ok());
+  EXPECT_EQ(res.RecordNumber, 1);
+  EXPECT_EQ(res.BulletinCount, 1);
+  EXPECT_TRUE(res.Appended);
+  const std::string bytes = ReadBytes(path);
+  EXPECT_EQ(bytes.size(), 3794u);
+  EXPECT_EQ(bytes, DataFile(HeaderWithCount(1), {b}));
+  EXPECT_EQ(DisplayNumber(res.BulletinCount, res.RecordNumber), 1);
+}
+
+TEST(StoreBulletin, WithoutOtherWritersMatchesThePlainStore) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  const auto records = Fixture(3);
+  const std::string before = DataFile(HeaderWithCount(3, 0x55), records);
+
+  // A new bulletin: the door reserved count 4.
+  WriteBytes(path, before);
+  const BulletinRecord fresh = Bulletin("Mary Major", "Fourth");
+  ASSERT_TRUE(StoreBulletin(path, fresh, nullptr, 0).ok());
+  EXPECT_EQ(ReadBytes(path), PlainStore(before, HeaderWithCount(4, 0x55), 4, fresh));
+
+  // An edit of record 2 of 3: rewritten in place, count unchanged.
+  WriteBytes(path, before);
+  BulletinRecord edited = records[1];
+  edited.Subject = "Changed";
+  edited.Created = 41000;
+  StoreResult res;
+  ASSERT_TRUE(StoreBulletin(path, edited, &records[1], 2, &res).ok());
+  EXPECT_EQ(res.RecordNumber, 2);
+  EXPECT_FALSE(res.Appended);
+  EXPECT_EQ(res.BulletinCount, 3);
+  EXPECT_EQ(ReadBytes(path), PlainStore(before, HeaderWithCount(3, 0x55), 2, edited));
+}
+
+// What the door read at its start, and what a maintenance run did to the
+// file before the door saved.
+TEST(StoreBulletin, AfterACompactionTheRecordIsFoundByContent) {
+  struct Case {
+    const char* name;
+    std::vector<int> removed;  // record numbers the maintenance run removed
+    int edited;                // record number the door read, 0 for a new bulletin
+    int expected_position;
+    bool appended;
+  } cases[] = {
+      {"edit moved forward", {1, 2}, 4, 2, false},
+      {"edit in place, later records gone", {5}, 3, 3, false},
+      {"edited record removed: appended", {3}, 3, 6, true},
+      {"new bulletin behind the file's last record", {1, 2, 3}, 0, 4, true},
+      {"one left: new second record", {1, 2, 3, 4, 5}, 0, 2, true},
+      {"all removed: new first record", {1, 2, 3, 4, 5, 6}, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string path = dir / "BULLETIN.TKW";
+    const auto records = Fixture(6);
+    std::vector<BulletinRecord> kept;
+    for (int i = 1; i <= 6; ++i) {
+      if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end()) kept.push_back(records[i - 1]);
+    }
+    WriteBytes(path, DataFile(HeaderWithCount(static_cast<std::uint16_t>(kept.size()), 3), kept));
+
+    BulletinRecord mine = c.edited ? records[static_cast<std::size_t>(c.edited - 1)] : Bulletin("New", "New");
+    mine.Subject = "Saved by the door";
+    StoreResult res;
+    ASSERT_TRUE(StoreBulletin(path, mine, c.edited ? &records[static_cast<std::size_t>(c.edited - 1)] : nullptr,
+                              c.edited, &res)
+                    .ok())
+        << c.name;
+    EXPECT_EQ(res.RecordNumber, c.expected_position) << c.name;
+    EXPECT_EQ(res.Appended, c.appended) << c.name;
+    std::vector<BulletinRecord> expected = kept;
+    if (c.appended) {
+      expected.push_back(mine);
+    } else {
+      expected[static_cast<std::size_t>(c.expected_position - 1)] = mine;
+    }
+    EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(static_cast<std::uint16_t>(expected.size()), 3), expected))
+        << c.name;
+  }
+}
+
+TEST(StoreBulletin, DamagedOrVanishedFiles) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  const auto records = Fixture(3);
+  const BulletinRecord mine = Bulletin("New", "New");
+
+  // The file vanished (a maintenance run erased it): made anew, bulletin 1.
+  StoreResult res;
+  ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res).ok());
+  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(1), {mine}));
+
+  // A record behind the count (a store cut short before its header) is taken
+  // over by the next new bulletin.
+  WriteBytes(path, DataFile(HeaderWithCount(2), records));
+  ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res).ok());
+  EXPECT_EQ(res.RecordNumber, 3);
+  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(3), {records[0], records[1], mine}));
+
+  // A count beyond the records: the bulletin goes behind the last record, so
+  // no gap of zero records appears.
+  WriteBytes(path, DataFile(HeaderWithCount(500), records));
+  ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res).ok());
+  EXPECT_EQ(res.RecordNumber, 4);
+  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(4), {records[0], records[1], records[2], mine}));
+
+  // A file shorter than its header is refused and left as it is.
+  WriteBytes(path, std::string(1000, '\0'));
+  EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0).code(), 100);
+  EXPECT_EQ(ReadBytes(path), std::string(1000, '\0'));
+}
+
+TEST(LockedBulletinFile, CompactionKeepsOrderHeaderAndRights) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  const auto records = Fixture(4);
+  WriteBytes(path, DataFile(HeaderWithCount(4, 0xEE), records));
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+
+  LockedBulletinFile f;
+  ASSERT_TRUE(f.Open(dir / "bulletin.tkw").ok());
+  EXPECT_EQ(f.BulletinCount(), 4);
+  BulletinRecord r;
+  ASSERT_TRUE(f.ReadRecord(4, &r).ok());
+  EXPECT_EQ(r, records[3]);
+  EXPECT_EQ(f.ReadRecord(5, &r).code(), 100);
+
+  std::vector<bool> remove(5, false);
+  remove[1] = remove[3] = true;
+  ASSERT_TRUE(f.Compact(remove).ok());
+  EXPECT_EQ(f.BulletinCount(), 2);
+  ASSERT_TRUE(f.ReadRecord(2, &r).ok());  // reads the new file
+  EXPECT_EQ(r, records[3]);
+  ASSERT_TRUE(f.Close().ok());
+
+  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(2, 0xEE), {records[1], records[3]}));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
+  EXPECT_FALSE(PathExists(path + ".tmp"));
+}
+
+TEST(LockedBulletinFile, CompactingEverythingThenDeleting) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  WriteBytes(path, DataFile(HeaderWithCount(3, 1), Fixture(3)));
+  LockedBulletinFile f;
+  ASSERT_TRUE(f.Open(path).ok());
+  ASSERT_TRUE(f.Compact(std::vector<bool>(10, true)).ok());
+  EXPECT_EQ(ReadBytes(path), HeaderBytes(HeaderWithCount(0, 1)));
+  ASSERT_TRUE(f.Delete().ok());
+  ASSERT_TRUE(f.Close().ok());
+  EXPECT_FALSE(PathExists(path));
+}
+
+TEST(LockedBulletinFile, ShortMarkVectorKeepsTheRest) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  const auto records = Fixture(3);
+  WriteBytes(path, DataFile(HeaderWithCount(3), records));
+  LockedBulletinFile f;
+  ASSERT_TRUE(f.Open(path).ok());
+  ASSERT_TRUE(f.Compact({false, true}).ok());
+  ASSERT_TRUE(f.Close().ok());
+  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(2), {records[1], records[2]}));
+}
+
+// The whole compaction, failed at each of its file operations in turn: the
+// data file is always the old one or the new one, byte for byte.
+TEST(LockedBulletinFile, AFailureAtAnyStepLeavesTheOldOrTheNewFile) {
+  const auto records = Fixture(40);  // more than one batch of records
+  const std::string old_file = DataFile(HeaderWithCount(40, 0x42), records);
+  std::vector<bool> remove(41, false);
+  std::vector<BulletinRecord> kept;
+  for (int i = 1; i <= 40; ++i) {
+    remove[static_cast<std::size_t>(i)] = i % 3 == 0;
+    if (i % 3 != 0) kept.push_back(records[static_cast<std::size_t>(i - 1)]);
+  }
+  const std::string new_file = DataFile(HeaderWithCount(static_cast<std::uint16_t>(kept.size()), 0x42), kept);
+
+  // How many operations a whole run takes.
+  long total = 0;
+  {
+    ScratchDir dir;
+    WriteBytes(dir / "BULLETIN.TKW", old_file);
+    FaultyFileSystem fs(RealFileSystem());
+    LockedBulletinFile f(fs);
+    ASSERT_TRUE(f.Open(dir / "BULLETIN.TKW").ok());
+    ASSERT_TRUE(f.Compact(remove).ok());
+    ASSERT_TRUE(f.Close().ok());
+    total = fs.operations();
+    ASSERT_EQ(ReadBytes(dir / "BULLETIN.TKW"), new_file);
+  }
+  ASSERT_GT(total, 10);
+
+  for (bool crash : {false, true}) {
+    for (long k = 1; k <= total; ++k) {
+      ScratchDir dir;
+      const std::string path = dir / "BULLETIN.TKW";
+      WriteBytes(path, old_file);
+      FaultyFileSystem fs(RealFileSystem());
+      fs.FailAt(k, crash);
+      Status s;
+      {
+        LockedBulletinFile f(fs);
+        s = f.Open(path);
+        if (s.ok()) s = f.Compact(remove);
+        const Status closed = f.Close();
+        if (s.ok()) s = closed;
+      }
+      const std::string now = ReadBytes(path);
+      EXPECT_TRUE(now == old_file || now == new_file) << "operation " << k << (crash ? " (crash)" : "");
+      EXPECT_TRUE(fs.failed());
+      EXPECT_FALSE(s.ok()) << "operation " << k << " failed, yet the run reported success";
+      // Without a crash the run cleans up after itself.
+      if (!crash) {
+        EXPECT_FALSE(PathExists(path + ".tmp")) << "operation " << k;
+      }
+    }
+  }
+}
+
+// A store stopped at any of its operations never leaves a header that counts
+// a record which is not there: the record goes first.
+TEST(StoreBulletin, AFailureAtAnyStepNeverLeavesTheCountAhead) {
+  const auto records = Fixture(3);
+  const std::string old_file = DataFile(HeaderWithCount(3), records);
+  const BulletinRecord mine = Bulletin("New", "New");
+  const std::string new_file = DataFile(HeaderWithCount(4), {records[0], records[1], records[2], mine});
+  const std::string torn = old_file + RecordBytesOf(mine);  // record written, header not yet
+
+  long total = 0;
+  {
+    ScratchDir dir;
+    WriteBytes(dir / "BULLETIN.TKW", old_file);
+    FaultyFileSystem fs(RealFileSystem());
+    ASSERT_TRUE(StoreBulletin(dir / "BULLETIN.TKW", mine, nullptr, 0, nullptr, fs).ok());
+    total = fs.operations();
+  }
+  for (long k = 1; k <= total; ++k) {
+    ScratchDir dir;
+    const std::string path = dir / "BULLETIN.TKW";
+    WriteBytes(path, old_file);
+    FaultyFileSystem fs(RealFileSystem());
+    fs.FailAt(k, true);
+    const Status s = StoreBulletin(path, mine, nullptr, 0, nullptr, fs);
+    const std::string now = ReadBytes(path);
+    EXPECT_TRUE(now == old_file || now == torn || now == new_file) << "operation " << k;
+    EXPECT_FALSE(s.ok()) << "operation " << k;
+    // The next store takes the torn record's place.
+    ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0).ok());
+    EXPECT_EQ(ReadBytes(path).size(), now == new_file ? 6u * 1897 : 5u * 1897) << "operation " << k;
+  }
+}
+
+TEST(LockedBulletinFile, RefusesDamagedFiles) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"empty", "", 100},
+      {"torn header", std::string(1896, '\0'), 100},
+      {"count beyond the records", DataFile(HeaderWithCount(3), Fixture(2)), 100},
+      {"count 65535, no records", HeaderBytes(HeaderWithCount(65535)), 100},
+      {"torn last record, count right", DataFile(HeaderWithCount(2), Fixture(2)) + "xyz", 0},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteBytes(dir / "BULLETIN.TKW", c.bytes);
+    LockedBulletinFile f;
+    EXPECT_EQ(f.Open(dir / "BULLETIN.TKW").code(), c.code) << c.name;
+    f.Close();
+    EXPECT_EQ(ReadBytes(dir / "BULLETIN.TKW"), c.bytes) << c.name;  // untouched
+  }
+  ScratchDir dir;
+  LockedBulletinFile f;
+  EXPECT_EQ(f.Open(dir / "BULLETIN.TKW").code(), 2);
+}
+
+// A door that saves while the maintenance run holds the file waits, and then
+// writes into the compacted file, never into the replaced one.
+TEST(StoreBulletin, WaitsForACompactionAndWritesIntoTheNewFile) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  const auto records = Fixture(4);
+  WriteBytes(path, DataFile(HeaderWithCount(4), records));
+  const BulletinRecord mine = Bulletin("Door", "Stored meanwhile");
+
+  LockedBulletinFile maint;
+  ASSERT_TRUE(maint.Open(path).ok());
+  Status stored;
+  StoreResult res;
+  std::thread door([&] { stored = StoreBulletin(path, mine, nullptr, 0, &res); });
+  ASSERT_TRUE(maint.Compact({false, true, true, false, false}).ok());
+  ASSERT_TRUE(maint.Close().ok());
+  door.join();
+  ASSERT_TRUE(stored.ok()) << stored.Report();
+  EXPECT_EQ(res.RecordNumber, 3);
+  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(3), {records[2], records[3], mine}));
+}
+
+TEST(DeleteBulletinFileIfEmpty, OnlyAFileWithoutBulletins) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  EXPECT_TRUE(DeleteBulletinFileIfEmpty(path).ok());  // nothing there
+  ASSERT_TRUE(CreateBulletinFile(path).ok());
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(dir / "bulletin.tkw").ok());
+  EXPECT_FALSE(PathExists(path));
+  WriteBytes(path, DataFile(HeaderWithCount(1), Fixture(1)));
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(path).ok());
+  EXPECT_TRUE(PathExists(path));
+  WriteBytes(path, std::string(1999, 'x'));
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(path).ok());
+  EXPECT_FALSE(PathExists(path));
+}
+
+}  // namespace
+}  // namespace tkw
