@@ -1,0 +1,392 @@
+// The door's start-up and main flow, run in-process on the kit's fakes, up to
+// the point where the header entry takes over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "door/door_test_util.h"
+#include "door/startup.h"
+
+namespace tkw::door::testing {
+namespace {
+
+constexpr const char kQuestion[] = "Create a new bulletin [N] or edit a previous one [P]? ";
+
+TEST(CommandLineTest, ParametersTable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string config;
+    bool local;
+    bool fix;
+    std::string name;
+  };
+  const Case cases[] = {
+      {{}, "", false, false, ""},
+      {{"/f", "/l"}, "CONFIG.TKW", true, false, ""},
+      {{"-F"}, "CONFIG.TKW", false, false, ""},
+      {{"C:\\BBS\\MY.CFG", "/L", "John", "Smith"}, "C:\\BBS\\MY.CFG", true, false, "John Smith"},
+      {{"/F", "/L", "Tester"}, "CONFIG.TKW", true, false, "Tester"},
+      {{"/F", "/L", "A", "B", "C"}, "CONFIG.TKW", true, false, ""},
+      {{"/F", "fix", "John", "Smith"}, "CONFIG.TKW", false, true, ""},
+      {{"/F", "other", "John"}, "CONFIG.TKW", false, false, ""},
+      {{std::string(70, 'x')}, std::string(64, 'x'), false, false, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_EQ(cl.ConfigFileName, c.config);
+    EXPECT_EQ(cl.LocalMode, c.local);
+    EXPECT_EQ(cl.FixRequested, c.fix);
+    EXPECT_EQ(cl.LocalUserName, c.name);
+  }
+}
+
+TEST_F(DoorTest, NoParametersEndsWith13) {
+  EXPECT_EQ(Run({}), 13);
+  EXPECT_NE(Console().find("\xFE Config File:  not found."), std::string::npos);
+}
+
+TEST_F(DoorTest, MissingConfigNamesTheFile) {
+  EXPECT_EQ(Run({"C:\\BBS\\MY.CFG", "/L"}), 13);
+  EXPECT_NE(Console().find("\xFE Config File: C:\\BBS\\MY.CFG not found."), std::string::npos);
+  EXPECT_EQ(platform.console.restores > 0, true);
+}
+
+TEST_F(DoorTest, ShortConfigIsARunTimeError) {
+  WriteBytes(ConfigPath(), std::string(1000, '\0'));
+  EXPECT_EQ(Run({ConfigPath(), "/L"}), 100);
+  EXPECT_NE(Console().find("100"), std::string::npos);
+  EXPECT_NE(Console().find("CONFIG.TKW"), std::string::npos);
+}
+
+TEST_F(DoorTest, MissingDoorSysEndsWith11EvenLocally) {
+  cfg.DropFilePath = dir / "DOOR.SYS";
+  WriteConfig();
+  EXPECT_EQ(RunLocal(), 11);
+  EXPECT_NE(Console().find("\xFE DOOR.SYS file not found."), std::string::npos);
+}
+
+TEST_F(DoorTest, MissingDorinfoEndsWith5) {
+  WriteConfig();
+  EXPECT_EQ(Run({ConfigPath()}), 5);
+}
+
+TEST_F(DoorTest, DropFileDirectoryThatCannotBeEnteredEndsWith6) {
+  cfg.DropFilePath = dir / "NOSUCHDIR/DORINFO1.DEF";
+  WriteConfig();
+  EXPECT_EQ(Run({ConfigPath()}), 6);
+}
+
+TEST_F(DoorTest, LocalSysopReachesTheQuestionAndAltHEndsNormally) {
+  WriteConfig();
+  Type({kAltH});
+  EXPECT_EQ(RunLocal(), 0);
+  EXPECT_NE(Console().find(kQuestion), std::string::npos);
+  EXPECT_NE(Console().find("\xFE Normal termination"), std::string::npos);
+  EXPECT_EQ(kit.DoorUserName, "Sam Sysop");
+  EXPECT_EQ(kit.DoorMinutesLeft, 60);
+  EXPECT_TRUE(state.IsSysop);
+  EXPECT_EQ(kit.DoorProgramTitle, " Tackwright v1.50   ");
+  // The marker went with the run, and so did the data file it created empty.
+  EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
+  EXPECT_FALSE(PathExists(DataPath()));
+}
+
+TEST_F(DoorTest, LocalTesterNamedOnTheCommandLine) {
+  WriteConfig();
+  Type({kAltH});
+  EXPECT_EQ(RunLocal({"John", "Smith"}), 0);
+  EXPECT_EQ(kit.DoorUserName, "John Smith");
+  EXPECT_TRUE(state.IsSysop);
+  EXPECT_EQ(state.HomeDirectory, dir.path() + "/");
+}
+
+TEST_F(DoorTest, FileHeaderCountsTheNewBulletin) {
+  WriteBulletins({"A", "B", "C"});
+  WriteConfig();
+  Type({kAltH});
+  EXPECT_EQ(RunLocal(), 0);
+  EXPECT_EQ(state.FileHeader.BulletinCount, 4);
+  EXPECT_EQ(state.Bulletin, BulletinRecord());
+  EXPECT_EQ(ReadBytes(DataPath()).size(), 4u * layout::kBulletinRecordSize);
+}
+
+// ---- Remote callers through standard input and output ----
+
+TEST_F(DoorTest, RemoteDorinfoCallerIsReadFromTheDropFileDirectory) {
+  std::filesystem::create_directory(dir / "NODE2");
+  WriteBytes(dir / "NODE2/DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  cfg.DropFilePath = dir / "NODE2/DORINFO2.DEF";
+  WriteConfig();
+  Send({"n"});
+  platform.line.HangUpAt(NextKeyTime());
+  // The caller passes the question, then the carrier drops at the banner.
+  EXPECT_EQ(Run({ConfigPath()}), 1);
+  EXPECT_EQ(kit.DoorUserName, "John Smith");
+  EXPECT_FALSE(state.IsSysop);
+  EXPECT_NE(Caller().find(kQuestion), std::string::npos);
+  EXPECT_NE(Caller().find("Template row one"), std::string::npos);
+  EXPECT_NE(Caller().find("Press a key to continue"), std::string::npos);
+  EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
+}
+
+TEST_F(DoorTest, SysopCallingThroughTheBbsIsNoSysop) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "SAM", "SYSOP"));
+  WriteConfig();
+  platform.line.HangUpAt(NextKeyTime());
+  EXPECT_EQ(Run({ConfigPath()}), 1);
+  EXPECT_EQ(kit.DoorUserName, "Sam Sysop");
+  EXPECT_FALSE(state.IsSysop);
+}
+
+TEST_F(DoorTest, NoAnsiCallerAnsweringNoEndsWith17) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH", "0"));
+  WriteConfig();
+  Send({"n"});
+  EXPECT_EQ(Run({ConfigPath()}), 17);
+  EXPECT_NE(Caller().find("Do you have ANSI emulation?"), std::string::npos);
+}
+
+TEST_F(DoorTest, NoAnsiCallerAnsweringYesGoesOn) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH", "0"));
+  WriteConfig();
+  Send({"Y"});
+  platform.line.HangUpAt(NextKeyTime());
+  EXPECT_EQ(Run({ConfigPath()}), 1);
+  EXPECT_EQ(kit.DoorAnsi, 1);
+  EXPECT_NE(Caller().find(kQuestion), std::string::npos);
+}
+
+TEST_F(DoorTest, AnsiCallerIsNeverAsked) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH", "1"));
+  WriteConfig();
+  platform.line.HangUpAt(NextKeyTime());
+  EXPECT_EQ(Run({ConfigPath()}), 1);
+  EXPECT_EQ(Caller().find("ANSI emulation"), std::string::npos);
+}
+
+// ---- The kit's watches, honoured wherever the door waits ----
+
+TEST_F(DoorTest, HangUpSignalEndsWith1AndRemovesTheMarker) {
+  WriteConfig();
+  platform.hangup = true;
+  EXPECT_EQ(RunLocal(), 1);
+  EXPECT_NE(Console().find("\xFE Carrier Lost"), std::string::npos);
+  EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
+}
+
+TEST_F(DoorTest, BrokenPipeIsALostCarrier) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  WriteConfig();
+  platform.line.BreakWrites();
+  EXPECT_EQ(Run({ConfigPath()}), 1);
+  EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
+}
+
+TEST_F(DoorTest, MinutesRunningOutEndWith2) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH", "1", "2"));
+  WriteConfig();
+  EXPECT_EQ(Run({ConfigPath()}), 2);
+  EXPECT_EQ(kit.DoorMinutesLeft, 0);
+  EXPECT_NE(platform.stderr_text.find("\xFE Time Limit Exceeded"), std::string::npos);
+  EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
+}
+
+TEST_F(DoorTest, AltDTakesTheLastMinute) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM0", "SAM", "SYSOP", "1", "1"));
+  WriteConfig();
+  Type({kAltD});
+  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 2);
+  EXPECT_TRUE(state.FixMode);
+}
+
+TEST_F(DoorTest, NoKeyForFiveMinutesEndsWith3) {
+  WriteConfig();
+  EXPECT_EQ(RunLocal(), 3);
+  EXPECT_NE(Console().find("\xFE User Inactivity Timeout"), std::string::npos);
+  EXPECT_NE(Console().find(kQuestion), std::string::npos);
+}
+
+// ---- FIX mode: the door reads the DORINFO-style file itself ----
+
+TEST_F(DoorTest, FixModeReadsTheDropFile) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("com0", "mary", "o'neil", "0", "33"));
+  WriteConfig();
+  Type({kAltH});
+  EXPECT_EQ(Run({ConfigPath(), "fix"}), 0);
+  EXPECT_TRUE(state.FixMode);
+  EXPECT_TRUE(kit.DoorLocalMode);
+  EXPECT_EQ(kit.DoorUserName, "Mary O'neil");
+  EXPECT_EQ(kit.DoorBaudText, "2400 BAUD,N,8,1");
+  EXPECT_EQ(kit.DoorLocation, "Springfield");
+  EXPECT_EQ(kit.DoorSecurity, 50);
+  EXPECT_EQ(kit.DoorMinutesLeft, 33);
+  EXPECT_EQ(kit.DoorAnsi, 1);  // never asked in FIX mode
+  EXPECT_FALSE(state.IsSysop);
+}
+
+TEST_F(DoorTest, FixModeSysopAndTrailingBlank) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM0", "sam", "sysop"));
+  WriteConfig();
+  Type({kAltH});
+  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 0);
+  EXPECT_TRUE(state.IsSysop);
+}
+
+TEST_F(DoorTest, FixModeEmptyLastNameIsNotTheSysop) {
+  cfg.SysopName = "Sam";
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM0", "sam", ""));
+  WriteConfig();
+  Type({kAltH});
+  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 0);
+  EXPECT_EQ(kit.DoorUserName, "Sam ");
+  EXPECT_FALSE(state.IsSysop);
+}
+
+TEST_F(DoorTest, FixModeBadDropFilesEndWithTheirErrorNumber) {
+  struct Case {
+    std::string bytes;
+    int code;
+  };
+  const Case cases[] = {
+      {"", 100},
+      {"one\r\ntwo\r\n", 100},
+      {Dorinfo("COM0", "A", "B", "1", "lots"), 106},
+      {std::string("BBS\r\nS\r\nS\r\nCOM0\r\n2400\r\n0\r\nA\r\nB\r\nX\r\n1\r\nhigh\r\n10\r\n"), 106},
+      {std::string(5000, '\x1a'), 100},
+  };
+  for (const Case& c : cases) {
+    ScratchDir d;
+    doorkit::FakeDoorPlatform p;
+    doorkit::DoorKit k(p);
+    DoorState st(k);
+    ConfigRecord conf = cfg;
+    conf.DropFilePath = d / "DORINFO1.DEF";
+    ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", conf).ok());
+    WriteBytes(d / "DORINFO1.DEF", c.bytes);
+    st.Args = {d / "CONFIG.TKW", "FIX"};
+    const int code = doorkit::DoorRun(k, [&] {
+      k.DoorInit();
+      DoorMain(st);
+    });
+    EXPECT_EQ(code, c.code) << c.bytes.substr(0, 40);
+    EXPECT_FALSE(PathExists(d / "INUSE.TKW"));
+  }
+}
+
+TEST_F(DoorTest, FixWithoutTheFileIsTheNormalMode) {
+  WriteConfig();
+  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 5);
+  EXPECT_FALSE(state.FixMode);
+}
+
+TEST_F(DoorTest, NoCallersLineGoesOnWithoutOne) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  WriteConfig();
+  platform.stdio_ok = false;
+  // Nobody can answer the warning's ENTER; the inactivity watch ends it.
+  EXPECT_EQ(Run({ConfigPath()}), 3);
+  EXPECT_TRUE(kit.DoorLocalMode);
+  EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
+}
+
+// ---- The edit list ----
+
+TEST_F(DoorTest, EditListPicksTheCallersBulletinByDisplayNumber) {
+  WriteConfig();
+  WriteBulletins({"Other", "Someone", "JOHN SMITH"});
+  Type({"p", "01\r", kAltH});
+  EXPECT_EQ(RunLocal({"John", "Smith"}), 0);
+  EXPECT_NE(Console().find("Bulletin: 1   Subject: Subject 3"), std::string::npos);
+  EXPECT_EQ(Console().find("Subject 1"), std::string::npos);
+  EXPECT_NE(Console().find("Enter bulletin number to edit => "), std::string::npos);
+  EXPECT_TRUE(state.EditMode);
+  EXPECT_EQ(state.EditRecordNumber, 3);
+  EXPECT_EQ(state.Bulletin.UserName, "JOHN SMITH");
+  EXPECT_EQ(state.Bulletin, state.EditOriginal);
+  EXPECT_EQ(state.FileHeader.BulletinCount, 3);  // the reserved number was taken back
+  EXPECT_TRUE(state.OwnBulletinMarks[1]);
+  EXPECT_EQ(state.EditListFound, 1);
+  // The header template and the banner follow the pick.
+  EXPECT_NE(Console().find("Template row one"), std::string::npos);
+  EXPECT_NE(Console().find("v1.50"), std::string::npos);
+}
+
+TEST_F(DoorTest, EditListRefusalsEndWith18) {
+  struct Case {
+    std::vector<std::string> owners;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {{}, ""},                                  // nothing stored
+      {{"Other", "Someone"}, ""},                // none of the caller's
+      {{"Other", "JOHN SMITH"}, "x\r"},          // no number
+      {{"Other", "JOHN SMITH"}, "\r"},           // empty answer
+      {{"Other", "JOHN SMITH"}, "2\r"},          // not the caller's
+      {{"Other", "JOHN SMITH"}, "999\r"},        // not listed at all
+      {{"Other", "JOHN SMITH"}, "-1\r"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir d;
+    WriteBulletinsAt(d / "BULLETIN.TKW", c.owners);
+    if (c.owners.empty()) std::filesystem::remove(d / "BULLETIN.TKW");
+    doorkit::FakeDoorPlatform p;
+    doorkit::DoorKit k(p);
+    DoorState st(k);
+    ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", cfg).ok());
+    p.console.TypeAt(1000, "P");
+    if (!c.answer.empty()) p.console.TypeAt(2000, c.answer);
+    st.Args = {d / "CONFIG.TKW", "/L", "John", "Smith"};
+    EXPECT_EQ(doorkit::DoorRun(k, [&] {
+                k.DoorInit();
+                DoorMain(st);
+              }),
+              18)
+        << c.answer;
+    EXPECT_NE(p.console.shown.find("\xFE Error accessing bulletin.  Does not exist!"), std::string::npos);
+    EXPECT_FALSE(st.EditMode);
+  }
+}
+
+TEST_F(DoorTest, EditListRefusalIsShownToTheCaller) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  WriteConfig();
+  WriteBulletins({"Other"});
+  Send({"P"});
+  EXPECT_EQ(Run({ConfigPath()}), 18);
+  EXPECT_NE(Caller().find("\xFE Error accessing bulletin.  Does not exist!"), std::string::npos);
+}
+
+TEST_F(DoorTest, OtherKeysChooseANewBulletin) {
+  for (const std::string key : {"\r", "N", kDown}) {
+    ScratchDir d;
+    WriteBulletinsAt(d / "BULLETIN.TKW", {"Sam Sysop"});
+    doorkit::FakeDoorPlatform p;
+    doorkit::DoorKit k(p);
+    DoorState st(k);
+    ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", cfg).ok());
+    p.console.TypeAt(1000, key);
+    p.console.TypeAt(2000, kAltH);
+    st.Args = {d / "CONFIG.TKW", "/L"};
+    EXPECT_EQ(doorkit::DoorRun(k, [&] {
+                k.DoorInit();
+                DoorMain(st);
+              }),
+              0);
+    EXPECT_FALSE(st.EditMode);
+    EXPECT_EQ(p.console.shown.find("Enter bulletin number"), std::string::npos);
+    EXPECT_EQ(st.FileHeader.BulletinCount, 2);
+  }
+}
+
+TEST_F(DoorTest, RecordsBehindTheHeaderCountAreNotListed) {
+  WriteConfig();
+  // The header says 1 but 3 records follow: only record 1 is a bulletin.
+  WriteBulletins({"Sam Sysop", "Sam Sysop", "Sam Sysop"}, 1);
+  Type({"P", "1\r", kAltH});
+  EXPECT_EQ(RunLocal(), 0);
+  EXPECT_EQ(state.EditListFound, 1);
+  EXPECT_EQ(state.EditRecordNumber, 1);
+}
+
+}  // namespace
+}  // namespace tkw::door::testing
