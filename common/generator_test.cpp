@@ -1,0 +1,338 @@
+#include "common/generator.h"
+
+#include <gtest/gtest.h>
+
+#include "common/bulletins.h"
+#include "common/dates.h"
+#include "common/test_util.h"
+
+namespace tkw {
+namespace {
+
+using testing::PathExists;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+const std::string kEsc = "\x1b";
+const std::string kCrLf = "\r\n";
+
+std::string Rule(std::size_t n) { return std::string(n, '\xC4'); }
+
+// A board in a scratch directory: a small text window (columns 2 to 6, rows 7
+// and 8) keeps the expected bytes short.
+struct Board {
+  ScratchDir dir;
+  ConfigRecord cfg;
+  Board() {
+    SetConfigDefaults(&cfg);
+    cfg.AnsiInputFile = dir / "EXHEADER.ANS";
+    cfg.AnsiOutputFile = dir / "WELCOME1.ANS";
+    cfg.AsciiOutputFile = dir / "WELCOME1.ASC";
+    cfg.ItemX[8] = 2;
+    cfg.ItemY[8] = 7;
+    cfg.ItemX[9] = 6;
+    cfg.ItemY[9] = 8;
+    WriteBytes(dir / "EXHEADER.ANS", "TEMPLATE\r\n");
+  }
+  std::string home() const { return dir.path() + "/"; }
+  void Store(const std::vector<BulletinRecord>& records, int count = -1) {
+    RecordBytes b{};
+    BulletinFileHeader h;
+    h.BulletinCount = static_cast<std::uint16_t>(count < 0 ? records.size() : static_cast<std::size_t>(count));
+    EncodeBulletinHeader(h, b);
+    std::string bytes(b.begin(), b.end());
+    for (const BulletinRecord& r : records) {
+      EncodeBulletinRecord(r, b);
+      bytes.append(b.begin(), b.end());
+    }
+    WriteBytes(dir / "BULLETIN.TKW", bytes);
+  }
+  Status Generate() { return GenerateDisplayFiles(cfg, home()); }
+  std::string Ansi() const { return ReadBytes(dir / "WELCOME1.ANS"); }
+  std::string Plain() const { return ReadBytes(dir / "WELCOME1.ASC"); }
+};
+
+BulletinRecord Sample(const std::string& from, const std::string& subject) {
+  BulletinRecord r = NewBulletinRecord();
+  r.UserName = from;
+  r.WhoFrom = from;
+  r.WhoTo = "Everyone";
+  r.Subject = subject;
+  r.Created = DayNumber(25, 12, 1992);
+  r.Expires = DayNumber(8, 1, 1993);
+  const std::string row7 = " Hi   Z";  // column 7 lies outside the window
+  const std::string row8 = " \x1b[1mA";
+  for (std::size_t i = 0; i < row7.size(); ++i) r.TextGrid.At(7, static_cast<int>(i + 1)) = row7[i];
+  for (std::size_t i = 0; i < row8.size(); ++i) r.TextGrid.At(8, static_cast<int>(i + 1)) = row8[i];
+  return r;
+}
+
+std::string Padded(const std::string& s, std::size_t width) { return s + std::string(width - s.size(), ' '); }
+
+TEST(GenerateDisplayFiles, NoBulletins) {
+  Board b;
+  b.Store({});
+  ASSERT_TRUE(b.Generate().ok());
+  EXPECT_EQ(b.Ansi(), "\x05" + kEsc + "[0m" + kEsc + "[2J" + "TEMPLATE\r\n" + kEsc + "[0m");
+  EXPECT_EQ(b.Plain(), "\x05");
+}
+
+TEST(GenerateDisplayFiles, OneBulletinByteForByte) {
+  Board b;
+  b.Store({Sample("John", "   Centred   ")});
+  ASSERT_TRUE(b.Generate().ok());
+
+  const std::string ansi =
+      "\x05" + kEsc + "[0m" + kEsc + "[2J" + "TEMPLATE\r\n" +
+      kEsc + "[2;8H" + kEsc + "[1;37;42m" + Padded("John", 35) +
+      kEsc + "[3;8H" + kEsc + "[1;37;42m" + Padded("Everyone", 35) +
+      kEsc + "[5;13H" + kEsc + "[1;37;44m" + Padded("   Centred   ", 45) +
+      kEsc + "[2;70H" + kEsc + "[1;37;42m" + "12-25-92" + kCrLf +
+      kEsc + "[3;70H" + kEsc + "[1;37;42m" + "01-08-93" +
+      kEsc + "[5;70H" + kEsc + "[1;37;42m" + "1 of 1" +
+      kEsc + "[1;36;40m" + kCrLf + kCrLf + kCrLf +
+      kEsc + "[7;2H" + "Hi" + kCrLf +
+      kEsc + "[8;2H" + kEsc + "[1mA" + kCrLf +
+      kEsc + "[21;3H" + kEsc + "[1;37;44m" + " <ENTER>=Next <S> Aborts " + "\x01" + kCrLf +
+      kEsc + "[1;36;40m" + kCrLf +
+      kEsc + "[0m";
+  EXPECT_EQ(b.Ansi(), ansi);
+
+  const std::string plain =
+      "\x05" + kCrLf + kCrLf +
+      "\xDA" + Rule(20) + "\xBF" + kCrLf +
+      "\xB3 Bulletin  1  of  1 \xB3  By: John" + kCrLf +
+      "\xB3 Created:  12-25-92 \xB3  To: Everyone" + kCrLf +
+      "\xB3 Expires:  01-08-93 \xB3  Re: Centred" + kCrLf +
+      "\xC0" + Rule(20) + "\xC1" + Rule(57) + kCrLf +
+      "Hi" + kCrLf +
+      "A" + kCrLf +
+      Rule(79) + kCrLf +
+      " <ENTER>=Next <S> Aborts \x01" + kCrLf +
+      kCrLf;
+  EXPECT_EQ(b.Plain(), plain);
+}
+
+// The part of the ANSI file that clears the window between two bulletins.
+std::string Cleared(bool with_ansi) {
+  if (with_ansi) return kEsc + "[8;2H" + kEsc + "[K" + kEsc + "[7;2H" + kEsc + "[K" + kCrLf;
+  return kEsc + "[7;2H" + "     " + kCrLf + kEsc + "[8;2H" + "     " + kCrLf + kCrLf;
+}
+
+TEST(GenerateDisplayFiles, ThreeBulletinsNewestFirstWithTheWindowCleared) {
+  for (bool clear_with_ansi : {true, false}) {
+    Board b;
+    b.cfg.ClearLineWithAnsi = clear_with_ansi;
+    b.Store({Sample("Oldest", "one"), Sample("Middle", "two"), Sample("Newest", "three")});
+    ASSERT_TRUE(b.Generate().ok());
+    const std::string ansi = b.Ansi();
+    const std::string plain = b.Plain();
+
+    // Newest first, numbered 1 of 3.
+    const auto newest = plain.find("\xB3 Bulletin  1  of  3 \xB3  By: Newest\r\n");
+    const auto middle = plain.find("\xB3 Bulletin  2  of  3 \xB3  By: Middle\r\n");
+    const auto oldest = plain.find("\xB3 Bulletin  3  of  3 \xB3  By: Oldest\r\n");
+    ASSERT_NE(newest, std::string::npos);
+    EXPECT_LT(newest, middle);
+    EXPECT_LT(middle, oldest);
+    EXPECT_NE(ansi.find("1 of 3"), std::string::npos);
+
+    // Two clearings, each between a prompt and the next bulletin's fields.
+    const std::string prompt_end = "\x01" + kCrLf + kEsc + "[1;36;40m" + kCrLf;
+    const std::string between = prompt_end + Cleared(clear_with_ansi) + kEsc + "[2;8H";
+    std::size_t count = 0;
+    for (auto at = ansi.find(between); at != std::string::npos; at = ansi.find(between, at + 1)) ++count;
+    EXPECT_EQ(count, 2u) << "clear with ANSI " << clear_with_ansi;
+    EXPECT_TRUE(ansi.ends_with(prompt_end + kEsc + "[0m"));
+
+    // With an ANSI file the plain text gets its empty line after the last
+    // prompt only; later boxes follow two empty lines.
+    EXPECT_NE(plain.find(" <ENTER>=Next <S> Aborts \x01\r\n\r\n\r\n\xDA"), std::string::npos);
+    EXPECT_EQ(plain.find(" <ENTER>=Next <S> Aborts \x01\r\n\r\n\r\n\r\n"), std::string::npos);
+    EXPECT_TRUE(plain.ends_with(" <ENTER>=Next <S> Aborts \x01\r\n\r\n"));
+  }
+}
+
+TEST(GenerateDisplayFiles, WithoutAnAnsiFileEveryPromptGetsAnEmptyLine) {
+  Board b;
+  b.cfg.AnsiOutputFile.clear();
+  b.Store({Sample("A", "a"), Sample("B", "b")});
+  ASSERT_TRUE(b.Generate().ok());
+  EXPECT_FALSE(PathExists(b.dir / "WELCOME1.ANS"));
+  const std::string prompt = " <ENTER>=Next <S> Aborts \x01\r\n\r\n";
+  EXPECT_NE(b.Plain().find(prompt + kCrLf + kCrLf + "\xDA"), std::string::npos);
+  EXPECT_TRUE(b.Plain().ends_with(prompt));
+}
+
+TEST(GenerateDisplayFiles, AnsiPauseInsteadOfTheBbsCodes) {
+  Board b;
+  b.cfg.PauseWithBbsCodes = false;
+  b.Store({Sample("A", "a")});
+  ASSERT_TRUE(b.Generate().ok());
+  const std::string pause =
+      kEsc + "[s" + kEsc + "[u" + kEsc + "[s" + kEsc + "[u" + kEsc + "[s" + kEsc + "[u" + kEsc + "[s" + kEsc + "[u" +
+      kEsc + "[s" + kEsc + "[u" + kEsc + "[s" + kEsc + "[u" + kEsc + "[s" + kEsc;
+  ASSERT_EQ(pause.size(), 40u);
+  EXPECT_EQ(std::string(kAnsiPauseString), pause);
+  EXPECT_NE(b.Ansi().find(" <ENTER>=Next <S> Aborts " + pause + kCrLf), std::string::npos);
+  EXPECT_NE(b.Plain().find(Rule(79) + kCrLf + " <ENTER>=Next <S> Aborts \r\n"), std::string::npos);
+}
+
+TEST(GenerateDisplayFiles, BoxStaysTwentyTwoWideForEveryNumber) {
+  struct Case {
+    unsigned n, m;
+    const char* line;
+  } cases[] = {
+      {1, 3, "\xB3 Bulletin  1  of  3 \xB3"},
+      {12, 45, "\xB3 Bulletin  12 of 45 \xB3"},
+      {1, 999, "\xB3 Bulletin  1  of999 \xB3"},
+      {999, 999, "\xB3 Bulletin  999of999 \xB3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string(c.line).size(), 22u);
+    Board b;
+    b.cfg.AnsiOutputFile.clear();
+    b.Store(std::vector<BulletinRecord>(c.m, Sample("X", "x")));
+    ASSERT_TRUE(b.Generate().ok());
+    EXPECT_NE(b.Plain().find(c.line), std::string::npos) << c.line;
+  }
+}
+
+TEST(GenerateDisplayFiles, NamesAndSubjectPaddedToTheirWidths) {
+  Board b;
+  BulletinRecord r = Sample("", "s");
+  r.WhoTo = std::string(35, 'T');
+  r.Subject = std::string(45, 'S');
+  b.Store({r});
+  ASSERT_TRUE(b.Generate().ok());
+  EXPECT_NE(b.Ansi().find(kEsc + "[2;8H" + kEsc + "[1;37;42m" + std::string(35, ' ') + kEsc + "[3;8H"),
+            std::string::npos);
+  EXPECT_NE(b.Ansi().find(kEsc + "[1;37;42m" + std::string(35, 'T') + kEsc + "[5;13H"), std::string::npos);
+  EXPECT_NE(b.Ansi().find(kEsc + "[1;37;44m" + std::string(45, 'S') + kEsc + "[2;70H"), std::string::npos);
+}
+
+TEST(GenerateDisplayFiles, PlainTextToAGivenStandardOutputWhenUnnamed) {
+  Board b;
+  b.cfg.AsciiOutputFile.clear();
+  b.Store({Sample("A", "a")});
+  std::unique_ptr<File> sink;
+  ASSERT_TRUE(RealFileSystem().Open(b.dir / "STDOUT", OpenMode::kCreate, &sink).ok());
+  GenerateOptions options;
+  options.standard_output = sink.get();
+  ASSERT_TRUE(GenerateDisplayFiles(b.cfg, b.home(), options).ok());
+  ASSERT_TRUE(sink->Close().ok());
+  EXPECT_TRUE(ReadBytes(b.dir / "STDOUT").starts_with("\x05\r\n\r\n\xDA"));
+}
+
+TEST(GenerateDisplayFiles, TemplateThatCannotBeCopied) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+  };
+  Board probe;
+  const Case cases[] = {
+      {"missing template", probe.dir / "NONE.ANS", probe.dir / "WELCOME1.ANS"},
+      {"same name", probe.dir / "EXHEADER.ANS", probe.dir / "EXHEADER.ANS"},
+      {"same file, other case", probe.dir / "EXHEADER.ANS", probe.dir / "exheader.ans"},
+      {"same file, backslashes", probe.dir / "EXHEADER.ANS", probe.dir.path() + "\\EXHEADER.ANS"},
+      {"target in no directory", probe.dir / "EXHEADER.ANS", probe.dir / "NODIR/W.ANS"},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.cfg.AnsiInputFile = c.input;
+    b.cfg.AnsiOutputFile = c.output;
+    // The case paths were made for the probe board; point them at this one.
+    auto rebase = [&](std::string* p) { p->replace(0, probe.dir.path().size(), b.dir.path()); };
+    rebase(&b.cfg.AnsiInputFile);
+    rebase(&b.cfg.AnsiOutputFile);
+    WriteBytes(b.dir / "WELCOME1.ASC", "old plain");
+    b.Store({Sample("A", "a")});
+    const Status s = b.Generate();
+    EXPECT_EQ(s.code(), kTemplateCopyFailed) << c.name;
+    EXPECT_EQ(b.Plain(), "old plain") << c.name;                       // not touched yet
+    EXPECT_EQ(ReadBytes(b.dir / "EXHEADER.ANS"), "TEMPLATE\r\n") << c.name;  // never emptied
+  }
+}
+
+TEST(CopyFileWithPrefix, Results) {
+  ScratchDir dir;
+  const std::string big(5000, 'b');  // more than two blocks
+  WriteBytes(dir / "SRC", big);
+  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "pre"), 0);
+  EXPECT_EQ(ReadBytes(dir / "DST"), "pre" + big);
+  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "SRC", "x"), 1);
+  EXPECT_EQ(CopyFileWithPrefix(dir / "NONE", dir / "DST", "x"), 2);
+  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "NODIR/DST", "x"), 3);
+  EXPECT_EQ(ReadBytes(dir / "SRC"), big);
+
+  FaultyFileSystem fs(RealFileSystem());
+  fs.FailAt(5, false);  // open, stat, open, write prefix, then the first block's read
+  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "x", fs), 2);
+  FaultyFileSystem fs2(RealFileSystem());
+  fs2.FailAt(6, false);  // the first block's write
+  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "x", fs2), 4);
+}
+
+// Values that no setup screen produces but a damaged file may hold: the
+// generator neither crashes nor reads outside the record.
+TEST(GenerateDisplayFiles, MalformedConfigurationAndDataFile) {
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2;
+    std::uint8_t item_x, item_y, fg, bg;
+    int declared_count;  // -1: the true count
+    int code;
+  } cases[] = {
+      {"window beyond the grid", 0, 0, 255, 255, 0, 0, 255, 255, -1, 0},
+      {"window inside out", 70, 20, 3, 2, 200, 200, 16, 8, -1, 0},
+      {"count beyond the records", 1, 7, 79, 19, 8, 2, 15, 2, 7, 100},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.cfg.ItemX[8] = static_cast<std::uint8_t>(c.x1);
+    b.cfg.ItemY[8] = static_cast<std::uint8_t>(c.y1);
+    b.cfg.ItemX[9] = static_cast<std::uint8_t>(c.x2);
+    b.cfg.ItemY[9] = static_cast<std::uint8_t>(c.y2);
+    b.cfg.ItemX[1] = c.item_x;
+    b.cfg.ItemY[1] = c.item_y;
+    b.cfg.ItemFg[1] = c.fg;
+    b.cfg.ItemBg[1] = c.bg;
+    b.Store({Sample("A", "a"), Sample("B", "b")}, c.declared_count);
+    WriteBytes(b.dir / "WELCOME1.ASC", "old plain");
+    EXPECT_EQ(b.Generate().code(), c.code) << c.name;
+    if (c.code != 0) {
+      EXPECT_EQ(b.Plain(), "old plain") << c.name;
+    }
+  }
+  // Positions are clamped to the screen, colours to the defined ones.
+  Board b;
+  b.cfg.ItemX[1] = 0;
+  b.cfg.ItemY[1] = 99;
+  b.cfg.ItemFg[1] = 31;
+  b.Store({Sample("A", "a")});
+  ASSERT_TRUE(b.Generate().ok());
+  EXPECT_NE(b.Ansi().find(kEsc + "[25;1H" + kEsc + "[1;37;42mA "), std::string::npos);
+  // A window of rows 1 to 22 and columns 1 to 79 at most.
+  Board w;
+  w.cfg.ItemX[8] = 0;
+  w.cfg.ItemY[8] = 0;
+  w.cfg.ItemX[9] = 255;
+  w.cfg.ItemY[9] = 255;
+  w.Store({Sample("A", "a")});
+  ASSERT_TRUE(w.Generate().ok());
+  EXPECT_NE(w.Ansi().find(kEsc + "[22;1H"), std::string::npos);
+  EXPECT_EQ(w.Ansi().find(kEsc + "[23;1H"), std::string::npos);
+}
+
+TEST(GenerateDisplayFiles, MissingOrTornDataFile) {
+  Board b;
+  EXPECT_EQ(b.Generate().code(), 2);
+  WriteBytes(b.dir / "BULLETIN.TKW", std::string(100, '\0'));
+  EXPECT_EQ(b.Generate().code(), 100);
+  EXPECT_FALSE(PathExists(b.dir / "WELCOME1.ASC"));
+}
+
+}  // namespace
+}  // namespace tkw
