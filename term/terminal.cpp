@@ -59,6 +59,13 @@ bool CodesetIsUtf8(std::string_view codeset) {
   return name == "utf8";
 }
 
+bool LocaleNameIsUtf8(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  return CodesetIsUtf8(codeset.substr(0, codeset.find('@')));
+}
+
 bool LocaleIsUtf8() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current != nullptr ? current : "C";
@@ -73,13 +80,7 @@ bool LocaleIsUtf8() {
     for (const char* var : names) {
       const char* value = std::getenv(var);
       if (value == nullptr || *value == '\0') continue;
-      std::string_view v(value);
-      const size_t dot = v.find('.');
-      if (dot != std::string_view::npos) {
-        std::string_view cs = v.substr(dot + 1);
-        cs = cs.substr(0, cs.find('@'));
-        utf8 = CodesetIsUtf8(cs);
-      }
+      utf8 = LocaleNameIsUtf8(value);
       break;
     }
   }

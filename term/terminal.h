@@ -10,6 +10,9 @@ namespace tkw::term {
 // True when a character set name (as nl_langinfo(CODESET) gives it) is UTF-8.
 bool CodesetIsUtf8(std::string_view codeset);
 
+// True when a locale name ("C.UTF-8", "de_DE.utf8@euro") names UTF-8.
+bool LocaleNameIsUtf8(std::string_view name);
+
 // True when the environment's locale (LC_ALL, then LC_CTYPE, then LANG)
 // uses UTF-8. The program's own locale is left as it was, so byte-wise
 // routines such as toupper keep their "C" behaviour.
