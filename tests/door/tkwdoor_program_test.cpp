@@ -1,0 +1,210 @@
+// build/tkwdoor as a BBS starts it: on a pseudo-terminal of its own, with the
+// caller on standard input and output or on an inherited socket, read through
+// a terminal emulator. Each test makes a sample board in a fresh directory.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "common/config.h"
+#include "common/dates.h"
+#include "maint/sample.h"
+#include "tests/harness/pty_session.h"
+
+namespace tkw::ptytest {
+namespace {
+
+constexpr const char kQuestion[] = "Create a new bulletin [N] or edit a previous one [P]?";
+constexpr const char kBanner[] = "Press a key to continue";
+
+std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
+
+// A sample board with its configuration changed by edit.
+void MakeBoard(const TempDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
+  ASSERT_TRUE(maint::WriteSampleBoard(dir.path(), bulletins, TodayDayNumber()).ok());
+  ConfigRecord cfg;
+  ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &cfg).ok());
+  cfg.SysopName = "Sam Sysop";
+  if (edit) edit(&cfg);
+  ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
+}
+
+std::string Dorinfo(const std::string& com, const std::string& first, const std::string& last) {
+  return "Test BBS\r\nSam\r\nSysop\r\n" + com + "\r\n38400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
+         "\r\nSpringfield\r\n1\r\n50\r\n45\r\n-1\r\n";
+}
+
+std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::string> params,
+                                      CallerLine* caller = nullptr, std::vector<FdMapping> fds = {}) {
+  PtyOptions options;
+  options.argv = {Door()};
+  options.argv.insert(options.argv.end(), params.begin(), params.end());
+  options.cwd = dir.path();
+  options.caller = caller;
+  options.fds = std::move(fds);
+  std::string error;
+  auto session = PtySession::Start(options, &error);
+  EXPECT_TRUE(session) << error;
+  return session;
+}
+
+TEST(TkwdoorProgramTest, SysopInLocalModeSeesTheDoorInUtf8) {
+  TempDir dir;
+  MakeBoard(dir, 3);
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+  // The sysop's status bar on rows 24 and 25 names the caller and the door.
+  ASSERT_TRUE(door->WaitFor([](const VirtualScreen& s) {
+    const std::string bar = s.Row(24) + s.Row(25);
+    return bar.find("Sam Sysop") != std::string::npos && bar.find("Tackwright v1.50") != std::string::npos;
+  })) << door->Dump();
+  EXPECT_EQ(door->CellAt(1, 1).fg, 14);  // yellow question
+  EXPECT_TRUE(dir.Read("INUSE.TKW").find("is currently being played by Sam Sysop") != std::string::npos);
+
+  ASSERT_TRUE(door->Send("n"));
+  // The header template, then the banner on row 23 in white on red, with
+  // the CP437 block shown as its Unicode character.
+  ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+  EXPECT_NE(door->ScreenRow(23).find("\u25A0"), std::string::npos) << door->Dump();
+  EXPECT_EQ(door->CellAt(23, 2).fg, 15);
+  EXPECT_EQ(door->CellAt(23, 2).bg, 4);
+  EXPECT_NE(door->ScreenText().find("From"), std::string::npos) << door->Dump();
+
+  ASSERT_TRUE(door->Send(key::Alt('h')));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 0) << result << door->Dump();
+  EXPECT_TRUE(door->WaitForText("\u25A0 Normal termination")) << door->Dump();
+  EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+  EXPECT_EQ(dir.Read("BULLETIN.TKW").size(), 4u * 1897u);
+}
+
+TEST(TkwdoorProgramTest, CallerThroughStandardInputAndOutputWithDorinfo) {
+  TempDir dir;
+  MakeBoard(dir, 0);
+  ASSERT_TRUE(dir.Write("DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH")));
+  auto caller = CallerLine::Pipes(Emulation::kCp437);
+  auto door = StartDoor(dir, {"CONFIG.TKW"}, caller.get());
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump();
+  ASSERT_TRUE(caller->Send("N"));
+  ASSERT_TRUE(caller->WaitForRowText(23, kBanner)) << caller->Dump();
+  EXPECT_EQ(caller->CellAt(23, 2).bg, 4);
+
+  // The carrier drops: the door ends with code 1 and its marker goes.
+  caller->HangUp();
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 1) << result << door->Dump();
+  EXPECT_TRUE(door->WaitForText("Carrier Lost")) << door->Dump();
+  EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+  // No bulletin was stored: the data file the limit check made is gone.
+  EXPECT_EQ(dir.Read("BULLETIN.TKW"), "");
+}
+
+TEST(TkwdoorProgramTest, CallerOnADoor32SocketWithTheConsoleOnTheTerminal) {
+  TempDir dir;
+  MakeBoard(dir, 2, [](ConfigRecord* cfg) { cfg->DropFilePath = "DOOR32.SYS"; });
+  auto caller = CallerLine::SocketPair(Emulation::kCp437);
+  constexpr int kHandle = 7;
+  ASSERT_TRUE(dir.Write("DOOR32.SYS", "2\r\n7\r\n57600\r\nTest BBS\r\n12\r\nmary o'neil\r\nMary\r\n20\r\n30\r\n1\r\n1\r\n"));
+  auto door = StartDoor(dir, {"CONFIG.TKW"}, nullptr, {{caller->child_in(), kHandle}});
+  ASSERT_TRUE(door);
+  caller->CloseChildEnds();
+  ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump();
+  // The sysop's console mirrors the caller's screen and keeps the status bar.
+  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+  ASSERT_TRUE(door->WaitFor([](const VirtualScreen& s) {
+    return (s.Row(24) + s.Row(25)).find("Mary O'neil") != std::string::npos;
+  })) << door->Dump();
+
+  ASSERT_TRUE(caller->Send("n"));
+  ASSERT_TRUE(caller->WaitForRowText(23, kBanner)) << caller->Dump();
+  ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+
+  // The sysop ends the call from the local keyboard.
+  ASSERT_TRUE(door->Send(key::Alt('h')));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 0) << result << door->Dump();
+  EXPECT_TRUE(door->WaitForText("Normal termination")) << door->Dump();
+  EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+}
+
+TEST(TkwdoorProgramTest, HangUpAndTerminateSignalsEndWithCode1) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    TempDir dir;
+    MakeBoard(dir, 1);
+    auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+    door->Kill(sig);
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 1) << sig << " " << result << door->Dump();
+    EXPECT_EQ(dir.Read("INUSE.TKW"), "") << sig;
+  }
+}
+
+TEST(TkwdoorProgramTest, TwoNodesAtOnceLetExactlyOneIn) {
+  TempDir dir;
+  MakeBoard(dir, 1);
+  auto a = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "One"});
+  auto b = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "Two"});
+  ASSERT_TRUE(a && b);
+  auto in_or_busy = [](const VirtualScreen& s) {
+    const std::string t = s.Text();
+    return t.find(kQuestion) != std::string::npos || t.find("is currently being played by") != std::string::npos;
+  };
+  ASSERT_TRUE(a->WaitFor(in_or_busy)) << a->Dump();
+  ASSERT_TRUE(b->WaitFor(in_or_busy)) << b->Dump();
+  const bool a_in = a->ScreenText().find(kQuestion) != std::string::npos;
+  const bool b_in = b->ScreenText().find(kQuestion) != std::string::npos;
+  ASSERT_NE(a_in, b_in) << a->Dump() << b->Dump();
+  PtySession& in = a_in ? *a : *b;
+  PtySession& busy = a_in ? *b : *a;
+  const std::string in_name = a_in ? "Node One" : "Node Two";
+
+  // The busy node shows the other's marker and waits for RETURN.
+  ASSERT_TRUE(busy.WaitForText("is currently being played by " + in_name + " on another node.")) << busy.Dump();
+  ASSERT_TRUE(busy.WaitForText("Hit RETURN to continue")) << busy.Dump();
+  ASSERT_TRUE(busy.Send("\r"));
+  ExitResult result = busy.WaitForExit();
+  EXPECT_EQ(result.code, 12) << result << busy.Dump();
+  EXPECT_TRUE(busy.WaitForText("Tackwright in use on another node.")) << busy.Dump();
+  EXPECT_NE(dir.Read("INUSE.TKW"), "");  // still the other node's
+
+  ASSERT_TRUE(in.Send(key::Alt('h')));
+  result = in.WaitForExit();
+  EXPECT_EQ(result.code, 0) << result << in.Dump();
+  EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+}
+
+TEST(TkwdoorProgramTest, StaleMarkerOfADeadRunIsTakenOver) {
+  TempDir dir;
+  MakeBoard(dir, 1);
+  auto first = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->WaitForRowText(1, kQuestion)) << first->Dump();
+  first->Kill(SIGKILL);  // dies without its exit routine
+  first->WaitForExit();
+  ASSERT_NE(dir.Read("INUSE.TKW"), "");
+
+  auto second = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(second->WaitForRowText(1, kQuestion)) << second->Dump();
+  ASSERT_TRUE(second->Send(key::Alt('h')));
+  EXPECT_EQ(second->WaitForExit().code, 0);
+  EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+}
+
+TEST(TkwdoorProgramTest, MissingConfigurationEndsWith13) {
+  TempDir dir;
+  auto door = StartDoor(dir, {"NOPE.CFG", "/L"});
+  ASSERT_TRUE(door);
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 13) << result << door->Dump();
+  EXPECT_TRUE(door->WaitForText("\u25A0 Config File: NOPE.CFG not found.")) << door->Dump();
+}
+
+}  // namespace
+}  // namespace tkw::ptytest
