@@ -1,0 +1,228 @@
+#include "setup/ansi_mirror.h"
+
+#include <algorithm>
+
+namespace tkw::setup {
+
+namespace {
+// ANSI colour digit to PC colour number: ANSI orders red before blue.
+constexpr uint8_t kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t kEsc = 27;
+}  // namespace
+
+AnsiMirror::AnsiMirror() = default;
+
+void AnsiMirror::Feed(std::string_view bytes) {
+  for (char c : bytes) Feed(static_cast<uint8_t>(c));
+}
+
+MirrorCell AnsiMirror::At(int column, int row) const {
+  if (column < 1 || column > kColumns || row < 1 || row > kRows) return MirrorCell{};
+  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+int AnsiMirror::Param(std::size_t i, int fallback) const {
+  if (i >= param_count_ || !given_[i]) return fallback;
+  return params_[i];
+}
+
+void AnsiMirror::Feed(uint8_t b) {
+  switch (state_) {
+    case State::kText:
+      break;
+    case State::kEscape:
+      if (b == '[') {
+        state_ = State::kCsi;
+        params_.fill(0);
+        given_.fill(false);
+        param_count_ = 0;
+        private_marker_ = false;
+      } else {
+        // Two-byte sequences mean nothing to a PC console; drop them.
+        state_ = State::kText;
+      }
+      return;
+    case State::kCsi:
+      if (b >= '0' && b <= '9') {
+        if (param_count_ == 0) param_count_ = 1;
+        std::size_t i = param_count_ - 1;
+        if (i < kMaxParams) {
+          // Saturate rather than overflow on absurdly long numbers.
+          params_[i] = std::min(params_[i] * 10 + (b - '0'), 9999);
+          given_[i] = true;
+        }
+      } else if (b == ';') {
+        if (param_count_ == 0) param_count_ = 1;
+        if (param_count_ < kMaxParams + 1) ++param_count_;
+      } else if (b == '?' || b == '=' || b == '>' || b == '<') {
+        private_marker_ = true;
+      } else if (b >= 0x40 && b <= 0x7E) {
+        param_count_ = std::min(param_count_, kMaxParams);
+        if (!private_marker_) RunCsi(b);
+        state_ = State::kText;
+      } else if (b == kEsc) {
+        state_ = State::kEscape;
+      } else if (b < 0x20 || b > 0x7E) {
+        // A broken sequence: give the byte back to the text stream.
+        state_ = State::kText;
+        Feed(b);
+      }
+      return;
+  }
+
+  if (b == '\r' || b == '\n' || b == '\b' || b == '\t') wrap_pending_ = false;
+  switch (b) {
+    case kEsc:
+      state_ = State::kEscape;
+      return;
+    case '\r':
+      col_ = 0;
+      return;
+    case '\n':
+      LineFeed();
+      return;
+    case '\b':
+      if (col_ > 0) --col_;
+      return;
+    case '\t':
+      col_ = std::min((col_ / 8 + 1) * 8, kColumns - 1);
+      return;
+    case 7:  // bell
+    case 0:
+      return;
+    default:
+      // Every other byte, control bytes included, is a glyph on a PC screen,
+      // and the output stream to the terminal shows it as one too.
+      Put(b);
+      return;
+  }
+}
+
+// A character in the last column leaves the cursor there; only the next
+// character wraps, as on the terminals the preview draws on. A full line
+// ended by CR LF so takes one row.
+void AnsiMirror::Put(uint8_t ch) {
+  if (wrap_pending_) {
+    wrap_pending_ = false;
+    col_ = 0;
+    LineFeed();
+  }
+  cells_[static_cast<std::size_t>(row_ * kColumns + col_)] = MirrorCell{ch, attr_};
+  if (col_ + 1 >= kColumns) {
+    wrap_pending_ = true;
+  } else {
+    ++col_;
+  }
+}
+
+void AnsiMirror::LineFeed() {
+  if (row_ + 1 >= kRows) {
+    ScrollUp();
+  } else {
+    ++row_;
+  }
+}
+
+void AnsiMirror::ScrollUp() {
+  std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - kColumns, cells_.end(), MirrorCell{' ', attr_});
+}
+
+void AnsiMirror::ClearCells(int row, int from_col, int to_col) {
+  for (int c = from_col; c <= to_col; ++c) {
+    cells_[static_cast<std::size_t>(row * kColumns + c)] = MirrorCell{' ', attr_};
+  }
+}
+
+void AnsiMirror::RunCsi(uint8_t final_byte) {
+  const int n = std::max(Param(0, 1), 1);
+  if (final_byte != 'm') wrap_pending_ = false;
+  switch (final_byte) {
+    case 'A':
+      row_ = std::max(row_ - n, 0);
+      break;
+    case 'B':
+      row_ = std::min(row_ + n, kRows - 1);
+      break;
+    case 'C':
+      col_ = std::min(col_ + n, kColumns - 1);
+      break;
+    case 'D':
+      col_ = std::max(col_ - n, 0);
+      break;
+    case 'H':
+    case 'f':
+      row_ = std::clamp(Param(0, 1), 1, kRows) - 1;
+      col_ = std::clamp(Param(1, 1), 1, kColumns) - 1;
+      break;
+    case 'J': {
+      const int mode = Param(0, 0);
+      if (mode == 2) {
+        for (int r = 0; r < kRows; ++r) ClearCells(r, 0, kColumns - 1);
+      } else if (mode == 0) {
+        ClearCells(row_, col_, kColumns - 1);
+        for (int r = row_ + 1; r < kRows; ++r) ClearCells(r, 0, kColumns - 1);
+      } else if (mode == 1) {
+        for (int r = 0; r < row_; ++r) ClearCells(r, 0, kColumns - 1);
+        ClearCells(row_, 0, col_);
+      }
+      break;
+    }
+    case 'K': {
+      const int mode = Param(0, 0);
+      if (mode == 0) ClearCells(row_, col_, kColumns - 1);
+      if (mode == 1) ClearCells(row_, 0, col_);
+      if (mode == 2) ClearCells(row_, 0, kColumns - 1);
+      break;
+    }
+    case 's':
+      saved_col_ = col_;
+      saved_row_ = row_;
+      break;
+    case 'u':
+      col_ = saved_col_;
+      row_ = saved_row_;
+      break;
+    case 'm':
+      Sgr();
+      break;
+    default:
+      break;  // anything else moves nothing a PC console would show
+  }
+}
+
+void AnsiMirror::Sgr() {
+  if (param_count_ == 0) {
+    attr_ = 0x07;
+    return;
+  }
+  for (std::size_t i = 0; i < param_count_; ++i) {
+    const int p = given_[i] ? params_[i] : 0;
+    const uint8_t fg = attr_ & 0x0F;
+    const uint8_t bg = (attr_ >> 4) & 0x07;
+    const uint8_t blink = attr_ & 0x80;
+    if (p == 0) {
+      attr_ = 0x07;
+    } else if (p == 1) {
+      attr_ |= 0x08;
+    } else if (p == 22) {
+      attr_ &= static_cast<uint8_t>(~0x08);
+    } else if (p == 5 || p == 6) {
+      attr_ |= 0x80;
+    } else if (p == 25) {
+      attr_ &= 0x7F;
+    } else if (p == 7) {
+      attr_ = static_cast<uint8_t>(blink | (fg & 0x08) | ((fg & 0x07) << 4) | bg);
+    } else if (p >= 30 && p <= 37) {
+      attr_ = static_cast<uint8_t>((attr_ & 0xF8) | kPcFromAnsi[p - 30]);
+    } else if (p == 39) {
+      attr_ = static_cast<uint8_t>((attr_ & 0xF8) | 0x07);
+    } else if (p >= 40 && p <= 47) {
+      attr_ = static_cast<uint8_t>((attr_ & 0x8F) | (kPcFromAnsi[p - 40] << 4));
+    } else if (p == 49) {
+      attr_ &= 0x8F;
+    }
+  }
+}
+
+}  // namespace tkw::setup

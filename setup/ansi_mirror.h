@@ -1,0 +1,68 @@
+// What an ANSI console shows after a header template has been written to it.
+//
+// The preview sends the template to the terminal as raw bytes and lets the
+// terminal interpret it. The cell model of the screen toolkit never sees those
+// bytes, so afterwards it would no longer match what the sysop is looking at:
+// restoring row 24 under the preview's message would blank the template there.
+// AnsiMirror follows the same bytes the way a PC ANSI console driver does, so
+// the preview can hand the toolkit a model that matches the terminal again.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tkw::setup {
+
+struct MirrorCell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+};
+
+class AnsiMirror {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  // A cleared screen in light grey on black, the cursor at the top left.
+  AnsiMirror();
+
+  void Feed(std::string_view bytes);
+  void Feed(uint8_t byte);
+
+  // 1-based column and row; out-of-range positions read as a blank cell.
+  MirrorCell At(int column, int row) const;
+  int CursorColumn() const { return col_ + 1; }
+  int CursorRow() const { return row_ + 1; }
+  uint8_t Attribute() const { return attr_; }
+
+ private:
+  enum class State : uint8_t { kText, kEscape, kCsi };
+
+  void Put(uint8_t ch);
+  void LineFeed();
+  void ScrollUp();
+  void RunCsi(uint8_t final_byte);
+  void Sgr();
+  void ClearCells(int row, int from_col, int to_col);
+  int Param(std::size_t i, int fallback) const;
+
+  std::array<MirrorCell, kColumns * kRows> cells_{};
+  int col_ = 0;  // 0-based
+  int row_ = 0;
+  int saved_col_ = 0;
+  int saved_row_ = 0;
+  uint8_t attr_ = 0x07;
+  bool wrap_pending_ = false;
+  State state_ = State::kText;
+  // CSI parameters: a fixed few are enough for anything a template holds;
+  // the rest of an over-long sequence is read and dropped.
+  static constexpr std::size_t kMaxParams = 16;
+  std::array<int, kMaxParams> params_{};
+  std::array<bool, kMaxParams> given_{};
+  std::size_t param_count_ = 0;
+  bool private_marker_ = false;
+};
+
+}  // namespace tkw::setup

@@ -1,0 +1,154 @@
+// The run of the setup program: the configuration's name, the main menu and
+// its loop, and the save at the end.
+#include <sys/stat.h>
+
+#include "setup/save.h"
+#include "setup/setup.h"
+
+namespace tkw::setup {
+
+std::string ConfigNameFromArgs(int argc, const char* const* argv) {
+  if (argc != 2 || argv == nullptr || argv[1] == nullptr) return kDefaultConfigFile;
+  std::string name = argv[1];
+  if (name.size() > kConfigFileNameCap) name.resize(kConfigFileNameCap);
+  return name;
+}
+
+bool NameExists(const std::string& dos_path) {
+  if (dos_path.empty()) return false;
+  struct stat info {};
+  return ::stat(ResolvePath(dos_path).c_str(), &info) == 0;
+}
+
+Status SelectConfigFile(SetupState& st, const std::string& command_line_name) {
+  DrawSetupFrame(st.Ui.screen(), "", kMenuBackground);
+  st.ConfigFileName = command_line_name;
+  if (NameExists(st.ConfigFileName)) {
+    Status read = ReadConfigFile(st.ConfigFileName, &st.Config);
+    if (!read.ok()) return read;
+    st.Choices = ChoiceTextsFromRecord(st.Config);
+    return Status::Ok();
+  }
+  screen::InputBox box;
+  box.x1 = 20;
+  box.y1 = 11;
+  box.x2 = 59;
+  box.y2 = 13;
+  box.border = screen::BoxStyle::kSolid;
+  box.box_attr = screen::Attr(14, 1);
+  box.prompt = " New configuration file? ";
+  box.prompt_column = 21;
+  box.prompt_row = 12;
+  box.prompt_attr = screen::Attr(15, 1);
+  box.input_column = 46;
+  box.input_row = 12;
+  box.width = static_cast<int>(kConfigFileNameCap);
+  box.input_attr = screen::Attr(15, 0);
+  std::string name = st.ConfigFileName;
+  // An empty name could never be saved; it keeps the name it had.
+  if (screen::RunInputBox(st.Ui, box, &name) && !name.empty()) st.ConfigFileName = name;
+  SetBooleansExactly(st.Choices, &st.Config);
+  return Status::Ok();
+}
+
+void BuildMainMenu(SetupState& st) {
+  st.MainMenu.heading = "Main Menu";
+  st.MainMenu.items = {std::string(kSysopNameLabel), "Filenames & Paths", "Locations & Colors",
+                       "Bulletin Parameters", "Exit Messages", "Preview Bulletin", "Save Configuration"};
+  st.MainMenu.border = screen::BoxStyle::kSolid;
+  st.MainMenu.colors = screen::MenuColors{};
+}
+
+bool ShowMainMenu(SetupState& st) {
+  st.Animation.Active = true;
+  DrawSetupFrame(st.Ui.screen(), "", kMenuBackground);
+  int current = st.CurrentEntry;
+  const screen::MenuResult result = screen::RunMenu(st.Ui, st.MainMenu, &current);
+  st.Animation.Active = false;
+  if (result == screen::MenuResult::kEscape) return false;
+  st.CurrentEntry = current;
+  return true;
+}
+
+SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
+  SetupResult result;
+  SetConfigDefaults(&st.Config);
+  st.Choices = DefaultChoiceTexts();
+  DrawSetupFrame(st.Ui.screen(), "", kMenuBackground);
+
+  Status selected = SelectConfigFile(st, command_line_name);
+  if (!selected.ok()) {
+    result.End = SetupEnd::kFailed;
+    result.Failure = selected;
+    return result;
+  }
+  BuildForms(st);
+  BuildMainMenu(st);
+
+  st.Animation = StartAnimation(st.Platform.Seed);
+  screen::Ui& ui = st.Ui;
+  st.Ui.SetIdleRoutine(
+      [&st, &ui]() {
+        MenuIdleAnimation(
+            st.Animation, ui.screen(), [&ui]() { ui.Refresh(); }, [&ui](int ms) { return ui.WaitKeyFor(ms); });
+      },
+      1);
+
+  for (;;) {
+    if (!ShowMainMenu(st)) break;
+    bool saved = false;
+    switch (st.CurrentEntry) {
+      case kEntrySysopName:
+        RunSysopNameScreen(st);
+        break;
+      case kEntryFilenames:
+        RunFilenamesScreen(st);
+        break;
+      case kEntryColors:
+        RunColorsScreen(st);
+        break;
+      case kEntryParameters:
+        RunParametersScreen(st);
+        break;
+      case kEntryExitMessages:
+        RunExitMessagesScreen(st);
+        break;
+      case kEntryPreview: {
+        Status shown = RunPreview(st);
+        if (!shown.ok()) {
+          result.End = SetupEnd::kFailed;
+          result.Failure = shown;
+          st.Ui.SetIdleRoutine({});
+          return result;
+        }
+        break;
+      }
+      case kEntrySave: {
+        const SaveResult save = SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config,
+                                                  *st.Platform.Files, *st.Platform.Clock);
+        saved = true;
+        if (save.outcome == SaveOutcome::kCannotCreate) {
+          result.End = SetupEnd::kSaveRefused;
+          result.Failure = save.status;
+          result.ConsoleLine = "Error saving to file: " + st.ConfigFileName;
+        } else if (save.outcome == SaveOutcome::kFailed) {
+          result.End = SetupEnd::kFailed;
+          result.Failure = save.status;
+        } else {
+          result.End = SetupEnd::kSaved;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (saved) break;
+  }
+  st.Ui.SetIdleRoutine({});
+  st.Forms.DisposeFields();
+  st.Ui.screen().Clear();
+  st.Ui.Refresh();
+  return result;
+}
+
+}  // namespace tkw::setup

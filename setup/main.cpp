@@ -1,0 +1,100 @@
+// tkwsetup: the sysop's full-screen editor of the configuration file.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "screen/terminal.h"
+#include "setup/setup.h"
+#include "term/terminal.h"
+
+namespace {
+
+// What TerminalSession::Restore undoes, for the one path that cannot run it:
+// a signal. Mouse reporting off, colours reset, cursor shown, line wrap on.
+constexpr char kTerminalReset[] = "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?7h\r\n";
+
+extern "C" void OnFatalSignal(int sig) {
+  ssize_t ignored = ::write(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
+  (void)ignored;
+  tkw::term::RestoreTerminalsFromSignal();
+  ::_exit(128 + sig);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnFatalSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void Usage() {
+  std::printf(
+      "Usage: tkwsetup [config]\n"
+      "Edits the Tackwright configuration file (CONFIG.TKW when no name is given)\n"
+      "on full-screen forms. Needs a terminal of at least 80 x 25.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    Usage();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tkwsetup (Tackwright) 1.50\n");
+    return 0;
+  }
+  const std::string name = tkw::setup::ConfigNameFromArgs(argc, argv);
+
+  std::string message;
+  if (!tkw::screen::CheckTerminal(STDIN_FILENO, STDOUT_FILENO, "tkwsetup", &message)) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
+  }
+  InstallSignalHandlers();
+  tkw::screen::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
+  if (!session.Open(&message)) {
+    std::fprintf(stderr, "tkwsetup: %s\n", message.c_str());
+    return 1;
+  }
+
+  tkw::screen::Ui ui(session.keys(), session.renderer());
+  tkw::setup::SetupPlatform platform;
+  platform.Files = &tkw::RealFileSystem();
+  platform.Clock = &tkw::SystemDateClock();
+  platform.WriteStream = [&session](std::string_view bytes) { session.WriteStream(bytes); };
+  platform.Renderer = session.renderer();
+  platform.Seed = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
+
+  tkw::setup::SetupResult result;
+  {
+    tkw::setup::SetupState state(ui, std::move(platform));
+    result = tkw::setup::RunSetup(state, name);
+  }
+
+  // The one way out: the screen cleared, the terminal as it was, then the
+  // line for the console.
+  ui.screen().Clear();
+  ui.Refresh();
+  session.Restore();
+  switch (result.End) {
+    case tkw::setup::SetupEnd::kQuit:
+    case tkw::setup::SetupEnd::kSaved:
+      return 0;
+    case tkw::setup::SetupEnd::kSaveRefused:
+      std::printf("%s\n", result.ConsoleLine.c_str());
+      return 0;
+    case tkw::setup::SetupEnd::kFailed:
+      std::fprintf(stderr, "%s\n", result.Failure.Report().c_str());
+      return result.Failure.code() != 0 ? result.Failure.code() : 1;
+  }
+  return 1;
+}

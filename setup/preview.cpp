@@ -1,0 +1,91 @@
+// The preview: the header template as the terminal draws it, with sample
+// values at the configured places in the configured colours.
+#include <string>
+
+#include "setup/ansi_mirror.h"
+#include "setup/setup.h"
+
+namespace tkw::setup {
+
+namespace {
+
+constexpr std::string_view kSampleTo = "All users of this cool BBS";
+constexpr std::string_view kSampleSubject = "A Sample Bulletin by Quillfen";
+constexpr std::string_view kSampleCreated = "10/10/91";
+constexpr std::string_view kSampleExpires = "10/10/94";
+constexpr std::string_view kSampleNumber = "1 of 8";
+constexpr std::string_view kSampleText =
+    "Some sample text. I'm sure your bulletins are much better! 12345678901234567890";
+static_assert(kSampleText.size() == 79);
+
+void Sample(SetupState& st, int k, std::string_view text) {
+  const ConfigRecord& c = st.Config;
+  const std::size_t i = static_cast<std::size_t>(k);
+  st.Ui.screen().WriteAt(c.ItemX[i], c.ItemY[i], text, c.ItemFg[i], c.ItemBg[i]);
+}
+
+}  // namespace
+
+Status RunPreview(SetupState& st) {
+  const std::string& name = st.Config.AnsiInputFile;
+  if (!NameExists(name)) {
+    screen::MessageBox(st.Ui, 10, 2, "Bulletin header file: " + name + " not found.", 15, 7,
+                       screen::BoxStyle::kSolid);
+    return Status::Ok();
+  }
+  std::string bytes;
+  Status read = ReadWholeFile(name, &bytes);
+  if (!read.ok()) return read;
+  // The template ends at its first Ctrl-Z, which is not sent.
+  if (std::size_t eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
+
+  screen::Screen& s = st.Ui.screen();
+  s.Clear();
+  st.Ui.Refresh();
+  if (st.Platform.WriteStream) st.Platform.WriteStream(bytes);
+
+  // The terminal has drawn the template; the model learns what it shows, so
+  // that putting cells back (row 24 under the message below) brings back the
+  // template rather than a blank.
+  AnsiMirror mirror;
+  mirror.Feed(bytes);
+  for (int row = 1; row <= screen::kRows; ++row) {
+    for (int column = 1; column <= screen::kColumns; ++column) {
+      const MirrorCell cell = mirror.At(column, row);
+      s.PutChar(column, row, cell.ch, cell.attr);
+    }
+  }
+  if (st.Platform.Renderer != nullptr) {
+    // The template's bytes are the authority for what is on the terminal:
+    // it is not repainted from the model, only told what it shows.
+    st.Platform.Renderer->AssumeShown(s);
+    st.Platform.Renderer->ForgetTerminalState();
+  }
+
+  Sample(st, item::kWhoFrom, st.Config.SysopName);
+  Sample(st, item::kWhoTo, kSampleTo);
+  Sample(st, item::kSubject, kSampleSubject);
+  Sample(st, item::kCreated, kSampleCreated);
+  Sample(st, item::kExpires, kSampleExpires);
+  Sample(st, item::kNumber, kSampleNumber);
+  Sample(st, item::kPrompt, st.Config.NextPrompt);
+
+  const ConfigRecord& c = st.Config;
+  const int x1 = c.ItemX[8];
+  const int y1 = c.ItemY[8];
+  const int x2 = c.ItemX[9];
+  const int y2 = c.ItemY[9];
+  const int width = x2 - x1 + 1;
+  if (y1 <= y2 && width > 0) {
+    const std::string_view line = kSampleText.substr(0, static_cast<std::size_t>(width));
+    // Rows below the screen are dropped by the cell model; stop there.
+    for (int row = y1; row <= y2 && row <= screen::kRows; ++row) {
+      s.WriteAt(x1, row, line, c.ItemFg[8], c.ItemBg[8]);
+    }
+  }
+
+  screen::TempMessage(st.Ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  return Status::Ok();
+}
+
+}  // namespace tkw::setup

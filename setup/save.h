@@ -1,0 +1,36 @@
+// Writing the configuration file at the end of a setup run.
+#pragma once
+
+#include <string>
+
+#include "common/config.h"
+#include "common/dates.h"
+#include "common/filesystem.h"
+#include "setup/choices.h"
+
+namespace tkw::setup {
+
+enum class SaveOutcome {
+  kSaved,
+  kCannotCreate,  // the file could not be created: nothing was written
+  kFailed,        // a write, sync or rename failed after the file was created
+};
+
+struct SaveResult {
+  SaveOutcome outcome = SaveOutcome::kSaved;
+  Status status;  // the failure, for kCannotCreate and kFailed
+};
+
+// Sets the booleans from the choice texts and LastSaveDay to today, then
+// writes the whole record to a new file beside the configuration and renames
+// it over the old one. The door and the maintenance program refuse a
+// configuration shorter than one record, so a half-written file must never
+// take the old one's place: any failure leaves the old file (or none) as it
+// was, and removes the new one. The reserved bytes go back as they were read.
+SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
+                             ConfigRecord* cfg, FileSystem& fs, const DateClock& clock);
+
+// The name of the new file written beside the configuration before the rename.
+std::string SaveTempName(const std::string& native_path);
+
+}  // namespace tkw::setup

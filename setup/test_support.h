@@ -1,0 +1,117 @@
+// Scripted runs of the setup program on the cell model: keys handed out in
+// order, idle steps, and checks that run at the moment the program next asks
+// for a key, so a test can look at the screen in the middle of a dialogue.
+#pragma once
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "screen/input.h"
+#include "screen/ui.h"
+#include "setup/setup.h"
+
+namespace tkw::setup::testing {
+
+class ProbeKeys : public screen::KeySource {
+ public:
+  ProbeKeys& Key(const screen::KeyEvent& key) {
+    entries_.push_back(Entry{Kind::kKey, key, {}});
+    return *this;
+  }
+  ProbeKeys& Char(uint8_t ch) { return Key(screen::CharKey(ch)); }
+  ProbeKeys& Text(std::string_view text) {
+    for (char c : text) Char(static_cast<uint8_t>(c));
+    return *this;
+  }
+  ProbeKeys& Ext(uint8_t scan) { return Key(screen::ExtKey(scan)); }
+  ProbeKeys& Enter() { return Char(13); }
+  ProbeKeys& Esc() { return Char(27); }
+  ProbeKeys& Idle(int count = 1) {
+    for (int i = 0; i < count; ++i) entries_.push_back(Entry{Kind::kIdle, {}, {}});
+    return *this;
+  }
+  // Runs when the program asks for the key that follows.
+  ProbeKeys& Check(std::function<void()> probe) {
+    entries_.push_back(Entry{Kind::kProbe, {}, std::move(probe)});
+    return *this;
+  }
+
+  screen::KeyWait Next(int timeout_ms, screen::KeyEvent* key) override {
+    for (;;) {
+      if (entries_.empty()) return screen::KeyWait::kClosed;
+      Entry e = std::move(entries_.front());
+      entries_.pop_front();
+      if (e.kind == Kind::kProbe) {
+        e.probe();
+        continue;
+      }
+      if (e.kind == Kind::kIdle) {
+        if (timeout_ms < 0) continue;  // nobody is idling: nothing to run out
+        return screen::KeyWait::kTimeout;
+      }
+      *key = e.key;
+      return screen::KeyWait::kKey;
+    }
+  }
+  bool Waiting(int) override {
+    for (const Entry& e : entries_) {
+      if (e.kind == Kind::kProbe) continue;
+      return e.kind == Kind::kKey;
+    }
+    return true;  // the script has ended: waits stop
+  }
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  enum class Kind { kKey, kIdle, kProbe };
+  struct Entry {
+    Kind kind;
+    screen::KeyEvent key;
+    std::function<void()> probe;
+  };
+  std::deque<Entry> entries_;
+};
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tkw-setup-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    path_ = made != nullptr ? made : pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace tkw::setup::testing
+
+namespace tkw::setup::testing {
+inline bool PathExistsForTest(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+}  // namespace tkw::setup::testing
