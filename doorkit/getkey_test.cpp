@@ -1,0 +1,340 @@
+// The key wait: hot keys, the kit's own exits, line input.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "doorkit/test_util.h"
+#include "term/keys.h"
+
+namespace tkw::doorkit {
+namespace {
+
+namespace scan = tkw::term::scan;
+
+constexpr const char kLocalUp[] = "\x1b[A";
+constexpr const char kLocalAltD[] = "\x1b" "d";
+constexpr const char kLocalAltH[] = "\x1b" "h";
+
+class GetKey : public KitTest {
+ protected:
+  GetKey() {
+    Remote();
+    kit.DoorMinutesLeft = 60;
+  }
+  // Sets a slot (1-20) of a table.
+  static void Slot(DoorHotKeyTable& table, int slot, std::string key, std::function<void()> handler) {
+    table[static_cast<size_t>(slot - 1)] = DoorHotKey{std::move(key), std::move(handler)};
+  }
+  std::vector<int> Keys(int n) {
+    std::vector<int> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(kit.DoorGetKey());
+    return keys;
+  }
+};
+
+TEST_F(GetKey, CallerBytesComeAsTheyAreAndLocalKeysDecoded) {
+  platform.line.SendAt(At(100), "a\x1b[A");
+  platform.console.TypeAt(At(500), "b");
+  EXPECT_EQ(Keys(5), (std::vector<int>{'a', 27, '[', 'A', 'b'}));
+  EXPECT_FALSE(kit.DoorExtendedKey);
+}
+
+TEST_F(GetKey, ExtendedLocalKeyWithSysopKeysOffIsZeroThenScanCode) {
+  platform.console.Type(kLocalUp);
+  EXPECT_EQ(kit.DoorGetKey(), 0);
+  EXPECT_EQ(kit.DoorGetKey(), scan::kUp);
+  EXPECT_FALSE(kit.DoorExtendedKey);
+}
+
+TEST_F(GetKey, UnclaimedExtendedKeyIsItsScanCodeWithTheFlagSet) {
+  kit.DoorSysopKeysOn = true;
+  platform.console.Type(kLocalUp);
+  platform.console.TypeAt(At(300), "x");
+  EXPECT_EQ(kit.DoorGetKey(), scan::kUp);
+  EXPECT_TRUE(kit.DoorExtendedKey);
+  EXPECT_EQ(kit.DoorGetKey(), 'x');
+  EXPECT_FALSE(kit.DoorExtendedKey);
+}
+
+TEST_F(GetKey, LoneEscapeIsTheEscKeyAfterItsTimeOut) {
+  platform.console.Type("\x1b");
+  const int64_t start = platform.clock.now_ms();
+  EXPECT_EQ(kit.DoorGetKey(), 27);
+  EXPECT_GE(platform.clock.now_ms() - start, 50);
+  EXPECT_LT(platform.clock.now_ms() - start, 200);
+}
+
+TEST_F(GetKey, SysopKeysAnswerTheLocalKeyboardOnly) {
+  int ticks = 0;
+  kit.DoorSysopKeysOn = true;
+  Slot(kit.DoorSysopKeys, 1, ExtendedKeyString(scan::kAltD), [&] { ++ticks; });
+  // The caller sending 0 and 32 gets those two bytes, not Alt-D.
+  platform.line.SendAt(At(100), std::string("\0\x20", 2));
+  platform.console.TypeAt(At(300), kLocalAltD);
+  platform.console.TypeAt(At(500), "z");
+  EXPECT_EQ(Keys(3), (std::vector<int>{0, 32, 'z'}));
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(GetKey, UserKeysAnswerBothSidesWhileOn) {
+  int saves = 0;
+  Slot(kit.DoorUserKeys, 2, "\x1a", [&] { ++saves; });
+  platform.line.SendAt(At(100), "\x1a");
+  platform.console.TypeAt(At(200), "\x1a");
+  platform.line.SendAt(At(300), "q");
+  kit.DoorUserKeysOn = true;
+  EXPECT_EQ(kit.DoorGetKey(), 'q');
+  EXPECT_EQ(saves, 2);
+  // Switched off, the same key is an ordinary key.
+  kit.DoorUserKeysOn = false;
+  platform.line.Send("\x1a");
+  EXPECT_EQ(kit.DoorGetKey(), 0x1a);
+  EXPECT_EQ(saves, 2);
+}
+
+TEST_F(GetKey, ExtendedUserSlotsServeTheLocalKeyboardWhileSysopKeysAreOn) {
+  int downs = 0;
+  Slot(kit.DoorUserKeys, 3, ExtendedKeyString(scan::kDown), [&] { ++downs; });
+  kit.DoorUserKeysOn = true;
+  kit.DoorSysopKeysOn = true;
+  platform.console.Type("\x1b[B");
+  platform.console.TypeAt(At(300), "k");
+  EXPECT_EQ(kit.DoorGetKey(), 'k');
+  EXPECT_EQ(downs, 1);
+}
+
+TEST_F(GetKey, FirstMatchingSlotWinsAndEmptySlotsNeverMatch) {
+  std::string order;
+  Slot(kit.DoorUserKeys, 1, "", [&] { order += "empty"; });
+  Slot(kit.DoorUserKeys, 5, "\x01", [&] { order += "5"; });
+  Slot(kit.DoorUserKeys, 9, "\x01", [&] { order += "9"; });
+  kit.DoorUserKeysOn = true;
+  platform.line.Send(std::string("\x01", 1) + "e");
+  EXPECT_EQ(kit.DoorGetKey(), 'e');
+  EXPECT_EQ(order, "5");
+}
+
+TEST_F(GetKey, HandlersRunNestedAndReadKeysOfTheirOwn) {
+  std::string seen;
+  Slot(kit.DoorUserKeys, 1, "\x01", [&] {
+    // Like the editor's abort question: switch the table off, ask, go on.
+    kit.DoorUserKeysOn = false;
+    seen += static_cast<char>(kit.DoorGetKey());
+    kit.DoorUserKeysOn = true;
+  });
+  kit.DoorUserKeysOn = true;
+  platform.line.SendAt(At(100), "\x01");
+  platform.line.SendAt(At(200), "\x01");  // read by the handler: not a command there
+  platform.line.SendAt(At(300), "r");
+  EXPECT_EQ(kit.DoorGetKey(), 'r');
+  EXPECT_EQ(seen, "\x01");
+}
+
+TEST_F(GetKey, HotKeyThatEndsTheProgramRunsTheExitHookOnce) {
+  std::vector<int> hook_codes;
+  kit.DoorExitHook = [&](uint8_t code) {
+    hook_codes.push_back(code);
+    kit.DoorEnd(99);  // an end asked for inside the hook keeps the first code
+  };
+  kit.DoorSysopKeysOn = true;
+  Slot(kit.DoorSysopKeys, 3, ExtendedKeyString(scan::kAltH), [&] { kit.DoorEnd(0); });
+  platform.console.TypeAt(At(100), kLocalAltH);
+  const int code = Run([&] {
+    for (;;) kit.DoorGetKey();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(hook_codes, std::vector<int>{0});
+  EXPECT_EQ(platform.console.restores, 1);
+}
+
+TEST_F(GetKey, AltDAtOneMinuteLeftEndsWithCode2) {
+  kit.DoorMinutesLeft = 1;
+  kit.DoorSysopKeysOn = true;
+  Slot(kit.DoorSysopKeys, 1, ExtendedKeyString(scan::kAltD), [&] { kit.DoorMinuteTick(); });
+  platform.console.TypeAt(At(100), kLocalAltD);
+  EXPECT_EQ(Run([&] { kit.DoorGetKey(); }), exit_code::kTimeLimit);
+}
+
+TEST_F(GetKey, EachMinuteChangeTakesAMinuteAndZeroIsCode2) {
+  kit.DoorMinutesLeft = 3;
+  kit.DoorStatusLineOn = true;
+  // A key now and then keeps the inactivity limit away.
+  for (int s = 1; s < 10; ++s) platform.line.SendAt(s * 45'000, "k");
+  const int code = Run([&] {
+    for (;;) kit.DoorGetKey();
+  });
+  EXPECT_EQ(code, exit_code::kTimeLimit);
+  EXPECT_EQ(kit.DoorMinutesLeft, 0);
+  // The clock started 10 s into a minute: the third change is at 2:50.
+  EXPECT_EQ(platform.clock.now_ms(), 3 * 60'000);
+  EXPECT_NE(Console().find("Time left: 2 min"), std::string::npos);
+  EXPECT_NE(Console().find("Time left: 1 min"), std::string::npos);
+}
+
+TEST_F(GetKey, FiveMinuteChangesWithoutAKeyAreCode3WithBells) {
+  const int code = Run([&] { kit.DoorGetKey(); });
+  EXPECT_EQ(code, exit_code::kInactivity);
+  EXPECT_EQ(Caller(), "\a\a\a\a");
+  EXPECT_EQ(kit.DoorMinutesLeft, 55);
+  // The fifth change comes at 4:50 after the start; a one-second pause
+  // follows the three bells.
+  EXPECT_GE(platform.clock.now_ms(), 5 * 60'000 + 1000);
+  EXPECT_LT(platform.clock.now_ms(), 5 * 60'000 + 1200);
+}
+
+TEST_F(GetKey, AKeyRestartsTheInactivityCount) {
+  platform.line.SendAt(4 * 60'000 + 30'000, "k");  // after the fourth change's bell
+  const int code = Run([&] {
+    EXPECT_EQ(kit.DoorGetKey(), 'k');
+    kit.DoorGetKey();
+  });
+  EXPECT_EQ(code, exit_code::kInactivity);
+  EXPECT_EQ(Caller(), "\a\a\a\a\a");
+  EXPECT_GE(platform.clock.now_ms(), 9 * 60'000);
+}
+
+TEST_F(GetKey, WaitsWakeAtLeastEveryTenthOfASecond) {
+  platform.line.SendAt(90'000, "k");
+  EXPECT_EQ(kit.DoorGetKey(), 'k');
+  EXPECT_LE(platform.longest_wait_ms, 100);
+  EXPECT_GT(platform.longest_wait_ms, 0);
+  // 80 s of waiting: about one wait per 100 ms, no spinning.
+  EXPECT_GE(platform.waits, 790);
+  EXPECT_LE(platform.waits, 820);
+}
+
+struct CarrierCase {
+  const char* label;
+  std::function<void(FakeDoorPlatform&)> lose;
+};
+
+TEST_F(GetKey, LostCarrierInEveryFormIsCode1AndTheHookRunsOnce) {
+  const CarrierCase cases[] = {
+      {"hang-up", [](FakeDoorPlatform& p) { p.line.HangUpAt(p.clock.now_ms() + 2000); }},
+      {"end of input after bytes",
+       [](FakeDoorPlatform& p) {
+         p.line.SendAt(p.clock.now_ms() + 100, "x");
+         p.line.HangUpAt(p.clock.now_ms() + 100);
+       }},
+      {"broken pipe", [](FakeDoorPlatform& p) { p.line.BreakWrites(); }},
+      {"SIGHUP or SIGTERM", [](FakeDoorPlatform& p) { p.hangup = true; }},
+  };
+  for (const CarrierCase& c : cases) {
+    FakeDoorPlatform p;
+    DoorKit k(p);
+    k.DoorInit();
+    k.DoorLocalMode = false;
+    k.DoorAnsi = 1;
+    DoorKitTestPeer::Connect(k, &p.line, &p.console);
+    int hooks = 0;
+    k.DoorExitHook = [&](uint8_t code) {
+      ++hooks;
+      EXPECT_EQ(code, 1);
+      k.DoorWrite(0, 7, false, "bye");  // the hook may still write; nothing ends twice
+    };
+    c.lose(p);
+    const int code = DoorRun(k, [&] {
+      k.DoorWrite(0, 7, false, "prompt");
+      for (;;) k.DoorGetKey();
+    });
+    EXPECT_EQ(code, exit_code::kCarrierLost) << c.label;
+    EXPECT_EQ(hooks, 1) << c.label;
+    EXPECT_EQ(p.console.restores, 1) << c.label;
+  }
+}
+
+TEST_F(GetKey, KeyboardGoneInLocalModeIsALostCaller) {
+  kit.DoorLocalMode = true;
+  platform.console.CloseKeyboardAt(At(500));
+  EXPECT_EQ(Run([&] { kit.DoorGetKey(); }), exit_code::kCarrierLost);
+}
+
+TEST_F(GetKey, KeyboardGoneWithACallerOnlyStopsTheLocalKeys) {
+  platform.console.CloseKeyboardAt(At(100));
+  platform.line.SendAt(At(1000), "c");
+  EXPECT_EQ(kit.DoorGetKey(), 'c');
+}
+
+TEST_F(GetKey, EscapingExceptionEndsThroughTheHookWithAReport) {
+  int hooks = 0;
+  kit.DoorExitHook = [&](uint8_t) { ++hooks; };
+  const int code = Run([&] { throw std::runtime_error("boom"); });
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(hooks, 1);
+  EXPECT_NE(Console().find("boom"), std::string::npos);
+}
+
+TEST_F(GetKey, FlowThatReturnsEndsWithCode0) {
+  int hooks = 0;
+  kit.DoorExitHook = [&](uint8_t code) {
+    ++hooks;
+    EXPECT_EQ(code, 0);
+  };
+  EXPECT_EQ(Run([] {}), 0);
+  EXPECT_EQ(hooks, 1);
+}
+
+TEST_F(GetKey, ExitCodeIsItsLowByte) {
+  EXPECT_EQ(Run([&] { kit.DoorEnd(256 + 200); }), 200);
+}
+
+// ---- DoorReadLine and DoorAskKey ----
+
+struct ReadLineCase {
+  const char* label;
+  std::string keys;
+  char echo;
+  bool upper;
+  int max;
+  const char* result;
+  const char* sent;
+};
+
+TEST_F(GetKey, ReadLineEditingRules) {
+  const ReadLineCase cases[] = {
+      {"plain", "abc\r", 0, false, 10, "abc", "abc\r\n"},
+      {"backspace", "ab\bc\r", 0, false, 10, "ac", "ab\b \bc\r\n"},
+      {"ctrl-p and del", "abc\x10\x7f" "d\r", 0, false, 10, "ad", "abc\b \b\b \bd\r\n"},
+      {"backspace on empty", "\b\ba\r", 0, false, 10, "a", "a\r\n"},
+      {"ignored controls", "\x01\x02\x03\x04\x05\x06\t\x0e\x0f\x11\x1a\x1b\x1c" "a\x80\xfe" "b\r", 0, false, 10,
+       "ab", "ab\r\n"},
+      {"kept controls", "\x07\x1d\r", 0, false, 10, "\x07\x1d", "\x07\x1d\r\n"},
+      {"bell past the end", "abcd\r", 0, false, 2, "ab", "ab\a\a\r\n"},
+      {"zero length", "a\r", 0, false, 0, "", "\a\r\n"},
+      {"upper case", "aZ9\r", 0, true, 10, "AZ9", "AZ9\r\n"},
+      {"echo character", "pw\r", '*', false, 10, "pw", "**\r\n"},
+      {"empty", "\r", 0, false, 10, "", "\r\n"},
+  };
+  for (const ReadLineCase& c : cases) {
+    ClearOutput();
+    platform.line.Send(c.keys);
+    EXPECT_EQ(kit.DoorReadLine(c.echo, c.upper, c.max), c.result) << c.label;
+    kit.DoorFlush();
+    EXPECT_EQ(Caller(), c.sent) << c.label;
+  }
+}
+
+TEST_F(GetKey, ReadLineIgnoresLocalCursorKeys) {
+  kit.DoorSysopKeysOn = true;
+  platform.console.Type("a");
+  platform.console.TypeAt(At(200), "\x1b[D");  // Left: its scan code 75 is 'K'
+  platform.console.TypeAt(At(400), "b\r");
+  EXPECT_EQ(kit.DoorReadLine(0, false, 10), "ab");
+  kit.DoorSysopKeysOn = false;
+  platform.console.TypeAt(At(600), "\x1b[D" "c\r");
+  EXPECT_EQ(kit.DoorReadLine(0, false, 10), "c");
+}
+
+TEST_F(GetKey, AskKeyTakesOnlyYOrNThenErasesPromptAndAnswer) {
+  platform.line.Send("x\rn");
+  EXPECT_EQ(kit.DoorAskKey("ANSI?", 3), 'N');
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[0;0;36;40mANSI?N\b\b\b\b\b\b      \b\b\b\b\b\b");
+  platform.line.Send("y");
+  EXPECT_EQ(kit.DoorAskKey("ANSI?", 3), 'Y');
+}
+
+}  // namespace
+}  // namespace tkw::doorkit

@@ -1,0 +1,195 @@
+// The in-use marker, with real processes where it matters: two doors that
+// start together, and a door that dies without its exit routine.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "doorkit/test_util.h"
+
+namespace tkw::doorkit {
+namespace {
+
+using tkw::testing::PathExists;
+using tkw::testing::ReadBytes;
+using tkw::testing::ScratchDir;
+using tkw::testing::WriteBytes;
+
+constexpr const char kTitle[] = " Tackwright v1.50   ";
+
+std::string MarkerText(const std::string& user) {
+  return std::string(kTitle) + " is currently being played by " + user +
+         " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\nHit RETURN to continue :\x01\r\n";
+}
+
+bool HeldByAnyone(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// One door's kit on its own fake machine, with a caller who answers the
+// busy display's ENTER.
+struct Node {
+  explicit Node(const std::string& marker, const std::string& user) {
+    kit.DoorInit();
+    kit.DoorLocalMode = false;
+    kit.DoorAnsi = 1;
+    DoorKitTestPeer::Connect(kit, &platform.line, nullptr);
+    kit.DoorProgramTitle = kTitle;
+    kit.DoorUserName = user;
+    kit.DoorInUseName = marker;
+    platform.line.Send("\r");
+  }
+  FakeDoorPlatform platform;
+  DoorKit kit{platform};
+};
+
+class InUse : public ::testing::Test {
+ protected:
+  std::string Marker() const { return dir / "INUSE.TKW"; }
+  ScratchDir dir;
+};
+
+TEST_F(InUse, FreeDoorCreatesTheMarkerAndHoldsItUntilRemoved) {
+  Node node(Marker(), "John Smith");
+  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_EQ(ReadBytes(Marker()), MarkerText("John Smith"));
+  EXPECT_TRUE(HeldByAnyone(Marker()));
+  node.kit.DoorRemoveInUse();
+  EXPECT_FALSE(PathExists(Marker()));
+}
+
+TEST_F(InUse, HeldMarkerIsShownAndLeftAlone) {
+  Node first(Marker(), "John Smith");
+  ASSERT_FALSE(first.kit.DoorCheckInUse());
+  Node second(Marker(), "Ann Lee");
+  EXPECT_TRUE(second.kit.DoorCheckInUse());
+  second.kit.DoorFlush();
+  // The other node's text in bright white, without the display code, after
+  // which the caller's ENTER was awaited.
+  EXPECT_EQ(second.platform.line.sent,
+            "\x1b[0;1;37;40m" + std::string(kTitle) +
+                " is currently being played by John Smith on another node.\r\n \r\nPlease Try Again "
+                "Later...\r\n \r\nHit RETURN to continue :\r\n");
+  second.kit.DoorRemoveInUse();  // not this run's marker: nothing happens
+  EXPECT_EQ(ReadBytes(Marker()), MarkerText("John Smith"));
+  EXPECT_TRUE(HeldByAnyone(Marker()));
+}
+
+TEST_F(InUse, MarkerOfADeadRunIsTakenOver) {
+  // A door that dies without reaching its exit routine.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Node node(Marker(), "Dead Caller");
+    const bool busy = node.kit.DoorCheckInUse();
+    ::kill(::getpid(), busy ? SIGTERM : SIGKILL);
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_TRUE(PathExists(Marker()));
+
+  Node node(Marker(), "Live Caller");
+  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_EQ(ReadBytes(Marker()), MarkerText("Live Caller"));
+  node.kit.DoorRemoveInUse();
+  EXPECT_FALSE(PathExists(Marker()));
+}
+
+TEST_F(InUse, StaleMarkerFoundIgnoringLetterCase) {
+  WriteBytes(dir / "inuse.tkw", "left behind\r\n");
+  Node node(Marker(), "Ann Lee");
+  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_EQ(ReadBytes(dir / "inuse.tkw"), MarkerText("Ann Lee"));
+  EXPECT_FALSE(PathExists(Marker()));  // no second marker beside it
+}
+
+TEST_F(InUse, EmptyNameMeansFreeAndLongNamesAreCut) {
+  Node unnamed("", "Ann Lee");
+  EXPECT_FALSE(unnamed.kit.DoorCheckInUse());
+  unnamed.kit.DoorRemoveInUse();
+
+  const std::string long_name = dir.path() + "/" + std::string(60, 'A');
+  Node node(long_name, "Ann Lee");
+  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_TRUE(PathExists(long_name.substr(0, 45)));
+  EXPECT_FALSE(PathExists(long_name));
+}
+
+TEST_F(InUse, MarkerThatCannotBeCreatedEndsWithItsErrorNumber) {
+  Node node(dir / "nodir/INUSE.TKW", "Ann Lee");
+  int hooks = 0;
+  node.kit.DoorExitHook = [&](uint8_t) { ++hooks; };
+  EXPECT_EQ(DoorRun(node.kit, [&] { node.kit.DoorCheckInUse(); }), dos_error::kPathNotFound);
+  EXPECT_EQ(hooks, 1);
+  EXPECT_NE(node.platform.stderr_text.find("Runtime error 3"), std::string::npos);
+}
+
+// Two doors started at the same instant, many times over: exactly one gets
+// in every time, and it holds the marker while the other looks.
+TEST_F(InUse, TwoDoorsStartingTogetherLetExactlyOneIn) {
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    int go[2], report[2], release[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t pids[2];
+    for (pid_t& pid : pids) {
+      pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(go[1]);
+        ::close(report[0]);
+        ::close(release[1]);
+        char b;
+        if (::read(go[0], &b, 1) != 1) ::_exit(90);
+        char result = 'x';
+        try {
+          Node node(Marker(), "Node Caller");
+          result = node.kit.DoorCheckInUse() ? 'b' : 'i';
+          if (::write(report[1], &result, 1) != 1) ::_exit(91);
+          if (::read(release[0], &b, 1) != 1) ::_exit(92);  // hold until both have looked
+          node.kit.DoorRemoveInUse();
+        } catch (const DoorProgramEnd&) {
+          if (::write(report[1], &result, 1) != 1) ::_exit(93);
+        }
+        ::_exit(0);
+      }
+    }
+    ::close(go[0]);
+    ::close(report[1]);
+    ::close(release[0]);
+    // Both wait on the same pipe: two bytes let them go at once.
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    char results[2] = {0, 0};
+    for (char& r : results) ASSERT_EQ(::read(report[0], &r, 1), 1);
+    ASSERT_EQ(::write(release[1], "rr", 2), 2);
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    ::close(go[1]);
+    ::close(report[0]);
+    ::close(release[1]);
+    const int in = (results[0] == 'i') + (results[1] == 'i');
+    const int busy = (results[0] == 'b') + (results[1] == 'b');
+    ASSERT_EQ(in, 1) << "round " << round << ": " << results[0] << results[1];
+    ASSERT_EQ(busy, 1) << "round " << round;
+    ASSERT_FALSE(PathExists(Marker())) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace tkw::doorkit

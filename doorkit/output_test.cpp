@@ -1,0 +1,234 @@
+// The exact bytes of the kit's output operations, on both sides.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "doorkit/test_util.h"
+
+namespace tkw::doorkit {
+namespace {
+
+using tkw::testing::ScratchDir;
+using tkw::testing::WriteBytes;
+
+struct ColorCase {
+  int bg, fg;
+  bool blink;
+  const char* bytes;
+};
+
+TEST(DoorColorSequence, MapsPcColoursToAnsi) {
+  const ColorCase cases[] = {
+      {0, 15, false, "\x1b[0;1;37;40m"},  // white on black
+      {0, 3, false, "\x1b[0;0;36;40m"},   // cyan on black
+      {4, 15, false, "\x1b[0;1;37;41m"},  // bright white on red
+      {1, 14, false, "\x1b[0;1;33;44m"},  // yellow on blue
+      {7, 0, false, "\x1b[0;0;30;47m"},   // black on light grey
+      {2, 12, true, "\x1b[1;5;31;42m"},   // blinking light red on green
+      {5, 6, true, "\x1b[0;5;33;45m"},    // blinking brown on magenta
+      {6, 9, false, "\x1b[0;1;34;43m"},   // light blue on brown
+      {3, 13, false, "\x1b[0;1;35;46m"},  // light magenta on cyan
+      // Out-of-range numbers from a damaged configuration stay in range.
+      {9, 21, false, "\x1b[0;0;35;44m"},
+      {-1, -1, false, "\x1b[0;0;37;47m"},
+  };
+  for (const ColorCase& c : cases) {
+    EXPECT_EQ(DoorColorSequence(c.bg, c.fg, c.blink), c.bytes) << c.bg << "/" << c.fg;
+  }
+}
+
+class Output : public KitTest {
+ protected:
+  Output() { Remote(); }
+};
+
+TEST_F(Output, SetColorGoesToBothSidesForAnsiCallersOnly) {
+  kit.DoorSetColor(0, 15, false);
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[0;1;37;40m");
+  EXPECT_EQ(Console(), "\x1b[0;1;37;40m");
+  ClearOutput();
+  kit.DoorAnsi = 0;
+  kit.DoorSetColor(0, 15, false);
+  kit.DoorGotoXY(3, 4);
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "");
+  EXPECT_EQ(Console(), "");
+}
+
+TEST_F(Output, WriteSendsColoursOnlyWhenTheyChange) {
+  kit.DoorWrite(0, 14, false, "Hello");
+  kit.DoorWrite(0, 14, false, "x");
+  kit.DoorWriteLn(0, 14, false, "y");
+  kit.DoorWrite(1, 14, false, "z");
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[0;1;33;40mHelloxy\r\n\x1b[0;1;33;44mz");
+  EXPECT_EQ(Console(), Caller());
+}
+
+TEST_F(Output, AKeyEchoedWithUnchangedColoursCostsOneByte) {
+  kit.DoorWrite(0, 7, false, "a");
+  ClearOutput();
+  kit.DoorWrite(0, 7, false, "b");
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "b");
+}
+
+TEST_F(Output, WriteResendsColoursThatASetColorReplaced) {
+  kit.DoorWrite(0, 3, false, "a");
+  kit.DoorSetColor(4, 15, false);
+  kit.DoorWrite(0, 3, false, "b");  // the terminal shows white on red now
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[0;0;36;40ma\x1b[0;1;37;41m\x1b[0;0;36;40mb");
+}
+
+TEST_F(Output, WriteAfterSetColorToDifferentColoursSendsThemAsUsual) {
+  kit.DoorWrite(0, 3, false, "a");
+  kit.DoorSetColor(4, 15, false);
+  kit.DoorWrite(4, 15, false, "b");  // new colours for DoorWrite: sent again
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[0;0;36;40ma\x1b[0;1;37;41m\x1b[0;1;37;41mb");
+}
+
+TEST_F(Output, LocalModeSendsNothingToTheCaller) {
+  kit.DoorLocalMode = true;
+  kit.DoorWriteLn(0, 7, false, "text");
+  kit.DoorSendChar('x');
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "");
+  EXPECT_EQ(Console(), "\x1b[0;0;37;40mtext\r\n");
+}
+
+TEST_F(Output, ClearScreenWithAndWithoutTheStatusBar) {
+  kit.DoorClearScreen();
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[2J");
+  EXPECT_EQ(Console(), "\x1b[2J\x1b[H");
+  ClearOutput();
+  kit.DoorAnsi = 0;
+  kit.DoorClearScreen();
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x0c");
+  ClearOutput();
+  kit.DoorAnsi = 1;
+  kit.DoorStatusLineOn = true;
+  kit.DoorClearScreen();
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x0c");
+  // Rows 1-23 blanked one by one; rows 24 and 25 are not touched.
+  EXPECT_NE(Console().find("\x1b[1;1H\x1b[2K"), std::string::npos);
+  EXPECT_NE(Console().find("\x1b[23;1H\x1b[2K"), std::string::npos);
+  EXPECT_EQ(Console().find("\x1b[24;1H"), std::string::npos);
+  EXPECT_EQ(Console().find("\x1b[2J"), std::string::npos);
+}
+
+TEST_F(Output, GotoXYLimits) {
+  const struct {
+    int row, col;
+    const char* bytes;
+  } cases[] = {{1, 1, "\x1b[1;1H"}, {25, 80, "\x1b[25;80H"}, {23, 0, "\x1b[23;0H"}, {26, 1, ""}, {1, 81, ""}};
+  for (const auto& c : cases) {
+    ClearOutput();
+    kit.DoorGotoXY(c.row, c.col);
+    kit.DoorFlush();
+    EXPECT_EQ(Caller(), c.bytes) << c.row << "," << c.col;
+    EXPECT_EQ(Console(), c.bytes);
+  }
+}
+
+TEST_F(Output, RawBytesSendCharAndBackspace) {
+  kit.DoorSendChar(0x1b);
+  kit.DoorSendChar('[');
+  kit.DoorSendChar('K');
+  kit.DoorLocalClearEol();
+  kit.DoorBackspace(' ');
+  kit.DoorNewLine();
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[K\b \b\r\n");
+  EXPECT_EQ(Console(), "\x1b[K\b \b\r\n");
+}
+
+TEST_F(Output, OutputIsBufferedUntilAKeyWait) {
+  kit.DoorWrite(0, 7, false, "prompt");
+  EXPECT_EQ(platform.line.writes, 0);
+  platform.line.Send("k");
+  EXPECT_EQ(kit.DoorGetKey(), 'k');
+  EXPECT_EQ(platform.line.writes, 1);
+  EXPECT_EQ(Caller(), "\x1b[0;0;37;40mprompt");
+}
+
+TEST_F(Output, ConsoleLineGoesToStandardErrorWithoutAConsole) {
+  kit.DoorWriteConsoleLine("\xfe Carrier Lost");
+  kit.DoorFlush();
+  EXPECT_EQ(Console(), "\xfe Carrier Lost\r\n");
+  DoorKitTestPeer::Connect(kit, &platform.line, nullptr);
+  kit.DoorWriteConsoleLine("\xfe Time Limit Exceeded");
+  EXPECT_EQ(platform.stderr_text, "\xfe Time Limit Exceeded\n");
+  EXPECT_EQ(Caller(), "");
+}
+
+// ---- Files ----
+
+class Files : public Output {
+ protected:
+  ScratchDir dir;
+};
+
+TEST_F(Files, ShowAnsiFileSendsItsLinesAsTheyAreUpToCtrlZ) {
+  WriteBytes(dir / "EXHEADER.ANS", "\x1b[1;1H\x1b[0;1;31mTop\nMiddle\r\nEnd\x1a" "garbage");
+  kit.DoorWrite(0, 7, false, "a");
+  ClearOutput();
+  kit.DoorShowAnsiFile(dir / "exheader.ans");
+  kit.DoorWrite(0, 7, false, "b");  // the file changed the colours: sent again
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[1;1H\x1b[0;1;31mTop\r\nMiddle\r\nEnd\x1b[0;0;37;40mb");
+  EXPECT_EQ(Console(), Caller());
+}
+
+TEST_F(Files, ShowAnsiFileThatCannotBeOpenedSaysSoInYellow) {
+  kit.DoorShowAnsiFile(dir / "NONE.ANS");
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[0;1;33;40mError :2 File Not Found...\r\n");
+}
+
+TEST_F(Files, ShowFileWaitsForEnterAtTheDisplayCode) {
+  WriteBytes(dir / "INUSE.TKW", "Line one\r\n \r\nHit RETURN to continue :\x01\r\n");
+  platform.line.SendAt(At(1000), "x \r");
+  kit.DoorShowFile(dir / "INUSE.TKW", 15, 0, 14);
+  // The ENTER was the third key: everything sent came out before it.
+  EXPECT_GE(platform.clock.now_ms(), At(1000));
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[0;1;37;40mLine one\r\n \r\nHit RETURN to continue :\r\n");
+}
+
+TEST_F(Files, ShowFilePagesAfterAScreenfulAndStopsOnN) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "Row " + std::to_string(i) + "\r\n";
+  WriteBytes(dir / "LONG.TXT", text);
+  platform.line.Send("n");
+  kit.DoorShowFile(dir / "LONG.TXT", 15, 0, 14);
+  kit.DoorFlush();
+  EXPECT_NE(Caller().find("Row 22\r\n\x1b[0;1;33;40mMore (Y/n)? "), std::string::npos) << Caller();
+  EXPECT_EQ(Caller().find("Row 23"), std::string::npos);
+}
+
+TEST_F(Files, ShowFileGoesOnAfterAnyOtherKey) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "Row " + std::to_string(i) + "\r\n";
+  WriteBytes(dir / "LONG.TXT", text);
+  platform.line.Send(" ");
+  kit.DoorShowFile(dir / "LONG.TXT", 15, 0, 14);
+  kit.DoorFlush();
+  EXPECT_NE(Caller().find(std::string(12, '\b') + std::string(12, ' ') + std::string(12, '\b') + "\x1b[0;1;37;40mRow 23"),
+            std::string::npos);
+  EXPECT_NE(Caller().find("Row 30\r\n"), std::string::npos);
+}
+
+TEST_F(Files, ShowFileOfAMissingFileShowsNothing) {
+  kit.DoorShowFile(dir / "NONE.TXT");
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "");
+}
+
+}  // namespace
+}  // namespace tkw::doorkit
