@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the programs, makes a fresh sample board in build/sample (a default
-# configuration, the project's header template and a few bulletins, written
-# by build/tkwmksample) and runs the nightly maintenance on it.
+# Builds everything, makes a fresh sample board in build/sample (the default
+# configuration, the project's header template and three bulletins, written
+# by build/tkwmksample) and starts the door on it in local mode, as the
+# sysop. Arguments are passed on as the tester's name:
+#   scripts/run.sh              # the sysop
+#   scripts/run.sh John Smith   # a tester named John Smith
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -11,9 +14,8 @@ rm -rf build/sample
 build/tkwmksample build/sample 3
 cd build/sample
 set +e
-../tkwmaint CONFIG.TKW /F
+../tkwdoor CONFIG.TKW /L "$@"
 code=$?
 set -e
-echo
-echo "tkwmaint ended with exit code $code; the board is in build/sample:"
-ls -l
+echo "tkwdoor ended with exit code $code; the board is in build/sample."
+exit 0
