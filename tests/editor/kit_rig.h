@@ -123,7 +123,9 @@ class MiniScreen {
       if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
         std::size_t j = i + 2;
         std::string params;
-        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) params += bytes[j++];
+        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?')) {
+          params += bytes[j++];
+        }
         if (j >= bytes.size()) break;
         Csi(params, bytes[j]);
         i = j;
