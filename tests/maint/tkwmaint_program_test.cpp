@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -24,6 +23,7 @@
 #include "common/fileio.h"
 #include "common/generator.h"
 #include "maint/sample.h"
+#include "tests/harness/pty_session.h"
 
 namespace tkw::maint {
 namespace {
@@ -48,39 +48,20 @@ struct Result {
   std::string out;  // standard output and standard error together
 };
 
-// Runs tkwmaint in dir under faketime with its output into a pipe (or a
-// terminal with tty set), reading until the program closes it; gives up and
-// kills it after the time-out.
-Result RunMaint(const std::string& dir, const std::vector<std::string>& params, const char* locale = "C.UTF-8",
-           bool tty = false) {
+// Runs tkwmaint in dir under faketime with its output into a pipe, reading
+// until the program closes it; gives up and kills it after the time-out.
+Result RunMaint(const std::string& dir, const std::vector<std::string>& params, const char* locale = "C.UTF-8") {
   std::vector<std::string> argv{"faketime", kFakeNow, Program()};
   argv.insert(argv.end(), params.begin(), params.end());
 
-  int out_fd = -1;
-  int child_side = -1;
-  if (tty) {
-    int master = -1;
-    int slave = -1;
-    struct winsize ws {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-    out_fd = master;
-    child_side = slave;
-  } else {
-    int p[2];
-    EXPECT_EQ(::pipe(p), 0);
-    out_fd = p[0];
-    child_side = p[1];
-  }
-
+  int p[2];
+  EXPECT_EQ(::pipe(p), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (tty) ::setsid();
-    ::dup2(child_side, 1);
-    ::dup2(child_side, 2);
-    ::close(child_side);
-    ::close(out_fd);
+    ::dup2(p[1], 1);
+    ::dup2(p[1], 2);
+    ::close(p[0]);
+    ::close(p[1]);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     ::setenv("LC_ALL", locale, 1);
     // libfaketime goes first in the library list; the sanitizer runtime of
@@ -94,7 +75,7 @@ Result RunMaint(const std::string& dir, const std::vector<std::string>& params, 
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
-  ::close(child_side);
+  ::close(p[1]);
 
   Result r;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
@@ -106,18 +87,17 @@ Result RunMaint(const std::string& dir, const std::vector<std::string>& params, 
       break;
     }
     struct pollfd pfd {
-      out_fd, POLLIN, 0
+      p[0], POLLIN, 0
     };
     const int n = ::poll(&pfd, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) continue;
     char buf[4096];
-    const ssize_t got = ::read(out_fd, buf, sizeof buf);
+    const ssize_t got = ::read(p[0], buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // end of the pipe, or EIO once the terminal's last user is gone
+    if (got <= 0) break;
     r.out.append(buf, static_cast<std::size_t>(got));
   }
-  ::close(out_fd);
+  ::close(p[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -373,32 +353,72 @@ TEST(TkwmaintProgram, RedirectedOutputInCp437UnderANonUtf8Locale) {
             "\xFE No bulletins expire today.  Leaving existing bulletin files.\n");
 }
 
-TEST(TkwmaintProgram, OnATerminalTheScreenIsClearedPlacedAndColoured) {
-  Board b;
-  const auto records = Records({-1, 2});
-  b.Write(&records);
-  const Result r = RunMaint(b.dir, {"CONFIG.TKW"}, "C.UTF-8", /*tty=*/true);
-  EXPECT_EQ(r.exit_code, 200);
-  // The terminal's own output processing may add a CR to each line end.
-  std::string o;
-  for (char c : r.out) {
-    if (c != '\r') o.push_back(c);
+// On a terminal, read through a terminal emulator as the sysop would see it.
+std::unique_ptr<ptytest::PtySession> StartOnTerminal(const Board& b, const std::vector<std::string>& params,
+                                                     const std::string& lang) {
+  ptytest::PtyOptions options;
+  options.argv = {"faketime", kFakeNow, Program()};
+  options.argv.insert(options.argv.end(), params.begin(), params.end());
+  options.cwd = b.dir;
+  options.lang = lang;
+  const char* asan = ::getenv("ASAN_OPTIONS");
+  options.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  std::string error;
+  auto s = ptytest::PtySession::Start(options, &error);
+  EXPECT_TRUE(s) << error;
+  return s;
+}
+
+void ExpectColours(const ptytest::PtySession& s, int row, int from, int to, int fg, int bg) {
+  for (int col = from; col <= to; ++col) {
+    const ptytest::Cell c = s.CellAt(row, col);
+    EXPECT_EQ(c.fg, fg) << "row " << row << " column " << col;
+    EXPECT_EQ(c.bg, bg) << "row " << row << " column " << col;
   }
-  const auto clear = o.find("\x1b[2J");
-  const auto banner = o.find("\x1b[1;1H\x1b[1;37;41m Tackwright v1.50 ");
-  const auto title = o.find("\x1b[3;1H\x1b[1;33;40m " + kSq + kSq + " Daily Bulletin Maintenance");
-  const auto progress = o.find("\x1b[5;1H" + kSq + " Searching for expired bulletins...1 found.\n");
-  ASSERT_NE(clear, std::string::npos) << o;
-  ASSERT_NE(banner, std::string::npos) << o;
-  ASSERT_NE(title, std::string::npos) << o;
-  ASSERT_NE(progress, std::string::npos) << o;
-  EXPECT_LT(clear, banner);
-  EXPECT_LT(banner, title);
-  EXPECT_LT(title, progress);
-  EXPECT_NE(o.find(kSq + " Generating the bulletins...done!\n", progress), std::string::npos);
-  // The colours are back to normal at the end.
-  EXPECT_NE(o.rfind("\x1b[0m"), std::string::npos);
-  EXPECT_GT(o.rfind("\x1b[0m"), progress);
+}
+
+TEST(TkwmaintProgram, OnATerminalTheScreenIsClearedPlacedAndColoured) {
+  struct Case {
+    const char* lang;  // the console's locale; the emulator reads it the same way
+  } cases[] = {{"C.UTF-8"}, {"C"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Board b;
+    const auto records = Records({-1, 2});
+    b.Write(&records);
+    auto s = StartOnTerminal(b, {"CONFIG.TKW"}, c.lang);
+    ASSERT_TRUE(s);
+    const ptytest::ExitResult end = s->WaitForExit();
+    EXPECT_EQ(end.code, 200) << end;
+    EXPECT_EQ(s->ScreenRow(1), " Tackwright v1.50 " + kSq + " Bulletins for the BBS") << s->Dump();
+    ExpectColours(*s, 1, 1, 42, 15, 4);
+    EXPECT_EQ(s->ScreenRow(2), "");
+    EXPECT_EQ(s->ScreenRow(3), " " + kSq + kSq + " Daily Bulletin Maintenance " + kSq + kSq) << s->Dump();
+    ExpectColours(*s, 3, 1, 34, 14, 0);
+    EXPECT_EQ(s->ScreenRow(4), "");
+    EXPECT_EQ(s->ScreenRow(5), kSq + " Searching for expired bulletins...1 found.") << s->Dump();
+    EXPECT_EQ(s->ScreenRow(6), kSq + " Removing expired bulletins from file...done!");
+    EXPECT_EQ(s->ScreenRow(7), kSq + " Generating the bulletins...done!");
+    ExpectColours(*s, 5, 1, 10, 7, 0);
+    // The terminal is left in its normal colours, the cursor below the lines.
+    EXPECT_EQ(s->CursorPosition(), (ptytest::CursorPos{8, 1}));
+    EXPECT_TRUE(s->CellAt(8, 1).default_fg);
+    EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), EncodeDataFile({records[1]}));
+  }
+}
+
+TEST(TkwmaintProgram, OnATerminalAFailureReportsBelowTheTitle) {
+  Board b;
+  b.Write(nullptr);
+  ASSERT_TRUE(WriteFileBytes(b.file("BULLETIN.TKW"), std::string(100, '\0')).ok());  // shorter than its header
+  auto s = StartOnTerminal(b, {"CONFIG.TKW"}, "C.UTF-8");
+  ASSERT_TRUE(s);
+  const ptytest::ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.code, 100) << end;
+  EXPECT_EQ(s->ScreenRow(3), " " + kSq + kSq + " Daily Bulletin Maintenance " + kSq + kSq) << s->Dump();
+  const std::string screen = s->ScreenText();
+  EXPECT_NE(screen.find("Runtime error 100"), std::string::npos) << s->Dump();
+  EXPECT_TRUE(s->CellAt(s->CursorPosition().row, 1).default_fg);
 }
 
 }  // namespace
