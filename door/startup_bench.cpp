@@ -1,0 +1,84 @@
+// The door's start-up, from the command line to the new-or-edit question, on
+// a board whose data file holds 998 bulletins (the most a board can keep), in
+// process on the kit's fake machine. The sysop's Alt-H ends each run at the
+// question, so the exit routine is part of every measured run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "door/door.h"
+#include "door/startup.h"
+#include "doorkit/doorkit.h"
+#include "doorkit/fakes.h"
+
+namespace tkw::door {
+namespace {
+
+class Board {
+ public:
+  explicit Board(int bulletins) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tkw-door-bench-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    ConfigRecord cfg;
+    SetConfigDefaults(&cfg);
+    cfg.SysopName = "Sam Sysop";
+    cfg.TotalBulletins = 1000;  // 998 stored and room for one more
+    cfg.BulletinsPerUser = 1000;
+    cfg.AnsiInputFile = dir_ + "/EXHEADER.ANS";
+    WriteConfigFile(dir_ + "/CONFIG.TKW", cfg);
+
+    std::string bytes;
+    RecordBytes rec{};
+    BulletinFileHeader header;
+    header.BulletinCount = static_cast<std::uint16_t>(bulletins);
+    EncodeBulletinHeader(header, rec);
+    bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+    for (int i = 0; i < bulletins; ++i) {
+      BulletinRecord b = NewBulletinRecord();
+      b.UserName = i % 10 == 0 ? "Sam Sysop" : "Caller " + std::to_string(i);
+      b.WhoFrom = b.UserName;
+      b.WhoTo = "Everyone";
+      b.Subject = "Bulletin " + std::to_string(i);
+      EncodeBulletinRecord(b, rec);
+      bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+    }
+    FILE* f = std::fopen((dir_ + "/BULLETIN.TKW").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  ~Board() { std::filesystem::remove_all(dir_); }
+  std::string Config() const { return dir_ + "/CONFIG.TKW"; }
+
+ private:
+  std::string dir_;
+};
+
+void BM_StartUpToTheQuestion(benchmark::State& bench) {
+  Board board(static_cast<int>(bench.range(0)));
+  for (auto _ : bench) {
+    doorkit::FakeDoorPlatform platform;
+    doorkit::DoorKit kit(platform);
+    DoorState state(kit);
+    state.Args = {board.Config(), "/L"};
+    platform.console.TypeAt(11'000, "\x1b" "h");
+    const int code = doorkit::DoorRun(kit, [&] {
+      kit.DoorInit();
+      DoorMain(state);
+    });
+    if (code != 0 || state.FileHeader.BulletinCount != bench.range(0) + 1) {
+      bench.SkipWithError("the run did not reach the question");
+      break;
+    }
+    benchmark::DoNotOptimize(platform.console.shown.data());
+  }
+}
+BENCHMARK(BM_StartUpToTheQuestion)->Arg(0)->Arg(998)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tkw::door
+
+BENCHMARK_MAIN();
