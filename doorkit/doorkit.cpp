@@ -235,10 +235,8 @@ void DoorKit::RestoreConsole() {
   if (restored_) return;
   restored_ = true;
   if (console_) {
-    std::string out;
-    if (console_setup_) out += "\x1b" "7\x1b[r\x1b" "8";
-    out += "\x1b[0m\x1b[?25h";
-    console_->Write(out);
+    // The whole screen scrolls again; the cursor stays below the message.
+    if (console_setup_) console_->Write("\x1b" "7\x1b[r\x1b" "8");
     console_->Restore();
   }
   if (line_) line_->Restore();

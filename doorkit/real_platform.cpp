@@ -123,12 +123,19 @@ class TerminalConsoleImpl : public LocalConsole {
     }
     return open;
   }
-  void Restore() override { raw_.Restore(); }
+  void Restore() override {
+    if (restored_) return;
+    restored_ = true;
+    // The shell gets its own colours back and a visible cursor.
+    WriteAll(STDOUT_FILENO, false, "\x1b[0m\x1b[?25h");
+    raw_.Restore();
+  }
   int PollFd() const override { return STDIN_FILENO; }
 
  private:
   term::RawMode& raw_;
   bool utf8_;
+  bool restored_ = false;
   term::Cp437ToUtf8Stream to_utf8_;
   term::Utf8ToCp437Stream from_utf8_;
 };
