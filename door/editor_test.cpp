@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "door/door.h"
 #include "tests/editor/editor_fake.h"
+#include "tests/editor/kit_rig.h"
 
 namespace tkw::door {
 namespace {
@@ -548,6 +550,151 @@ TEST_F(IncludeTest, ReadIncludeLinesForms) {
   EXPECT_EQ(lines, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(ReadIncludeLines(dir_ + "/missing", 2, &lines).code(), 2);
 }
+
+// ---------------------------------------------------------------------------
+// The editor on the real kit, driven over its fake machine.
+
+namespace kit {
+
+using testing::KitRig;
+using testing::ScreenOf;
+
+int Edit(KitRig& rig, bool edit_mode = false) {
+  return rig.Run([&] { EditText(rig.state, edit_mode); });
+}
+
+class EditorOnKit : public ::testing::Test {
+ protected:
+  EditorOnKit() : rig(true) {
+    rig.state.Bulletin = NewBulletinRecord();
+    rig.state.Bulletin.UserName = "John Smith";
+    rig.state.FileHeader.BulletinCount = 1;
+    EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state)).ok());
+  }
+  std::size_t DataSize() const { return std::filesystem::file_size(DataFilePath(rig.state)); }
+  KitRig rig;
+};
+
+TEST_F(EditorOnKit, EachTypedCharacterCostsTheCallerItsByte) {
+  rig.Keys("q");
+  rig.Keys("j");
+  rig.Keys("x");
+  rig.Keys("\x1a");  // Ctrl-Z ends the run
+  EXPECT_EQ(Edit(rig), 200);
+  const std::string& sent = rig.platform.line.sent;
+  const std::size_t q = sent.find('q');
+  ASSERT_NE(q, std::string::npos);
+  EXPECT_EQ(sent.find("qjx"), q) << "no byte between the typed characters";
+  EXPECT_EQ(sent.substr(q - 12, 12), "\x1b[0;1;36;40m") << "the text colours come once, before the first";
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 4), "qjx ");
+}
+
+TEST_F(EditorOnKit, KeysSentTogetherKeepOnlyTheFirst) {
+  rig.Keys("Hello");
+  rig.Keys("\x1b[A");  // a cursor key on the caller's terminal
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "H\x1b ");
+}
+
+TEST_F(EditorOnKit, SavedGridReachesTheDataFile) {
+  for (char c : std::string("Hi there")) rig.Keys(std::string(1, c));
+  rig.Keys("\r");
+  rig.Keys("x");
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  BulletinRecord stored;
+  ASSERT_TRUE(ReadBulletinRecord(DataFilePath(rig.state), 1, &stored).ok());
+  EXPECT_EQ(stored.TextGrid.Row(7).substr(0, 9), "Hi there ");
+  EXPECT_EQ(stored.TextGrid.Row(8).substr(0, 2), "x ");
+  EXPECT_EQ(stored.TextGrid.Row(22), std::string(79, ' '));
+}
+
+TEST_F(EditorOnKit, CtrlZBeforeTypingEndsWithZero) {
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 0);
+  EXPECT_EQ(DataSize(), layout::kBulletinRecordSize);
+}
+
+TEST_F(EditorOnKit, LostCarrierStoresNothing) {
+  rig.Keys("a");
+  rig.Keys("b");
+  rig.HangUp();
+  EXPECT_EQ(Edit(rig), 1);
+  EXPECT_EQ(DataSize(), layout::kBulletinRecordSize);
+}
+
+TEST_F(EditorOnKit, AbortQuestionOverTheLine) {
+  rig.Keys("a");
+  rig.Keys("\x01");
+  rig.Keys("n");
+  rig.Keys("b");
+  rig.Keys("\x01");
+  rig.Keys("\r");
+  EXPECT_EQ(Edit(rig), 0);
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "ab ");
+  EXPECT_EQ(DataSize(), layout::kBulletinRecordSize);
+}
+
+TEST_F(EditorOnKit, WindowOutsideTheGridIsClamped) {
+  rig.state.Config.ItemX[8] = 0;
+  rig.state.Config.ItemY[8] = 0;
+  rig.state.Config.ItemX[9] = 200;
+  rig.state.Config.ItemY[9] = 200;
+  rig.Keys("z");
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  EXPECT_EQ(rig.state.Editor.Window.Top, 1);
+  EXPECT_EQ(rig.state.Editor.Window.Bottom, 22);
+  EXPECT_EQ(rig.state.Editor.Window.Right, 79);
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.At(1, 1), 'z');
+}
+
+class LocalEditorOnKit : public ::testing::Test {
+ protected:
+  LocalEditorOnKit() {
+    rig.state.IsSysop = true;
+    rig.state.Bulletin = NewBulletinRecord();
+    rig.state.FileHeader.BulletinCount = 1;
+    EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state)).ok());
+  }
+  KitRig rig;
+};
+
+TEST_F(LocalEditorOnKit, AltIIncludesAFile) {
+  const std::string path = rig.dir / "inc.txt";
+  std::ofstream(path, std::ios::binary) << "Included line one\r\nline two\r\n";
+  rig.Keys("\x1b" "i");
+  rig.Keys(path + "\r");
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  BulletinRecord stored;
+  ASSERT_TRUE(ReadBulletinRecord(DataFilePath(rig.state), 1, &stored).ok());
+  EXPECT_EQ(stored.TextGrid.Row(7).substr(0, 18), "Included line one ");
+  EXPECT_EQ(stored.TextGrid.Row(8).substr(0, 9), "line two ");
+  const auto screen = ScreenOf(rig.platform.console.shown);
+  EXPECT_EQ(screen.Text(7, 1, 17), "Included line one");
+}
+
+TEST_F(LocalEditorOnKit, UnclaimedExtendedKeysAreNotTyped) {
+  rig.Keys("\x1bOP");   // F1
+  rig.Keys("\x1b[2~");  // Insert, swallowed by the sysop table
+  rig.Keys("\x1b[B");   // Down
+  rig.Keys("k");
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7), std::string(79, ' '));
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(8).substr(0, 2), "k ");
+}
+
+TEST_F(LocalEditorOnKit, AltHEndsWithZero) {
+  rig.Keys("a");
+  rig.Keys("\x1b" "h");
+  EXPECT_EQ(Edit(rig), 0);
+  EXPECT_EQ(std::filesystem::file_size(DataFilePath(rig.state)), layout::kBulletinRecordSize);
+}
+
+}  // namespace kit
 
 }  // namespace
 }  // namespace tkw::door
