@@ -102,15 +102,18 @@ int KeyReader::MillisToEscTimeout() const {
 KeyWait KeyReader::Read(ByteSource* source, int timeout_ms, KeyEvent* key, int* error) {
   const int64_t deadline = timeout_ms < 0 ? -1 : clock_->NowMs() + timeout_ms;
   uint8_t chunk[256];
+  // Even a zero time-out looks at the source once: "is a key there now?"
+  bool looked = false;
   for (;;) {
     if (Next(key)) return KeyWait::kKey;
     if (ended_) return KeyWait::kEof;
     int wait = -1;
     if (deadline >= 0) {
       const int64_t left = deadline - clock_->NowMs();
-      if (left <= 0) return KeyWait::kTimeout;
-      wait = static_cast<int>(std::min<int64_t>(left, 1 << 30));
+      if (left <= 0 && looked) return KeyWait::kTimeout;
+      wait = static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30));
     }
+    looked = true;
     const int esc = MillisToEscTimeout();
     if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
     size_t got = 0;

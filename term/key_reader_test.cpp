@@ -133,6 +133,17 @@ TEST_F(KeyReaderTest, TimeoutWithNothingTyped) {
   EXPECT_EQ(reader_.Read(&source_, 0, &key_), KeyWait::kTimeout);
 }
 
+TEST_F(KeyReaderTest, ZeroTimeoutStillLooksAtTheSource) {
+  source_.Add(0, "a\x1b");
+  ASSERT_EQ(reader_.Read(&source_, 0, &key_), KeyWait::kKey);
+  EXPECT_EQ(key_.code, 'a');
+  // The ESC has not waited its 50 ms yet: no key now, and no time passes.
+  const int64_t start = clock_.NowMs();
+  EXPECT_EQ(reader_.Read(&source_, 0, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(clock_.NowMs(), start);
+  EXPECT_EQ(source_.waits.back(), 0);
+}
+
 TEST_F(KeyReaderTest, PendingEscDecidesBeforeTheCallersTimeout) {
   // The caller waits at most 20 ms at a time (a kit's 100 ms wake-up works
   // the same way): the ESC still turns into a key once 50 ms have passed.
