@@ -57,7 +57,7 @@ struct Cell {
   bool bold = false;
   bool underline = false;
   bool blink = false;
-  bool reverse = false;
+  bool reverse = false;  // shown with fg and bg swapped; the fields keep them as set
 
   // The PC attribute byte: fg + 16 x bg (+128 for blink).
   int Attribute() const { return fg + 16 * (bg & 7) + (blink ? 128 : 0); }
