@@ -1,0 +1,69 @@
+// A small door on the real door kit, for the kit's whole-stack tests: it
+// reads a drop file (or runs locally), shows a line, reads a name, then
+// reports every key until it is ended. Every end appends "hook <code>" to
+// the file named first on the command line, so a test can count them.
+//
+//   doorkit_probe HOOKFILE local
+//   doorkit_probe HOOKFILE dorinfo|door32 DROPDIR
+#include <cstdio>
+#include <string>
+
+#include "doorkit/doorkit.h"
+#include "doorkit/real_platform.h"
+#include "term/keys.h"
+
+namespace dk = tkw::doorkit;
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: doorkit_probe HOOKFILE local|dorinfo|door32 [DROPDIR]\n", stderr);
+    return 64;
+  }
+  const std::string hook_file = argv[1];
+  const std::string mode = argv[2];
+  const std::string drop_dir = argc > 3 ? argv[3] : "";
+
+  dk::InstallDoorSignals();
+  auto platform = dk::MakeRealDoorPlatform();
+  dk::DoorKit kit(*platform);
+  return dk::DoorRun(kit, [&] {
+    kit.DoorInit();
+    kit.DoorExitHook = [&](uint8_t code) {
+      if (std::FILE* f = std::fopen(hook_file.c_str(), "a")) {
+        std::fprintf(f, "hook %d\n", code);
+        std::fclose(f);
+      }
+      kit.DoorStatusLineOn = false;
+      kit.DoorSetColor(0, 11, false);
+      kit.DoorClearScreen();
+      kit.DoorWriteConsoleLine("\xfe Probe ended with " + std::to_string(code));
+    };
+    kit.DoorStatusLineOn = true;
+    kit.DoorSysopKeysOn = true;
+    kit.DoorProgramTitle = " Tackwright v1.50   ";
+    kit.DoorSysopKeys[0] = {dk::ExtendedKeyString(tkw::term::scan::kAltD), [&] { kit.DoorMinuteTick(); }};
+    kit.DoorSysopKeys[2] = {dk::ExtendedKeyString(tkw::term::scan::kAltH), [&] { kit.DoorEnd(0); }};
+    if (mode == "local") {
+      kit.DoorUserName = "Sam Sysop";
+      kit.DoorLocation = "in Front of the Monitor";
+      kit.DoorBaudText = "0 BAUD,N,8,1";
+      kit.DoorSecurity = -1;
+      kit.DoorMinutesLeft = 60;
+      kit.DoorAnsi = 1;
+    } else {
+      kit.DoorUseDoor32Sys = mode == "door32";
+      kit.DoorReadDropFile('1', drop_dir);
+      if (!kit.DoorFossilPresent()) kit.DoorWriteLn(0, 12, false, "No line");
+      kit.DoorAnsi = 1;
+    }
+    kit.DoorClearScreen();
+    kit.DoorWriteLn(0, 14, false, "Probe ready \xb0\xb1\xb2 \xc9\xcd\xbb");
+    kit.DoorWrite(0, 7, false, "Name: ");
+    const std::string name = kit.DoorReadLine(0, false, 20);
+    kit.DoorWriteLn(0, 10, false, "Got [" + name + "] \xff|");
+    for (;;) {
+      const int key = kit.DoorGetKey();
+      kit.DoorWriteLn(0, 7, false, "Key " + std::to_string(key) + (kit.DoorExtendedKey ? " ext" : ""));
+    }
+  });
+}

@@ -1,0 +1,196 @@
+// The door kit on real terminals, pipes and sockets, through the probe door:
+// what the sysop's console shows, what the caller receives, and how every
+// kind of end comes out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "common/test_util.h"
+#include "tests/harness/pty_session.h"
+
+namespace tkw::ptytest {
+namespace {
+
+using tkw::testing::ReadBytes;
+using tkw::testing::ScratchDir;
+using tkw::testing::WriteBytes;
+
+constexpr const char kProbe[] = TKW_DOORKIT_PROBE;
+constexpr const char kAltD[] = "\x1b" "d";
+constexpr const char kAltH[] = "\x1b" "h";
+// CP437 0xB0 0xB1 0xB2 0xC9 0xCD 0xBB as a person sees them.
+constexpr const char kShades[] = "Probe ready \u2591\u2592\u2593 \u2554\u2550\u2557";
+
+class KitOnRealMachine : public ::testing::Test {
+ protected:
+  std::string HookFile() const { return dir / "hooks.txt"; }
+  std::string Hooks() const { return ReadBytes(HookFile()); }
+  PtyOptions Probe(std::initializer_list<std::string> args) const {
+    PtyOptions options;
+    options.argv = {kProbe, HookFile()};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.cwd = dir.path();
+    return options;
+  }
+  std::unique_ptr<PtySession> Start(const PtyOptions& options) {
+    std::string error;
+    auto s = PtySession::Start(options, &error);
+    EXPECT_TRUE(s) << error;
+    return s;
+  }
+  ScratchDir dir;
+};
+
+TEST_F(KitOnRealMachine, LocalConsoleIsRawWithTheStatusBarAndComesBackAtTheEnd) {
+  auto s = Start(Probe({"local"}));
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText(kShades)) << s->Dump();
+  ASSERT_TRUE(s->WaitForRowText(24, "Sam Sysop of in Front of the Monitor")) << s->Dump();
+  EXPECT_TRUE(s->WaitForRowText(25, "Time left: 60 min")) << s->Dump();
+  EXPECT_TRUE(s->WaitForRowText(25, "Tackwright v1.50")) << s->Dump();
+
+  // Ctrl-C is a plain (ignored) byte, not an interrupt.
+  ASSERT_TRUE(s->Send("ab\x03" "c\r"));
+  ASSERT_TRUE(s->WaitForText("Got [abc]")) << s->Dump();
+  // Ctrl-Z and Ctrl-Q reach the door: no suspend, no flow control.
+  ASSERT_TRUE(s->Send("\x1a"));
+  ASSERT_TRUE(s->WaitForText("Key 26")) << s->Dump();
+  ASSERT_TRUE(s->Send("\x11"));
+  ASSERT_TRUE(s->WaitForText("Key 17")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kUp));
+  ASSERT_TRUE(s->WaitForText("Key 72 ext")) << s->Dump();
+  ASSERT_TRUE(s->Send("\x1b"));
+  ASSERT_TRUE(s->WaitForText("Key 27")) << s->Dump();
+  ASSERT_TRUE(s->Send(kAltD));
+  ASSERT_TRUE(s->WaitForRowText(25, "Time left: 59 min")) << s->Dump();
+
+  ASSERT_TRUE(s->Send(kAltH));
+  const ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.code, 0) << end;
+  EXPECT_EQ(Hooks(), "hook 0\n");
+  const std::string out = s->Output();
+  const size_t message = out.find("Probe ended with 0");
+  ASSERT_NE(message, std::string::npos) << s->Dump();
+  // The scroll region is given back after the exit message.
+  EXPECT_NE(out.find("\x1b[r", message), std::string::npos);
+  EXPECT_TRUE(s->CursorVisible());
+}
+
+TEST_F(KitOnRealMachine, ConsoleOutsideUtf8GetsTheCp437Bytes) {
+  PtyOptions options = Probe({"local"});
+  options.lang = "C";
+  auto s = Start(options);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText(kShades)) << s->Dump();
+  EXPECT_NE(s->Output().find("Probe ready \xb0\xb1\xb2 \xc9\xcd\xbb"), std::string::npos);
+  ASSERT_TRUE(s->Send(kAltH));
+  EXPECT_EQ(s->WaitForExit().code, 0);
+}
+
+constexpr const char kRemoteDorinfo[] =
+    "The Board\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n50\r\n45\r\n";
+
+TEST_F(KitOnRealMachine, CallerOnStandardInputAndOutputGetsCp437AndHangingUpIsCode1) {
+  WriteBytes(dir / "DORINFO1.DEF", kRemoteDorinfo);
+  auto line = CallerLine::Pipes();
+  PtyOptions options = Probe({"dorinfo", dir.path() + "/"});
+  options.caller = line.get();
+  auto s = Start(options);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();
+  ASSERT_TRUE(line->Send("Jo\r"));
+  ASSERT_TRUE(line->WaitForText("Got [Jo]")) << line->Dump();
+  // Bytes go to the caller as they are: 0xFF is not doubled on a pipe.
+  EXPECT_NE(line->Output().find("Got [Jo] \xff|"), std::string::npos);
+  line->HangUp();
+  const ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.code, 1) << end;
+  EXPECT_EQ(Hooks(), "hook 1\n");
+  // No local console: the exit line went to standard error (the terminal).
+  EXPECT_TRUE(s->WaitForText("Probe ended with 1")) << s->Dump();
+}
+
+TEST_F(KitOnRealMachine, SigtermAndSighupEndThroughTheExitRoutineWithCode1) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    std::remove(HookFile().c_str());
+    WriteBytes(dir / "DORINFO1.DEF", kRemoteDorinfo);
+    auto line = CallerLine::Pipes();
+    PtyOptions options = Probe({"dorinfo", dir.path() + "/"});
+    options.caller = line.get();
+    auto s = Start(options);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(line->WaitForText("Name:")) << line->Dump();
+    s->Kill(sig);
+    const ExitResult end = s->WaitForExit();
+    EXPECT_EQ(end.code, 1) << "signal " << sig << ": " << end;
+    EXPECT_EQ(Hooks(), "hook 1\n") << "signal " << sig;
+  }
+}
+
+TEST_F(KitOnRealMachine, Door32SocketDropsTelnetCommandsAndKeepsTheTerminalAsConsole) {
+  auto line = CallerLine::SocketPair();
+  WriteBytes(dir / "DOOR32.SYS", "2\r\n7\r\n38400\r\nMystic\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n1\r\n");
+  PtyOptions options = Probe({"door32", dir.path() + "/"});
+  options.fds = {{line->child_in(), 7}};
+  auto s = Start(options);
+  ASSERT_TRUE(s);
+  line->CloseChildEnds();
+  ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();
+  ASSERT_TRUE(s->WaitForText(kShades)) << s->Dump();
+  ASSERT_TRUE(s->WaitForRowText(24, "Jane Doe of Unknown")) << s->Dump();
+  // Telnet negotiation mixed into the typing, and a telnet line end.
+  ASSERT_TRUE(line->Send(std::string("J\xff\xfb\x01\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0x\r\n", 17)));
+  ASSERT_TRUE(line->WaitForText("Got [Jx]")) << line->Dump();
+  // The byte 255 goes out doubled, as telnet wants it.
+  EXPECT_NE(line->Output().find("Got [Jx] \xff\xff|"), std::string::npos);
+  // The LF of the telnet line end was no key: the next key reported is ours.
+  ASSERT_TRUE(line->Send("q"));
+  ASSERT_TRUE(line->WaitForText("Key 113")) << line->Dump();
+  EXPECT_EQ(line->ScreenText().find("Key 10"), std::string::npos);
+  ASSERT_TRUE(s->Send(kAltH));
+  EXPECT_EQ(s->WaitForExit().code, 0);
+  EXPECT_EQ(Hooks(), "hook 0\n");
+}
+
+TEST_F(KitOnRealMachine, Door32HandleThatIsNoSocketFallsBackToStandardInputAndOutput) {
+  WriteBytes(dir / "DOOR32.SYS", "2\r\n-1\r\n38400\r\nMystic\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n1\r\n");
+  auto line = CallerLine::Pipes();
+  PtyOptions options = Probe({"door32", dir.path() + "/"});
+  options.caller = line.get();
+  auto s = Start(options);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();
+  line->HangUp();
+  EXPECT_EQ(s->WaitForExit().code, 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TKW_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TKW_UNDER_ASAN 1
+#endif
+#endif
+
+TEST_F(KitOnRealMachine, FiveQuietMinutesOnASpedUpClockAreCode3WithBells) {
+#ifdef TKW_UNDER_ASAN
+  GTEST_SKIP() << "faketime's preload does not mix with the address sanitizer";
+#else
+  PtyOptions options = Probe({"local"});
+  options.argv.insert(options.argv.begin(), {"faketime", "-f", "+0 x60"});
+  auto s = Start(options);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Name:")) << s->Dump();
+  const ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.code, 3) << end << s->Dump();
+  EXPECT_EQ(Hooks(), "hook 3\n");
+  const std::string out = s->Output();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 4);
+  EXPECT_NE(out.find("Time left: 56 min"), std::string::npos);
+#endif
+}
+
+}  // namespace
+}  // namespace tkw::ptytest
