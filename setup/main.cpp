@@ -82,7 +82,11 @@ int main(int argc, char** argv) {
 
   // The one way out: the screen cleared, the terminal as it was, then the
   // line for the console.
+  // The cursor is left home on the cleared screen, where the console line
+  // (if any) then goes.
   ui.screen().Clear();
+  ui.screen().SetCursor(1, 1);
+  ui.screen().SetCursorVisible(true);
   ui.Refresh();
   session.Restore();
   switch (result.End) {

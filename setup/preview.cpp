@@ -18,6 +18,8 @@ constexpr std::string_view kSampleText =
     "Some sample text. I'm sure your bulletins are much better! 12345678901234567890";
 static_assert(kSampleText.size() == 79);
 
+constexpr std::string_view kHomeAndPlainColours = "\x1b[0m\x1b[H";
+
 void Sample(SetupState& st, int k, std::string_view text) {
   const ConfigRecord& c = st.Config;
   const std::size_t i = static_cast<std::size_t>(k);
@@ -42,7 +44,12 @@ Status RunPreview(SetupState& st) {
   screen::Screen& s = st.Ui.screen();
   s.Clear();
   st.Ui.Refresh();
-  if (st.Platform.WriteStream) st.Platform.WriteStream(bytes);
+  if (st.Platform.WriteStream) {
+    // A cleared PC screen has its cursor home and the default colours, and
+    // the template is drawn from there.
+    st.Platform.WriteStream(kHomeAndPlainColours);
+    st.Platform.WriteStream(bytes);
+  }
 
   // The terminal has drawn the template; the model learns what it shows, so
   // that putting cells back (row 24 under the message below) brings back the

@@ -774,7 +774,7 @@ TEST_F(SetupTest, PreviewSendsTheTemplateUpToCtrlZAndKeepsItUnderTheMessage) {
     EXPECT_EQ(AttrAt(25, 24), Attr(6, 1));
   });
   RunPreview(*st_);
-  EXPECT_EQ(streamed_, shown);
+  EXPECT_EQ(streamed_, "\x1b[0m\x1b[H" + shown);
 }
 
 TEST_F(SetupTest, PreviewOfADirectoryIsAnIoError) {

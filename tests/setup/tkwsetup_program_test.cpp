@@ -1,0 +1,287 @@
+// build/tkwsetup as a sysop runs it: on an 80 x 25 pseudo-terminal, read
+// through a terminal emulator, in a fresh directory per test.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/config.h"
+#include "common/dates.h"
+#include "screen/input.h"
+#include "screen/widgets.h"
+#include "setup/setup.h"
+#include "tests/harness/pty_session.h"
+
+namespace tkw::ptytest {
+namespace {
+
+std::string Setup() { return std::string(TKW_BINARY_DIR) + "/tkwsetup"; }
+
+std::unique_ptr<PtySession> StartSetup(const TempDir& dir, std::vector<std::string> params, int columns = 80,
+                                       int rows = 25) {
+  PtyOptions options;
+  options.argv = {Setup()};
+  options.argv.insert(options.argv.end(), params.begin(), params.end());
+  options.cwd = dir.path();
+  options.columns = columns;
+  options.rows = rows;
+  std::string error;
+  auto session = PtySession::Start(options, &error);
+  EXPECT_TRUE(session) << error;
+  return session;
+}
+
+std::string Encoded(const ConfigRecord& cfg) {
+  ConfigBytes bytes{};
+  EncodeConfig(cfg, bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+ConfigRecord Defaults() {
+  ConfigRecord cfg;
+  SetConfigDefaults(&cfg);
+  return cfg;
+}
+
+// Where the main menu's box lies, as the program lays it out.
+screen::MenuLayout MainMenuBox() {
+  screen::ScriptedKeys keys;
+  screen::Ui ui(&keys, nullptr);
+  setup::SetupState st(ui, setup::SetupPlatform{});
+  setup::BuildMainMenu(st);
+  return screen::LayoutMenu(st.MainMenu);
+}
+
+// The terminal as the program found it: mouse reporting off, cursor shown.
+void ExpectTerminalRestored(PtySession& s) {
+  EXPECT_EQ(s.MouseMode(), 0) << s.Dump();
+  EXPECT_TRUE(s.CursorVisible()) << s.Dump();
+}
+
+TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
+  TempDir dir;
+  const uint16_t before = TodayDayNumber();
+  auto s = StartSetup(dir, {});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForTextAt(12, 21, " New configuration file? ")) << s->Dump();
+  ASSERT_TRUE(s->WaitForTextAt(12, 46, "CONFIG.TKW  ")) << s->Dump();
+  EXPECT_NE(s->ScreenRow(25).find("Setup 1.50"), std::string::npos) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEnter));
+  ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+  ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEnd));
+  ASSERT_TRUE(s->Send(key::kEnter));
+  const ExitResult r = s->WaitForExit();
+  EXPECT_EQ(r.code, 0) << r << s->Dump();
+  ExpectTerminalRestored(*s);
+  EXPECT_EQ(s->ScreenText().find("Main Menu"), std::string::npos) << s->Dump();
+
+  const std::string bytes = dir.Read("CONFIG.TKW");
+  ASSERT_EQ(bytes.size(), 1209u);
+  ConfigRecord expected = Defaults();
+  const uint16_t after = TodayDayNumber();
+  expected.LastSaveDay = before;
+  if (bytes != Encoded(expected)) expected.LastSaveDay = after;  // the run crossed midnight
+  EXPECT_EQ(bytes, Encoded(expected));
+}
+
+TEST(TkwsetupProgramTest, EscOnTheMenuLeavesTheFileUntouched) {
+  TempDir dir;
+  ConfigRecord cfg = Defaults();
+  cfg.SysopName = "Olga Original";
+  cfg.LastSaveDay = 12345;
+  const std::string original = Encoded(cfg);
+  ASSERT_TRUE(dir.Write("CONFIG.TKW", original));
+  auto s = StartSetup(dir, {"CONFIG.TKW"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+  // Change the sysop's name on its screen, keep it with F10, then leave.
+  ASSERT_TRUE(s->Send(key::kEnter));
+  ASSERT_TRUE(s->WaitForTextAt(7, 35, "Olga Original")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::Alt('d') + "Someone Else"));
+  ASSERT_TRUE(s->WaitForTextAt(7, 35, "Someone Else ")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kF10));
+  ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEsc));
+  const ExitResult r = s->WaitForExit();
+  EXPECT_EQ(r.code, 0) << r << s->Dump();
+  ExpectTerminalRestored(*s);
+  EXPECT_EQ(dir.Read("CONFIG.TKW"), original);
+}
+
+TEST(TkwsetupProgramTest, PreviewShowsTheSamplesAtTheConfiguredCellsInTheConfiguredColours) {
+  TempDir dir;
+  ConfigRecord cfg = Defaults();
+  cfg.SysopName = "Pat Preview";
+  cfg.AnsiInputFile = "HEAD.ANS";
+  cfg.ItemX[1] = 5;
+  cfg.ItemY[1] = 4;
+  cfg.ItemFg[1] = 14;
+  cfg.ItemBg[1] = 4;
+  cfg.ItemX[8] = 10;
+  cfg.ItemY[8] = 12;
+  cfg.ItemX[9] = 30;
+  cfg.ItemY[9] = 14;
+  cfg.ItemFg[8] = 10;
+  cfg.ItemBg[8] = 1;
+  ASSERT_TRUE(dir.Write("CONFIG.TKW", Encoded(cfg)));
+  // A header in yellow on blue with a CP437 corner, and data after a Ctrl-Z
+  // that must not show.
+  ASSERT_TRUE(dir.Write("HEAD.ANS", "\x1b[1;33;44m\xC9\xCD HEADER \xCD\xBB\x1b[0m\r\n\x1a\x1b[10;1HHIDDEN"));
+  auto s = StartSetup(dir, {"CONFIG.TKW"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Preview Bulletin")) << s->Dump();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(s->Send(key::kDown));
+  ASSERT_TRUE(s->Send(key::kEnter));
+  ASSERT_TRUE(s->WaitForTextAt(24, 20, "Press any key to return to the Main Menu.")) << s->Dump();
+
+  EXPECT_EQ(s->RowText(1, 1, 13), "\u2554\u2550 HEADER \u2550\u2557 ") << s->Dump();
+  EXPECT_EQ(s->CellAt(1, 4).fg, 14);
+  EXPECT_EQ(s->CellAt(1, 4).bg, 1);
+  EXPECT_EQ(s->ScreenText().find("HIDDEN"), std::string::npos) << s->Dump();
+  EXPECT_EQ(s->ScreenText().find("Save Configuration"), std::string::npos) << s->Dump();
+
+  EXPECT_EQ(s->RowText(4, 5, 11), "Pat Preview");
+  EXPECT_EQ(s->CellAt(4, 5).fg, 14);
+  EXPECT_EQ(s->CellAt(4, 5).bg, 4);
+  EXPECT_EQ(s->RowText(3, 8, 26), "All users of this cool BBS");
+  EXPECT_EQ(s->CellAt(3, 8).fg, 15);
+  EXPECT_EQ(s->CellAt(3, 8).bg, 2);
+  EXPECT_EQ(s->RowText(5, 13, 29), "A Sample Bulletin by Quillfen");
+  EXPECT_EQ(s->CellAt(5, 13).bg, 1);
+  EXPECT_EQ(s->RowText(2, 70, 8), "10/10/91");
+  EXPECT_EQ(s->RowText(3, 70, 8), "10/10/94");
+  EXPECT_EQ(s->RowText(5, 70, 6), "1 of 8");
+  EXPECT_EQ(s->RowText(21, 3, 25), " <ENTER>=Next <S> Aborts ");
+  for (int row = 12; row <= 14; ++row) {
+    EXPECT_EQ(s->RowText(row, 10, 22), "Some sample text. I'm ") << s->Dump();
+    EXPECT_EQ(s->CellAt(row, 10).fg, 10);
+    EXPECT_EQ(s->CellAt(row, 10).bg, 1);
+    EXPECT_NE(s->CellAt(row, 31).bg, 1);
+  }
+  EXPECT_EQ(s->RowText(11, 10, 4), "    ");
+  EXPECT_EQ(s->CellAt(24, 20).fg, 12);
+  EXPECT_EQ(s->CellAt(24, 20).bg, 4);
+
+  ASSERT_TRUE(s->Send(" "));
+  ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+  ASSERT_TRUE(s->WaitForTextGone("HEADER")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEsc));
+  EXPECT_EQ(s->WaitForExit().code, 0) << s->Dump();
+  ConfigRecord after;
+  ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &after).ok());
+  EXPECT_EQ(after, cfg);
+}
+
+// The letters wander for a good many steps; at every screen the emulator
+// shows, the menu box and row 25 are exactly as the menu drew them.
+TEST(TkwsetupProgramTest, TheAnimationNeverWritesIntoTheMenuBox) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write("CONFIG.TKW", Encoded(Defaults())));
+  auto s = StartSetup(dir, {"CONFIG.TKW"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
+  const screen::MenuLayout box = MainMenuBox();
+  std::vector<std::string> box_rows;
+  for (int r = box.y1; r <= box.y2; ++r) box_rows.push_back(s->RowText(r, box.x1, box.x2 - box.x1 + 1));
+  const std::string row25 = s->ScreenRow(25);
+  std::vector<std::pair<int, int>> box_colours;
+  for (int r = box.y1; r <= box.y2; ++r) {
+    for (int c = box.x1; c <= box.x2; ++c) box_colours.push_back({s->CellAt(r, c).fg, s->CellAt(r, c).bg});
+  }
+
+  std::set<std::pair<int, int>> seen;  // where a wandering T was seen
+  int violations = 0;
+  std::string first_violation;
+  const bool wandered = s->WaitFor([&](const VirtualScreen& v) {
+    for (int r = box.y1; r <= box.y2; ++r) {
+      if (v.RowText(r, box.x1, box.x2 - box.x1 + 1) != box_rows[static_cast<std::size_t>(r - box.y1)]) {
+        if (violations++ == 0) first_violation = v.Dump();
+      }
+      for (int c = box.x1; c <= box.x2; ++c) {
+        const Cell cell = v.CellAt(r, c);
+        const auto& want = box_colours[static_cast<std::size_t>((r - box.y1) * (box.x2 - box.x1 + 1) + (c - box.x1))];
+        if (cell.fg != want.first || cell.bg != want.second) {
+          if (violations++ == 0) first_violation = v.Dump();
+        }
+      }
+    }
+    if (v.Row(25) != row25 && violations++ == 0) first_violation = v.Dump();
+    for (int r = 1; r <= 24; ++r) {
+      for (int c = 1; c <= 78; ++c) {
+        const Cell cell = v.CellAt(r, c);
+        if (cell.text == "T" && cell.fg == 15 && cell.bg == 3 && v.CellAt(r, c + 1).text == "K") {
+          seen.insert({r, c});
+        }
+      }
+    }
+    return seen.size() >= 40;
+  });
+  EXPECT_TRUE(wandered) << seen.size() << " positions seen\n" << s->Dump();
+  EXPECT_EQ(violations, 0) << first_violation;
+
+  ASSERT_TRUE(s->Send(key::kEsc));
+  EXPECT_EQ(s->WaitForExit().code, 0) << s->Dump();
+}
+
+TEST(TkwsetupProgramTest, MouseMovesTheBarAndChooses) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write("CONFIG.TKW", Encoded(Defaults())));
+  auto s = StartSetup(dir, {"CONFIG.TKW"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
+  ASSERT_TRUE(s->WaitFor([](const VirtualScreen& v) { return v.MouseMode() != 0; })) << s->Dump();
+  ASSERT_TRUE(s->Send(key::MouseMove(40, 10)));
+  ASSERT_TRUE(s->Send(key::MouseMove(40, 11)));
+  ASSERT_TRUE(s->Send(key::MousePress(0, 40, 11)));
+  ASSERT_TRUE(s->WaitForRowText(1, "Filenames and Paths")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::MousePress(2, 40, 11)));  // the right button is Esc
+  ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEsc));
+  EXPECT_EQ(s->WaitForExit().code, 0) << s->Dump();
+}
+
+TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
+  TempDir dir;
+  auto s = StartSetup(dir, {"NODIR/X.TKW"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForTextAt(12, 46, "NODIR/X.TKW ")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEnter));
+  ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEnd));
+  ASSERT_TRUE(s->Send(key::kEnter));
+  const ExitResult r = s->WaitForExit();
+  EXPECT_EQ(r.code, 0) << r << s->Dump();
+  EXPECT_TRUE(s->WaitForRowText(1, "Error saving to file: NODIR/X.TKW")) << s->Dump();
+  ExpectTerminalRestored(*s);
+}
+
+TEST(TkwsetupProgramTest, ATooSmallTerminalGetsAMessageAndIsLeftAlone) {
+  TempDir dir;
+  auto s = StartSetup(dir, {}, 64, 20);
+  ASSERT_TRUE(s);
+  const ExitResult r = s->WaitForExit();
+  EXPECT_NE(r.code, 0) << r;
+  EXPECT_TRUE(s->WaitForText("80 x 25")) << s->Dump();
+  EXPECT_EQ(s->Output().find('\x1b'), std::string::npos);  // no mode, colour or cursor change
+  EXPECT_EQ(dir.Read("CONFIG.TKW"), "");
+}
+
+TEST(TkwsetupProgramTest, ASignalRestoresTheTerminal) {
+  TempDir dir;
+  auto s = StartSetup(dir, {});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("New configuration file?")) << s->Dump();
+  ASSERT_TRUE(s->WaitFor([](const VirtualScreen& v) { return v.MouseMode() != 0; })) << s->Dump();
+  s->Kill(SIGTERM);
+  const ExitResult r = s->WaitForExit();
+  EXPECT_TRUE(r.exited()) << r;
+  ExpectTerminalRestored(*s);
+  EXPECT_EQ(dir.Read("CONFIG.TKW"), "");
+}
+
+}  // namespace
+}  // namespace tkw::ptytest
