@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdlib>
@@ -158,6 +161,38 @@ TEST_F(PtyTest, SignalPathRestores) {
   ASSERT_EQ(tcsetattr(slave_, TCSANOW, &t), 0);
   RestoreTerminalsFromSignal();
   EXPECT_FALSE(Modes().c_lflag & ECHO);
+}
+
+void RestoreAndExit(int) {
+  RestoreTerminalsFromSignal();
+  _exit(3);
+}
+
+TEST_F(PtyTest, RestoredFromARealSignalHandler) {
+  const termios cooked = Modes();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGTERM, RestoreAndExit);
+    RawMode raw;
+    if (raw.Enter(slave_) != 0) _exit(1);
+    [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_FALSE(Modes().c_lflag & ECHO);  // the child's raw mode
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(Modes().c_lflag, cooked.c_lflag);
+  EXPECT_EQ(Modes().c_iflag, cooked.c_iflag);
 }
 
 TEST_F(PtyTest, ManyRawTerminalsStillRestore) {
