@@ -283,7 +283,8 @@ class FormRun {
     if (check == NumberCheck::kOk) return true;
     const KeyEvent key = Message(check == NumberCheck::kNotANumber ? std::string(kInvalidNumberMessage)
                                                                    : RangeMessage(f.value.lo(), f.value.hi()));
-    if (IsChar(key, 27)) {
+    // The right button is the form's Esc, here as everywhere.
+    if (IsChar(key, 27) || IsMousePress(key, 2)) {
       Text(active_) = Limited(active_, f.value.Load());
       Draw(active_, true);
       PlaceCursorAfterText();

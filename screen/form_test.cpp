@@ -124,6 +124,12 @@ TEST(FormTest, EscAtMessageAfterEditRestoresPreviousValue) {
   EXPECT_EQ(t.Run(), FormEnd::kF10);
   EXPECT_EQ(TextAt(t.keys.Shot(6), 29, 3, 3), "3  ");
   EXPECT_EQ(t.p.per_user, 3);
+
+  ParamsForm mouse;  // the right button at the message is Esc too
+  mouse.keys.Text("99").Mouse(term::MouseAction::kPress, 2, 1, 1).Ext(scan::kF10);
+  EXPECT_EQ(mouse.Run(), FormEnd::kF10);
+  EXPECT_EQ(TextAt(mouse.keys.Shot(3), 29, 3, 3), "3  ");
+  EXPECT_EQ(mouse.p.per_user, 3);
 }
 
 TEST(FormTest, NotANumberMessage) {

@@ -8,9 +8,10 @@ namespace tkw::screen {
 namespace {
 
 // Mouse reporting: every motion and button (1003) in SGR coordinates (1006),
-// which also reach past column 223.
-constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
-constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l";
+// which also reach past column 223. Button reports (1000) go first for
+// terminals that know only those; 1003 then widens them where it is known.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 // No line wrap, so writing the last column never scrolls the screen.
 constexpr char kWrapOff[] = "\x1b[?7l";
 constexpr char kWrapOn[] = "\x1b[?7h";
