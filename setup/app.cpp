@@ -59,6 +59,18 @@ void BuildMainMenu(SetupState& st) {
   st.MainMenu.colors = screen::MenuColors{};
 }
 
+void InstallMenuAnimation(SetupState& st) {
+  screen::Ui& ui = st.Ui;
+  // The letters pause 60 ms on their own; the keyboard wait adds only a
+  // short poll between steps.
+  ui.SetIdleRoutine(
+      [&st, &ui]() {
+        MenuIdleAnimation(
+            st.Animation, ui.screen(), [&ui]() { ui.Refresh(); }, [&ui](int ms) { return ui.WaitKeyFor(ms); });
+      },
+      1);
+}
+
 bool ShowMainMenu(SetupState& st) {
   st.Animation.Active = true;
   DrawSetupFrame(st.Ui.screen(), "", kMenuBackground);
@@ -86,13 +98,7 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
   BuildMainMenu(st);
 
   st.Animation = StartAnimation(st.Platform.Seed);
-  screen::Ui& ui = st.Ui;
-  st.Ui.SetIdleRoutine(
-      [&st, &ui]() {
-        MenuIdleAnimation(
-            st.Animation, ui.screen(), [&ui]() { ui.Refresh(); }, [&ui](int ms) { return ui.WaitKeyFor(ms); });
-      },
-      1);
+  InstallMenuAnimation(st);
 
   for (;;) {
     if (!ShowMainMenu(st)) break;

@@ -74,6 +74,7 @@ AnimationState StartAnimation(unsigned seed) {
 void MenuIdleAnimation(AnimationState& anim, screen::Screen& s, const std::function<void()>& present,
                        const std::function<bool(int max_ms)>& wait_for_key) {
   if (!anim.Active) return;
+  ++anim.Steps;
   static constexpr char kLetters[] = "TKW";
   std::array<screen::Cell, 3> under{};
   for (int i = 0; i < 3; ++i) {

@@ -2,6 +2,7 @@
 // that wander over the menu screen while it waits.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -35,6 +36,7 @@ struct AnimationState {
   bool Right = true;
   bool Down = true;
   bool Active = false;
+  unsigned long Steps = 0;  // steps taken so far, for measuring the animation's cost
 };
 
 // The start: X from 1 to 76 and Y from 2 to 23, from a generator seeded with

@@ -103,6 +103,8 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name);
 Status SelectConfigFile(SetupState& st, const std::string& command_line_name);
 void BuildForms(SetupState& st);
 void BuildMainMenu(SetupState& st);
+// Makes MenuIdleAnimation the keyboard's idle routine.
+void InstallMenuAnimation(SetupState& st);
 // One pass of the main menu; false when the menu was left with Esc.
 bool ShowMainMenu(SetupState& st);
 
