@@ -28,9 +28,9 @@ class Ui {
   void Refresh();
 
   // The keyboard's idle routine, run over and over while GetKey waits with
-  // no key pressed: at least every interval_ms, and never in a busy loop (the
-  // wait between runs is a poll with that time-out). An empty function
-  // removes it.
+  // no key pressed: once after every interval_ms without a key. The wait
+  // between runs is a poll with that time-out, never a busy loop. An empty
+  // function removes it.
   void SetIdleRoutine(std::function<void()> routine, int interval_ms = 10);
 
   // Refreshes, then waits for one key (or mouse report), running the idle
