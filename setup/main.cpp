@@ -15,7 +15,7 @@ namespace {
 
 // What TerminalSession::Restore undoes, for the one path that cannot run it:
 // a signal. Mouse reporting off, colours reset, cursor shown, line wrap on.
-constexpr char kTerminalReset[] = "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?7h\r\n";
+constexpr char kTerminalReset[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h\r\n";
 
 extern "C" void OnFatalSignal(int sig) {
   ssize_t ignored = ::write(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
