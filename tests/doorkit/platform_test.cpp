@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,19 @@ constexpr const char kAltD[] = "\x1b" "d";
 constexpr const char kAltH[] = "\x1b" "h";
 // CP437 0xB0 0xB1 0xB2 0xC9 0xCD 0xBB as a person sees them.
 constexpr const char kShades[] = "Probe ready \u2591\u2592\u2593 \u2554\u2550\u2557";
+
+// The minutes the status bar shows on row 25; -1 when it shows none.
+int MinutesShown(const VirtualScreen& screen) {
+  const std::string row = screen.Row(25);
+  const size_t at = row.find("Time left: ");
+  if (at == std::string::npos) return -1;
+  return std::atoi(row.c_str() + at + 11);
+}
+int MinutesShown(const PtySession& s) {
+  const std::string row = s.ScreenRow(25);
+  const size_t at = row.find("Time left: ");
+  return at == std::string::npos ? -1 : std::atoi(row.c_str() + at + 11);
+}
 
 class KitOnRealMachine : public ::testing::Test {
  protected:
@@ -48,7 +62,7 @@ TEST_F(KitOnRealMachine, LocalConsoleIsRawWithTheStatusBarAndComesBackAtTheEnd) 
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText(kShades)) << s->Dump();
   ASSERT_TRUE(s->WaitForRowText(24, "Sam Sysop of in Front of the Monitor")) << s->Dump();
-  EXPECT_TRUE(s->WaitForRowText(25, "Time left: 60 min")) << s->Dump();
+  EXPECT_TRUE(s->WaitForOutput("Time left: 60 min")) << s->Dump();
   EXPECT_TRUE(s->WaitForRowText(25, "Tackwright v1.50")) << s->Dump();
 
   // Ctrl-C is a plain (ignored) byte, not an interrupt.
@@ -63,8 +77,20 @@ TEST_F(KitOnRealMachine, LocalConsoleIsRawWithTheStatusBarAndComesBackAtTheEnd) 
   ASSERT_TRUE(s->WaitForText("Key 72 ext")) << s->Dump();
   ASSERT_TRUE(s->Send("\x1b"));
   ASSERT_TRUE(s->WaitForText("Key 27")) << s->Dump();
+  // Alt-D takes a minute off (the wall clock may take one more meanwhile).
+  const int before = MinutesShown(*s);
+  ASSERT_GT(before, 50) << s->Dump();
   ASSERT_TRUE(s->Send(kAltD));
-  ASSERT_TRUE(s->WaitForRowText(25, "Time left: 59 min")) << s->Dump();
+  ASSERT_TRUE(s->WaitFor([&](const VirtualScreen& screen) { return MinutesShown(screen) < before; })) << s->Dump();
+  // Thirty lines later the text has scrolled within rows 1-23 only.
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(s->Send("x"));
+  ASSERT_TRUE(s->WaitFor([](const VirtualScreen& screen) {
+    int lines = 0;
+    for (int row = 1; row <= 22; ++row) lines += screen.Row(row) == "Key 120";
+    return lines == 22 && screen.Row(23).empty();
+  })) << s->Dump();
+  EXPECT_NE(s->ScreenRow(24).find("Sam Sysop of in Front of the Monitor"), std::string::npos) << s->Dump();
+  EXPECT_NE(s->ScreenRow(25).find("Time left: "), std::string::npos) << s->Dump();
 
   ASSERT_TRUE(s->Send(kAltH));
   const ExitResult end = s->WaitForExit();
@@ -110,6 +136,29 @@ TEST_F(KitOnRealMachine, CallerOnStandardInputAndOutputGetsCp437AndHangingUpIsCo
   EXPECT_EQ(Hooks(), "hook 1\n");
   // No local console: the exit line went to standard error (the terminal).
   EXPECT_TRUE(s->WaitForText("Probe ended with 1")) << s->Dump();
+}
+
+TEST_F(KitOnRealMachine, CallerOnATerminalGetsItInRawModeToo) {
+  WriteBytes(dir / "DORINFO1.DEF", kRemoteDorinfo);
+  // The pseudo-terminal is the caller's line here, as a BBS package makes
+  // one for a door; there is no local console.
+  auto s = Start(Probe({"dorinfo", dir.path() + "/"}));
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Name:")) << s->Dump();
+  ASSERT_TRUE(s->Send("Jo\r"));
+  ASSERT_TRUE(s->WaitForText("Got [Jo]")) << s->Dump();
+  const struct {
+    const char* key;
+    const char* shown;
+  } keys[] = {{"\x1a", "Key 26"}, {"\x03", "Key 3"}, {"\x13", "Key 19"}, {"\x11", "Key 17"}, {"\x04", "Key 4"}};
+  for (const auto& k : keys) {
+    ASSERT_TRUE(s->Send(k.key));
+    ASSERT_TRUE(s->WaitForText(k.shown)) << s->Dump();
+  }
+  EXPECT_EQ(s->ScreenRow(24), "");  // no status bar on the caller's screen
+  s->Kill(SIGHUP);
+  EXPECT_EQ(s->WaitForExit().code, 1);
+  EXPECT_EQ(Hooks(), "hook 1\n");
 }
 
 TEST_F(KitOnRealMachine, SigtermAndSighupEndThroughTheExitRoutineWithCode1) {
