@@ -1,6 +1,7 @@
 #include "screen/form.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "screen/widgets.h"
@@ -381,6 +382,17 @@ class FormRun {
     Enter(FirstUsable(1));
   }
 
+  // One move per step of a mouse report, stopping where a field's check
+  // keeps it active.
+  void MouseMoves(int steps, int Neighbours::*back, int Neighbours::*forward) {
+    for (int i = 0; i < std::abs(steps); ++i) {
+      const int before = active_;
+      const Neighbours& nb = Field(active_).neighbours;
+      MoveTo(steps < 0 ? nb.*back : nb.*forward);
+      if (active_ == before) break;
+    }
+  }
+
   FormEnd Loop() {
     for (;;) {
       ShowCursor();
@@ -393,10 +405,8 @@ class FormRun {
           return FormEnd::kEsc;
         } else {
           const MouseStep step = ui_.TrackMouse(key);
-          if (step.rows < 0) MoveTo(nb.up);
-          if (step.rows > 0) MoveTo(nb.down);
-          if (step.columns < 0) MoveTo(nb.left);
-          if (step.columns > 0) MoveTo(nb.right);
+          MouseMoves(step.rows, &Neighbours::up, &Neighbours::down);
+          MouseMoves(step.columns, &Neighbours::left, &Neighbours::right);
         }
         continue;
       }

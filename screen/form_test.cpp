@@ -363,14 +363,26 @@ TEST(FormTest, MouseMovesButtonsAndClosedInput) {
   t.keys.Mouse(MouseAction::kMove, 3, 11, 10);  // up: field 2
   t.keys.Mouse(MouseAction::kPress, 0, 11, 10);  // left button: Enter, field 3
   t.keys.Mouse(MouseAction::kRelease, 0, 11, 10);
+  t.keys.Mouse(MouseAction::kMove, 3, 11, 13);  // three rows down: field 6
+  t.keys.Mouse(MouseAction::kMove, 3, 9, 13);   // two columns left: field 4
   t.keys.Mouse(MouseAction::kPress, 2, 11, 10);  // right button: Esc
   EXPECT_EQ(t.Run(), FormEnd::kEsc);
+  EXPECT_EQ(t.ActiveAt(7), 6);
+  EXPECT_EQ(t.ActiveAt(8), 4);
   EXPECT_EQ(t.ActiveAt(1), 1);
   EXPECT_EQ(t.ActiveAt(2), 2);
   EXPECT_EQ(t.ActiveAt(3), 3);
   EXPECT_EQ(t.ActiveAt(4), 2);
   EXPECT_EQ(t.ActiveAt(5), 3);
   EXPECT_TRUE(t.keys.empty());
+
+  ParamsForm check;  // a failed check ends a many-row move at the field
+  check.keys.Ext(scan::kAltD).Char('0').Mouse(MouseAction::kMove, 3, 10, 10).Mouse(MouseAction::kMove, 3, 10, 13);
+  check.keys.Char(' ').Esc();
+  EXPECT_EQ(check.Run(), FormEnd::kEsc);
+  EXPECT_EQ(TextAt(check.keys.Shot(4), 8, 24, 5), "Error");
+  EXPECT_EQ(check.ActiveAt(5), 1);
+  EXPECT_EQ(check.keys.shot_count(), 6u);
 
   ParamsForm closed;  // a script that runs out ends the form like Esc
   closed.keys.Char('9');

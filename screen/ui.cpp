@@ -76,9 +76,9 @@ MouseStep Ui::TrackMouse(const KeyEvent& key) {
   const int row = key.mouse_row;
   if (mouse_row_ != 0 && key.mouse_action == term::MouseAction::kMove) {
     if (row != mouse_row_) {
-      step.rows = row < mouse_row_ ? -1 : 1;
-    } else if (column != mouse_column_) {
-      step.columns = column < mouse_column_ ? -1 : 1;
+      step.rows = row - mouse_row_;
+    } else {
+      step.columns = column - mouse_column_;
     }
   }
   mouse_column_ = column;

@@ -10,10 +10,10 @@
 
 namespace tkw::screen {
 
-// Which way a mouse report moved, in whole steps (-1, 0, 1 per axis).
+// How far a mouse report moved: one step per row or column crossed.
 struct MouseStep {
-  int rows = 0;     // -1 up, 1 down
-  int columns = 0;  // -1 left, 1 right
+  int rows = 0;     // negative up, positive down
+  int columns = 0;  // negative left, positive right
 };
 
 class Ui {
@@ -49,9 +49,10 @@ class Ui {
   // releases do not count. Returns what was pressed.
   KeyEvent WaitAnyKey();
 
-  // The direction of a mouse move report relative to the last report seen
-  // (the first report only sets the position). Wheel up and down count as
-  // one row up and down. A vertical move wins when both axes changed.
+  // The move of a mouse report relative to the last report seen (the first
+  // report only sets the position): each row is one step up or down, each
+  // column one step left or right; when both changed only the rows count.
+  // Wheel up and down count as one row up and down.
   MouseStep TrackMouse(const KeyEvent& key);
 
   bool input_closed() const { return input_closed_; }

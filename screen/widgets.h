@@ -66,8 +66,8 @@ enum class MenuResult : uint8_t { kChosen, kEscape };
 // Shows the menu with the bar on *current and waits for a choice. Up and
 // Left go to the previous entry, Down, Right and Space to the next (both
 // wrapping), Home to the first, End to the last; Enter chooses; Esc leaves
-// with kEscape. A mouse move up or down moves the bar one entry without
-// wrapping; the left button chooses, the right button is Esc. Other keys do
+// with kEscape. Each row the mouse moves up or down moves the bar one entry,
+// without wrapping; the left button chooses, the right button is Esc. Other keys do
 // nothing. *current is left on the entry the bar is on. The menu stays on
 // the screen afterwards.
 MenuResult RunMenu(Ui& ui, const Menu& menu, int* current);

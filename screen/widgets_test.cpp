@@ -115,13 +115,14 @@ TEST(MenuTest, MouseMovesOneStepWithoutWrapAndButtons) {
     UiFixture t;
     t.keys.Mouse(MouseAction::kMove, 3, 40, 12);
     t.keys.Mouse(MouseAction::kMove, 3, 40, 11);  // up from entry 1: stays (no wrap)
-    t.keys.Mouse(MouseAction::kMove, 3, 40, 14);  // down, even by three rows: one step
-    t.keys.Mouse(MouseAction::kMove, 3, 45, 14);  // sideways: nothing
-    t.keys.Mouse(MouseAction::kWheelDown, 0, 45, 14);
+    t.keys.Mouse(MouseAction::kMove, 3, 40, 12);  // down one row: entry 2
+    t.keys.Mouse(MouseAction::kMove, 3, 40, 15);  // three rows in one report: three entries
+    t.keys.Mouse(MouseAction::kMove, 3, 45, 15);  // sideways: nothing
+    t.keys.Mouse(MouseAction::kWheelUp, 0, 45, 15);
     t.keys.Mouse(MouseAction::kPress, 0, 1, 1);
     int current = 1;
     EXPECT_EQ(RunMenu(t.ui, MainMenu(), &current), MenuResult::kChosen);
-    EXPECT_EQ(current, 3);
+    EXPECT_EQ(current, 4);
   }
   {
     UiFixture t;
