@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,24 +120,37 @@ void BM_InProcessPlainCopy(benchmark::State& state) {
 BENCHMARK(BM_InProcessPlainCopy)->Unit(benchmark::kMillisecond);
 
 // Runs a program in the board's directory with its output thrown away, and
-// gives its exit code and peak resident memory.
+// gives its exit code and peak resident memory. The memory comes from
+// /usr/bin/time: a child of this (large) benchmark process would report the
+// benchmark's own memory as its peak, since the peak is kept across exec.
 int Spawn(const std::vector<std::string>& argv, const std::string& dir, long* max_rss_kb) {
+  const std::string rss_file = dir + "/rss.txt";
+  std::vector<std::string> full{"/usr/bin/time", "-f", "%M", "-o", rss_file};
+  full.insert(full.end(), argv.begin(), argv.end());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> args;
-  std::vector<std::string> copy = argv;
-  for (auto& a : copy) args.push_back(a.data());
+  for (auto& a : full) args.push_back(a.data());
   args.push_back(nullptr);
   pid_t pid = 0;
   const int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return -1;
   int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) < 0) return -1;
-  *max_rss_kb = usage.ru_maxrss;
+  if (::waitpid(pid, &status, 0) < 0) return -1;
+  *max_rss_kb = 0;
+  if (FILE* f = std::fopen(rss_file.c_str(), "r")) {
+    // A non-zero exit adds a "Command exited" line before the figure.
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      char* end = nullptr;
+      const long v = std::strtol(line, &end, 10);
+      if (end != line) *max_rss_kb = v;
+    }
+    std::fclose(f);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
