@@ -28,16 +28,23 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  tkw::doorkit::InstallDoorSignals();
-  std::unique_ptr<tkw::doorkit::DoorPlatform> platform = tkw::doorkit::MakeRealDoorPlatform();
-  tkw::doorkit::DoorKit kit(*platform);
-  tkw::door::DoorState state(kit);
-  state.Args = std::move(args);
-  // The one way out: DoorRun runs the flow inside the kit's exit procedure,
-  // which restores the terminal, shows the reason and any run-time error's
-  // report line, and hands back the exit code.
-  return tkw::doorkit::DoorRun(kit, [&state] {
-    state.Kit.DoorInit();
-    tkw::door::DoorMain(state);
-  });
+  try {
+    tkw::doorkit::InstallDoorSignals();
+    std::unique_ptr<tkw::doorkit::DoorPlatform> platform = tkw::doorkit::MakeRealDoorPlatform();
+    tkw::doorkit::DoorKit kit(*platform);
+    tkw::door::DoorState state(kit);
+    state.Args = std::move(args);
+    // The one way out: DoorRun runs the flow inside the kit's exit
+    // procedure, which shows the reason, restores the terminal, writes any
+    // run-time error's report line and hands back the exit code.
+    return tkw::doorkit::DoorRun(kit, [&state] {
+      state.Kit.DoorInit();
+      tkw::door::DoorMain(state);
+    });
+  } catch (const std::exception& e) {
+    // Only the machine itself can fail before the kit runs (no memory, no
+    // terminal); the platform has put the terminal back by now.
+    std::fprintf(stderr, "tkwdoor: %s\n", e.what());
+    return 255;
+  }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -204,6 +205,56 @@ TEST(TkwdoorProgramTest, MissingConfigurationEndsWith13) {
   const ExitResult result = door->WaitForExit();
   EXPECT_EQ(result.code, 13) << result << door->Dump();
   EXPECT_TRUE(door->WaitForText("\u25A0 Config File: NOPE.CFG not found.")) << door->Dump();
+}
+
+// Drop files are the BBS's, and bad ones must give a clear end, not a crash.
+TEST(TkwdoorProgramTest, BadDropFilesEndWithTheirErrorNumber) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> mode;
+    int code;
+  };
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 37 + 11) & 0xFF);
+  const Case cases[] = {
+      {"DORINFO1.DEF", "Test BBS\r\nSam\r\n", {}, 100},
+      {"DORINFO1.DEF", garbage, {}, 100},
+      {"DORINFO1.DEF", "BBS\r\nS\r\nS\r\nCOM1\r\n2400\r\n0\r\nA\r\nB\r\nX\r\n1\r\nlots\r\n10\r\n", {}, 106},
+      {"DORINFO1.DEF", "BBS\r\nS\r\nS\r\nCOM0\r\n2400\r\n0\r\nA\r\nB\r\nX\r\n1\r\n10\r\nmany\r\n", {"FIX"}, 106},
+      {"DOOR.SYS", "COM1:\r\n", {}, 100},
+      {"DOOR32.SYS", "2\r\n", {}, 100},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeBoard(dir, 0, [&](ConfigRecord* cfg) { cfg->DropFilePath = c.name; });
+    ASSERT_TRUE(dir.Write(c.name, c.bytes));
+    std::vector<std::string> params{"CONFIG.TKW"};
+    params.insert(params.end(), c.mode.begin(), c.mode.end());
+    auto door = StartDoor(dir, params);
+    ASSERT_TRUE(door);
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, c.code) << c.name << " " << result << door->Dump();
+    // The report line names the number and the file.
+    EXPECT_TRUE(door->WaitFor([&](const VirtualScreen& screen) {
+      std::string text = screen.Text();
+      for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      return text.find(std::to_string(c.code)) != std::string::npos && text.find(c.name) != std::string::npos;
+    })) << door->Dump();
+    EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+  }
+}
+
+TEST(TkwdoorProgramTest, Door32WithoutASocketFallsBackToStandardInputAndOutput) {
+  TempDir dir;
+  MakeBoard(dir, 0, [](ConfigRecord* cfg) { cfg->DropFilePath = "DOOR32.SYS"; });
+  ASSERT_TRUE(dir.Write("DOOR32.SYS", "2\r\n-1\r\n57600\r\nTest BBS\r\n12\r\nJohn Smith\r\nJohn\r\n20\r\n30\r\n1\r\n1\r\n"));
+  auto caller = CallerLine::Pipes(Emulation::kCp437);
+  auto door = StartDoor(dir, {"CONFIG.TKW"}, caller.get());
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump();
+  caller->HangUp();
+  EXPECT_EQ(door->WaitForExit().code, 1) << door->Dump();
 }
 
 }  // namespace
