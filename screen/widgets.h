@@ -89,7 +89,7 @@ struct InputBox {
 };
 
 // Runs the box over *text (cut to the width). Editing: characters from 32
-// up are inserted (or overwrite, after Ins) at the cursor, Left, Right,
+// up (DEL aside) are inserted (or overwrite, after Ins) at the cursor, Left, Right,
 // Home, End, Backspace and Del as usual. Enter stores the edited text and
 // returns true; Esc (or the right mouse button) leaves *text as it was and
 // returns false. The left mouse button is Enter.

@@ -237,6 +237,32 @@ TEST(InputBoxTest, LayoutAndScreenPutBack) {
   EXPECT_EQ(t.screen().At(20, 11).ch, ' ');
 }
 
+// What a dialogue draws is on the terminal before it waits for the key.
+TEST(UiTest, GetKeyFlushesTheModelBeforeWaiting) {
+  struct OutputAtKeys : ScriptedKeys {
+    const StringOutput* out = nullptr;
+    std::vector<std::string> seen;
+    KeyWait Next(int timeout_ms, KeyEvent* key) override {
+      seen.push_back(out->data());
+      return ScriptedKeys::Next(timeout_ms, key);
+    }
+  };
+  OutputAtKeys keys;
+  StringOutput out;
+  keys.out = &out;
+  Renderer renderer(&out, Charset::kUtf8);
+  Ui ui(&keys, &renderer);
+  keys.Char(' ');
+  TempMessage(ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  ASSERT_EQ(keys.seen.size(), 1u);
+  EXPECT_NE(keys.seen[0].find("Press any key to return to the Main Menu."), std::string::npos);
+  ui.Refresh();
+  // Putting the cells back sends blanks over exactly those 41 cells (the
+  // full first redraw ended on a light grey blank, so no colour change).
+  const std::string after = out.data().substr(keys.seen[0].size());
+  EXPECT_EQ(after, "\x1b[24;20H" + std::string(41, ' '));
+}
+
 TEST(UiTest, ClosedInputGivesEscForever) {
   UiFixture t;
   EXPECT_TRUE(IsChar(t.ui.GetKey(), 27));
