@@ -56,10 +56,11 @@ struct BenchBoard {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
-  int Force() const {
+  int Force() const { return Run({dir + "/CONFIG.TKW", "/F"}); }
+  int Run(std::vector<std::string> params) const {
     NullSink sink;
     tkw::maint::StreamConsole console(sink, false, false);
-    tkw::maint::MaintState st({dir + "/CONFIG.TKW", "/F"}, console, tkw::SystemDateClock());
+    tkw::maint::MaintState st(std::move(params), console, tkw::SystemDateClock());
     // The display files and the template are named relative to the board.
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -110,6 +111,32 @@ void BM_InProcessMaintForce(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InProcessMaintForce)->Unit(benchmark::kMillisecond);
+
+// The nightly run on a board where nothing expires: every record read, no
+// file written.
+void BM_InProcessSearchNothingExpired(benchmark::State& state) {
+  const BenchBoard& b = Board();
+  for (auto _ : state) {
+    if (b.Run({b.dir + "/CONFIG.TKW"}) != 0) state.SkipWithError("the search removed something");
+  }
+}
+BENCHMARK(BM_InProcessSearchNothingExpired)->Unit(benchmark::kMillisecond);
+
+// The newest bulletin removed: compaction (flushed to disk) and regeneration.
+// The full data file is put back between iterations, untimed.
+void BM_InProcessRemoveNewest(benchmark::State& state) {
+  const BenchBoard& b = Board();
+  std::string full;
+  if (!tkw::ReadWholeFile(b.dir + "/BULLETIN.TKW", &full).ok()) state.SkipWithError("no data file");
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!tkw::maint::WriteFileBytes(b.dir + "/BULLETIN.TKW", full).ok()) state.SkipWithError("cannot restore");
+    state.ResumeTiming();
+    if (b.Run({b.dir + "/CONFIG.TKW", "/LAST"}) != 200) state.SkipWithError("nothing regenerated");
+  }
+  if (!tkw::maint::WriteFileBytes(b.dir + "/BULLETIN.TKW", full).ok()) std::abort();
+}
+BENCHMARK(BM_InProcessRemoveNewest)->Unit(benchmark::kMillisecond);
 
 void BM_InProcessPlainCopy(benchmark::State& state) {
   const BenchBoard& b = Board();
