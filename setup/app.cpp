@@ -119,16 +119,9 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
       case kEntryExitMessages:
         RunExitMessagesScreen(st);
         break;
-      case kEntryPreview: {
-        Status shown = RunPreview(st);
-        if (!shown.ok()) {
-          result.End = SetupEnd::kFailed;
-          result.Failure = shown;
-          st.Ui.SetIdleRoutine({});
-          return result;
-        }
+      case kEntryPreview:
+        RunPreview(st);
         break;
-      }
       case kEntrySave: {
         const SaveResult save = SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config,
                                                   *st.Platform.Files, *st.Platform.Clock);

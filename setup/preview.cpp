@@ -1,5 +1,9 @@
 // The preview: the header template as the terminal draws it, with sample
 // values at the configured places in the configured colours.
+#include <sys/stat.h>
+
+#include <array>
+#include <memory>
 #include <string>
 
 #include "setup/ansi_mirror.h"
@@ -19,6 +23,7 @@ constexpr std::string_view kSampleText =
 static_assert(kSampleText.size() == 79);
 
 constexpr std::string_view kHomeAndPlainColours = "\x1b[0m\x1b[H";
+constexpr char kCtrlZ = '\x1A';
 
 void Sample(SetupState& st, int k, std::string_view text) {
   const ConfigRecord& c = st.Config;
@@ -26,36 +31,66 @@ void Sample(SetupState& st, int k, std::string_view text) {
   st.Ui.screen().WriteAt(c.ItemX[i], c.ItemY[i], text, c.ItemFg[i], c.ItemBg[i]);
 }
 
+void HeaderMessage(SetupState& st, const std::string& text) {
+  screen::MessageBox(st.Ui, 10, 2, text, 15, 7, screen::BoxStyle::kSolid);
+}
+
+// Only a regular file is a template. A directory, a device or a pipe of that
+// name would never end or never start (a pipe blocks the open itself).
+Status OpenTemplate(SetupState& st, const std::string& name, std::unique_ptr<File>* file) {
+  FileSystem& fs = st.Platform.Files != nullptr ? *st.Platform.Files : RealFileSystem();
+  struct stat info {};
+  const std::string native = fs.Resolve(name);
+  if (::stat(native.c_str(), &info) != 0) return Status::FromErrno(errno, name);
+  if (!S_ISREG(info.st_mode)) return Status::Error(dos_error::kAccessDenied, name, "not a regular file");
+  return fs.Open(name, OpenMode::kRead, file);
+}
+
 }  // namespace
 
-Status RunPreview(SetupState& st) {
+void RunPreview(SetupState& st) {
   const std::string& name = st.Config.AnsiInputFile;
   if (!NameExists(name)) {
-    screen::MessageBox(st.Ui, 10, 2, "Bulletin header file: " + name + " not found.", 15, 7,
-                       screen::BoxStyle::kSolid);
-    return Status::Ok();
+    HeaderMessage(st, "Bulletin header file: " + name + " not found.");
+    return;
   }
-  std::string bytes;
-  Status read = ReadWholeFile(name, &bytes);
-  if (!read.ok()) return read;
-  // The template ends at its first Ctrl-Z, which is not sent.
-  if (std::size_t eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
+  // A template that exists but cannot be read is reported here, and the
+  // sysop goes back to the menu with every unsaved change still in place.
+  std::unique_ptr<File> file;
+  if (Status opened = OpenTemplate(st, name, &file); !opened.ok()) {
+    HeaderMessage(st, "Bulletin header file: " + name + " cannot be read (error " +
+                          std::to_string(opened.code()) + ").");
+    return;
+  }
 
   screen::Screen& s = st.Ui.screen();
   s.Clear();
   st.Ui.Refresh();
-  if (st.Platform.WriteStream) {
-    // A cleared PC screen has its cursor home and the default colours, and
-    // the template is drawn from there.
-    st.Platform.WriteStream(kHomeAndPlainColours);
-    st.Platform.WriteStream(bytes);
-  }
+  // A cleared PC screen has its cursor home and the default colours, and
+  // the template is drawn from there.
+  if (st.Platform.WriteStream) st.Platform.WriteStream(kHomeAndPlainColours);
 
-  // The terminal has drawn the template; the model learns what it shows, so
+  // The terminal draws the template; the model follows the same bytes, so
   // that putting cells back (row 24 under the message below) brings back the
-  // template rather than a blank.
+  // template rather than a blank. Read piece by piece: the template ends at
+  // its first Ctrl-Z, which is not sent, or at its end.
   AnsiMirror mirror;
-  mirror.Feed(bytes);
+  Status read_status;
+  std::array<char, 4096> buffer{};
+  for (bool ended = false; !ended;) {
+    std::size_t got = 0;
+    read_status = file->Read(buffer.data(), buffer.size(), &got);
+    if (!read_status.ok() || got == 0) break;
+    std::string_view piece(buffer.data(), got);
+    if (std::size_t eof = piece.find(kCtrlZ); eof != std::string_view::npos) {
+      piece = piece.substr(0, eof);
+      ended = true;
+    }
+    if (st.Platform.WriteStream) st.Platform.WriteStream(piece);
+    mirror.Feed(piece);
+  }
+  file.reset();
+
   for (int row = 1; row <= screen::kRows; ++row) {
     for (int column = 1; column <= screen::kColumns; ++column) {
       const MirrorCell cell = mirror.At(column, row);
@@ -67,6 +102,11 @@ Status RunPreview(SetupState& st) {
     // it is not repainted from the model, only told what it shows.
     st.Platform.Renderer->AssumeShown(s);
     st.Platform.Renderer->ForgetTerminalState();
+  }
+  if (!read_status.ok()) {
+    HeaderMessage(st, "Bulletin header file: " + name + " cannot be read (error " +
+                          std::to_string(read_status.code()) + ").");
+    return;
   }
 
   Sample(st, item::kWhoFrom, st.Config.SysopName);
@@ -92,7 +132,6 @@ Status RunPreview(SetupState& st) {
   }
 
   screen::TempMessage(st.Ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
-  return Status::Ok();
 }
 
 }  // namespace tkw::setup

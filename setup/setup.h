@@ -108,14 +108,13 @@ void InstallMenuAnimation(SetupState& st);
 // One pass of the main menu; false when the menu was left with Esc.
 bool ShowMainMenu(SetupState& st);
 
-// The screens behind menu entries 1 to 6; each returns a failure only when
-// the program must stop.
+// The screens behind menu entries 1 to 6.
 screen::FormEnd RunSysopNameScreen(SetupState& st);
 screen::FormEnd RunFilenamesScreen(SetupState& st);
 screen::FormEnd RunParametersScreen(SetupState& st);
 screen::FormEnd RunExitMessagesScreen(SetupState& st);
 void RunColorsScreen(SetupState& st);
-Status RunPreview(SetupState& st);
+void RunPreview(SetupState& st);
 
 // The title of the sysop-name screen and its menu label.
 inline constexpr std::string_view kSysopNameTitle = "Sysop's Name";

@@ -1,6 +1,7 @@
 // The setup program on the cell model with scripted keys: the frame, the
 // menu and its animation, the five screens, the preview and the whole run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -707,7 +708,7 @@ TEST_F(SetupTest, PreviewWithoutTemplateShowsTheMessageBox) {
     EXPECT_EQ(S().At(10 + static_cast<int>(text.size()) + 1, 4).ch, 0xDB);
   });
   keys_.Char(' ');
-  EXPECT_TRUE(RunPreview(*st_).ok());
+  RunPreview(*st_);
   EXPECT_EQ(S().cells(), before);
   EXPECT_EQ(streamed_, "");
 }
@@ -737,7 +738,7 @@ TEST_F(SetupTest, PreviewPlacesTheSamplesOnTheTemplate) {
     EXPECT_EQ(AttrAt(20, 24), Attr(12, 4));
   });
   keys_.Char('q').Check([&] { EXPECT_EQ(S().RowText(24), std::string(80, ' ')); });
-  EXPECT_TRUE(RunPreview(*st_).ok());
+  RunPreview(*st_);
   EXPECT_EQ(st_->Config, before);
 }
 
@@ -777,12 +778,39 @@ TEST_F(SetupTest, PreviewSendsTheTemplateUpToCtrlZAndKeepsItUnderTheMessage) {
   EXPECT_EQ(streamed_, "\x1b[0m\x1b[H" + shown);
 }
 
-TEST_F(SetupTest, PreviewOfADirectoryIsAnIoError) {
+// A template that cannot be read is reported in the box and the run goes
+// on: ending the program there would throw away every unsaved change.
+TEST_F(SetupTest, PreviewOfSomethingUnreadableSaysSoAndGoesBack) {
+  InScratchDir here;
+  ASSERT_EQ(::mkfifo("PIPE.ANS", 0600), 0);
+  std::filesystem::create_directory("DIR.ANS");
+  for (const char* name : {"DIR.ANS", "PIPE.ANS"}) {
+    Prepare();
+    st_->Config.AnsiInputFile = name;
+    st_->Config.SysopName = "Edited Name";
+    DrawSetupFrame(S(), "", kMenuBackground);
+    const auto before = S().cells();
+    keys_.Check([&] {
+      const std::string text = std::string("Bulletin header file: ") + name + " cannot be read (error 5).";
+      EXPECT_EQ(At(11, 3, static_cast<int>(text.size())), text);
+    });
+    keys_.Char(' ');
+    RunPreview(*st_);
+    EXPECT_EQ(S().cells(), before) << name;
+    EXPECT_EQ(streamed_, "");
+    EXPECT_EQ(st_->Config.SysopName, "Edited Name");
+  }
+}
+
+TEST_F(SetupTest, PreviewOfALargeTemplateStreamsItInPieces) {
   InScratchDir here;
   Prepare();
-  std::filesystem::create_directory("EXHEADER.ANS");
-  const Status st = RunPreview(*st_);
-  EXPECT_FALSE(st.ok());
+  std::string big;
+  for (int i = 0; i < 5000; ++i) big += "\x1b[" + std::to_string(i % 25 + 1) + ";1Hline " + std::to_string(i);
+  testing::WriteBytes("EXHEADER.ANS", big + "\x1a" + std::string(10000, 'z'));
+  keys_.Char(' ');
+  RunPreview(*st_);
+  EXPECT_EQ(streamed_, "\x1b[0m\x1b[H" + big);
 }
 
 // ---------------------------------------------------------------------------
