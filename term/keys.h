@@ -94,7 +94,9 @@ enum class Match : uint8_t {
 
 // Decodes the first key at the start of data[0..len). len == 0 gives kPartial.
 // With utf8 set, a multi-byte UTF-8 character is decoded to its CP437 byte;
-// one with no CP437 form is kNoMatch (dropped). Pure: no state, no I/O.
+// one with no CP437 form is kNoMatch (dropped). A NUL byte (Ctrl-Space) is
+// dropped too: as a key it would read as the first half of an extended key.
+// DEL (127) is a plain byte. Pure: no state, no I/O.
 Match DecodeKey(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used);
 
 // After the ESC time-out: what a pending partial sequence stands for. A lone
