@@ -71,7 +71,14 @@ bool DoorKit::DoorCheckInUse() {
       return false;
     }
     if (errno != EEXIST) DoorFail(Status::FromErrno(errno, name));
+    bool writable = true;
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+      // A marker of a node that runs as another user: looking is enough to
+      // know whether that node is still in.
+      writable = false;
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0) {
       if (errno == ENOENT) continue;  // its owner just removed it: try again
       DoorFail(Status::FromErrno(errno, name));
@@ -87,6 +94,13 @@ bool DoorKit::DoorCheckInUse() {
       continue;
     }
     // Nobody holds it: the run that made it died without its exit routine.
+    if (!writable) {
+      // Not ours to rewrite: make room for a marker of our own.
+      const int err = ::unlink(path.c_str()) == 0 ? 0 : errno;
+      ::close(fd);
+      if (err != 0 && err != ENOENT) DoorFail(Status::FromErrno(err, name));
+      continue;
+    }
     const Status status = WriteAllAt(fd, text, name);
     if (!status.ok()) {
       ::close(fd);

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "doorkit/test_util.h"
@@ -133,6 +135,41 @@ TEST_F(InUse, MarkerThatCannotBeCreatedEndsWithItsErrorNumber) {
   EXPECT_EQ(DoorRun(node.kit, [&] { node.kit.DoorCheckInUse(); }), dos_error::kPathNotFound);
   EXPECT_EQ(hooks, 1);
   EXPECT_NE(node.platform.stderr_text.find("Runtime error 3"), std::string::npos);
+}
+
+// A node that runs as another user finds a marker it cannot write: it can
+// still tell a held marker from a stale one, and replace a stale one.
+TEST_F(InUse, MarkerOfAnotherUserIsJudgedByItsLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a node as another user";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  for (bool held : {true, false}) {
+    std::optional<Node> owner;
+    owner.emplace(Marker(), "John Smith");
+    ASSERT_FALSE(owner->kit.DoorCheckInUse());
+    ASSERT_EQ(::chmod(Marker().c_str(), 0644), 0);
+    if (!held) owner.reset();  // the owner dies: the lock goes, the file stays
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(80);
+      int result = 81;
+      try {
+        Node node(Marker(), "Other User");
+        result = node.kit.DoorCheckInUse() ? 20 : 10;
+        if (result == 10 && ReadBytes(Marker()) != MarkerText("Other User")) result = 82;
+        node.kit.DoorRemoveInUse();
+      } catch (const DoorProgramEnd& end) {
+        result = 100 + end.code;
+      }
+      ::_exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), held ? 20 : 10) << (held ? "held" : "stale");
+    if (owner) owner->kit.DoorRemoveInUse();
+    ::unlink(Marker().c_str());
+  }
 }
 
 // Two doors started at the same instant, many times over: exactly one gets
