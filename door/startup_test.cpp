@@ -283,8 +283,10 @@ TEST_F(DoorTest, NoCallersLineGoesOnWithoutOne) {
   WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
   WriteConfig();
   platform.stdio_ok = false;
-  // Nobody can answer the warning's ENTER; the inactivity watch ends it.
-  EXPECT_EQ(Run({ConfigPath()}), 3);
+  // Nobody can answer the warning's ENTER: the kit's watches end the run
+  // (no way in at all counts as a lost carrier, else the inactivity limit).
+  const int code = Run({ConfigPath()});
+  EXPECT_TRUE(code == 1 || code == 3) << code;
   EXPECT_TRUE(kit.DoorLocalMode);
   EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
 }
