@@ -147,37 +147,39 @@ TEST(TkwdoorProgramTest, HangUpAndTerminateSignalsEndWithCode1) {
 }
 
 TEST(TkwdoorProgramTest, TwoNodesAtOnceLetExactlyOneIn) {
-  TempDir dir;
-  MakeBoard(dir, 1);
-  auto a = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "One"});
-  auto b = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "Two"});
-  ASSERT_TRUE(a && b);
-  auto in_or_busy = [](const VirtualScreen& s) {
-    const std::string t = s.Text();
-    return t.find(kQuestion) != std::string::npos || t.find("is currently being played by") != std::string::npos;
-  };
-  ASSERT_TRUE(a->WaitFor(in_or_busy)) << a->Dump();
-  ASSERT_TRUE(b->WaitFor(in_or_busy)) << b->Dump();
-  const bool a_in = a->ScreenText().find(kQuestion) != std::string::npos;
-  const bool b_in = b->ScreenText().find(kQuestion) != std::string::npos;
-  ASSERT_NE(a_in, b_in) << a->Dump() << b->Dump();
-  PtySession& in = a_in ? *a : *b;
-  PtySession& busy = a_in ? *b : *a;
-  const std::string in_name = a_in ? "Node One" : "Node Two";
+  // Several rounds: the two doors race for the marker each time.
+  for (int round = 0; round < 5; ++round) {
+    TempDir dir;
+    MakeBoard(dir, 1);
+    auto a = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "One"});
+    auto b = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "Two"});
+    ASSERT_TRUE(a && b);
+    auto in_or_busy = [](const VirtualScreen& s) {
+      const std::string t = s.Text();
+      return t.find(kQuestion) != std::string::npos || t.find("Hit RETURN to continue") != std::string::npos;
+    };
+    ASSERT_TRUE(a->WaitFor(in_or_busy)) << a->Dump();
+    ASSERT_TRUE(b->WaitFor(in_or_busy)) << b->Dump();
+    const bool a_in = a->ScreenText().find(kQuestion) != std::string::npos;
+    const bool b_in = b->ScreenText().find(kQuestion) != std::string::npos;
+    ASSERT_NE(a_in, b_in) << round << a->Dump() << b->Dump();
+    PtySession& in = a_in ? *a : *b;
+    PtySession& busy = a_in ? *b : *a;
+    const std::string in_name = a_in ? "Node One" : "Node Two";
 
-  // The busy node shows the other's marker and waits for RETURN.
-  ASSERT_TRUE(busy.WaitForText("is currently being played by " + in_name + " on another node.")) << busy.Dump();
-  ASSERT_TRUE(busy.WaitForText("Hit RETURN to continue")) << busy.Dump();
-  ASSERT_TRUE(busy.Send("\r"));
-  ExitResult result = busy.WaitForExit();
-  EXPECT_EQ(result.code, 12) << result << busy.Dump();
-  EXPECT_TRUE(busy.WaitForText("Tackwright in use on another node.")) << busy.Dump();
-  EXPECT_NE(dir.Read("INUSE.TKW"), "");  // still the other node's
+    // The busy node shows the other's marker and waits for RETURN.
+    ASSERT_TRUE(busy.WaitForText("is currently being played by " + in_name + " on another node.")) << busy.Dump();
+    ASSERT_TRUE(busy.Send("\r"));
+    ExitResult result = busy.WaitForExit();
+    EXPECT_EQ(result.code, 12) << result << busy.Dump();
+    EXPECT_TRUE(busy.WaitForText("Tackwright in use on another node.")) << busy.Dump();
+    EXPECT_NE(dir.Read("INUSE.TKW").find(in_name), std::string::npos);  // still the other node's
 
-  ASSERT_TRUE(in.Send(key::Alt('h')));
-  result = in.WaitForExit();
-  EXPECT_EQ(result.code, 0) << result << in.Dump();
-  EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+    ASSERT_TRUE(in.Send(key::Alt('h')));
+    result = in.WaitForExit();
+    EXPECT_EQ(result.code, 0) << result << in.Dump();
+    EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+  }
 }
 
 TEST(TkwdoorProgramTest, StaleMarkerOfADeadRunIsTakenOver) {
