@@ -77,6 +77,9 @@ TEST_F(KitOnRealMachine, LocalConsoleIsRawWithTheStatusBarAndComesBackAtTheEnd) 
   ASSERT_TRUE(s->WaitForText("Key 72 ext")) << s->Dump();
   ASSERT_TRUE(s->Send("\x1b"));
   ASSERT_TRUE(s->WaitForText("Key 27")) << s->Dump();
+  // Typed at a UTF-8 console, e-acute comes back as its CP437 byte 130.
+  ASSERT_TRUE(s->Send("\xc3\xa9"));
+  ASSERT_TRUE(s->WaitForText("Key 130")) << s->Dump();
   // Alt-D takes a minute off (the wall clock may take one more meanwhile).
   const int before = MinutesShown(*s);
   ASSERT_GT(before, 50) << s->Dump();

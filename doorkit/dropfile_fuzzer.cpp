@@ -1,0 +1,82 @@
+// Arbitrary bytes as a drop file, as a caller's typing and as the sysop's:
+// nothing may crash, read out of bounds or exceed a field's size.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/doorkit.h"
+#include "doorkit/fakes.h"
+#include "doorkit/telnet.h"
+
+namespace dk = tkw::doorkit;
+
+namespace {
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  const size_t eof = bytes.find('\x1a');
+  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const size_t lf = bytes.find('\n');
+    std::string_view line = bytes.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    bytes.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void CheckData(const dk::DropFileData& d) {
+  Check(d.UserName.size() <= 35 && d.SysopName.size() <= 35 && d.BbsName.size() <= 35);
+  Check(d.BaudText.size() <= 35 && d.Location.size() <= 255 && d.ComPort <= 3 && d.Ansi <= 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> lines = SplitLines(bytes);
+  dk::DropFileData d;
+  if (dk::ParseDorinfo(lines, "F", &d).ok()) CheckData(d);
+  if (dk::ParseDoorSys(lines, "F", &d).ok()) CheckData(d);
+  if (dk::ParseDoor32Sys(lines, "F", &d).ok()) CheckData(d);
+  (void)dk::NameCase(bytes.substr(0, 300));
+
+  dk::TelnetInputFilter filter;
+  std::string keys;
+  filter.Filter(bytes, &keys);
+  Check(keys.size() <= bytes.size());
+
+  // The same bytes typed on both sides, into line input and hot keys.
+  dk::FakeDoorPlatform platform;
+  dk::DoorKit kit(platform);
+  kit.DoorInit();
+  kit.DoorLocalMode = false;
+  kit.DoorAnsi = 1;
+  kit.DoorMinutesLeft = 3;
+  kit.DoorSysopKeysOn = true;
+  kit.DoorUserKeysOn = true;
+  kit.DoorUserKeys[0] = {"\x01", [&] { kit.DoorWrite(0, 7, false, "A"); }};
+  kit.DoorUserKeys[1] = {dk::ExtendedKeyString(72), [&] { kit.DoorGotoXY(1, 1); }};
+  kit.DoorSysopKeys[0] = {dk::ExtendedKeyString(32), [&] { kit.DoorMinuteTick(); }};
+  kit.DoorFossilPresent();
+  platform.console.Type(bytes);
+  platform.line.Send(bytes);
+  const int code = dk::DoorRun(kit, [&] {
+    for (;;) {
+      const std::string line = kit.DoorReadLine(0, true, 20);
+      Check(line.size() <= 20);
+      kit.DoorWriteLn(0, 7, false, line);
+      (void)kit.DoorGetKey();
+    }
+  });
+  Check(code == dk::exit_code::kTimeLimit || code == dk::exit_code::kInactivity);
+  return 0;
+}
