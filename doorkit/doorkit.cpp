@@ -126,8 +126,13 @@ void DoorKit::DoorFlush() {
   if (!caller_out_.empty()) {
     std::string out;
     out.swap(caller_out_);
-    const bool ok = line_ && line_->Write(out);
-    if (!ok && line_ && !ending_) DoorEnd(exit_code::kCarrierLost);
+    // A caller who is gone gets nothing more: a write to a line nobody
+    // reads could block the exit for good.
+    if (line_dead_ || platform_.HangupPending()) return;
+    if (!line_ || !line_->Write(out)) {
+      line_dead_ = true;
+      if (line_ && !ending_) DoorEnd(exit_code::kCarrierLost);
+    }
   }
 }
 
@@ -327,6 +332,13 @@ bool DoorKit::TakeLocalKey(bool at_timeout, RawKey* key) {
     const auto* data = reinterpret_cast<const uint8_t*>(local_in_.data());
     const term::Match match = at_timeout ? term::DecodeKeyAtTimeout(data, local_in_.size(), false, &event, &used)
                                          : term::DecodeKey(data, local_in_.size(), false, &event, &used);
+    if (match == term::Match::kPartial && at_timeout) {
+      // Past the time-out nothing stays pending: drop the byte that began it.
+      local_in_.erase(0, 1);
+      at_timeout = false;
+      local_partial_since_ms_ = -1;
+      continue;
+    }
     if (match == term::Match::kPartial) {
       if (local_partial_since_ms_ < 0) local_partial_since_ms_ = platform_.GetClock().MonotonicMs();
       return false;
@@ -390,7 +402,10 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
         if (DoorLocalMode || !line_) DoorEnd(exit_code::kCarrierLost);
       }
     }
-    if (line_ && !DoorLocalMode && !line_->Read(&remote_in_)) DoorEnd(exit_code::kCarrierLost);
+    if (line_ && !DoorLocalMode && !line_dead_ && !line_->Read(&remote_in_)) {
+      line_dead_ = true;
+      DoorEnd(exit_code::kCarrierLost);
+    }
     if (TakeLocalKey(false, &key) || TakeRemoteKey(&key)) return key;
 
     const int64_t minute = clock.Minute();

@@ -287,6 +287,7 @@ class DoorKit {
   std::string last_write_colors_;
   std::string terminal_colors_;
   bool console_keys_open_ = true;
+  bool line_dead_ = false;  // the carrier is gone: nothing more is sent
 
   int64_t last_minute_ = 0;
   int idle_minutes_ = 0;

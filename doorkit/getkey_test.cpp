@@ -242,6 +242,8 @@ TEST_F(GetKey, LostCarrierInEveryFormIsCode1AndTheHookRunsOnce) {
     EXPECT_EQ(code, exit_code::kCarrierLost) << c.label;
     EXPECT_EQ(hooks, 1) << c.label;
     EXPECT_EQ(p.console.restores, 1) << c.label;
+    // Nothing more goes to a caller who is gone, the hook's text included.
+    EXPECT_EQ(p.line.sent.find("bye"), std::string::npos) << c.label;
   }
 }
 
