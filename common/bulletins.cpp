@@ -1,6 +1,7 @@
 #include "common/bulletins.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/record_codec.h"
 
@@ -45,10 +46,8 @@ Status ReadHeaderRecord(File& file, const std::string& path, BulletinFileHeader*
 }
 
 Status ReadRecordAt(File& file, const std::string& path, std::uint64_t number, BulletinRecord* record) {
-  RecordBytes bytes{};
-  Status s = file.Seek(OffsetOf(number));
-  if (!s.ok()) return s;
-  s = file.ReadExact(bytes.data(), bytes.size(), path);
+  RecordBytes bytes;
+  Status s = file.ReadExactAt(OffsetOf(number), bytes.data(), bytes.size(), path);
   if (!s.ok()) return s;
   DecodeBulletinRecord(bytes, record);
   return Status::Ok();
@@ -138,20 +137,22 @@ void EncodeBulletinRecord(const BulletinRecord& b, std::span<std::uint8_t, kBull
   PutString(r, kOffSubject, kSubjectCap, b.Subject);
   PutU16(r, kOffExpires, b.Expires);
   PutU16(r, kOffCreated, b.Created);
-  for (std::size_t i = 0; i < kGridSize; ++i) r[kOffTextGrid + i] = static_cast<std::uint8_t>(b.TextGrid.Cells[i]);
+  std::memcpy(r.data() + kOffTextGrid, b.TextGrid.Cells.data(), kGridSize);  // a byte array, as stored
 }
 
 void DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize> in, BulletinRecord* b) {
   using namespace codec;
   std::span<const std::uint8_t> r(in);
   b->Reserved = r[kOffRecordReserved];
-  b->UserName = GetString(r, kOffUserName, kNameCap);
-  b->WhoFrom = GetString(r, kOffWhoFrom, kNameCap);
-  b->WhoTo = GetString(r, kOffWhoTo, kNameCap);
-  b->Subject = GetString(r, kOffSubject, kSubjectCap);
+  // Into the record's own strings: a reader that reuses one record (the
+  // generator does, for a thousand of them) allocates nothing after the first.
+  AssignString(r, kOffUserName, kNameCap, &b->UserName);
+  AssignString(r, kOffWhoFrom, kNameCap, &b->WhoFrom);
+  AssignString(r, kOffWhoTo, kNameCap, &b->WhoTo);
+  AssignString(r, kOffSubject, kSubjectCap, &b->Subject);
   b->Expires = GetU16(r, kOffExpires);
   b->Created = GetU16(r, kOffCreated);
-  for (std::size_t i = 0; i < kGridSize; ++i) b->TextGrid.Cells[i] = static_cast<char>(r[kOffTextGrid + i]);
+  std::memcpy(b->TextGrid.Cells.data(), r.data() + kOffTextGrid, kGridSize);  // a byte array, as stored
 }
 
 std::string UpperCase(std::string_view s) {
@@ -328,7 +329,24 @@ Status BulletinReader::Read(int record_number, BulletinRecord* record) {
   if (record_number < 1 || record_number > header_.BulletinCount) {
     return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
   }
-  return ReadRecordAt(*file_, path_, static_cast<std::uint64_t>(record_number), record);
+  if (record_number < first_ || record_number >= first_ + run_count_) {
+    // Walking down (the generator) the run ends at this record; otherwise it
+    // starts here.
+    const bool downwards = last_read_ == record_number + 1;
+    const int first = downwards ? std::max(1, record_number - kReadAhead + 1) : record_number;
+    const int last = downwards ? record_number : std::min<int>(header_.BulletinCount, record_number + kReadAhead - 1);
+    const int n = last - first + 1;
+    run_.resize(static_cast<std::size_t>(n) * kRecord);
+    run_count_ = 0;
+    Status s = file_->ReadExactAt(OffsetOf(static_cast<std::uint64_t>(first)), run_.data(), run_.size(), path_);
+    if (!s.ok()) return s;
+    first_ = first;
+    run_count_ = n;
+  }
+  last_read_ = record_number;
+  const auto* at = run_.data() + static_cast<std::size_t>(record_number - first_) * kRecord;
+  DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize>(at, kBulletinRecordSize), record);
+  return Status::Ok();
 }
 
 Status BulletinReader::Close() {

@@ -147,15 +147,21 @@ struct StoreResult {
 Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
                      int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem());
 
-// 6. Read for display: the header, then records by number, each read on its
-// own (the generator reads from BulletinCount down to 1).
+// 6. Read for display: the header, then records by number (the generator
+// reads from BulletinCount down to 1). Records come from the file in runs of
+// up to kReadAhead, in the direction the reader walks, so a pass over a
+// thousand records costs some thirty system calls instead of a thousand;
+// the run buffer (60 kB) is all the reader holds.
 class BulletinReader {
  public:
+  static constexpr int kReadAhead = 32;
+
   explicit BulletinReader(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
   // Opens the file and reads the header. A count above the file's whole
   // records is code 100 here, before anything is shown or written.
   Status Open(const std::string& path);
   const BulletinFileHeader& header() const { return header_; }
+  // Record 1 to BulletinCount.
   Status Read(int record_number, BulletinRecord* record);
   Status Close();
 
@@ -164,6 +170,10 @@ class BulletinReader {
   std::string path_;
   std::unique_ptr<File> file_;
   BulletinFileHeader header_;
+  std::vector<std::uint8_t> run_;  // records first_ .. first_ + run_count_ - 1
+  int first_ = 0;
+  int run_count_ = 0;
+  int last_read_ = 0;
 };
 
 // 7 and 8 for the maintenance run: the data file opened under the writer

@@ -1,5 +1,6 @@
 #include "common/dates.h"
 
+#include <cstring>
 #include <ctime>
 
 namespace tkw {
@@ -28,20 +29,23 @@ std::uint16_t DayNumber(int day, int month, int year) {
 
 namespace {
 
-void PutTwoDigits(std::string* out, int v) {
-  out->push_back(static_cast<char>('0' + (v / 10) % 10));
-  out->push_back(static_cast<char>('0' + v % 10));
+void PutTwoDigits(char* out, int v) {
+  out[0] = static_cast<char>('0' + (v / 10) % 10);
+  out[1] = static_cast<char>('0' + v % 10);
+}
+
+void FormatDate(int month, int day, int year, char out[8]) {
+  PutTwoDigits(out, month);
+  out[2] = '-';
+  PutTwoDigits(out + 3, day);
+  out[5] = '-';
+  PutTwoDigits(out + 6, year % 100);
 }
 
 std::string FormatDate(int month, int day, int year) {
-  std::string s;
-  s.reserve(8);
-  PutTwoDigits(&s, month);
-  s.push_back('-');
-  PutTwoDigits(&s, day);
-  s.push_back('-');
-  PutTwoDigits(&s, year % 100);
-  return s;
+  char text[8];
+  FormatDate(month, day, year, text);
+  return std::string(text, 8);
 }
 
 int WidenYear(int yy) { return yy < 78 ? 2000 + yy : 1900 + yy; }
@@ -50,11 +54,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string DateString(std::uint16_t n) {
-  if (n == 0) return "  -  -  ";
+void DateText(std::uint16_t n, char out[8]) {
+  if (n == 0) {
+    std::memcpy(out, "  -  -  ", 8);
+    return;
+  }
   if (n <= 58) {
-    if (n <= 30) return FormatDate(1, n + 1, 1900);
-    return FormatDate(2, n - 30, 1900);
+    if (n <= 30) return FormatDate(1, n + 1, 1900, out);
+    return FormatDate(2, n - 30, 1900, out);
   }
   const std::int32_t c = 4 * static_cast<std::int32_t>(n) - 233;
   int year = static_cast<int>(c / 1461) + 1900;
@@ -68,7 +75,13 @@ std::string DateString(std::uint16_t n) {
   } else {
     month = mm + 3;
   }
-  return FormatDate(month, day, year);
+  FormatDate(month, day, year, out);
+}
+
+std::string DateString(std::uint16_t n) {
+  char text[8];
+  DateText(n, text);
+  return std::string(text, 8);
 }
 
 CivilDate ParseDate(std::string_view text) {

@@ -21,6 +21,8 @@ std::uint16_t DayNumber(int day, int month, int year);
 
 // "MM-DD-YY"; day number 0 gives the blank text "  -  -  ".
 std::string DateString(std::uint16_t n);
+// The same eight characters into a buffer, for writers of many dates.
+void DateText(std::uint16_t n, char out[8]);
 
 // Only the digits count: digits 1-2 the month, 3-4 the day, 5-6 the year,
 // widened 78..99 to 19yy and 00..77 to 20yy. A text with fewer than six

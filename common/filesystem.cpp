@@ -17,6 +17,20 @@ Status File::ReadExact(void* buf, std::size_t n, const std::string& path) {
   return Status::Ok();
 }
 
+Status File::ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) {
+  *got = 0;
+  Status s = Seek(offset);
+  return s.ok() ? Read(buf, n, got) : s;
+}
+
+Status File::ReadExactAt(std::uint64_t offset, void* buf, std::size_t n, const std::string& path) {
+  std::size_t got = 0;
+  Status s = ReadAt(offset, buf, n, &got);
+  if (!s.ok()) return s;
+  if (got != n) return Status::Error(dos_error::kDiskReadError, path, "unexpected end of file");
+  return Status::Ok();
+}
+
 namespace {
 
 class PosixFile : public File {
@@ -32,6 +46,22 @@ class PosixFile : public File {
     auto* p = static_cast<char*>(buf);
     while (*got < n) {
       const ssize_t r = ::read(fd_, p + *got, n - *got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return Fail(errno);
+      }
+      if (r == 0) break;
+      *got += static_cast<std::size_t>(r);
+    }
+    return Status::Ok();
+  }
+
+  Status ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    if (fd_ < 0) return NotOpen();
+    auto* p = static_cast<char*>(buf);
+    while (*got < n) {
+      const ssize_t r = ::pread(fd_, p + *got, n - *got, static_cast<off_t>(offset + *got));
       if (r < 0) {
         if (errno == EINTR) continue;
         return Fail(errno);
@@ -222,6 +252,11 @@ class FaultyFile : public File {
     *got = 0;
     Status s = fs_.Step(path_, "read");
     return s.ok() ? base_->Read(buf, n, got) : s;
+  }
+  Status ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    Status s = fs_.Step(path_, "read");
+    return s.ok() ? base_->ReadAt(offset, buf, n, got) : s;
   }
   Status Write(const void* buf, std::size_t n) override {
     Status s = fs_.Step(path_, "write");

@@ -31,6 +31,9 @@ class File {
  public:
   virtual ~File() = default;
   virtual Status Read(void* buf, std::size_t n, std::size_t* got) = 0;
+  // Reads from an offset. The real file does it in one system call (pread);
+  // a wrapper that does not override it seeks, then reads.
+  virtual Status ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got);
   virtual Status Write(const void* buf, std::size_t n) = 0;
   virtual Status Seek(std::uint64_t offset) = 0;
   virtual Status Size(std::uint64_t* size) = 0;
@@ -51,6 +54,7 @@ class File {
   virtual Status Close() = 0;
   // Reads exactly n bytes; fewer is a disk read error (code 100) on path.
   Status ReadExact(void* buf, std::size_t n, const std::string& path);
+  Status ReadExactAt(std::uint64_t offset, void* buf, std::size_t n, const std::string& path);
 };
 
 class FileSystem {

@@ -1,6 +1,11 @@
 #include "common/generator.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "common/ansi.h"
 #include "common/bulletins.h"
@@ -28,20 +33,37 @@ constexpr char kBoxHorizontal = '\xC4';
 // puts are dropped and Finish reports it.
 class BufferedOutput {
  public:
-  explicit BufferedOutput(File* file) : file_(file) { buffer_.reserve(kOutputBuffer); }
+  explicit BufferedOutput(File* file) : file_(file), buffer_(new char[kOutputBuffer]) {}
 
-  void Put(std::string_view s) {
-    if (!status_.ok()) return;
-    buffer_.append(s);
-    if (buffer_.size() >= kOutputBuffer) Flush();
+  [[gnu::always_inline]] void Put(std::string_view s) {
+    const std::size_t n = s.size();
+    if (n > kOutputBuffer - used_) return PutSlow(s);
+    std::memcpy(buffer_.get() + used_, s.data(), n);
+    used_ += n;
   }
-  void Put(char c) { Put(std::string_view(&c, 1)); }
+  void Put(char c) {
+    if (used_ == kOutputBuffer) Flush();
+    buffer_[used_++] = c;
+  }
   void Repeat(std::size_t n, char c) {
-    if (!status_.ok()) return;
-    buffer_.append(n, c);
-    if (buffer_.size() >= kOutputBuffer) Flush();
+    while (n > 0) {
+      if (used_ == kOutputBuffer) Flush();
+      const std::size_t k = std::min(n, kOutputBuffer - used_);
+      std::memset(buffer_.get() + used_, c, k);
+      used_ += k;
+      n -= k;
+    }
   }
   void CrLf() { Put(std::string_view(kCrLf, 2)); }
+  void Decimal(unsigned v) {
+    char digits[10];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v > 0);
+    while (n > 0) Put(digits[--n]);
+  }
 
   // Flushes, and closes the file when this run opened it.
   Status Finish(bool close) {
@@ -52,28 +74,52 @@ class BufferedOutput {
 
  private:
   void Flush() {
-    if (!status_.ok() || buffer_.empty()) return;
-    status_ = file_->Write(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    if (status_.ok() && used_ > 0) status_ = file_->Write(buffer_.get(), used_);
+    used_ = 0;
+  }
+  void PutSlow(std::string_view s) {
+    Flush();
+    if (s.size() > kOutputBuffer) {
+      if (status_.ok()) status_ = file_->Write(s.data(), s.size());
+      return;
+    }
+    std::memcpy(buffer_.get(), s.data(), s.size());
+    used_ = s.size();
   }
 
   File* file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   Status status_;
 };
 
-void PutNumber(BufferedOutput& out, unsigned v) { out.Put(std::to_string(v)); }
+unsigned DigitCount(unsigned v) {
+  unsigned n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
 
 // v in decimal, padded with spaces to 3 characters on the given side.
 void PadNumber(BufferedOutput& out, unsigned v, bool pad_right) {
-  const std::string digits = std::to_string(v);
-  const std::size_t pad = digits.size() < 3 ? 3 - digits.size() : 0;
+  const unsigned digits = DigitCount(v);
+  const std::size_t pad = digits < 3 ? 3 - digits : 0;
   if (!pad_right) out.Repeat(pad, ' ');
-  out.Put(digits);
+  out.Decimal(v);
   if (pad_right) out.Repeat(pad, ' ');
 }
 
 std::string_view TrimRight(std::string_view s) {
+  // Text rows are mostly trailing blanks: skip them eight at a time.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
+  while (s.size() >= 8) {
+    std::uint64_t tail;
+    std::memcpy(&tail, s.data() + s.size() - 8, 8);
+    if (tail != kEightSpaces) break;
+    s.remove_suffix(8);
+  }
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
@@ -84,9 +130,10 @@ std::string_view TrimBoth(std::string_view s) {
   return s;
 }
 
-void PlaceItem(BufferedOutput& out, const ConfigRecord& cfg, int k) {
-  out.Put(AnsiGotoXY(ItemColumn(cfg, k), ItemRow(cfg, k)));
-  out.Put(AnsiColor(cfg.ItemFg[static_cast<std::size_t>(k)], cfg.ItemBg[static_cast<std::size_t>(k)]));
+void PutDate(BufferedOutput& out, std::uint16_t day) {
+  char text[8];
+  DateText(day, text);
+  out.Put(std::string_view(text, 8));
 }
 
 void PutPadded(BufferedOutput& out, std::string_view text, std::size_t width) {
@@ -94,22 +141,55 @@ void PutPadded(BufferedOutput& out, std::string_view text, std::size_t width) {
   if (text.size() < width) out.Repeat(width - text.size(), ' ');
 }
 
+// Everything of the output that is the same for every bulletin of a run,
+// built once: positions and colours of the items, the prompt blocks, the
+// window clearing.
 struct Run {
   const ConfigRecord& cfg;
   TextWindow window;
-  bool ansi_on;
-  std::string_view ansi_wait;
-  std::string_view plain_wait;
-  unsigned count;
+  bool ansi_on = false;
+  unsigned count = 0;
+  std::array<std::string, layout::kItemCount + 1> place;  // goto and colour of items 1..7
+  std::string text_colour;                                // colour of item 8
+  std::vector<std::string> row_goto;                      // goto of each window row, top first
+  std::string ansi_prompt;
+  std::string plain_prompt;
+  std::string clear_window;
+  std::string box_top;
+  std::string box_bottom;
+
+  explicit Run(const ConfigRecord& c, unsigned bulletin_count) : cfg(c), window(TextWindowOf(c)) {
+    ansi_on = !cfg.AnsiOutputFile.empty();
+    count = bulletin_count;
+    for (int k = item::kWhoFrom; k <= item::kPrompt; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      place[i] = AnsiGotoXY(ItemColumn(cfg, k), ItemRow(cfg, k)) + AnsiColor(cfg.ItemFg[i], cfg.ItemBg[i]);
+    }
+    text_colour = AnsiColor(cfg.ItemFg[item::kTextTopLeft], cfg.ItemBg[item::kTextTopLeft]);
+    for (int r = window.Top; r <= window.Bottom; ++r) row_goto.push_back(AnsiGotoXY(window.Left, r));
+
+    const std::string_view ansi_wait =
+        cfg.PauseWithBbsCodes ? std::string_view(cfg.BbsWaitChars) : kAnsiPauseString;
+    const std::string_view plain_wait = cfg.PauseWithBbsCodes ? std::string_view(cfg.BbsWaitChars) : "";
+    ansi_prompt = place[item::kPrompt] + cfg.NextPrompt + std::string(ansi_wait) + kCrLf + text_colour + kCrLf;
+    plain_prompt = std::string(79, kBoxHorizontal) + kCrLf + cfg.NextPrompt + std::string(plain_wait) + kCrLf;
+
+    if (cfg.ClearLineWithAnsi) {
+      for (auto r = row_goto.rbegin(); r != row_goto.rend(); ++r) clear_window += *r + "\x1b[K";
+    } else {
+      for (const std::string& g : row_goto) {
+        clear_window += g + std::string(static_cast<std::size_t>(window.Width()), ' ') + kCrLf;
+      }
+    }
+    clear_window += kCrLf;
+
+    box_top = std::string(kCrLf) + kCrLf + kBoxTopLeft + std::string(20, kBoxHorizontal) + kBoxTopRight + kCrLf;
+    box_bottom = kBoxBottomLeft + std::string(20, kBoxHorizontal) + kBoxTeeUp + std::string(57, kBoxHorizontal) + kCrLf;
+  }
 };
 
 void WritePlainHeader(BufferedOutput& plain, const Run& run, const BulletinRecord& b, unsigned n) {
-  plain.CrLf();
-  plain.CrLf();
-  plain.Put(kBoxTopLeft);
-  plain.Repeat(20, kBoxHorizontal);
-  plain.Put(kBoxTopRight);
-  plain.CrLf();
+  plain.Put(run.box_top);
 
   plain.Put(kBoxVertical);
   plain.Put(" Bulletin  ");
@@ -124,7 +204,7 @@ void WritePlainHeader(BufferedOutput& plain, const Run& run, const BulletinRecor
 
   plain.Put(kBoxVertical);
   plain.Put(" Created:  ");
-  plain.Put(DateString(b.Created));
+  PutDate(plain, b.Created);
   plain.Put(' ');
   plain.Put(kBoxVertical);
   plain.Put("  To: ");
@@ -133,38 +213,33 @@ void WritePlainHeader(BufferedOutput& plain, const Run& run, const BulletinRecor
 
   plain.Put(kBoxVertical);
   plain.Put(" Expires:  ");
-  plain.Put(DateString(b.Expires));
+  PutDate(plain, b.Expires);
   plain.Put(' ');
   plain.Put(kBoxVertical);
   plain.Put("  Re: ");
   plain.Put(TrimBoth(b.Subject));
   plain.CrLf();
 
-  plain.Put(kBoxBottomLeft);
-  plain.Repeat(20, kBoxHorizontal);
-  plain.Put(kBoxTeeUp);
-  plain.Repeat(57, kBoxHorizontal);
-  plain.CrLf();
+  plain.Put(run.box_bottom);
 }
 
 void WriteAnsiHeader(BufferedOutput& ansi, const Run& run, const BulletinRecord& b, unsigned n) {
-  const ConfigRecord& cfg = run.cfg;
-  PlaceItem(ansi, cfg, item::kWhoFrom);
+  ansi.Put(run.place[item::kWhoFrom]);
   PutPadded(ansi, b.WhoFrom, 35);
-  PlaceItem(ansi, cfg, item::kWhoTo);
+  ansi.Put(run.place[item::kWhoTo]);
   PutPadded(ansi, b.WhoTo, 35);
-  PlaceItem(ansi, cfg, item::kSubject);
+  ansi.Put(run.place[item::kSubject]);
   PutPadded(ansi, b.Subject, 45);
-  PlaceItem(ansi, cfg, item::kCreated);
-  ansi.Put(DateString(b.Created));
+  ansi.Put(run.place[item::kCreated]);
+  PutDate(ansi, b.Created);
   ansi.CrLf();
-  PlaceItem(ansi, cfg, item::kExpires);
-  ansi.Put(DateString(b.Expires));
-  PlaceItem(ansi, cfg, item::kNumber);
-  PutNumber(ansi, n);
+  ansi.Put(run.place[item::kExpires]);
+  PutDate(ansi, b.Expires);
+  ansi.Put(run.place[item::kNumber]);
+  ansi.Decimal(n);
   ansi.Put(" of ");
-  PutNumber(ansi, run.count);
-  ansi.Put(AnsiColor(cfg.ItemFg[item::kTextTopLeft], cfg.ItemBg[item::kTextTopLeft]));
+  ansi.Decimal(run.count);
+  ansi.Put(run.text_colour);
   ansi.CrLf();
   ansi.CrLf();
   ansi.CrLf();
@@ -177,7 +252,7 @@ void WriteText(BufferedOutput* ansi, BufferedOutput& plain, const Run& run, cons
     const std::string_view s =
         TrimRight(row.substr(static_cast<std::size_t>(w.Left - 1), static_cast<std::size_t>(w.Width())));
     if (ansi != nullptr) {
-      ansi->Put(AnsiGotoXY(w.Left, r));
+      ansi->Put(run.row_goto[static_cast<std::size_t>(r - w.Top)]);
       ansi->Put(s);
       ansi->CrLf();
     }
@@ -188,40 +263,6 @@ void WriteText(BufferedOutput* ansi, BufferedOutput& plain, const Run& run, cons
     }
     plain.CrLf();
   }
-}
-
-void WritePrompt(BufferedOutput* ansi, BufferedOutput& plain, const Run& run) {
-  const ConfigRecord& cfg = run.cfg;
-  plain.Repeat(79, kBoxHorizontal);
-  plain.CrLf();
-  plain.Put(cfg.NextPrompt);
-  plain.Put(run.plain_wait);
-  plain.CrLf();
-  if (ansi != nullptr) {
-    PlaceItem(*ansi, cfg, item::kPrompt);
-    ansi->Put(cfg.NextPrompt);
-    ansi->Put(run.ansi_wait);
-    ansi->CrLf();
-    ansi->Put(AnsiColor(cfg.ItemFg[item::kTextTopLeft], cfg.ItemBg[item::kTextTopLeft]));
-    ansi->CrLf();
-  }
-}
-
-void ClearWindow(BufferedOutput& ansi, const Run& run) {
-  const TextWindow& w = run.window;
-  if (run.cfg.ClearLineWithAnsi) {
-    for (int r = w.Bottom; r >= w.Top; --r) {
-      ansi.Put(AnsiGotoXY(w.Left, r));
-      ansi.Put("\x1b[K");
-    }
-  } else {
-    for (int r = w.Top; r <= w.Bottom; ++r) {
-      ansi.Put(AnsiGotoXY(w.Left, r));
-      ansi.Repeat(static_cast<std::size_t>(w.Width()), ' ');
-      ansi.CrLf();
-    }
-  }
-  ansi.CrLf();
 }
 
 }  // namespace
@@ -258,12 +299,7 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
   Status s = reader.Open(data_path);
   if (!s.ok()) return s;
 
-  Run run{cfg,
-          TextWindowOf(cfg),
-          !cfg.AnsiOutputFile.empty(),
-          cfg.PauseWithBbsCodes ? std::string_view(cfg.BbsWaitChars) : kAnsiPauseString,
-          cfg.PauseWithBbsCodes ? std::string_view(cfg.BbsWaitChars) : std::string_view(),
-          reader.header().BulletinCount};
+  const Run run(cfg, reader.header().BulletinCount);
 
   std::unique_ptr<File> ansi_file;
   std::unique_ptr<BufferedOutput> ansi;
@@ -301,9 +337,10 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
     WritePlainHeader(plain, run, bulletin, n);
     if (ansi) WriteAnsiHeader(*ansi, run, bulletin, n);
     WriteText(ansi.get(), plain, run, bulletin);
-    WritePrompt(ansi.get(), plain, run);
+    plain.Put(run.plain_prompt);
+    if (ansi) ansi->Put(run.ansi_prompt);
     if (ansi && i > 1) {
-      ClearWindow(*ansi, run);
+      ansi->Put(run.clear_window);
     } else {
       plain.CrLf();
     }
