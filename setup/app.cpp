@@ -24,6 +24,12 @@ Status SelectConfigFile(SetupState& st, const std::string& command_line_name) {
   DrawSetupFrame(st.Ui.screen(), "", kMenuBackground);
   st.ConfigFileName = command_line_name;
   if (NameExists(st.ConfigFileName)) {
+    // Only a regular file holds a record; opening a pipe of that name would
+    // wait for a writer that never comes.
+    struct stat info {};
+    if (::stat(ResolvePath(st.ConfigFileName).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return Status::Error(dos_error::kAccessDenied, st.ConfigFileName, "not a regular file");
+    }
     Status read = ReadConfigFile(st.ConfigFileName, &st.Config);
     if (!read.ok()) return read;
     st.Choices = ChoiceTextsFromRecord(st.Config);

@@ -936,7 +936,8 @@ TEST_F(SetupTest, ShortOrUnreadableConfigurationStopsTheRun) {
   InScratchDir here;
   testing::WriteBytes("SHORT.TKW", std::string(1000, 'x'));
   std::filesystem::create_directory("DIR.TKW");
-  for (const char* name : {"SHORT.TKW", "DIR.TKW"}) {
+  ASSERT_EQ(::mkfifo("PIPE.TKW", 0600), 0);
+  for (const char* name : {"SHORT.TKW", "DIR.TKW", "PIPE.TKW"}) {
     const SetupResult r = RunSetup(*st_, name);
     EXPECT_EQ(r.End, SetupEnd::kFailed) << name;
     EXPECT_NE(r.Failure.code(), 0) << name;

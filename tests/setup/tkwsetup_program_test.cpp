@@ -259,6 +259,18 @@ TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
   ExpectTerminalRestored(*s);
 }
 
+TEST(TkwsetupProgramTest, AShortConfigurationEndsWithTheErrorReport) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write("CONFIG.TKW", std::string(1000, 'x')));
+  auto s = StartSetup(dir, {});
+  ASSERT_TRUE(s);
+  const ExitResult r = s->WaitForExit();
+  EXPECT_EQ(r.code, 100) << r << s->Dump();
+  EXPECT_TRUE(s->WaitForText("CONFIG.TKW")) << s->Dump();
+  ExpectTerminalRestored(*s);
+  EXPECT_EQ(dir.Read("CONFIG.TKW"), std::string(1000, 'x'));
+}
+
 TEST(TkwsetupProgramTest, ATooSmallTerminalGetsAMessageAndIsLeftAlone) {
   TempDir dir;
   auto s = StartSetup(dir, {}, 64, 20);
