@@ -19,9 +19,6 @@
 
 namespace tkw::door {
 
-std::string DataFilePath(const DoorState& s) { return BulletinDataPath(s.HomeDirectory, s.Config); }
-std::string HomeFile(const DoorState& s, const char* name) { return s.HomeDirectory + name; }
-
 namespace {
 
 std::string Cut(std::string_view text, std::size_t cap) { return std::string(text.substr(0, std::min(text.size(), cap))); }

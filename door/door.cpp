@@ -1,0 +1,9 @@
+#include "door/door.h"
+
+namespace tkw::door {
+
+std::string DataFilePath(const DoorState& s) { return BulletinDataPath(s.HomeDirectory, s.Config); }
+
+std::string HomeFile(const DoorState& s, const char* name) { return s.HomeDirectory + name; }
+
+}  // namespace tkw::door
