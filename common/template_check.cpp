@@ -1,0 +1,151 @@
+#include "common/template_check.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/fileio.h"
+
+namespace tkw {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr char kEsc = 0x1B;
+constexpr int kLastBulletinRow = 22;
+
+// Follows the cursor through the template the way an ANSI terminal would, far
+// enough to tell the lowest row that gets drawn on. Rows are not capped at 25:
+// a line feed on the bottom row scrolls the caller's screen, which is as bad.
+struct CursorTracker {
+  int row = 1;
+  int col = 1;
+  int saved_row = 1;
+  int saved_col = 1;
+  bool wrap_pending = false;
+  int lowest_drawn = 0;
+
+  void Draw() {
+    if (wrap_pending) {
+      wrap_pending = false;
+      col = 1;
+      ++row;
+    }
+    lowest_drawn = std::max(lowest_drawn, row);
+    if (col >= 80) {
+      wrap_pending = true;
+    } else {
+      ++col;
+    }
+  }
+  void Control(char c) {
+    switch (c) {
+      case '\r': col = 1; wrap_pending = false; break;
+      case '\n': ++row; wrap_pending = false; break;
+      case '\b': if (col > 1) --col; wrap_pending = false; break;
+      case '\t': col = std::min(80, ((col - 1) / 8 + 1) * 8 + 1); break;
+      default: break;  // BEL and the like move nothing
+    }
+  }
+};
+
+// Parameter p of a CSI sequence, or def when absent or zero.
+int Param(const std::vector<int>& params, size_t p, int def) {
+  return p < params.size() && params[p] > 0 ? params[p] : def;
+}
+
+}  // namespace
+
+std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::string_view bytes) {
+  std::vector<TemplateFinding> findings;
+  const std::string file(name);
+
+  // Whatever follows the first Ctrl-Z is never shown, so the rest of the
+  // checks look only at the bytes before it.
+  const size_t ctrl_z = bytes.find(kCtrlZ);
+  const std::string_view shown = bytes.substr(0, ctrl_z == std::string_view::npos ? bytes.size() : ctrl_z);
+
+  CursorTracker cursor;
+  int t_codes = 0;
+  bool clear_screen = false;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const char c = shown[i];
+    if (c == kEsc) {
+      if (i + 1 < shown.size() && shown[i + 1] == '[') {
+        std::vector<int> params(1, 0);
+        size_t j = i + 2;
+        for (; j < shown.size(); ++j) {
+          const unsigned char b = static_cast<unsigned char>(shown[j]);
+          if (b >= '0' && b <= '9') {
+            params.back() = std::min(params.back() * 10 + (b - '0'), 10000);
+          } else if (b == ';') {
+            params.push_back(0);
+          } else if (b >= 0x40 && b <= 0x7E) {
+            break;
+          }
+        }
+        if (j >= shown.size()) break;  // cut off in mid-sequence
+        switch (shown[j]) {
+          case 'H':
+          case 'f':
+            cursor.row = Param(params, 0, 1);
+            cursor.col = std::min(80, Param(params, 1, 1));
+            cursor.wrap_pending = false;
+            break;
+          case 'A': cursor.row = std::max(1, cursor.row - Param(params, 0, 1)); cursor.wrap_pending = false; break;
+          case 'B': cursor.row += Param(params, 0, 1); cursor.wrap_pending = false; break;
+          case 'C': cursor.col = std::min(80, cursor.col + Param(params, 0, 1)); cursor.wrap_pending = false; break;
+          case 'D': cursor.col = std::max(1, cursor.col - Param(params, 0, 1)); cursor.wrap_pending = false; break;
+          case 's': cursor.saved_row = cursor.row; cursor.saved_col = cursor.col; break;
+          case 'u': cursor.row = cursor.saved_row; cursor.col = cursor.saved_col; cursor.wrap_pending = false; break;
+          case 'J': if (params[0] == 2) clear_screen = true; break;
+          case 't': ++t_codes; break;
+          default: break;
+        }
+        i = j;
+      } else {
+        ++i;  // a two-byte escape: moves nothing we follow
+      }
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      cursor.Control(c);
+    } else {
+      cursor.Draw();
+    }
+  }
+
+  if (ctrl_z != std::string_view::npos) {
+    const bool sauce = bytes.find("SAUCE00", ctrl_z) != std::string_view::npos;
+    const std::string where = std::to_string(ctrl_z);
+    if (sauce) {
+      findings.push_back({TemplateProblem::kCtrlZWithSauce,
+                          file + ": a Ctrl-Z byte and a SAUCE record follow the drawing (offset " + where +
+                              "); most BBS software stops at Ctrl-Z, so callers see the header and no bulletins."});
+    } else {
+      findings.push_back({TemplateProblem::kCtrlZ,
+                          file + ": a Ctrl-Z byte at offset " + where +
+                              "; most BBS software stops at Ctrl-Z, so callers see the header and no bulletins."});
+    }
+  }
+  if (t_codes > 0) {
+    findings.push_back({TemplateProblem::kCursorCodeT,
+                        file + ": " + std::to_string(t_codes) +
+                            (t_codes == 1 ? " code" : " codes") +
+                            " of the form ESC [ ... t, unknown to many terminals; callers may see stray characters."});
+  }
+  if (clear_screen) {
+    findings.push_back({TemplateProblem::kClearScreen,
+                        file + ": a clear-screen code (ESC [2J); callers see the header drawn before it wiped."});
+  }
+  if (cursor.lowest_drawn > kLastBulletinRow) {
+    findings.push_back({TemplateProblem::kBelowRow22,
+                        file + ": draws down to row " + std::to_string(cursor.lowest_drawn) +
+                            "; below row 22 callers' screens scroll and the bulletins land out of place."});
+  }
+  return findings;
+}
+
+std::vector<TemplateFinding> CheckTemplateFile(const std::string& dos_path) {
+  std::string bytes;
+  if (!ReadWholeFile(dos_path, &bytes).ok()) return {};
+  return CheckTemplateBytes(dos_path, bytes);
+}
+
+}  // namespace tkw
