@@ -39,15 +39,6 @@ bool TwitListNames(const std::vector<std::string>& lines, std::string_view calle
   return false;
 }
 
-std::string InUseMarkerText(std::string_view title, std::string_view user_name) {
-  std::string text;
-  text += title;
-  text += " is currently being played by ";
-  text += user_name;
-  text += " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\nHit RETURN to continue :\x01\r\n";
-  return text;
-}
-
 Status LoadBadWords(DoorState& s) {
   const std::string path = HomeFile(s, kBadWordFileName);
   if (!FileExists(path)) {

@@ -25,8 +25,6 @@ bool TextIsClean(const std::array<std::string, 51>& table, std::string_view text
 // True when a line of the twit list names the caller (first 35 characters
 // of the line, upper-cased, equal to the upper-cased name).
 bool TwitListNames(const std::vector<std::string>& lines, std::string_view caller);
-// The five lines of the in-use marker, each ending in CR LF.
-std::string InUseMarkerText(std::string_view title, std::string_view user_name);
 
 // ---- The door's operations ----
 

@@ -236,10 +236,10 @@ TEST_F(DoorTest, MarkerHoldsTheFiveLinesWhileTheCallerIsIn) {
   WriteConfig();
   Type({" ", kAltH});
   EXPECT_EQ(RunLocal({"Joe", "Bloggs"}), 0);
-  EXPECT_NE(Console().find(InUseMarkerText(" Tackwright v1.50   ", "Joe Bloggs").substr(0, 60)), std::string::npos);
-  EXPECT_EQ(InUseMarkerText(" Tackwright v1.50   ", "Joe Bloggs"),
-            " Tackwright v1.50    is currently being played by Joe Bloggs on another node.\r\n \r\n"
-            "Please Try Again Later...\r\n \r\nHit RETURN to continue :\x01\r\n");
+  for (const char* line : {" Tackwright v1.50    is currently being played by Joe Bloggs on another node.\r\n",
+                           "\r\n \r\nPlease Try Again Later...\r\n \r\n", "Hit RETURN to continue :\x01"}) {
+    EXPECT_NE(Console().find(line), std::string::npos) << line;
+  }
   EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
 }
 

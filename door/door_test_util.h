@@ -31,6 +31,12 @@ inline constexpr const char kAltH[] = "\x1b" "h";
 inline constexpr const char kAltL[] = "\x1b" "l";
 inline constexpr const char kDown[] = "\x1b[B";
 
+// The five lines the kit writes into the in-use marker.
+inline std::string InUseMarkerText(std::string_view title, std::string_view user_name) {
+  return std::string(title) + " is currently being played by " + std::string(user_name) +
+         " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\nHit RETURN to continue :\x01\r\n";
+}
+
 inline std::string Dorinfo(const std::string& com, const std::string& first, const std::string& last,
                            const std::string& graphics = "1", const std::string& minutes = "45") {
   return "Test BBS\r\nSam\r\nSysop\r\n" + com + "\r\n2400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
