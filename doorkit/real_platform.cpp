@@ -36,6 +36,16 @@ void OnHangup(int) {
   }
 }
 
+// A crash must not leave the sysop's terminal raw and its scroll region
+// set: put them back, then die of the same signal.
+void OnCrash(int sig) {
+  term::RestoreTerminalsFromSignal();
+  static const char kReset[] = "\x1b[r\x1b[0m\x1b[?25h\r\n";
+  [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
 constexpr size_t kReadChunk = 4096;
 constexpr int kWriteStallMs = 60'000;  // a caller who takes no byte for this long is gone
 
@@ -260,6 +270,19 @@ void InstallDoorSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define TKW_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__) && !defined(TKW_SANITIZED)
+  // (The sanitizers report crashes themselves; their handlers stay.)
+  struct sigaction crash {};
+  crash.sa_handler = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &crash, nullptr);
+#endif
 }
 
 std::unique_ptr<DoorPlatform> MakeRealDoorPlatform() { return std::make_unique<RealDoorPlatform>(); }

@@ -6,6 +6,7 @@
 //   doorkit_probe HOOKFILE local
 //   doorkit_probe HOOKFILE dorinfo|door32 DROPDIR
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "doorkit/doorkit.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     kit.DoorWriteLn(0, 10, false, "Got [" + name + "] \xff|");
     for (;;) {
       const int key = kit.DoorGetKey();
+      if (key == 0x18) std::abort();  // Ctrl-X: a crash, for the crash path
       kit.DoorWriteLn(0, 7, false, "Key " + std::to_string(key) + (kit.DoorExtendedKey ? " ext" : ""));
     }
   });

@@ -11,6 +11,14 @@
 #include "common/test_util.h"
 #include "tests/harness/pty_session.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TKW_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TKW_UNDER_ASAN 1
+#endif
+#endif
+
 namespace tkw::ptytest {
 namespace {
 
@@ -218,13 +226,23 @@ TEST_F(KitOnRealMachine, Door32HandleThatIsNoSocketFallsBackToStandardInputAndOu
   EXPECT_EQ(s->WaitForExit().code, 1);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TKW_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TKW_UNDER_ASAN 1
+
+TEST_F(KitOnRealMachine, CrashGivesTheTerminalBackBeforeTheProgramDies) {
+#ifdef TKW_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizers keep their own crash handlers";
+#else
+  auto s = Start(Probe({"local"}));
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Name:")) << s->Dump();
+  ASSERT_TRUE(s->Send("\r"));
+  ASSERT_TRUE(s->WaitForText("Got []")) << s->Dump();
+  const size_t before = s->OutputSize();
+  ASSERT_TRUE(s->Send("\x18"));
+  const ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.signal, SIGABRT) << end;
+  EXPECT_NE(s->Output().find("\x1b[r", before), std::string::npos);
 #endif
-#endif
+}
 
 TEST_F(KitOnRealMachine, FiveQuietMinutesOnASpedUpClockAreCode3WithBells) {
 #ifdef TKW_UNDER_ASAN
