@@ -209,6 +209,27 @@ TEST(TkwdoorProgramTest, MissingConfigurationEndsWith13) {
   EXPECT_TRUE(door->WaitForText("\u25A0 Config File: NOPE.CFG not found.")) << door->Dump();
 }
 
+// In the C locale the console gets the CP437 bytes as they are.
+TEST(TkwdoorProgramTest, ConsoleInTheCLocaleGetsCp437Bytes) {
+  TempDir dir;
+  MakeBoard(dir, 0);
+  PtyOptions options;
+  options.argv = {Door(), "CONFIG.TKW", "/L"};
+  options.cwd = dir.path();
+  options.lang = "C";
+  std::string error;
+  auto door = PtySession::Start(options, &error);
+  ASSERT_TRUE(door) << error;
+  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+  ASSERT_TRUE(door->Send("n"));
+  ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+  EXPECT_NE(door->ScreenRow(23).find("\u25A0"), std::string::npos) << door->Dump();
+  EXPECT_NE(door->Output().find('\xFE'), std::string::npos);
+  EXPECT_EQ(door->Output().find("\xE2\x96\xA0"), std::string::npos);  // no UTF-8 form
+  ASSERT_TRUE(door->Send(key::Alt('h')));
+  EXPECT_EQ(door->WaitForExit().code, 0);
+}
+
 // Drop files are the BBS's, and bad ones must give a clear end, not a crash.
 TEST(TkwdoorProgramTest, BadDropFilesEndWithTheirErrorNumber) {
   struct Case {
