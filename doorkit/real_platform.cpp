@@ -38,7 +38,7 @@ void OnHangup(int) {
 
 // A crash must not leave the sysop's terminal raw and its scroll region
 // set: put them back, then die of the same signal.
-void OnCrash(int sig) {
+[[maybe_unused]] void OnCrash(int sig) {
   term::RestoreTerminalsFromSignal();
   static const char kReset[] = "\x1b[r\x1b[0m\x1b[?25h\r\n";
   [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
