@@ -194,8 +194,11 @@ class DoorKit {
   // scan code with DoorExtendedKey set.
   uint8_t DoorGetKey();
   // Line input ending at ENTER; echo 0 echoes the typed characters,
-  // otherwise that character. Backspace, Ctrl-P and DEL delete; a bell
-  // answers a character beyond max_length. Ends with DoorNewLine.
+  // otherwise that character, in the colours the terminal shows. Backspace,
+  // Ctrl-P and DEL delete the last character; control bytes 1-6, 9, 14, 15,
+  // 17-28, bytes from 128 up and local cursor keys (whose scan codes would
+  // read as letters) are ignored; a bell answers a character beyond
+  // max_length (0-255). Ends with DoorNewLine.
   std::string DoorReadLine(char echo, bool upper_case, int max_length);
   // Shows the prompt, takes Y or N in either case, echoes it, erases prompt
   // and answer; returns 'Y' or 'N'.
