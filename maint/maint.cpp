@@ -1,5 +1,7 @@
 #include "maint/maint.h"
 
+#include "common/template_check.h"
+
 #include <string>
 
 namespace tkw::maint {
@@ -129,6 +131,14 @@ MaintOutcome Run(MaintState& st) {
   // 6. Regenerate, or leave the display files as they are.
   if (st.m > 0) {
     if (st.Found > 0 || force) {
+      // Templates straight from an ANSI editor often carry a SAUCE record
+      // or codes that hide every bulletin from callers; the nightly log is
+      // where the sysop will read about it. The files stay as generated.
+      if (!st.Config.AnsiOutputFile.empty()) {
+        for (const TemplateFinding& finding : CheckTemplateFile(st.Config.AnsiInputFile)) {
+          con.WriteLn(std::string(text::kWarning) + finding.text);
+        }
+      }
       con.Write(text::kGenerating);
       // The plain-text file goes to standard output when it has no name; what
       // the console holds must come out before it.

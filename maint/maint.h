@@ -38,6 +38,7 @@ inline constexpr std::string_view kRemoving = "\xFE Removing expired bulletins f
 inline constexpr std::string_view kGenerating = "\xFE Generating the bulletins...";
 inline constexpr std::string_view kDone = "done!";
 inline constexpr std::string_view kNoneExpire = "\xFE No bulletins expire today.  Leaving existing bulletin files.";
+inline constexpr std::string_view kWarning = "\xFE Warning: ";
 inline constexpr std::string_view kNoneLeft = "\xFE No bulletins exist to generate today!  Removing bulletin files.";
 }  // namespace text
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/generator.h"
+#include "common/template_check.h"
 #include "maint/sample.h"
 
 namespace tkw::maint {
@@ -509,6 +510,56 @@ TEST(MaintFaults, EveryFailureLeavesOldOrNewDataFile) {
       const std::string now = Slurp(b.data());
       EXPECT_TRUE(now == old_bytes || now == new_bytes);
     }
+  }
+}
+
+}  // namespace
+}  // namespace tkw::maint
+
+namespace tkw::maint {
+namespace {
+
+// A template with problems gets one warning line per finding before the
+// generating line; the display files are what the generator makes either way.
+TEST(MaintTemplateWarnings, OneLinePerFindingAndFilesUnchanged) {
+  const std::string sauce = "\x1a" "SAUCE00" + std::string(121, ' ');
+  struct Case {
+    const char* name;
+    std::string template_bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"clean", SampleHeaderTemplate(), {}},
+      {"sauce and clear screen", "\x1b[2J" + SampleHeaderTemplate() + sauce,
+       [&] {
+         std::vector<std::string> w;
+         for (const TemplateFinding& f : CheckTemplateBytes("T", "\x1b[2J" + SampleHeaderTemplate() + sauce)) {
+           w.push_back(f.text);
+         }
+         return w;
+       }()},
+  };
+  ASSERT_EQ(cases[1].warnings.size(), 2u);
+  for (const Case& c : cases) {
+    Board b;
+    const auto records = Records({3, 4});
+    b.Write(&records);
+    ASSERT_TRUE(WriteFileBytes(b.cfg.AnsiInputFile, c.template_bytes).ok());
+    const Ran r = RunWith({b.config(), "/F"});
+    ASSERT_TRUE(r.outcome.Error.ok()) << r.outcome.Error.Report();
+    EXPECT_EQ(r.outcome.ExitCode, exit_code::kRegenerated) << c.name;
+
+    std::string warning_lines;
+    for (const std::string& w : c.warnings) {
+      // The texts name the file by its configured name.
+      warning_lines += Line(text::kWarning, b.cfg.AnsiInputFile + w.substr(1));
+    }
+    EXPECT_EQ(r.console, kHead + warning_lines + kGeneratingLine) << c.name;
+
+    // The generator copied the template's bytes unchanged.
+    const std::string ans = Slurp(b.ans());
+    EXPECT_NE(ans.find(c.template_bytes), std::string::npos) << c.name;
+    const Expected e = GenerateFor(b, records);
+    EXPECT_EQ(Slurp(b.asc()), e.asc) << c.name;
   }
 }
 
