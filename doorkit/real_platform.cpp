@@ -231,7 +231,17 @@ class RealDoorPlatform : public DoorPlatform {
     return socket_.get();
   }
   bool StdinIsTerminal() override { return ::isatty(STDIN_FILENO) != 0; }
-  void WriteError(std::string_view line) override { WriteAll(STDERR_FILENO, false, line); }
+  void WriteError(std::string_view line) override {
+    // A terminal in raw mode makes no CR of a line end.
+    if (::isatty(STDERR_FILENO) && !line.empty() && line.back() == '\n' &&
+        (line.size() < 2 || line[line.size() - 2] != '\r')) {
+      std::string out(line.substr(0, line.size() - 1));
+      out += "\r\n";
+      WriteAll(STDERR_FILENO, false, out);
+      return;
+    }
+    WriteAll(STDERR_FILENO, false, line);
+  }
 
   void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) override {
     pollfd fds[3];
