@@ -230,6 +230,38 @@ TEST(TkwdoorProgramTest, ConsoleInTheCLocaleGetsCp437Bytes) {
   EXPECT_EQ(door->WaitForExit().code, 0);
 }
 
+// The kit's minute watches on the real clock, run a hundred times faster.
+TEST(TkwdoorProgramTest, InactivityAndTimeLimitOnAFastClock) {
+  struct Case {
+    std::vector<std::string> params;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"CONFIG.TKW", "/L"}, 3, "User Inactivity Timeout"},
+      {{"CONFIG.TKW", "FIX"}, 2, "Time Limit Exceeded"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeBoard(dir, 0);
+    // A local caller with two minutes left, for the FIX run.
+    ASSERT_TRUE(dir.Write("DORINFO1.DEF",
+                          "BBS\r\nSam\r\nSysop\r\nCOM0\r\n0 BAUD\r\n0\r\nJOHN\r\nSMITH\r\nHere\r\n1\r\n10\r\n2\r\n"));
+    PtyOptions options;
+    options.argv = {"faketime", "-f", "+0 x100", Door()};
+    options.argv.insert(options.argv.end(), c.params.begin(), c.params.end());
+    options.cwd = dir.path();
+    std::string error;
+    auto door = PtySession::Start(options, &error);
+    ASSERT_TRUE(door) << error;
+    ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, c.code) << result << door->Dump();
+    EXPECT_TRUE(door->WaitForText(c.message)) << door->Dump();
+    EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+  }
+}
+
 // Drop files are the BBS's, and bad ones must give a clear end, not a crash.
 TEST(TkwdoorProgramTest, BadDropFilesEndWithTheirErrorNumber) {
   struct Case {
