@@ -5,7 +5,9 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/template_check.h"
 #include "setup/ansi_mirror.h"
 #include "setup/setup.h"
 
@@ -44,6 +46,57 @@ Status OpenTemplate(SetupState& st, const std::string& name, std::unique_ptr<Fil
   if (::stat(native.c_str(), &info) != 0) return Status::FromErrno(errno, name);
   if (!S_ISREG(info.st_mode)) return Status::Error(dos_error::kAccessDenied, name, "not a regular file");
   return fs.Open(name, OpenMode::kRead, file);
+}
+
+// Words of the findings laid into lines of at most width characters.
+std::vector<std::string> WrapFindings(const std::vector<TemplateFinding>& findings, std::size_t width) {
+  std::vector<std::string> lines;
+  for (const TemplateFinding& finding : findings) {
+    std::string line;
+    std::size_t at = 0;
+    const std::string& text = finding.text;
+    while (at < text.size()) {
+      std::size_t end = text.find(' ', at);
+      if (end == std::string::npos) end = text.size();
+      std::string word = text.substr(at, end - at);
+      at = end + 1;
+      while (word.size() > width) {  // a long path gets lines of its own
+        if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+        lines.push_back(word.substr(0, width));
+        word.erase(0, width);
+      }
+      if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::move(line)), line.clear();
+      if (!line.empty()) line += ' ';
+      line += word;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The preview looks right even when callers would see no bulletin (the
+// template stops at Ctrl-Z here just as BBS software stops there), so what
+// the check finds is said plainly after the preview's key.
+void ShowTemplateFindings(SetupState& st, const std::vector<TemplateFinding>& findings) {
+  if (findings.empty()) return;
+  constexpr std::size_t kWidth = screen::kColumns - 6;
+  std::vector<std::string> lines = WrapFindings(findings, kWidth);
+  const std::size_t room = screen::kRows - 6;  // box, heading and the key line
+  if (lines.size() > room) lines.resize(room);
+  screen::Screen& s = st.Ui.screen();
+  const screen::SavedScreen saved = s.Save();
+  const int x1 = 2;
+  const int x2 = screen::kColumns - 1;
+  const int y1 = 2;
+  const int y2 = y1 + static_cast<int>(lines.size()) + 4;
+  s.Box(x1, y1, x2, y2, screen::BoxStyle::kSolid, 15, 4, true);
+  s.WriteAt(x1 + 2, y1 + 1, "Callers may not see the bulletins:", 14, 4);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    s.WriteAt(x1 + 2, y1 + 2 + static_cast<int>(i), lines[i], 15, 4);
+  }
+  s.WriteAt(x1 + 2, y2 - 1, "Press any key.", 14, 4);
+  st.Ui.WaitAnyKey();
+  s.RestoreRect(saved, x1, y1, x2, y2);
 }
 
 }  // namespace
@@ -132,6 +185,7 @@ void RunPreview(SetupState& st) {
   }
 
   screen::TempMessage(st.Ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  ShowTemplateFindings(st, CheckTemplateFile(name));
 }
 
 }  // namespace tkw::setup

@@ -778,6 +778,37 @@ TEST_F(SetupTest, PreviewSendsTheTemplateUpToCtrlZAndKeepsItUnderTheMessage) {
   EXPECT_EQ(streamed_, "\x1b[0m\x1b[H" + shown);
 }
 
+// After the preview's key, a template that would hide the bulletins from
+// callers is named in a box with what callers will see; a clean one shows
+// nothing more.
+TEST_F(SetupTest, PreviewWarnsOfATemplateThatHidesTheBulletins) {
+  InScratchDir here;
+  Prepare();
+  testing::WriteBytes("EXHEADER.ANS", "\x1b[1;1HHeader\x1a" "SAUCE00" + std::string(121, ' '));
+  DrawSetupFrame(S(), "", kMenuBackground);
+  bool box_seen = false;
+  keys_.Check([&] { EXPECT_EQ(At(20, 24, 41), "Press any key to return to the Main Menu."); });
+  keys_.Char(' ').Check([&] {
+    box_seen = true;
+    EXPECT_EQ(At(4, 3, 34), "Callers may not see the bulletins:");
+    const std::string row = S().RowText(4);
+    EXPECT_NE(row.find("EXHEADER.ANS: a Ctrl-Z byte and a SAUCE record"), std::string::npos) << row;
+  });
+  keys_.Char(' ');
+  RunPreview(*st_);
+  EXPECT_TRUE(box_seen);
+  EXPECT_EQ(At(1, 1, 6), "Header");  // the preview is back under the box
+
+  Prepare();
+  testing::WriteBytes("EXHEADER.ANS", "\x1b[1;1HHeader");
+  int waits = 0;
+  keys_.Check([&] { ++waits; });
+  keys_.Char(' ').Check([&] { ++waits; });
+  keys_.Char(' ');
+  RunPreview(*st_);
+  EXPECT_EQ(waits, 1);
+}
+
 // A template that cannot be read is reported in the box and the run goes
 // on: ending the program there would throw away every unsaved change.
 TEST_F(SetupTest, PreviewOfSomethingUnreadableSaysSoAndGoesBack) {
