@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,9 @@ TEST(TkwdoorProgramTest, InactivityAndTimeLimitOnAFastClock) {
                           "BBS\r\nSam\r\nSysop\r\nCOM0\r\n0 BAUD\r\n0\r\nJOHN\r\nSMITH\r\nHere\r\n1\r\n10\r\n2\r\n"));
     PtyOptions options;
     options.argv = {"faketime", "-f", "+0 x100", Door()};
+    // faketime preloads itself ahead of a sanitizer build's runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
     options.argv.insert(options.argv.end(), c.params.begin(), c.params.end());
     options.cwd = dir.path();
     std::string error;
