@@ -409,6 +409,10 @@ Match DecodeKey(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_
   if (b == kEsc) return DecodeEscape(data, len, key, used);
   // NUL (Ctrl-Space) would read as the first half of an extended key.
   if (b == 0) return Drop(1, used);
+  // The Backspace key of xterm, rxvt and the Linux console sends DEL; on a
+  // PC it is 8, which is what the editor and the forms erase with. The
+  // Delete key arrives as its own sequence, so nothing is lost.
+  if (b == 0x7F) return Char(8, 1, key, used);
   if (!utf8 || b < 0x80) return Char(b, 1, key, used);
   char32_t cp = 0;
   size_t n = 0;

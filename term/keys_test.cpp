@@ -86,7 +86,7 @@ const std::vector<Case>& RealSequences() {
       Chr("keypad", "\x1bOM", 13), Chr("keypad", "\x1bOp", '0'), Chr("keypad", "\x1bOy", '9'),
       Chr("keypad", "\x1bOk", '+'), Chr("keypad", "\x1bOo", '/'),
       // plain bytes
-      Chr("ascii", "a", 'a'), Chr("ascii", "\r", 13), Chr("ascii", "\x08", 8), Chr("ascii", "\x7f", 127),
+      Chr("ascii", "a", 'a'), Chr("ascii", "\r", 13), Chr("ascii", "\x08", 8), Chr("backspace sends DEL", "\x7f", 8),
       Chr("ascii", "\x01", 1), Chr("ascii", "\x1a", 26), Chr("ascii", "\t", 9),
   };
   return cases;
