@@ -69,6 +69,16 @@ TEST_F(ScreenTest, InputFieldEnterAloneGivesTheDefaultPadded) {
   EXPECT_NE(Caller().find("Everyone    "), std::string::npos);
 }
 
+TEST_F(ScreenTest, InputFieldEmptyDefaultLeavesTheFieldBlank) {
+  Send({"\r"});
+  std::string answer = "unset";
+  RunRemote([&] { answer = InputField(kit, "", 3, 8, 2, 15, 2, 15, 12, '\xB2'); });
+  EXPECT_EQ(answer, "");
+  const auto field = Caller().rfind("\x1b[3;8H");
+  ASSERT_NE(field, std::string::npos);
+  EXPECT_NE(Caller().find(std::string(12, ' '), field), std::string::npos);
+}
+
 TEST_F(ScreenTest, InputFieldAnswerBlanksTheRest) {
   Send({"Hi\r"});
   std::string answer;

@@ -55,13 +55,16 @@ std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::strin
 TEST(TkwdoorProgramTest, SysopInLocalModeSeesTheDoorInUtf8) {
   TempDir dir;
   MakeBoard(dir, 3);
-  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  // Lower-case switches: CONFIG.TKW of the current directory, the sysop by
+  // the configured name, with 60 minutes.
+  auto door = StartDoor(dir, {"/f", "/l"});
   ASSERT_TRUE(door);
   ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
   // The sysop's status bar on rows 24 and 25 names the caller and the door.
   ASSERT_TRUE(door->WaitFor([](const VirtualScreen& s) {
     const std::string bar = s.Row(24) + s.Row(25);
-    return bar.find("Sam Sysop") != std::string::npos && bar.find("Tackwright v1.50") != std::string::npos;
+    return bar.find("Sam Sysop") != std::string::npos && bar.find("Tackwright v1.50") != std::string::npos &&
+           bar.find("60") != std::string::npos;
   })) << door->Dump();
   EXPECT_EQ(door->CellAt(1, 1).fg, 14);  // yellow question
   EXPECT_TRUE(dir.Read("INUSE.TKW").find("is currently being played by Sam Sysop") != std::string::npos);
