@@ -1,0 +1,396 @@
+// build/tkwdoor as the BBS starts it, writing and editing a bulletin: the
+// caller on standard input and output (a pipe pair read through a terminal
+// emulator), or the sysop at the pseudo-terminal in local mode. Every step
+// waits for what the screen shows before the next key goes out: the editor
+// throws away whatever arrives together with a key, as a door must on a
+// slow line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "common/dates.h"
+#include "common/generator.h"
+#include "door/door.h"
+#include "door/save.h"
+#include "tests/editor/kit_rig.h"
+#include "tests/harness/pty_session.h"
+
+extern char** environ;
+
+namespace tkw::door {
+namespace {
+
+using ptytest::CallerLine;
+using ptytest::Emulation;
+using ptytest::PtyOptions;
+using ptytest::PtySession;
+using ptytest::TempDir;
+
+std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
+std::string Maint() { return std::string(TKW_BINARY_DIR) + "/tkwmaint"; }
+
+constexpr char kTemplate[] =
+    "\x1b[0;1;37;44m  From:                                            Created:\r\n"
+    "    To:                                            Expires:\r\n"
+    "\r\n"
+    " Subject:                                          Number:\r\n";
+
+// A board in a temporary directory: configuration, template, drop file.
+class Board {
+ public:
+  explicit Board(bool generate_on_exit = true) {
+    SetConfigDefaults(&cfg);
+    cfg.SysopName = "Sam Sysop";
+    cfg.DropFilePath = dir.File("DORINFO1.DEF");
+    cfg.AnsiInputFile = dir.File("EXHEADER.ANS");
+    cfg.AnsiOutputFile = dir.File("WELCOME1.ANS");
+    cfg.AsciiOutputFile = dir.File("WELCOME1.ASC");
+    cfg.GenerateOnExit = generate_on_exit;
+    EXPECT_TRUE(WriteConfigFile(ConfigPath(), cfg).ok());
+    dir.Write("EXHEADER.ANS", kTemplate);
+    // A caller on COM1: the door talks to standard input and output.
+    dir.Write("DORINFO1.DEF",
+              "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n"
+              "50\r\n45\r\n");
+  }
+  std::string ConfigPath() const { return dir.File("CONFIG.TKW"); }
+  std::string DataPath() const { return dir.File("BULLETIN.TKW"); }
+  std::string HomeDirectory() const { return dir.path() + "/"; }
+
+  // The door for the caller on a pair of pipes.
+  std::unique_ptr<PtySession> StartCaller(CallerLine* line) const {
+    PtyOptions o;
+    o.argv = {Door(), ConfigPath()};
+    o.cwd = dir.path();
+    o.caller = line;
+    std::string error;
+    auto s = PtySession::Start(o, &error);
+    EXPECT_TRUE(s) << error;
+    return s;
+  }
+  // The door in local mode at the terminal, run by the sysop.
+  std::unique_ptr<PtySession> StartLocal() const {
+    PtyOptions o;
+    o.argv = {Door(), ConfigPath(), "/L"};
+    o.cwd = dir.path();
+    std::string error;
+    auto s = PtySession::Start(o, &error);
+    EXPECT_TRUE(s) << error;
+    return s;
+  }
+
+  TempDir dir;
+  ConfigRecord cfg;
+};
+
+// Sends one key and waits until the door has read it: for a printable
+// character its echo, for Enter the cursor move it makes.
+void Key(ptytest::ScreenWatcher& w, std::string_view key) {
+  const std::size_t from = w.OutputSize();
+  ASSERT_TRUE(w.Send(key));
+  const bool echoed = key.size() == 1 && key[0] >= 32 && key[0] < 127;
+  ASSERT_TRUE(w.WaitForOutput(echoed ? key : std::string_view("\x1b["), ptytest::kDefaultTimeout, from))
+      << w.Dump();
+}
+
+void TypeSlowly(ptytest::ScreenWatcher& w, std::string_view text) {
+  for (char c : text) Key(w, std::string_view(&c, 1));
+}
+
+std::vector<BulletinRecord> Records(const std::string& path, int* count_in_header) {
+  std::string bytes;
+  EXPECT_TRUE(ReadWholeFile(path, &bytes).ok());
+  std::vector<BulletinRecord> out;
+  EXPECT_EQ(bytes.size() % layout::kBulletinRecordSize, 0u);
+  if (bytes.size() < layout::kBulletinRecordSize) return out;
+  RecordBytes rec{};
+  std::copy_n(bytes.begin(), rec.size(), reinterpret_cast<char*>(rec.data()));
+  BulletinFileHeader h;
+  DecodeBulletinHeader(rec, &h);
+  *count_in_header = h.BulletinCount;
+  for (std::size_t off = layout::kBulletinRecordSize; off + layout::kBulletinRecordSize <= bytes.size();
+       off += layout::kBulletinRecordSize) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(off), rec.size(), reinterpret_cast<char*>(rec.data()));
+    BulletinRecord r;
+    DecodeBulletinRecord(rec, &r);
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The display files must be exactly what the generator makes of the data
+// file as it is now.
+void ExpectDisplayFilesAsGenerated(const Board& b) {
+  ConfigRecord again = b.cfg;
+  again.AnsiOutputFile = b.dir.File("AGAIN.ANS");
+  again.AsciiOutputFile = b.dir.File("AGAIN.ASC");
+  ASSERT_TRUE(GenerateDisplayFiles(again, b.HomeDirectory()).ok());
+  EXPECT_EQ(b.dir.Read("WELCOME1.ANS"), b.dir.Read("AGAIN.ANS"));
+  EXPECT_EQ(b.dir.Read("WELCOME1.ASC"), b.dir.Read("AGAIN.ASC"));
+  EXPECT_FALSE(b.dir.Read("WELCOME1.ANS").empty());
+}
+
+// From the door's start to the editor's status line, for a new bulletin.
+void NewBulletinHeader(ptytest::ScreenWatcher& w, std::string_view subject, bool asks_expiry = true) {
+  ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
+  ASSERT_TRUE(w.Send("N"));
+  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
+  ASSERT_TRUE(w.Send(" "));
+  ASSERT_TRUE(w.WaitForText("To who(m) the bulletin is addressed [Default=Everyone]")) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("What is the subject of your bulletin?")) << w.Dump();
+  ASSERT_TRUE(w.Send(std::string(subject) + "\r"));
+  if (asks_expiry) {
+    ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
+    ASSERT_TRUE(w.Send("\r"));
+  }
+  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
+}
+
+TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
+  Board b;
+  {
+    auto line = CallerLine::Pipes(Emulation::kCp437);
+    auto door = b.StartCaller(line.get());
+    ASSERT_TRUE(door);
+    NewBulletinHeader(*line, "First post");
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "Hello board"));
+    ASSERT_NO_FATAL_FAILURE(Key(*line, "\r"));
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "second row"));
+    EXPECT_TRUE(line->WaitForTextAt(7, 1, "Hello board")) << line->Dump();
+    EXPECT_TRUE(line->WaitForTextAt(8, 1, "second row")) << line->Dump();
+    ASSERT_TRUE(line->Send("\x1a"));
+    EXPECT_EQ(door->WaitForExit().code, 200);
+  }
+  int count = -1;
+  std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(recs[0].UserName, "John Smith");
+  EXPECT_EQ(recs[0].WhoFrom, "John Smith");
+  EXPECT_EQ(recs[0].WhoTo, "Everyone");
+  EXPECT_EQ(recs[0].Subject, std::string(17, ' ') + "First post" + std::string(17, ' '));
+  EXPECT_EQ(recs[0].Expires - recs[0].Created, 14);
+  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 12), "Hello board ");
+  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 11), "second row ");
+  EXPECT_EQ(recs[0].TextGrid.Row(1), std::string(79, ' '));
+  ExpectDisplayFilesAsGenerated(b);
+  EXPECT_FALSE(b.dir.Read("INUSE.TKW").size() > 0);
+
+  // The same caller comes back and edits it.
+  {
+    auto line = CallerLine::Pipes(Emulation::kCp437);
+    auto door = b.StartCaller(line.get());
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(line->WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << line->Dump();
+    ASSERT_TRUE(line->Send("P"));
+    ASSERT_TRUE(line->WaitForText("Bulletin: 1   Subject: First post")) << line->Dump();
+    ASSERT_TRUE(line->WaitForText("Enter bulletin number to edit =>")) << line->Dump();
+    ASSERT_TRUE(line->Send("1\r"));
+    ASSERT_TRUE(line->WaitForText("Press a key to continue")) << line->Dump();
+    ASSERT_TRUE(line->Send(" "));
+    ASSERT_TRUE(line->WaitForText("[Default=Everyone]")) << line->Dump();
+    ASSERT_TRUE(line->Send("Sysop\r"));
+    ASSERT_TRUE(line->WaitForText("Subject? [Default=")) << line->Dump();
+    ASSERT_TRUE(line->Send("\r"));
+    ASSERT_TRUE(line->WaitForText("Enter Text")) << line->Dump();
+    EXPECT_TRUE(line->WaitForTextAt(7, 1, "Hello board")) << "the stored text is shown" << line->Dump();
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "Howdy"));
+    ASSERT_TRUE(line->Send("\x1a"));
+    EXPECT_EQ(door->WaitForExit().code, 200);
+  }
+  recs = Records(b.DataPath(), &count);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(recs[0].WhoTo, "Sysop");
+  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 12), "Howdy board ");
+  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 11), "second row ");
+  ExpectDisplayFilesAsGenerated(b);
+}
+
+TEST(DoorEditorProgram, WithoutGenerateOnExitOnlyTheDataFileChanges) {
+  Board b(false);
+  auto line = CallerLine::Pipes(Emulation::kCp437);
+  auto door = b.StartCaller(line.get());
+  ASSERT_TRUE(door);
+  NewBulletinHeader(*line, "Quiet");
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "x"));
+  ASSERT_TRUE(line->Send("\x1a"));
+  EXPECT_EQ(door->WaitForExit().code, 200);
+  int count = -1;
+  EXPECT_EQ(Records(b.DataPath(), &count).size(), 1u);
+  EXPECT_TRUE(b.dir.Read("WELCOME1.ANS").empty());
+  EXPECT_TRUE(b.dir.Read("WELCOME1.ASC").empty());
+}
+
+TEST(DoorEditorProgram, SysopIncludesAFileWithAltI) {
+  Board b;
+  ASSERT_TRUE(b.dir.Write("inc.txt", "Included from a file\r\nsecond included line\r\n"));
+  auto door = b.StartLocal();
+  ASSERT_TRUE(door);
+  NewBulletinHeader(*door, "Included");
+  ASSERT_TRUE(door->Send("\x1b" "i"));
+  ASSERT_TRUE(door->WaitForText("File to include:")) << door->Dump();
+  ASSERT_TRUE(door->Send(b.dir.File("inc.txt") + "\r"));
+  ASSERT_TRUE(door->WaitForTextAt(7, 1, "Included from a file")) << door->Dump();
+  ASSERT_TRUE(door->WaitForTextAt(8, 1, "second included line")) << door->Dump();
+  ASSERT_TRUE(door->WaitForText("Enter Text")) << door->Dump();
+  ASSERT_TRUE(door->Send("\x1a"));
+  EXPECT_EQ(door->WaitForExit().code, 200);
+  int count = -1;
+  std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].UserName, "Sam Sysop");
+  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 21), "Included from a file ");
+  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 21), "second included line ");
+  EXPECT_EQ(recs[0].Expires - recs[0].Created, 1096) << "the sysop's default term";
+  ExpectDisplayFilesAsGenerated(b);
+}
+
+TEST(DoorEditorProgram, LostCarrierInTheEditorStoresNothing) {
+  Board b;
+  // One bulletin of someone else is stored already.
+  ASSERT_TRUE(CreateBulletinFile(b.DataPath()).ok());
+  BulletinRecord other = NewBulletinRecord();
+  other.UserName = other.WhoFrom = "Jane Doe";
+  other.WhoTo = "Everyone";
+  other.Subject = "Hers";
+  other.Expires = 65000;
+  ASSERT_TRUE(StoreBulletin(b.DataPath(), other, nullptr, 0).ok());
+  const std::string before = b.dir.Read("BULLETIN.TKW");
+
+  auto line = CallerLine::Pipes(Emulation::kCp437);
+  auto door = b.StartCaller(line.get());
+  ASSERT_TRUE(door);
+  NewBulletinHeader(*line, "Never saved");
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "abc"));
+  line->HangUp();
+  EXPECT_EQ(door->WaitForExit().code, 1);
+  EXPECT_EQ(b.dir.Read("BULLETIN.TKW"), before);
+  EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
+}
+
+TEST(DoorEditorProgram, AbortAfterTypingAsksAndEndsWithZero) {
+  Board b;
+  auto line = CallerLine::Pipes(Emulation::kCp437);
+  auto door = b.StartCaller(line.get());
+  ASSERT_TRUE(door);
+  NewBulletinHeader(*line, "Gone");
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "abc"));
+  ASSERT_TRUE(line->Send("\x01"));
+  ASSERT_TRUE(line->WaitForText("Are you sure you want to abort? (Y/n) =>")) << line->Dump();
+  ASSERT_TRUE(line->Send("y"));
+  EXPECT_EQ(door->WaitForExit().code, 0);
+  EXPECT_FALSE(std::filesystem::exists(b.DataPath())) << "a data file without bulletins goes at the end";
+  EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
+}
+
+// ---------------------------------------------------------------------------
+// The door's store while tkwmaint compacts the same data file.
+
+BulletinRecord Stored(const std::string& subject, std::uint16_t expires) {
+  BulletinRecord r = NewBulletinRecord();
+  r.UserName = r.WhoFrom = "Caller " + subject;
+  r.WhoTo = "Everyone";
+  r.Subject = subject;
+  r.Created = 46000;
+  r.Expires = expires;
+  return r;
+}
+
+pid_t SpawnMaint(const std::string& dir, const std::string& config) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  std::string prog = Maint();
+  std::string cfg = config;
+  char* argv[] = {prog.data(), cfg.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+// One save of the door, with the header the door read at its start.
+int DoorSave(const std::string& home, const ConfigRecord& cfg, const BulletinRecord& bulletin,
+             const BulletinRecord* original, int original_record, std::uint16_t count_read) {
+  testing::KitRig rig;
+  rig.state.HomeDirectory = home;
+  rig.state.Config = cfg;
+  rig.state.Config.GenerateOnExit = false;
+  rig.state.Bulletin = bulletin;
+  rig.state.BulletinChanged = true;
+  rig.state.EditMode = original != nullptr;
+  if (original != nullptr) rig.state.EditOriginal = *original;
+  rig.state.EditRecordNumber = original_record;
+  rig.state.FileHeader.BulletinCount = static_cast<std::uint16_t>(count_read + (original != nullptr ? 0 : 1));
+  return rig.Run([&] { SaveBulletin(rig.state); });
+}
+
+TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
+  ASSERT_TRUE(std::filesystem::exists(Maint())) << "tkwmaint is built with the tests";
+  Board b(false);
+  constexpr int kRounds = 50;
+  int overlapped = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    // Six bulletins; the 1st, 3rd and 5th have expired and go.
+    std::vector<BulletinRecord> start;
+    for (int i = 1; i <= 6; ++i) start.push_back(Stored("r" + std::to_string(i), i % 2 == 1 ? 1 : 65000));
+    ASSERT_TRUE(std::filesystem::remove(b.DataPath()) || !std::filesystem::exists(b.DataPath()));
+    ASSERT_TRUE(CreateBulletinFile(b.DataPath()).ok());
+    for (const BulletinRecord& r : start) ASSERT_TRUE(StoreBulletin(b.DataPath(), r, nullptr, 0).ok());
+
+    const pid_t maint = SpawnMaint(b.dir.path(), b.ConfigPath());
+    ASSERT_GT(maint, 0);
+    // The door edits record 6 (it read it before the run began) and saves
+    // new bulletins for as long as the maintenance run lasts.
+    BulletinRecord edited = start[5];
+    edited.Subject = "r6 edited " + std::to_string(round);
+    EXPECT_EQ(DoorSave(b.HomeDirectory(), b.cfg, edited, &start[5], 6, 6), 200);
+    std::vector<std::string> added;
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(maint, &status, WNOHANG)) == 0 || added.empty()) {
+      const std::string subject = "new " + std::to_string(round) + "." + std::to_string(added.size());
+      EXPECT_EQ(DoorSave(b.HomeDirectory(), b.cfg, Stored(subject, 65000), nullptr, 0, 6), 200);
+      added.push_back(subject);
+      if (done == maint) break;
+    }
+    if (done == 0) {
+      ASSERT_EQ(::waitpid(maint, &status, 0), maint);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(WEXITSTATUS(status) == 200 || WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    if (added.size() > 1) ++overlapped;
+
+    int count = -1;
+    const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+    EXPECT_EQ(count, static_cast<int>(recs.size())) << "round " << round;
+    std::map<std::string, int> seen;
+    for (const BulletinRecord& r : recs) ++seen[r.Subject];
+    for (const auto& [subject, n] : seen) EXPECT_EQ(n, 1) << subject << " written twice, round " << round;
+    EXPECT_EQ(seen.count("r2"), 1u) << "round " << round;
+    EXPECT_EQ(seen.count("r4"), 1u) << "round " << round;
+    EXPECT_EQ(seen.count(edited.Subject), 1u) << "the edit, round " << round;
+    EXPECT_EQ(seen.count("r6"), 0u) << "the old text of the edit, round " << round;
+    for (const std::string& a : added) EXPECT_EQ(seen.count(a), 1u) << a;
+    for (const char* gone : {"r1", "r3", "r5"}) EXPECT_EQ(seen.count(gone), 0u) << gone << ", round " << round;
+    EXPECT_EQ(recs.size(), 3 + added.size()) << "round " << round;
+  }
+  RecordProperty("rounds_with_saves_during_the_run", overlapped);
+}
+
+}  // namespace
+}  // namespace tkw::door
