@@ -39,6 +39,9 @@ void ShowExitReason(DoorState& s, std::uint8_t code) {
   const std::string message = ExitMessage(s, code);
   if (code == exit_code::kNoSuchBulletin) {
     kit.DoorWriteLn(0, 11, false, message);
+    // Without a local console the exit line belongs on standard error, as
+    // for every other code.
+    if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(message);
   } else if (!message.empty()) {
     kit.DoorWriteConsoleLine(message);
   }

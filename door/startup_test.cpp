@@ -356,6 +356,7 @@ TEST_F(DoorTest, EditListRefusalIsShownToTheCaller) {
   Send({"P"});
   EXPECT_EQ(Run({ConfigPath()}), 18);
   EXPECT_NE(Caller().find("\xFE Error accessing bulletin.  Does not exist!"), std::string::npos);
+  EXPECT_NE(platform.stderr_text.find("\xFE Error accessing bulletin.  Does not exist!"), std::string::npos);
 }
 
 TEST_F(DoorTest, OtherKeysChooseANewBulletin) {
