@@ -1,8 +1,6 @@
 #include "door/startup.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <climits>
 #include <string>
 
