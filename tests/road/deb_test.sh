@@ -1,0 +1,93 @@
+#!/bin/bash
+# cpack builds the Debian package from the build tree into a directory of its
+# own: its name is tackwright_<version>_<arch>.deb, its control data names the
+# package, version, architecture and the libraries the programs need, and it
+# holds exactly the files of the installation under /usr, the programs
+# stripped and working.
+#
+#   deb_test.sh BUILD_DIR CPACK SOURCE_DIR VERSION
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+cpack=$2
+source=$(cd "$3" && pwd)
+version=$4
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d /tmp/tkw_deb_test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# -B keeps CPack's staging tree and the package out of the build tree.
+if ! out=$(cd "$work" && "$cpack" --config "$build/CPackConfig.cmake" -B "$work/pkg" 2>&1); then
+  echo "$out" >&2
+  fail "cpack failed"
+fi
+
+arch=$(dpkg --print-architecture)
+name=tackwright_${version}_${arch}.deb
+made=$(cd "$work/pkg" && ls -- *.deb 2>/dev/null || true)
+[[ $made == "$name" ]] || fail "cpack made '$made', not $name"
+deb=$work/pkg/$name
+
+info=$(dpkg-deb -f "$deb" Package Version Architecture Section)
+expected_info="Package: tackwright
+Version: $version
+Architecture: $arch
+Section: misc"
+[[ $info == "$expected_info" ]] || fail "control fields: $info"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6; do
+  [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] || fail "Depends lacks $lib: $depends"
+done
+[[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "no Maintainer"
+description=$(dpkg-deb -f "$deb" Description)
+[[ $description == "Bulletin door, nightly maintenance and setup for BBSes"* ]] || fail "Description: $description"
+[[ $description != *CPack* ]] || fail "the Description is CPack's generic text: $description"
+[[ $(grep -c "nightly maintenance and setup" <<<"$description") == 1 ]] || fail "the summary is repeated: $description"
+dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
+
+# The files, as dpkg-deb -c lists them (directories left out).
+expected=$(sort <<'EOF'
+./usr/bin/tkwdoor
+./usr/bin/tkwmaint
+./usr/bin/tkwsetup
+./usr/share/doc/tackwright/README.md
+./usr/share/man/man1/tkwdoor.1
+./usr/share/man/man1/tkwmaint.1
+./usr/share/man/man1/tkwsetup.1
+./usr/share/tackwright/sample/CONFIG.TKW
+./usr/share/tackwright/sample/EXHEADER.ANS
+./usr/share/tackwright/sample/README
+EOF
+)
+actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+if [[ "$expected" != "$actual" ]]; then
+  diff <(echo "$expected") <(echo "$actual") >&2 || true
+  fail "the package's files differ from the expected list (< expected, > packaged)"
+fi
+# Programs executable by everyone, data files readable, all owned by root.
+while read -r mode owner _ _ _ path _; do
+  [[ $owner == root/root ]] || fail "$path is owned by $owner"
+  case $path in
+    */) ;;
+    ./usr/bin/*) [[ $mode == -rwxr-xr-x ]] || fail "$path has mode $mode" ;;
+    *) [[ $mode == -rw-r--r-- ]] || fail "$path has mode $mode" ;;
+  esac
+done < <(dpkg-deb -c "$deb")
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for prog in tkwdoor tkwmaint tkwsetup; do
+  if readelf -S "$root/usr/bin/$prog" | grep -q '\.debug_info'; then fail "usr/bin/$prog is not stripped"; fi
+  (cd "$work" && "$root/usr/bin/$prog" --help </dev/null >/dev/null 2>&1) || fail "the packaged $prog --help ended with code $?"
+  cmp -s "$source/man/$prog.1" "$root/usr/share/man/man1/$prog.1" || fail "the packaged $prog.1 differs from man/$prog.1"
+done
+for f in CONFIG.TKW EXHEADER.ANS; do
+  cmp -s "$build/sample/$f" "$root/usr/share/tackwright/sample/$f" || fail "the packaged sample/$f is not what tkwmksample wrote"
+done
+
+echo "PASS: $name, $(echo "$actual" | wc -l) files, Depends: $depends"
