@@ -343,10 +343,14 @@ TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
   ASSERT_TRUE(std::filesystem::exists(Maint())) << "tkwmaint is built with the tests";
   Board b(false);
   constexpr int kRounds = 50;
+  constexpr int kFiller = 60;
   int overlapped = 0;
   for (int round = 0; round < kRounds; ++round) {
-    // Six bulletins; the 1st, 3rd and 5th have expired and go.
+    // Six bulletins; the 1st, 3rd and 5th have expired and go. Older kept
+    // ones in front give the maintenance run enough to do that the door's
+    // saves meet it at work.
     std::vector<BulletinRecord> start;
+    for (int i = 1; i <= kFiller; ++i) start.push_back(Stored("f" + std::to_string(i), 65000));
     for (int i = 1; i <= 6; ++i) start.push_back(Stored("r" + std::to_string(i), i % 2 == 1 ? 1 : 65000));
     ASSERT_TRUE(std::filesystem::remove(b.DataPath()) || !std::filesystem::exists(b.DataPath()));
     ASSERT_TRUE(CreateBulletinFile(b.DataPath()).ok());
@@ -356,15 +360,17 @@ TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
     ASSERT_GT(maint, 0);
     // The door edits record 6 (it read it before the run began) and saves
     // new bulletins for as long as the maintenance run lasts.
-    BulletinRecord edited = start[5];
+    const int n = static_cast<int>(start.size());
+    BulletinRecord edited = start.back();
     edited.Subject = "r6 edited " + std::to_string(round);
-    EXPECT_EQ(DoorSave(b.HomeDirectory(), b.cfg, edited, &start[5], 6, 6), 200);
+    EXPECT_EQ(DoorSave(b.HomeDirectory(), b.cfg, edited, &start.back(), n, static_cast<std::uint16_t>(n)), 200);
     std::vector<std::string> added;
     int status = 0;
     pid_t done = 0;
     while ((done = ::waitpid(maint, &status, WNOHANG)) == 0 || added.empty()) {
       const std::string subject = "new " + std::to_string(round) + "." + std::to_string(added.size());
-      EXPECT_EQ(DoorSave(b.HomeDirectory(), b.cfg, Stored(subject, 65000), nullptr, 0, 6), 200);
+      EXPECT_EQ(DoorSave(b.HomeDirectory(), b.cfg, Stored(subject, 65000), nullptr, 0, static_cast<std::uint16_t>(n)),
+                200);
       added.push_back(subject);
       if (done == maint) break;
     }
@@ -387,7 +393,7 @@ TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
     EXPECT_EQ(seen.count("r6"), 0u) << "the old text of the edit, round " << round;
     for (const std::string& a : added) EXPECT_EQ(seen.count(a), 1u) << a;
     for (const char* gone : {"r1", "r3", "r5"}) EXPECT_EQ(seen.count(gone), 0u) << gone << ", round " << round;
-    EXPECT_EQ(recs.size(), 3 + added.size()) << "round " << round;
+    EXPECT_EQ(recs.size(), kFiller + 3 + added.size()) << "round " << round;
   }
   RecordProperty("rounds_with_saves_during_the_run", overlapped);
 }
