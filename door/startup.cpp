@@ -126,30 +126,41 @@ void FillHotKeyTables(DoorState& s) {
   }
 }
 
+Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, FixDropFile* out) {
+  if (lines.size() < 12) {
+    return Status::Error(doorkit::kDropFileShortRead, path,
+                         "drop file ends at line " + std::to_string(lines.size()) + ", 12 lines needed");
+  }
+  FixDropFile d;
+  if (!ParseDropNumber(lines[10], &d.Security)) {
+    return Status::Error(doorkit::kInvalidNumericFormat, path, "line 11 (security level) is no number");
+  }
+  if (!ParseDropNumber(lines[11], &d.MinutesLeft)) {
+    return Status::Error(doorkit::kInvalidNumericFormat, path, "line 12 (minutes left) is no number");
+  }
+  d.LocalMode = UpperCase(lines[3]) == "COM0";
+  d.BaudText = Cut(lines[4], layout::kNameCap);
+  d.UserName = Cut(ProperCase(lines[6] + " " + lines[7]), layout::kNameCap);
+  d.Location = Cut(lines[8], 255);
+  *out = std::move(d);
+  return Status::Ok();
+}
+
 void ReadFixDropFile(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   const std::string& path = s.Config.DropFilePath;
   std::vector<std::string> lines;
   Status st = ReadTextLines(path, &lines);
   if (!st.ok()) kit.DoorFail(st);
-  if (lines.size() < 12) {
-    kit.DoorFail(Status::Error(doorkit::kDropFileShortRead, path,
-                               "drop file ends at line " + std::to_string(lines.size()) + ", 12 lines needed"));
-  }
-  int16_t security = 0;
-  int16_t minutes = 0;
-  if (!ParseDropNumber(lines[10], &security)) {
-    kit.DoorFail(Status::Error(doorkit::kInvalidNumericFormat, path, "line 11 (security level) is no number"));
-  }
-  if (!ParseDropNumber(lines[11], &minutes)) {
-    kit.DoorFail(Status::Error(doorkit::kInvalidNumericFormat, path, "line 12 (minutes left) is no number"));
-  }
-  kit.DoorLocalMode = UpperCase(lines[3]) == "COM0";
-  kit.DoorBaudText = Cut(lines[4], layout::kNameCap);
-  kit.DoorUserName = Cut(ProperCase(lines[6] + " " + lines[7]), layout::kNameCap);
-  kit.DoorLocation = Cut(lines[8], 255);
-  kit.DoorSecurity = security;
-  kit.DoorMinutesLeft = minutes;
+  FixDropFile d;
+  st = ParseFixDropFile(lines, path, &d);
+  if (!st.ok()) kit.DoorFail(st);
+  kit.DoorLocalMode = d.LocalMode;
+  kit.DoorBaudText = d.BaudText;
+  kit.DoorUserName = d.UserName;
+  kit.DoorLocation = d.Location;
+  kit.DoorSecurity = d.Security;
+  kit.DoorMinutesLeft = d.MinutesLeft;
   s.IsSysop = UpperCase(kit.DoorUserName) == UpperCase(s.Config.SysopName);
   kit.DoorAnsi = 1;
 }

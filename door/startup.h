@@ -3,8 +3,11 @@
 // edit list, then the hand-over to the header entry and the editor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "common/fileio.h"
 
 namespace tkw::door {
 
@@ -22,9 +25,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // Fills both hot-key tables of the kit with the door's handlers.
 void FillHotKeyTables(DoorState& s);
 
-// Reads a DORINFO-style drop file the door's own way (FIX mode) into the
-// kit's caller record. A file too short or with a bad number ends the run
-// through the kit with the run-time error number.
+// What the door takes from a DORINFO-style drop file in FIX mode.
+struct FixDropFile {
+  bool LocalMode = false;  // line 4 is COM0 in any letter case
+  std::string BaudText;    // line 5, at most 35
+  std::string UserName;    // lines 7 and 8, proper-cased, at most 35
+  std::string Location;    // line 9, at most 255
+  int16_t Security = 0;    // line 11
+  int16_t MinutesLeft = 0; // line 12
+};
+// From the file's lines (line 1 first): fewer than 12 lines is code 100, a
+// security level or minutes that are no number code 106; the cause names
+// the line. Numbers beyond the 16-bit range are clamped.
+Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, FixDropFile* out);
+
+// Reads the configured drop file that way into the kit's caller record; a
+// file that cannot be read or parsed ends the run with its error number.
 void ReadFixDropFile(DoorState& s);
 
 // Steps 1 to 19: up to the banner before the header entry. Ends the program
