@@ -1,5 +1,6 @@
 #include "door/header_entry.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/config.h"
@@ -16,6 +17,8 @@ constexpr int kDateWidth = 8;
 constexpr char kFieldFill = static_cast<char>(178);
 // A sysop's bulletin may stay three years.
 constexpr int kSysopLongestTerm = 1096;
+// 31 December 2077, the last day a date text can be read back as.
+constexpr long kLastReadableDay = 65013;
 
 std::string Cut(std::string text, std::size_t cap) {
   if (text.size() > cap) text.resize(cap);
@@ -113,11 +116,12 @@ bool EnterHeader(DoorState& s, bool EditMode, const DateClock& clock) {
   if (s.IsSysop || !EditMode) {
     const int longest = s.IsSysop ? kSysopLongestTerm : cfg.DaysToExpiration;
     const std::string today_text = DateString(today);
-    const std::string latest = AddDaysToDate(today_text, longest);
-    const std::uint16_t latest_day = [&] {
-      const CivilDate d = ParseDate(latest);
-      return DayNumber(d.Day, d.Month, d.Year);
-    }();
+    // Today plus the term, but never past the last date a two-digit year
+    // can name: a term from a damaged configuration would otherwise wrap
+    // round to a "latest" date before today, and no answer could pass.
+    const std::uint16_t latest_day =
+        static_cast<std::uint16_t>(std::min<long>(static_cast<long>(today) + longest, kLastReadableDay));
+    const std::string latest = DateString(latest_day);
     Prompt(s, "Enter expiration date (Range: " + today_text + " to " + latest + ") or Press ENTER for " + latest);
     for (;;) {
       const std::string answer = Cut(AskAt(s, item::kExpires, latest, kDateWidth), kDateWidth);

@@ -151,6 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {" Date has to be between 12-22-26 and 12-22-29. "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EnterHeader, TermFromADamagedConfigurationStopsAtTheLastReadableDay) {
+  KitRig rig;
+  rig.state.Config.DaysToExpiration = 65535;
+  rig.Keys("\r");
+  rig.Keys("Subject\r");
+  rig.Keys("\r");
+  ASSERT_EQ(Pass(rig, false), 1);
+  EXPECT_EQ(rig.state.Bulletin.Expires, DayNumber(31, 12, 2077));
+  EXPECT_TRUE(Saw(rig, "(Range: 12-22-26 to 12-31-77) or Press ENTER for 12-31-77"));
+}
+
 TEST(EnterHeader, CentringThroughTheDialogue) {
   for (std::size_t len : {43u, 44u, 45u}) {
     KitRig rig;
