@@ -447,6 +447,7 @@ uint8_t DoorKit::DoorGetKey() {
     DoorFlush();
     const RawKey key = WaitRawKey();
     idle_minutes_ = 0;
+    DoorLocalKey = key.source == KeySource::kLocal;
     std::string key_string;
     if (key.extended) {
       if (!DoorSysopKeysOn) {

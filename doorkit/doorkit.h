@@ -138,6 +138,7 @@ class DoorKit {
   bool DoorSysopKeysOn = false;   // DoorSysopKeys (local keyboard only)
   bool DoorUserKeysOn = false;    // DoorUserKeys (both sides)
   bool DoorExtendedKey = false;   // the last key was an unclaimed extended key
+  bool DoorLocalKey = false;      // the last key came from the local keyboard
   std::string DoorInUseName;      // the in-use marker's name, at most 45
   // Called once, at every end of the program, with the exit code (0-255).
   std::function<void(uint8_t code)> DoorExitHook;
