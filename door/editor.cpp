@@ -275,6 +275,9 @@ void DoIncludeFile(EditSession& s) {
   for (;;) {
     bool extended = false;
     const int key = s.Io.GetKey(&extended);
+    // The name is the sysop's: bytes from the caller's line must not steer
+    // which file of the board's machine goes into the bulletin.
+    if (!s.Io.LastKeyLocal()) continue;
     if (skip_scan_code) {  // the second half of an extended key
       skip_scan_code = false;
       continue;
@@ -347,7 +350,7 @@ namespace {
 
 class KitEditorIo : public EditorIo {
  public:
-  explicit KitEditorIo(DoorState& s) : s_(s), kit_(s.Kit) {}
+  explicit KitEditorIo(DoorState& s) : kit_(s.Kit) {}
   void GotoXY(int row, int col) override { kit_.DoorGotoXY(row, col); }
   void SetColor(std::uint8_t bg, std::uint8_t fg) override { kit_.DoorSetColor(bg, fg, false); }
   void Write(std::uint8_t bg, std::uint8_t fg, std::string_view text) override { kit_.DoorWrite(bg, fg, false, text); }
@@ -361,6 +364,7 @@ class KitEditorIo : public EditorIo {
     *extended = kit_.DoorExtendedKey;
     return key;
   }
+  bool LastKeyLocal() const override { return kit_.DoorLocalKey; }
   void PurgeInput() override { kit_.DoorPurgeInput(); }
   bool UserKeysOn() const override { return kit_.DoorUserKeysOn; }
   void SetUserKeysOn(bool on) override { kit_.DoorUserKeysOn = on; }
@@ -369,7 +373,6 @@ class KitEditorIo : public EditorIo {
   [[noreturn]] void Fail(const Status& status) override { kit_.DoorFail(status); }
 
  private:
-  [[maybe_unused]] DoorState& s_;
   doorkit::DoorKit& kit_;
 };
 

@@ -68,6 +68,8 @@ class EditorIo {
   // DoorGetKey: runs the hot keys while it waits; *extended is set for an
   // unclaimed extended local key (the result is then its scan code).
   virtual int GetKey(bool* extended) = 0;
+  // Whether the key GetKey returned last came from the local keyboard.
+  virtual bool LastKeyLocal() const = 0;
   virtual void PurgeInput() = 0;
   virtual bool UserKeysOn() const = 0;
   virtual void SetUserKeysOn(bool on) = 0;

@@ -516,6 +516,16 @@ TEST_F(IncludeTest, NameIgnoresExtendedKeysAndStopsAt64) {
   EXPECT_EQ(rig.io.prompts.at(2), "File: " + std::string(64, 'a') + " does not exist!");
 }
 
+TEST_F(IncludeTest, CallersBytesDoNotReachTheName) {
+  const std::string path = Write("inc.txt", "local\n");
+  Rig rig(Small());
+  rig.io.Local(term::scan::kAltI);
+  rig.io.Remote("/etc/passwd\r");
+  rig.io.Type(path + "\r");
+  rig.Run();
+  EXPECT_EQ(rig.Row(1), "local      ");
+}
+
 TEST_F(IncludeTest, IgnoredBeforeTheEditorStarts) {
   BulletinGrid grid;
   grid.Fill('\0');

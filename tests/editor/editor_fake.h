@@ -25,6 +25,7 @@ struct OutOfKeys {};
 struct ScriptKey {
   int code = 0;
   bool local_extended = false;  // a local extended key (0 + scan code)
+  bool remote = false;          // from the caller's line (else the local keyboard)
 };
 
 class FakeEditorIo : public EditorIo {
@@ -44,6 +45,10 @@ class FakeEditorIo : public EditorIo {
     chunks.push_back(chunk);
   }
   void Local(std::uint8_t scan) { chunks.push_back({ScriptKey{scan, true}}); }
+  // Bytes from the caller's line.
+  void Remote(std::string_view text) {
+    for (char c : text) chunks.push_back({ScriptKey{static_cast<unsigned char>(c), false, true}});
+  }
 
   void GotoXY(int row, int col) override {
     if (row > 25 || col > 80) return;
@@ -99,6 +104,7 @@ class FakeEditorIo : public EditorIo {
       const ScriptKey key = chunks.front().front();
       chunks.front().pop_front();
       *extended = false;
+      last_local = !key.remote;
       if (key.local_extended) {
         if (!sysop_on) {  // the kit hands out 0, then the scan code
           pending_scan = key.code;
@@ -114,6 +120,7 @@ class FakeEditorIo : public EditorIo {
       return key.code;
     }
   }
+  bool LastKeyLocal() const override { return last_local; }
   void PurgeInput() override {
     if (!chunks.empty()) chunks.front().clear();
   }
@@ -142,6 +149,7 @@ class FakeEditorIo : public EditorIo {
   bool user_on = false;
   bool sysop_on = true;
   int pending_scan = -1;
+  bool last_local = true;
 
  private:
   static std::string ColorSeq(std::uint8_t bg, std::uint8_t fg) {
