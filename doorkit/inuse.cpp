@@ -16,7 +16,6 @@
 namespace tkw::doorkit {
 namespace {
 
-constexpr size_t kInUseNameSize = 45;
 constexpr int kAttempts = 100;
 
 Status WriteAllAt(int fd, const std::string& text, const std::string& name) {
@@ -46,7 +45,11 @@ bool StillAt(int fd, const std::string& path) {
 
 bool DoorKit::DoorCheckInUse() {
   if (DoorInUseName.empty()) return false;
-  const std::string name = DoorInUseName.substr(0, kInUseNameSize);
+  // The DOS kit kept only the first 45 characters of the name. A Linux
+  // board directory is often longer, and the cut name would put the marker
+  // under another name or in another directory, where a second node would
+  // never see it: the name is used whole.
+  const std::string& name = DoorInUseName;
   const std::string text = DoorProgramTitle + " is currently being played by " + DoorUserName +
                            " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\n"
                            "Hit RETURN to continue :\x01\r\n";

@@ -2,6 +2,8 @@
 // start together, and a door that dies without its exit routine.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -116,16 +118,22 @@ TEST_F(InUse, StaleMarkerFoundIgnoringLetterCase) {
   EXPECT_FALSE(PathExists(Marker()));  // no second marker beside it
 }
 
-TEST_F(InUse, EmptyNameMeansFreeAndLongNamesAreCut) {
+TEST_F(InUse, EmptyNameMeansFreeAndLongNamesAreKeptWhole) {
   Node unnamed("", "Ann Lee");
   EXPECT_FALSE(unnamed.kit.DoorCheckInUse());
   unnamed.kit.DoorRemoveInUse();
 
-  const std::string long_name = dir.path() + "/" + std::string(60, 'A');
+  // A long board directory: the marker lands in it, under its own name,
+  // and a second node there finds it.
+  const std::string board = dir.path() + "/" + std::string(60, 'A');
+  ASSERT_TRUE(std::filesystem::create_directory(board));
+  const std::string long_name = board + "/INUSE.TKW";
   Node node(long_name, "Ann Lee");
   EXPECT_FALSE(node.kit.DoorCheckInUse());
-  EXPECT_TRUE(PathExists(long_name.substr(0, 45)));
-  EXPECT_FALSE(PathExists(long_name));
+  EXPECT_TRUE(PathExists(long_name));
+  EXPECT_FALSE(PathExists(long_name.substr(0, 45)));
+  Node second(long_name, "Bob Ray");
+  EXPECT_TRUE(second.kit.DoorCheckInUse());
 }
 
 TEST_F(InUse, MarkerThatCannotBeCreatedEndsWithItsErrorNumber) {
