@@ -487,7 +487,11 @@ Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs) {
   std::uint64_t size = 0;
   s = file->Size(&size);
   if (!s.ok()) return s;
-  if (size < kEmptyDataFileLimit) {
+  // A data file is whole records: below the limit only the bare header (or
+  // nothing at all) qualifies. A configuration that names another file as
+  // its data file (its own CONFIG.TKW, say) must not cost the sysop that
+  // file at the end of every run.
+  if (size < kEmptyDataFileLimit && size % layout::kBulletinRecordSize == 0) {
     s = fs.Unlink(path);
     if (!s.ok()) return s;
   }

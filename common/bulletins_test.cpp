@@ -512,9 +512,16 @@ TEST(DeleteBulletinFileIfEmpty, OnlyAFileWithoutBulletins) {
   WriteBytes(path, DataFile(HeaderWithCount(1), Fixture(1)));
   ASSERT_TRUE(DeleteBulletinFileIfEmpty(path).ok());
   EXPECT_TRUE(PathExists(path));
-  WriteBytes(path, std::string(1999, 'x'));
+  WriteBytes(path, "");
   ASSERT_TRUE(DeleteBulletinFileIfEmpty(path).ok());
   EXPECT_FALSE(PathExists(path));
+  // Small files that are no data file stay: a configuration named as the
+  // data file by mistake, or any other short file.
+  for (std::size_t size : {std::size_t{1209}, std::size_t{1999}, std::size_t{1}}) {
+    WriteBytes(path, std::string(size, 'x'));
+    ASSERT_TRUE(DeleteBulletinFileIfEmpty(path).ok());
+    EXPECT_TRUE(PathExists(path)) << size;
+  }
 }
 
 }  // namespace

@@ -70,8 +70,11 @@ TEST_F(DoorTest, SavedBulletinEndsWithoutMessageAndKeepsTheDataFile) {
   EXPECT_EQ(Console().find("\xFE"), std::string::npos);
 }
 
-TEST_F(DoorTest, DataFileSmallerThan2000BytesIsDeletedWhateverTheCode) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1897}, std::size_t{1999}, std::size_t{2000}}) {
+// A data file holding no bulletin goes at every end; a short file that is no
+// data file (whole records) stays, so a misnamed data file costs nothing.
+TEST_F(DoorTest, DataFileWithoutBulletinsIsDeletedWhateverTheCode) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1897}, std::size_t{1209}, std::size_t{1999},
+                                 std::size_t{2000}}) {
     WriteBytes(DataPath(), std::string(size, '\0'));
     state.ConfigLoaded = true;
     state.Config = cfg;
@@ -87,7 +90,7 @@ TEST_F(DoorTest, DataFileSmallerThan2000BytesIsDeletedWhateverTheCode) {
       k.DoorExitHook = [&st](std::uint8_t c) { ShowExitReason(st, c); };
       k.DoorEnd(1);
     });
-    EXPECT_EQ(PathExists(DataPath()), size >= 2000) << size;
+    EXPECT_EQ(PathExists(DataPath()), size != 0 && size != 1897) << size;
   }
 }
 
