@@ -27,28 +27,58 @@ constexpr char kBoxTeeUp = '\xC1';
 constexpr char kBoxVertical = '\xB3';
 constexpr char kBoxHorizontal = '\xC4';
 
-// Collects a display file's bytes and hands them to the file in large
-// pieces: the generator writes many short fields, and a system call for each
-// would cost more than the work itself. The first failure sticks; later
+// Copies the short pieces the generator is made of (a few bytes to a text
+// row) with plain word moves: compilers otherwise pick a string instruction
+// whose start-up costs more than such a copy.
+inline void CopySmall(char* to, const char* from, std::size_t n) {
+  if (n > 128) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  while (n >= 16) {
+    std::memcpy(to, from, 16);
+    to += 16;
+    from += 16;
+    n -= 16;
+  }
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// Collects a display file's bytes and hands them to the file in whole
+// blocks: the generator writes many short fields, and a system call for each
+// would cost more than the work itself. Blocks end at multiples of the block
+// size in the file (the first one is shortened when the file does not start
+// empty), so every write covers whole pages. The first failure sticks; later
 // puts are dropped and Finish reports it.
 class BufferedOutput {
  public:
-  explicit BufferedOutput(File* file) : file_(file), buffer_(new char[kOutputBuffer]) {}
+  explicit BufferedOutput(File* file, std::uint64_t start_offset = 0)
+      : file_(file), buffer_(new char[kOutputBuffer]) {
+    limit_ = kOutputBuffer - static_cast<std::size_t>(start_offset % kOutputBuffer);
+  }
 
   [[gnu::always_inline]] void Put(std::string_view s) {
     const std::size_t n = s.size();
-    if (n > kOutputBuffer - used_) return PutSlow(s);
-    std::memcpy(buffer_.get() + used_, s.data(), n);
+    if (n > limit_ - used_) return PutSlow(s);
+    CopySmall(buffer_.get() + used_, s.data(), n);
     used_ += n;
   }
   void Put(char c) {
-    if (used_ == kOutputBuffer) Flush();
+    if (used_ == limit_) Flush();
     buffer_[used_++] = c;
   }
   void Repeat(std::size_t n, char c) {
     while (n > 0) {
-      if (used_ == kOutputBuffer) Flush();
-      const std::size_t k = std::min(n, kOutputBuffer - used_);
+      if (used_ == limit_) Flush();
+      const std::size_t k = std::min(n, limit_ - used_);
       std::memset(buffer_.get() + used_, c, k);
       used_ += k;
       n -= k;
@@ -76,20 +106,23 @@ class BufferedOutput {
   void Flush() {
     if (status_.ok() && used_ > 0) status_ = file_->Write(buffer_.get(), used_);
     used_ = 0;
+    limit_ = kOutputBuffer;
   }
+  // Fills the block to its end, writes it, and goes on with the rest.
   void PutSlow(std::string_view s) {
-    Flush();
-    if (s.size() > kOutputBuffer) {
-      if (status_.ok()) status_ = file_->Write(s.data(), s.size());
-      return;
+    while (!s.empty()) {
+      const std::size_t k = std::min(s.size(), limit_ - used_);
+      std::memcpy(buffer_.get() + used_, s.data(), k);
+      used_ += k;
+      s.remove_prefix(k);
+      if (used_ == limit_) Flush();
     }
-    std::memcpy(buffer_.get(), s.data(), s.size());
-    used_ = s.size();
   }
 
   File* file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::size_t limit_ = kOutputBuffer;
   Status status_;
 };
 
@@ -267,8 +300,13 @@ void WriteText(BufferedOutput* ansi, BufferedOutput& plain, const Run& run, cons
 
 }  // namespace
 
-int CopyFileWithPrefix(const std::string& source, const std::string& target, std::string_view prefix,
-                       FileSystem& fs) {
+namespace {
+
+// The copy; with keep set, the target stays open behind the copied bytes
+// and is handed over, so the generator goes on writing without opening it
+// a second time.
+int CopyPrefixed(const std::string& source, const std::string& target, std::string_view prefix, FileSystem& fs,
+                 std::unique_ptr<File>* keep) {
   if (source == target || fs.Resolve(source) == fs.Resolve(target)) return copy_result::kSameFile;
   std::unique_ptr<File> in;
   if (!fs.Open(source, OpenMode::kRead, &in).ok()) return copy_result::kSourceMissing;
@@ -286,8 +324,19 @@ int CopyFileWithPrefix(const std::string& source, const std::string& target, std
     if (!out->Write(block, got).ok()) return copy_result::kShortWrite;
   }
   in->Close();
+  if (keep != nullptr) {
+    *keep = std::move(out);
+    return copy_result::kOk;
+  }
   if (!out->Close().ok()) return copy_result::kShortWrite;
   return copy_result::kOk;
+}
+
+}  // namespace
+
+int CopyFileWithPrefix(const std::string& source, const std::string& target, std::string_view prefix,
+                       FileSystem& fs) {
+  return CopyPrefixed(source, target, prefix, fs, nullptr);
 }
 
 Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_directory,
@@ -305,15 +354,16 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
   std::unique_ptr<BufferedOutput> ansi;
   if (run.ansi_on) {
     const std::string prefix = cfg.PreTextChars + "\x1b[0m\x1b[2J";
-    const int r = CopyFileWithPrefix(cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, fs);
+    const int r = CopyPrefixed(cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, fs, &ansi_file);
     if (r != copy_result::kOk) {
       return Status::Error(kTemplateCopyFailed, cfg.AnsiInputFile,
                            "header template not copied to " + cfg.AnsiOutputFile + " (result " + std::to_string(r) +
                                ")");
     }
-    s = fs.Open(cfg.AnsiOutputFile, OpenMode::kAppend, &ansi_file);
+    std::uint64_t written = 0;
+    s = ansi_file->Size(&written);
     if (!s.ok()) return s;
-    ansi = std::make_unique<BufferedOutput>(ansi_file.get());
+    ansi = std::make_unique<BufferedOutput>(ansi_file.get(), written);
   }
 
   std::unique_ptr<File> plain_file;

@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -100,7 +102,10 @@ struct Board {
     std::filesystem::remove_all(dir, ec);
   }
   std::string DataPath() const { return dir + "/BULLETIN.TKW"; }
+  // The compaction works on a copy, so the generator always sees 998.
+  std::string CompactPath() const { return dir + "/COMPACT.TKW"; }
   void RestoreData() const { Write(DataPath(), data_bytes); }
+  void RestoreCompactCopy() const { Write(CompactPath(), data_bytes); }
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -108,6 +113,25 @@ struct Board {
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+// User and system time of this thread, so the report can tell the work of
+// the generator from the kernel's work of moving the bytes.
+struct CpuSplit {
+  double user_us = 0;
+  double system_us = 0;
+  static CpuSplit Now() {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    return {static_cast<double>(ru.ru_utime.tv_sec) * 1e6 + static_cast<double>(ru.ru_utime.tv_usec),
+            static_cast<double>(ru.ru_stime.tv_sec) * 1e6 + static_cast<double>(ru.ru_stime.tv_usec)};
+  }
+  static void Report(benchmark::State& state, const CpuSplit& start) {
+    const CpuSplit end = Now();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["user_ms"] = (end.user_us - start.user_us) / n / 1000.0;
+    state.counters["sys_ms"] = (end.system_us - start.system_us) / n / 1000.0;
   }
 };
 
@@ -119,6 +143,7 @@ Board& TheBoard() {
 void BM_GenerateDisplayFiles(benchmark::State& state) {
   Board& b = TheBoard();
   long long peak = 0;
+  const CpuSplit start = CpuSplit::Now();
   for (auto _ : state) {
     g_heap_peak = g_heap_now.load();
     const long long base = g_heap_now.load();
@@ -126,6 +151,7 @@ void BM_GenerateDisplayFiles(benchmark::State& state) {
     if (!s.ok()) state.SkipWithError(s.Report().c_str());
     peak = std::max(peak, g_heap_peak.load() - base);
   }
+  CpuSplit::Report(state, start);
   const auto ansi = std::filesystem::file_size(b.cfg.AnsiOutputFile);
   const auto plain = std::filesystem::file_size(b.cfg.AsciiOutputFile);
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(b.data_bytes.size() + ansi + plain));
@@ -144,6 +170,7 @@ void BM_PlainCopy(benchmark::State& state) {
   const std::string plain = Board::Read(b.cfg.AsciiOutputFile);
   std::vector<char> block(64 * 1024);
   FileSystem& fs = RealFileSystem();
+  const CpuSplit start = CpuSplit::Now();
   for (auto _ : state) {
     std::unique_ptr<File> in;
     fs.Open(b.DataPath(), OpenMode::kRead, &in);
@@ -161,6 +188,7 @@ void BM_PlainCopy(benchmark::State& state) {
       out->Close();
     }
   }
+  CpuSplit::Report(state, start);
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(b.data_bytes.size() + ansi.size() + plain.size()));
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
@@ -173,12 +201,12 @@ void BM_Compact998To499(benchmark::State& state) {
   long long peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    b.RestoreData();
+    b.RestoreCompactCopy();
     state.ResumeTiming();
     g_heap_peak = g_heap_now.load();
     const long long base = g_heap_now.load();
     LockedBulletinFile f;
-    Status s = f.Open(b.DataPath());
+    Status s = f.Open(b.CompactPath());
     if (s.ok()) s = f.Compact(remove);
     if (s.ok()) s = f.Close();
     if (!s.ok()) state.SkipWithError(s.Report().c_str());
