@@ -200,8 +200,9 @@ class LockedBulletinFile {
   // i. The kept records, in their order, and the header with the new count
   // (its other bytes as read) are written to a new file beside the data
   // file, which is flushed to disk and renamed over it: a failure or a crash
-  // at any step leaves either the old file or the new one, whole. The lock
-  // then covers the new file. On failure the old file stays in use.
+  // at any step leaves either the old file or the new one, whole. The new
+  // file gets the old one's permission bits. The lock then covers the new
+  // file. On failure the old file stays in use.
   Status Compact(const std::vector<bool>& remove);
 
   // 8. Delete the data file, still under the lock; Close afterwards.
@@ -218,9 +219,10 @@ class LockedBulletinFile {
   std::uint64_t records_in_file_ = 0;
 };
 
-// 8. Delete for the door's exit: erases the file when it exists and is
-// smaller than 2000 bytes (it holds no bulletin); taken under the lock, so a
-// bulletin being stored at that moment is never erased.
+// 8. Delete for the door's exit: erases the file when it exists, is smaller
+// than 2000 bytes and is a bare header (1897 bytes) or empty, so it holds no
+// bulletin; any other short file is no data file of ours and stays. Taken
+// under the lock, so a bulletin being stored at that moment is never erased.
 Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs = RealFileSystem());
 
 }  // namespace tkw
