@@ -480,6 +480,61 @@ TEST(LockedBulletinFile, RefusesDamagedFiles) {
   EXPECT_EQ(f.Open(dir / "BULLETIN.TKW").code(), 2);
 }
 
+// Damaged data files through every reader and writer: a clear error or a
+// sound result, never a crash or a read outside the record.
+TEST(DataFile, MalformedFilesThroughEveryOperation) {
+  const auto two = Fixture(2);
+  RecordBytes wild{};
+  wild.fill(0xFF);  // every length byte 255, every day 65535
+  const std::string wild_record(wild.begin(), wild.end());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int count_code;   // CountCallerBulletins and ListCallerBulletins
+    int own;          // bulletins of "John Smith" found
+    int locked_code;  // LockedBulletinFile::Open, and so the generator
+    int store_code;   // StoreBulletin of a new bulletin
+    int stored_at;
+  } cases[] = {
+      {"empty file", "", 100, 0, 100, 0, 1},
+      {"torn header", std::string(1000, '\0'), 100, 0, 100, 100, 0},
+      {"count beyond the records", DataFile(HeaderWithCount(9), two), 0, 1, 100, 0, 3},
+      {"count below the records", DataFile(HeaderWithCount(1), two), 0, 1, 0, 0, 2},
+      {"torn last record", DataFile(HeaderWithCount(2), two) + std::string(900, 'x'), 0, 1, 0, 0, 3},
+      {"lengths beyond capacity", HeaderBytes(HeaderWithCount(1)) + wild_record, 0, 0, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string path = dir / "BULLETIN.TKW";
+    WriteBytes(path, c.bytes);
+    BulletinFileHeader h;
+    int own = -1;
+    EXPECT_EQ(CountCallerBulletins(path, "John Smith", &h, &own).code(), c.count_code) << c.name;
+    if (c.count_code == 0) {
+      EXPECT_EQ(own, c.own) << c.name;
+    }
+    std::vector<OwnBulletin> list;
+    EXPECT_EQ(ListCallerBulletins(path, "John Smith", &list).code(), c.count_code) << c.name;
+    {
+      LockedBulletinFile f;
+      EXPECT_EQ(f.Open(path).code(), c.locked_code) << c.name;
+      BulletinRecord r;
+      for (int i = 1; c.locked_code == 0 && i <= f.BulletinCount(); ++i) {
+        ASSERT_TRUE(f.ReadRecord(i, &r).ok()) << c.name;
+        EXPECT_LE(r.Subject.size(), 45u);
+      }
+    }
+    EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;  // reading changed nothing
+    StoreResult res;
+    EXPECT_EQ(StoreBulletin(path, Bulletin("New", "New"), nullptr, 0, &res).code(), c.store_code) << c.name;
+    if (c.store_code == 0) {
+      EXPECT_EQ(res.RecordNumber, c.stored_at) << c.name;
+    } else {
+      EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+    }
+  }
+}
+
 // A door that saves while the maintenance run holds the file waits, and then
 // writes into the compacted file, never into the replaced one.
 TEST(StoreBulletin, WaitsForACompactionAndWritesIntoTheNewFile) {
