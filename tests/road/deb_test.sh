@@ -18,6 +18,13 @@ fail() {
   exit 1
 }
 
+# The package's dependencies come from dpkg-shlibdeps, which only dpkg-dev
+# brings; without it CPack cannot make the package at all.
+if ! command -v dpkg-shlibdeps >/dev/null; then
+  echo "SKIP: dpkg-shlibdeps is not installed (Debian package dpkg-dev)"
+  exit 77
+fi
+
 work=$(mktemp -d /tmp/tkw_deb_test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
