@@ -3,7 +3,8 @@
 # own: its name is tackwright_<version>_<arch>.deb, its control data names the
 # package, version, architecture and the libraries the programs need, and it
 # holds exactly the files of the installation under /usr, the programs
-# stripped and working.
+# stripped and working, the manual pages compressed, every file matching the
+# package's md5sums.
 #
 #   deb_test.sh BUILD_DIR CPACK SOURCE_DIR VERSION
 set -euo pipefail
@@ -63,9 +64,9 @@ expected=$(sort <<'EOF'
 ./usr/bin/tkwmaint
 ./usr/bin/tkwsetup
 ./usr/share/doc/tackwright/README.md
-./usr/share/man/man1/tkwdoor.1
-./usr/share/man/man1/tkwmaint.1
-./usr/share/man/man1/tkwsetup.1
+./usr/share/man/man1/tkwdoor.1.gz
+./usr/share/man/man1/tkwmaint.1.gz
+./usr/share/man/man1/tkwsetup.1.gz
 ./usr/share/tackwright/sample/CONFIG.TKW
 ./usr/share/tackwright/sample/EXHEADER.ANS
 ./usr/share/tackwright/sample/README
@@ -91,10 +92,16 @@ dpkg-deb -x "$deb" "$root"
 for prog in tkwdoor tkwmaint tkwsetup; do
   if readelf -S "$root/usr/bin/$prog" | grep -q '\.debug_info'; then fail "usr/bin/$prog is not stripped"; fi
   (cd "$work" && "$root/usr/bin/$prog" --help </dev/null >/dev/null 2>&1) || fail "the packaged $prog --help ended with code $?"
-  cmp -s "$source/man/$prog.1" "$root/usr/share/man/man1/$prog.1" || fail "the packaged $prog.1 differs from man/$prog.1"
+  zcat "$root/usr/share/man/man1/$prog.1.gz" | cmp -s "$source/man/$prog.1" - || fail "the packaged $prog.1.gz is not man/$prog.1"
 done
 for f in CONFIG.TKW EXHEADER.ANS; do
   cmp -s "$build/sample/$f" "$root/usr/share/tackwright/sample/$f" || fail "the packaged sample/$f is not what tkwmksample wrote"
 done
+
+# The md5sums were taken after the pages were compressed and the programs
+# stripped: dpkg checks installed files against them.
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums >"$work/md5sums"
+[[ $(wc -l <"$work/md5sums") == $(echo "$expected" | wc -l) ]] || fail "md5sums lists $(wc -l <"$work/md5sums") files"
+(cd "$root" && md5sum --quiet -c "$work/md5sums") || fail "the files do not match the package's md5sums"
 
 echo "PASS: $name, $(echo "$actual" | wc -l) files, Depends: $depends"
