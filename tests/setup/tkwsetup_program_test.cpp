@@ -166,6 +166,11 @@ TEST(TkwsetupProgramTest, PreviewShowsTheSamplesAtTheConfiguredCellsInTheConfigu
   EXPECT_EQ(s->CellAt(24, 20).fg, 12);
   EXPECT_EQ(s->CellAt(24, 20).bg, 4);
 
+  // The Ctrl-Z that hid "HIDDEN" would hide every bulletin from callers as
+  // well: after the preview's key a box says so, and the next key goes back.
+  ASSERT_TRUE(s->Send(" "));
+  ASSERT_TRUE(s->WaitForText("Callers may not see the bulletins:")) << s->Dump();
+  EXPECT_NE(s->ScreenText().find("HEAD.ANS: a Ctrl-Z byte at offset 28"), std::string::npos) << s->Dump();
   ASSERT_TRUE(s->Send(" "));
   ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
   ASSERT_TRUE(s->WaitForTextGone("HEADER")) << s->Dump();
