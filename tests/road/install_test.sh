@@ -1,7 +1,8 @@
 #!/bin/bash
 # cmake --install into a fresh prefix: exactly the three programs, their
 # manual pages, the README and the sample board land there, and the installed
-# programs run from the prefix on a board made of the installed sample.
+# programs run from the prefix on a board made of the installed sample, the
+# whole road included (tests/road/road_test.cpp) when it is built.
 #
 #   install_test.sh BUILD_DIR CMAKE SOURCE_DIR
 set -euo pipefail
@@ -103,4 +104,15 @@ grep -q "Generating the bulletins...done!" "$work/maint.out" || { cat "$work/mai
 cmp -s -n "$(stat -c %s "$work/ans.head")" "$work/ans.head" "$board/WELCOME1.ANS" || fail "WELCOME1.ANS does not start with the pre-text and the installed template"
 [[ -s $board/WELCOME1.ASC ]] || fail "WELCOME1.ASC was not written"
 
-echo "PASS: installed under $prefix: $(echo "$actual" | wc -l) files; the programs answer; tkwmaint regenerated the sample board"
+# The whole road once more, on the installed programs and sample.
+road=$build/tests/road/road_program_test
+ran_road=""
+if [[ -x $road ]]; then
+  if ! out=$(cd "$work" && TKW_ROAD_PROGRAMS=$prefix/bin TKW_ROAD_SAMPLE=$sample "$road" 2>&1); then
+    echo "$out" >&2
+    fail "the road on the installed programs"
+  fi
+  ran_road="; the whole road ran on the installation"
+fi
+
+echo "PASS: installed under $prefix: $(echo "$actual" | wc -l) files; the programs answer; tkwmaint regenerated the sample board$ran_road"

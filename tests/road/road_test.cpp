@@ -33,7 +33,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Program(const char* name) { return std::string(TKW_BINARY_DIR) + "/" + name; }
+// The programs and the sample board of this build, or of an installation
+// when the install test points the road there.
+std::string FromEnvOr(const char* variable, const std::string& fallback) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+std::string Program(const char* name) {
+  return FromEnvOr("TKW_ROAD_PROGRAMS", TKW_BINARY_DIR) + "/" + name;
+}
+std::string SampleFile(const char* name) {
+  return FromEnvOr("TKW_ROAD_SAMPLE", std::string(TKW_BINARY_DIR) + "/sample") + "/" + name;
+}
 
 constexpr char kNewOrEdit[] = "Create a new bulletin [N] or edit a previous one [P]?";
 constexpr char kBanner[] = "Press a key to continue";
@@ -252,8 +263,8 @@ class Road : public testing::Test {
     today_ = TodayDayNumber();
     // The header template from the sample board of this build, as a sysop
     // copies it from the installed sample.
-    template_ = ReadBytes(Program("sample/EXHEADER.ANS"));
-    ASSERT_FALSE(template_.empty()) << "the build writes the sample board into " << Program("sample");
+    template_ = ReadBytes(SampleFile("EXHEADER.ANS"));
+    ASSERT_FALSE(template_.empty()) << "no sample header template at " << SampleFile("EXHEADER.ANS");
     ASSERT_TRUE(dir_.Write("EXHEADER.ANS", template_));
   }
 
