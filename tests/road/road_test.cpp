@@ -457,7 +457,7 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
       if (r > 0) {
         ASSERT_NO_FATAL_FAILURE(Key(*line, "\r"));
       }
-      for (char c : post.rows[r]) ASSERT_NO_FATAL_FAILURE(Key(*line, std::string_view(&c, 1)));
+      ASSERT_NO_FATAL_FAILURE(Type(*line, post.rows[r]));
     }
     ASSERT_TRUE(line->Send("\x1a"));
     const ExitResult r = door->WaitForExit();
