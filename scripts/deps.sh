@@ -2,7 +2,7 @@
 # Installs, with apt-get, whatever the build and the tests need and this
 # machine lacks. Does nothing when everything is there.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ pkg-config dpkg-dev libgtest-dev libgmock-dev
           libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
