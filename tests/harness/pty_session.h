@@ -135,7 +135,9 @@ class ScreenWatcher {
   bool WaitForCursor(CursorPos pos, Millis timeout = kDefaultTimeout);
   // Waits until the raw output, from byte offset `from` on, contains bytes.
   bool WaitForOutput(std::string_view bytes, Millis timeout = kDefaultTimeout, size_t from = 0);
-  // Waits for any condition on the screen (called under the lock).
+  // Waits for any condition on the screen. The condition runs under the
+  // session's lock: it must look only at the screen it is given and never
+  // call back into this object, which would wait for the lock forever.
   bool WaitFor(const std::function<bool(const VirtualScreen&)>& condition, Millis timeout = kDefaultTimeout);
   // Waits until the other side has closed (the program ended or hung up).
   bool WaitForEof(Millis timeout = kDefaultTimeout);
