@@ -312,7 +312,8 @@ int CopyPrefixed(const std::string& source, const std::string& target, std::stri
   if (!fs.Open(source, OpenMode::kRead, &in).ok()) return copy_result::kSourceMissing;
   // Another spelling, a link or a device name may still lead to the source.
   bool same = false;
-  if (in->StillAt(target, &same).ok() && same) return copy_result::kSameFile;
+  if (!in->StillAt(target, &same).ok()) return copy_result::kTargetFailed;  // the target cannot be looked at
+  if (same) return copy_result::kSameFile;
   std::unique_ptr<File> out;
   if (!fs.Open(target, OpenMode::kCreate, &out).ok()) return copy_result::kTargetFailed;
   if (!prefix.empty() && !out->Write(prefix.data(), prefix.size()).ok()) return copy_result::kShortWrite;
@@ -323,7 +324,7 @@ int CopyPrefixed(const std::string& source, const std::string& target, std::stri
     if (got == 0) break;
     if (!out->Write(block, got).ok()) return copy_result::kShortWrite;
   }
-  in->Close();
+  if (!in->Close().ok()) return copy_result::kSourceMissing;
   if (keep != nullptr) {
     *keep = std::move(out);
     return copy_result::kOk;

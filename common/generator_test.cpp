@@ -326,6 +326,28 @@ TEST(GenerateDisplayFiles, MalformedConfigurationAndDataFile) {
   EXPECT_EQ(w.Ansi().find(kEsc + "[23;1H"), std::string::npos);
 }
 
+// Every file operation of a run is checked: whichever one fails, the run
+// says so, and a failure before the plain-text file is touched is the
+// template's code 15 only when it lies in the template copy.
+TEST(GenerateDisplayFiles, EveryFailedOperationIsReported) {
+  Board b;
+  b.Store({Sample("A", "a"), Sample("B", "b")});
+  FaultyFileSystem counting(RealFileSystem());
+  GenerateOptions options;
+  options.fs = &counting;
+  ASSERT_TRUE(GenerateDisplayFiles(b.cfg, b.home(), options).ok());
+  const long total = counting.operations();
+  ASSERT_GT(total, 8);
+  for (long k = 1; k <= total; ++k) {
+    FaultyFileSystem fs(RealFileSystem());
+    fs.FailAt(k, false);
+    options.fs = &fs;
+    const Status s = GenerateDisplayFiles(b.cfg, b.home(), options);
+    EXPECT_FALSE(s.ok()) << "operation " << k;
+    EXPECT_TRUE(fs.failed());
+  }
+}
+
 TEST(GenerateDisplayFiles, MissingOrTornDataFile) {
   Board b;
   EXPECT_EQ(b.Generate().code(), 2);
