@@ -300,11 +300,16 @@ TEST_F(DoorTest, NoCallersLineGoesOnWithoutOne) {
   WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
   WriteConfig();
   platform.stdio_ok = false;
-  // Nobody can answer the warning's ENTER: the kit's watches end the run
-  // (no way in at all counts as a lost carrier, else the inactivity limit).
-  const int code = Run({ConfigPath()});
-  EXPECT_TRUE(code == 1 || code == 3) << code;
+  // The terminal stays the sysop's: the warning is read there, ENTER
+  // answers it, and the run goes on locally.
+  Type({"\r", kAltH});
+  EXPECT_EQ(Run({ConfigPath()}), 0);
   EXPECT_TRUE(kit.DoorLocalMode);
+  const std::size_t warning = Console().find(
+      "\x1b[3;1H\x1b[0;1;36;40m\xFE Warning:  Fossil not detected.  Local mode only until fossil installed!"
+      "\r\n\r\n\x1b[0;1;33;40mPress ENTER to continue...");
+  ASSERT_NE(warning, std::string::npos) << Console();
+  EXPECT_NE(Console().find(kQuestion, warning), std::string::npos);
   EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
 }
 

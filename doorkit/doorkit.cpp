@@ -309,10 +309,14 @@ void DoorKit::OpenLine() {
       return;
     }
   }
-  // Standard input and output are the caller's: no local console.
+  // Standard input and output are the caller's: no local console. When
+  // they cannot carry a caller the terminal stays the sysop's, so the
+  // warning that the run goes on locally can be read there.
+  CallerLine* stdio = platform_.StdioLine();
+  if (!stdio) return;
   DoorFlush();
   console_ = nullptr;
-  line_ = platform_.StdioLine();
+  line_ = stdio;
 }
 
 bool DoorKit::DoorFossilPresent() {

@@ -296,8 +296,13 @@ TEST_F(ReadDropFile, LineThatCannotOpenLeavesTheRunLocal) {
   Run([&] {
     kit.DoorReadDropFile('1', Dir());
     EXPECT_FALSE(kit.DoorFossilPresent());
+    kit.DoorWrite(0, 11, false, "warning text");
   });
   EXPECT_TRUE(kit.DoorLocalMode);
+  EXPECT_EQ(DoorKitTestPeer::Line(kit), nullptr);
+  // The terminal is still the sysop's console and shows what follows.
+  EXPECT_EQ(DoorKitTestPeer::Console(kit), &platform.console);
+  EXPECT_NE(Console().find("warning text"), std::string::npos);
 }
 
 }  // namespace
