@@ -324,7 +324,7 @@ Status BulletinReader::Open(const std::string& path) {
   return Status::Ok();
 }
 
-Status BulletinReader::Read(int record_number, BulletinRecord* record) {
+Status BulletinReader::Peek(int record_number, const std::uint8_t** bytes) {
   if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
   if (record_number < 1 || record_number > header_.BulletinCount) {
     return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
@@ -344,8 +344,15 @@ Status BulletinReader::Read(int record_number, BulletinRecord* record) {
     run_count_ = n;
   }
   last_read_ = record_number;
-  const auto* at = run_.data() + static_cast<std::size_t>(record_number - first_) * kRecord;
-  DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize>(at, kBulletinRecordSize), record);
+  *bytes = run_.data() + static_cast<std::size_t>(record_number - first_) * kRecord;
+  return Status::Ok();
+}
+
+Status BulletinReader::Read(int record_number, BulletinRecord* record) {
+  const std::uint8_t* bytes = nullptr;
+  Status s = Peek(record_number, &bytes);
+  if (!s.ok()) return s;
+  DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize>(bytes, kBulletinRecordSize), record);
   return Status::Ok();
 }
 

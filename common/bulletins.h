@@ -163,6 +163,10 @@ class BulletinReader {
   const BulletinFileHeader& header() const { return header_; }
   // Record 1 to BulletinCount.
   Status Read(int record_number, BulletinRecord* record);
+  // The same record's 1897 bytes as stored, undecoded, for a reader that
+  // looks at a few fields only (decode them with record_codec.h); valid
+  // until the next Read, Peek or Close.
+  Status Peek(int record_number, const std::uint8_t** bytes);
   Status Close();
 
  private:

@@ -10,6 +10,7 @@
 #include "common/ansi.h"
 #include "common/bulletins.h"
 #include "common/dates.h"
+#include "common/record_codec.h"
 
 namespace tkw {
 
@@ -163,11 +164,24 @@ std::string_view TrimBoth(std::string_view s) {
   return s;
 }
 
-void PutDate(BufferedOutput& out, std::uint16_t day) {
-  char text[8];
-  DateText(day, text);
-  out.Put(std::string_view(text, 8));
-}
+// Bulletins of one board mostly share their dates; the last text made is
+// kept for the next one.
+class DateCache {
+ public:
+  std::string_view Text(std::uint16_t day) {
+    if (!valid_ || day != day_) {
+      DateText(day, text_);
+      day_ = day;
+      valid_ = true;
+    }
+    return std::string_view(text_, 8);
+  }
+
+ private:
+  bool valid_ = false;
+  std::uint16_t day_ = 0;
+  char text_[8] = {};
+};
 
 void PutPadded(BufferedOutput& out, std::string_view text, std::size_t width) {
   out.Put(text);
@@ -189,7 +203,10 @@ struct Run {
   std::string plain_prompt;
   std::string clear_window;
   std::string box_top;
+  std::string box_number, box_count, box_created, box_to, box_expires, box_re;
   std::string box_bottom;
+  std::string number_tail;
+  mutable DateCache created_dates, expires_dates;
 
   explicit Run(const ConfigRecord& c, unsigned bulletin_count) : cfg(c), window(TextWindowOf(c)) {
     ansi_on = !cfg.AnsiOutputFile.empty();
@@ -217,46 +234,61 @@ struct Run {
     clear_window += kCrLf;
 
     box_top = std::string(kCrLf) + kCrLf + kBoxTopLeft + std::string(20, kBoxHorizontal) + kBoxTopRight + kCrLf;
+    box_number = std::string(1, kBoxVertical) + " Bulletin  ";
+    const std::string count_digits = std::to_string(count);
+    box_count = "of" + std::string(count_digits.size() < 3 ? 3 - count_digits.size() : 0, ' ') + count_digits + " " +
+                kBoxVertical + "  By: ";
+    box_created = std::string(kCrLf) + kBoxVertical + " Created:  ";
+    box_to = std::string(" ") + kBoxVertical + "  To: ";
+    box_expires = std::string(kCrLf) + kBoxVertical + " Expires:  ";
+    box_re = std::string(" ") + kBoxVertical + "  Re: ";
+    number_tail = " of " + count_digits + text_colour + kCrLf + kCrLf + kCrLf;
     box_bottom = kBoxBottomLeft + std::string(20, kBoxHorizontal) + kBoxTeeUp + std::string(57, kBoxHorizontal) + kCrLf;
   }
 };
 
-void WritePlainHeader(BufferedOutput& plain, const Run& run, const BulletinRecord& b, unsigned n) {
+// The fields of one stored bulletin that the display files show, read in
+// place from its record bytes (lengths clamped to their fields).
+struct BulletinView {
+  std::string_view WhoFrom, WhoTo, Subject;
+  std::uint16_t Created = 0, Expires = 0;
+  const char* Grid = nullptr;
+
+  explicit BulletinView(const std::uint8_t* bytes) {
+    using namespace layout;
+    const std::span<const std::uint8_t> r(bytes, kBulletinRecordSize);
+    WhoFrom = codec::ViewString(r, kOffWhoFrom, kNameCap);
+    WhoTo = codec::ViewString(r, kOffWhoTo, kNameCap);
+    Subject = codec::ViewString(r, kOffSubject, kSubjectCap);
+    Created = codec::GetU16(r, kOffCreated);
+    Expires = codec::GetU16(r, kOffExpires);
+    Grid = reinterpret_cast<const char*>(bytes + kOffTextGrid);
+  }
+  // The 79 bytes of grid row r (1..22).
+  std::string_view Row(int r) const {
+    return std::string_view(Grid + static_cast<std::size_t>(r - 1) * layout::kGridCols, layout::kGridCols);
+  }
+};
+
+void WritePlainHeader(BufferedOutput& plain, const Run& run, const BulletinView& b, unsigned n) {
   plain.Put(run.box_top);
-
-  plain.Put(kBoxVertical);
-  plain.Put(" Bulletin  ");
+  plain.Put(run.box_number);  // "│ Bulletin  "
   PadNumber(plain, n, true);
-  plain.Put("of");
-  PadNumber(plain, run.count, false);
-  plain.Put(' ');
-  plain.Put(kBoxVertical);
-  plain.Put("  By: ");
+  plain.Put(run.box_count);  // "of", the count, " │  By: "
   plain.Put(b.WhoFrom);
-  plain.CrLf();
-
-  plain.Put(kBoxVertical);
-  plain.Put(" Created:  ");
-  PutDate(plain, b.Created);
-  plain.Put(' ');
-  plain.Put(kBoxVertical);
-  plain.Put("  To: ");
+  plain.Put(run.box_created);  // CR LF "│ Created:  "
+  plain.Put(run.created_dates.Text(b.Created));
+  plain.Put(run.box_to);  // " │  To: "
   plain.Put(b.WhoTo);
-  plain.CrLf();
-
-  plain.Put(kBoxVertical);
-  plain.Put(" Expires:  ");
-  PutDate(plain, b.Expires);
-  plain.Put(' ');
-  plain.Put(kBoxVertical);
-  plain.Put("  Re: ");
+  plain.Put(run.box_expires);  // CR LF "│ Expires:  "
+  plain.Put(run.expires_dates.Text(b.Expires));
+  plain.Put(run.box_re);  // " │  Re: "
   plain.Put(TrimBoth(b.Subject));
   plain.CrLf();
-
   plain.Put(run.box_bottom);
 }
 
-void WriteAnsiHeader(BufferedOutput& ansi, const Run& run, const BulletinRecord& b, unsigned n) {
+void WriteAnsiHeader(BufferedOutput& ansi, const Run& run, const BulletinView& b, unsigned n) {
   ansi.Put(run.place[item::kWhoFrom]);
   PutPadded(ansi, b.WhoFrom, 35);
   ansi.Put(run.place[item::kWhoTo]);
@@ -264,24 +296,24 @@ void WriteAnsiHeader(BufferedOutput& ansi, const Run& run, const BulletinRecord&
   ansi.Put(run.place[item::kSubject]);
   PutPadded(ansi, b.Subject, 45);
   ansi.Put(run.place[item::kCreated]);
-  PutDate(ansi, b.Created);
+  ansi.Put(run.created_dates.Text(b.Created));
   ansi.CrLf();
   ansi.Put(run.place[item::kExpires]);
-  PutDate(ansi, b.Expires);
+  ansi.Put(run.expires_dates.Text(b.Expires));
   ansi.Put(run.place[item::kNumber]);
   ansi.Decimal(n);
-  ansi.Put(" of ");
-  ansi.Decimal(run.count);
-  ansi.Put(run.text_colour);
-  ansi.CrLf();
-  ansi.CrLf();
-  ansi.CrLf();
+  ansi.Put(run.number_tail);  // " of ", the count, the text colour, three CR LF
 }
 
-void WriteText(BufferedOutput* ansi, BufferedOutput& plain, const Run& run, const BulletinRecord& b) {
+void WriteText(BufferedOutput* ansi, BufferedOutput& plain, const Run& run, const BulletinView& b) {
   const TextWindow& w = run.window;
+  // Colour sequences in a text are rare: one look over the window's rows
+  // spares a look at each row.
+  const bool any_escape =
+      w.Height() > 0 && std::memchr(b.Grid + static_cast<std::size_t>(w.Top - 1) * layout::kGridCols, '\x1b',
+                                    static_cast<std::size_t>(w.Height()) * layout::kGridCols) != nullptr;
   for (int r = w.Top; r <= w.Bottom; ++r) {
-    const std::string_view row = b.TextGrid.Row(r);
+    const std::string_view row = b.Row(r);
     const std::string_view s =
         TrimRight(row.substr(static_cast<std::size_t>(w.Left - 1), static_cast<std::size_t>(w.Width())));
     if (ansi != nullptr) {
@@ -289,7 +321,7 @@ void WriteText(BufferedOutput* ansi, BufferedOutput& plain, const Run& run, cons
       ansi->Put(s);
       ansi->CrLf();
     }
-    if (s.find('\x1b') == std::string_view::npos) {
+    if (!any_escape || s.find('\x1b') == std::string_view::npos) {
       plain.Put(s);
     } else {
       plain.Put(StripAnsi(s));
@@ -380,10 +412,11 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
   BufferedOutput plain(plain_target);
   plain.Put(cfg.PreTextChars);
 
-  BulletinRecord bulletin;
   for (unsigned i = run.count; i >= 1; --i) {
-    s = reader.Read(static_cast<int>(i), &bulletin);
+    const std::uint8_t* bytes = nullptr;
+    s = reader.Peek(static_cast<int>(i), &bytes);
     if (!s.ok()) return s;
+    const BulletinView bulletin(bytes);
     const unsigned n = run.count - i + 1;
     WritePlainHeader(plain, run, bulletin, n);
     if (ansi) WriteAnsiHeader(*ansi, run, bulletin, n);

@@ -40,6 +40,11 @@ inline std::string GetString(std::span<const std::uint8_t> rec, std::size_t off,
   return std::string(reinterpret_cast<const char*>(rec.data() + off + 1), len);
 }
 
+inline std::string_view ViewString(std::span<const std::uint8_t> rec, std::size_t off, std::size_t cap) {
+  const std::size_t len = std::min<std::size_t>(rec[off], cap);
+  return std::string_view(reinterpret_cast<const char*>(rec.data() + off + 1), len);
+}
+
 inline void AssignString(std::span<const std::uint8_t> rec, std::size_t off, std::size_t cap, std::string* out) {
   const std::size_t len = std::min<std::size_t>(rec[off], cap);
   out->assign(reinterpret_cast<const char*>(rec.data() + off + 1), len);
