@@ -46,6 +46,29 @@ void OnHangup(int) {
   ::raise(sig);
 }
 
+// Standard input or output closed when the door started (a BBS may do
+// that): they cannot carry a caller. Their numbers are filled with
+// /dev/null, so no file the door opens later (a data file, the in-use
+// marker) takes one and is read as keys or written as screen output.
+bool g_stdin_closed = false;
+bool g_stdout_closed = false;
+
+void ClaimStandardDescriptors() {
+  static bool claimed = false;
+  if (claimed) return;
+  claimed = true;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) continue;
+    if (fd == STDIN_FILENO) g_stdin_closed = true;
+    if (fd == STDOUT_FILENO) g_stdout_closed = true;
+    const int null_fd = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
 constexpr size_t kReadChunk = 4096;
 constexpr int kWriteStallMs = 60'000;  // a caller who takes no byte for this long is gone
 
@@ -205,6 +228,7 @@ class SocketLineImpl : public CallerLine {
 class RealDoorPlatform : public DoorPlatform {
  public:
   RealDoorPlatform() {
+    ClaimStandardDescriptors();
     // Both the console and a caller on standard input use the terminal in
     // raw mode: signal keys, flow control and line editing would otherwise
     // take bytes that are keys to the door.
@@ -220,6 +244,7 @@ class RealDoorPlatform : public DoorPlatform {
     return console_.get();
   }
   CallerLine* StdioLine() override {
+    if (g_stdin_closed || g_stdout_closed) return nullptr;
     if (::fcntl(STDIN_FILENO, F_GETFL) < 0 || ::fcntl(STDOUT_FILENO, F_GETFL) < 0) return nullptr;
     if (!stdio_) stdio_ = std::make_unique<StdioLineImpl>(raw_);
     return stdio_.get();
@@ -267,6 +292,7 @@ class RealDoorPlatform : public DoorPlatform {
 }  // namespace
 
 void InstallDoorSignals() {
+  ClaimStandardDescriptors();
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
   }

@@ -226,6 +226,28 @@ TEST_F(KitOnRealMachine, Door32HandleThatIsNoSocketFallsBackToStandardInputAndOu
   EXPECT_EQ(s->WaitForExit().code, 1);
 }
 
+TEST_F(KitOnRealMachine, ClosedStandardInputIsNoLineAndTheTerminalShowsWhy) {
+  WriteBytes(dir / "DORINFO1.DEF",
+             "The Board\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
+             "Springfield\r\n1\r\n50\r\n45\r\n");
+  // The BBS starts the door with its standard input closed: there is no
+  // caller's line, and the terminal, still the console, says so. The
+  // keyboard is gone with standard input, which ends the run as a lost
+  // caller; no file opened meanwhile is read in its place.
+  PtyOptions options = Probe({"dorinfo", dir.path() + "/"});
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 0<&-"};
+  argv.insert(argv.end(), options.argv.begin(), options.argv.end());
+  options.argv = argv;
+  auto s = Start(options);
+  ASSERT_TRUE(s);
+  const ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.code, 1) << end << s->Dump();
+  EXPECT_EQ(Hooks(), "hook 1\n");
+  const std::string out = s->Output();
+  const size_t warning = out.find("No line");
+  ASSERT_NE(warning, std::string::npos) << s->Dump();
+  EXPECT_NE(out.find("Probe ended with 1", warning), std::string::npos) << s->Dump();
+}
 
 TEST_F(KitOnRealMachine, CrashGivesTheTerminalBackBeforeTheProgramDies) {
 #ifdef TKW_UNDER_ASAN
