@@ -1,6 +1,7 @@
 #include "setup/save.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,20 @@ std::string FollowLink(const std::string& native_path) {
   return target.string();
 }
 
+// Where the directory refuses new files but the configuration itself may be
+// written, the record goes into it in place, as it would on a board whose
+// sysop may change the file and not the directory around it.
+SaveResult SaveInPlace(const std::string& target, const ConfigBytes& bytes, FileSystem& fs) {
+  std::unique_ptr<File> file;
+  Status st = fs.Open(target, OpenMode::kCreate, &file);
+  if (!st.ok()) return SaveResult{SaveOutcome::kCannotCreate, st};
+  st = file->Write(bytes.data(), bytes.size());
+  if (st.ok()) st = file->Sync();
+  if (st.ok()) st = file->Close();
+  if (!st.ok()) return SaveResult{SaveOutcome::kFailed, st};
+  return SaveResult{};
+}
+
 }  // namespace
 
 SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
@@ -31,21 +46,46 @@ SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTe
   const std::string target = FollowLink(fs.Resolve(config_file_name));
   const std::string temp = SaveTempName(target);
 
-  std::unique_ptr<File> file;
-  Status st = fs.Open(temp, OpenMode::kCreate, &file);
-  if (!st.ok()) return SaveResult{SaveOutcome::kCannotCreate, st};
-
-  // A sysop who made the file private keeps it private after the save.
   struct stat old_info {};
-  if (::stat(target.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode)) {
-    (void)::chmod(temp.c_str(), old_info.st_mode & 07777);
+  const bool replacing = ::stat(target.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
+  // A configuration that may not be written (a sysop who made it read-only
+  // to keep it as it is) is refused like one that cannot be created; the
+  // rename below would otherwise replace it all the same.
+  if (replacing) {
+    std::unique_ptr<File> probe;
+    Status writable = fs.Open(target, OpenMode::kAppend, &probe);
+    if (!writable.ok()) return SaveResult{SaveOutcome::kCannotCreate, writable};
+    probe.reset();
   }
 
-  SetBooleansForSave(texts, cfg);
-  cfg->LastSaveDay = TodayDayNumber(clock);
-
+  // The booleans and the day go into the record only once there is a file
+  // to write them to.
+  ConfigRecord next = *cfg;
+  SetBooleansForSave(texts, &next);
+  next.LastSaveDay = TodayDayNumber(clock);
   ConfigBytes bytes{};
-  EncodeConfig(*cfg, bytes);
+  EncodeConfig(next, bytes);
+
+  std::unique_ptr<File> file;
+  Status st = fs.Open(temp, OpenMode::kCreate, &file);
+  if (!st.ok()) {
+    if (!replacing || st.code() != dos_error::kAccessDenied) return SaveResult{SaveOutcome::kCannotCreate, st};
+    SaveResult in_place = SaveInPlace(target, bytes, fs);
+    if (in_place.outcome != SaveOutcome::kCannotCreate) *cfg = next;
+    return in_place;
+  }
+  *cfg = next;
+
+  // The new file takes the old one's place with its owner, group and
+  // rights, so the nodes of a board that share the file by group still read
+  // it after the save; an owner or group the sysop may not give it stays
+  // the sysop's.
+  if (replacing) {
+    if (::chown(temp.c_str(), old_info.st_uid, old_info.st_gid) != 0) {
+      (void)::chown(temp.c_str(), static_cast<uid_t>(-1), old_info.st_gid);
+    }
+    (void)::chmod(temp.c_str(), old_info.st_mode & 07777);
+  }
 
   auto fail = [&](Status why) {
     file.reset();

@@ -110,6 +110,81 @@ TEST_F(SaveTest, AFailureAtAnyStepLeavesTheOldFileWhole) {
   EXPECT_TRUE(succeeded);
 }
 
+// The real file system, except that opening one path in one mode is
+// refused as a DOS "access denied", the way a file or a directory without
+// write permission answers a sysop who is not root.
+class RefusingFileSystem : public FileSystem {
+ public:
+  RefusingFileSystem(std::string path, OpenMode mode) : path_(std::move(path)), mode_(mode) {}
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    if (path == path_ && mode == mode_) return Status::Error(dos_error::kAccessDenied, path, "permission denied");
+    return RealFileSystem().Open(path, mode, file);
+  }
+  Status Rename(const std::string& from, const std::string& to) override {
+    return RealFileSystem().Rename(from, to);
+  }
+  Status Unlink(const std::string& path) override { return RealFileSystem().Unlink(path); }
+  Status SyncDirectoryOf(const std::string& path) override { return RealFileSystem().SyncDirectoryOf(path); }
+  bool Exists(const std::string& path) override { return RealFileSystem().Exists(path); }
+  std::string Resolve(const std::string& path) override { return RealFileSystem().Resolve(path); }
+
+ private:
+  std::string path_;
+  OpenMode mode_;
+};
+
+// Saving creates the file or empties the one there: a configuration that may
+// not be written is refused and stays as it was, while one whose directory
+// takes no new files is written all the same.
+TEST_F(SaveTest, WhatMayBeWrittenDecidesNotTheDirectory) {
+  const std::string path = dir_ / "CONFIG.TKW";
+  struct Case {
+    std::string refused_path;
+    OpenMode refused_mode;
+    SaveOutcome outcome;
+  };
+  const Case cases[] = {
+      {path, OpenMode::kAppend, SaveOutcome::kCannotCreate},             // the file is read-only
+      {SaveTempName(path), OpenMode::kCreate, SaveOutcome::kSaved},       // the directory is
+      {path, OpenMode::kCreate, SaveOutcome::kSaved},                     // nothing that matters
+  };
+  const std::string old_bytes = std::string(1209, 'o');
+  for (const Case& c : cases) {
+    WriteBytes(path, old_bytes);
+    RefusingFileSystem fs(c.refused_path, c.refused_mode);
+    ConfigRecord cfg = cfg_;
+    const SaveResult r = SaveConfiguration(path, texts_, &cfg, fs, clock_);
+    EXPECT_EQ(r.outcome, c.outcome) << c.refused_path << " " << r.status.Report();
+    EXPECT_EQ(ReadBytes(path), c.outcome == SaveOutcome::kSaved ? Encoded(cfg) : old_bytes) << c.refused_path;
+    EXPECT_FALSE(testing::PathExistsForTest(SaveTempName(path)));
+    if (c.outcome != SaveOutcome::kSaved) {
+      EXPECT_EQ(cfg, cfg_);  // nothing was written, not even the day
+    }
+  }
+  // A new configuration in a directory that takes no new files cannot be
+  // made at all.
+  std::filesystem::remove(path);
+  RefusingFileSystem fs(SaveTempName(path), OpenMode::kCreate);
+  EXPECT_EQ(SaveConfiguration(path, texts_, &cfg_, fs, clock_).outcome, SaveOutcome::kCannotCreate);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+// The nodes of a board may run as other users that read the file through
+// its group; the saved file keeps the owner and group it had.
+TEST_F(SaveTest, TheSavedFileKeepsItsOwnerAndGroup) {
+  const std::string path = dir_ / "CONFIG.TKW";
+  WriteBytes(path, std::string(1209, 'o'));
+  if (::chown(path.c_str(), 4321, 4322) != 0) GTEST_SKIP() << "only root can give a file away";
+  ::chmod(path.c_str(), 0640);
+  ASSERT_EQ(SaveConfiguration(path, texts_, &cfg_, RealFileSystem(), clock_).outcome, SaveOutcome::kSaved);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadBytes(path), Encoded(cfg_));
+}
+
 TEST_F(SaveTest, ASymbolicLinkStaysALink) {
   const std::string real = dir_ / "real.tkw";
   const std::string link = dir_ / "CONFIG.TKW";
