@@ -257,15 +257,16 @@ class RealDoorPlatform : public DoorPlatform {
   }
   bool StdinIsTerminal() override { return ::isatty(STDIN_FILENO) != 0; }
   void WriteError(std::string_view line) override {
+    // The exit line is CP437 like everything the door shows; a UTF-8
+    // locale gets its characters, as the console and tkwmaint's log do.
+    std::string out = term::LocaleIsUtf8() ? term::Cp437ToUtf8(line) : std::string(line);
     // A terminal in raw mode makes no CR of a line end.
-    if (::isatty(STDERR_FILENO) && !line.empty() && line.back() == '\n' &&
-        (line.size() < 2 || line[line.size() - 2] != '\r')) {
-      std::string out(line.substr(0, line.size() - 1));
+    if (::isatty(STDERR_FILENO) && !out.empty() && out.back() == '\n' &&
+        (out.size() < 2 || out[out.size() - 2] != '\r')) {
+      out.pop_back();
       out += "\r\n";
-      WriteAll(STDERR_FILENO, false, out);
-      return;
     }
-    WriteAll(STDERR_FILENO, false, line);
+    WriteAll(STDERR_FILENO, false, out);
   }
 
   void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) override {

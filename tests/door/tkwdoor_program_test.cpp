@@ -102,7 +102,8 @@ TEST(TkwdoorProgramTest, CallerThroughStandardInputAndOutputWithDorinfo) {
   caller->HangUp();
   const ExitResult result = door->WaitForExit();
   EXPECT_EQ(result.code, 1) << result << door->Dump();
-  EXPECT_TRUE(door->WaitForText("Carrier Lost")) << door->Dump();
+  // The exit line goes to standard error, in the terminal's UTF-8.
+  EXPECT_TRUE(door->WaitForText("\u25a0 Carrier Lost")) << door->Dump();
   EXPECT_EQ(dir.Read("INUSE.TKW"), "");
   // No bulletin was stored: the data file the limit check made is gone.
   EXPECT_EQ(dir.Read("BULLETIN.TKW"), "");

@@ -145,8 +145,25 @@ TEST_F(KitOnRealMachine, CallerOnStandardInputAndOutputGetsCp437AndHangingUpIsCo
   const ExitResult end = s->WaitForExit();
   EXPECT_EQ(end.code, 1) << end;
   EXPECT_EQ(Hooks(), "hook 1\n");
-  // No local console: the exit line went to standard error (the terminal).
-  EXPECT_TRUE(s->WaitForText("Probe ended with 1")) << s->Dump();
+  // No local console: the exit line went to standard error (the terminal),
+  // its CP437 in the locale's UTF-8.
+  EXPECT_TRUE(s->WaitForText("\u25a0 Probe ended with 1")) << s->Dump();
+  EXPECT_NE(s->Output().find("\xe2\x96\xa0 Probe ended with 1"), std::string::npos) << s->Dump();
+}
+
+TEST_F(KitOnRealMachine, ExitLineOnStandardErrorOutsideUtf8KeepsTheCp437Bytes) {
+  WriteBytes(dir / "DORINFO1.DEF", kRemoteDorinfo);
+  auto line = CallerLine::Pipes();
+  PtyOptions options = Probe({"dorinfo", dir.path() + "/"});
+  options.caller = line.get();
+  options.lang = "C";
+  auto s = Start(options);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();
+  line->HangUp();
+  EXPECT_EQ(s->WaitForExit().code, 1);
+  ASSERT_TRUE(s->WaitForOutput("Probe ended with 1")) << s->Dump();
+  EXPECT_NE(s->Output().find("\xfe Probe ended with 1"), std::string::npos) << s->Dump();
 }
 
 TEST_F(KitOnRealMachine, CallerOnATerminalGetsItInRawModeToo) {
