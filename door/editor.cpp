@@ -172,8 +172,14 @@ void StepRight(EditSession& s) {
 }
 
 void DoEraseLeft(EditSession& s) {
+  const EditWindow& w = s.Ed.Window;
   s.Changed = true;
-  if (s.Ed.CursorCol - 1 >= s.Ed.Window.Left) {
+  if (s.Ed.CursorCol - 1 >= w.Left) {
+    // The blank goes out in whatever colours the terminal is in. After the
+    // status text or the abort question that is white on red, which would
+    // leave a red cell in the text; an empty write brings the text colours
+    // back, and costs nothing when a typed character already did.
+    s.Io.Write(w.Bg, w.Fg, "");
     s.Io.Backspace(' ');
     --s.Ed.CursorCol;
     s.Grid.At(s.Ed.CursorRow, s.Ed.CursorCol) = ' ';

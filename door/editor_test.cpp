@@ -254,6 +254,28 @@ TEST(Editor, BackspaceErasesLeftWithoutMoving) {
   EXPECT_EQ(rig.io.bytes.substr(rig.io.bytes.size() - 3), "\b \b");
 }
 
+TEST(Editor, BackspaceBlankIsInTheTextColours) {
+  // A prompt leaves the terminal in white on red; the blank must not be.
+  const std::string text_colours = "\x1b[0;1;36;40m";
+  struct Case {
+    const char* name;
+    const char* before;  // typed after one Right key, ahead of the Backspace
+    std::string bytes;   // what the Backspace sends
+  };
+  for (const Case& c : {Case{"RightAfterTheStatusText", "", text_colours + "\b \b"},
+                        Case{"AfterTyping", "ab", "\b \b"},
+                        Case{"AfterTheAbortQuestion", "a\x01n", text_colours + "\b \b"}}) {
+    Rig rig(Small());
+    rig.io.Local(kRight);
+    rig.io.Type(c.before);
+    rig.Run();
+    rig.io.bytes.clear();
+    rig.io.Type("\x08");
+    rig.Run();
+    EXPECT_EQ(rig.io.bytes, c.bytes) << c.name;
+  }
+}
+
 TEST(Editor, BackspaceAtEdgeColumn) {
   Rig rig(Small(), true, {"abcdefghijk"});
   for (int i = 0; i < 10; ++i) rig.io.Local(kRight);
@@ -644,6 +666,21 @@ TEST_F(EditorOnKit, AbortQuestionOverTheLine) {
   EXPECT_EQ(Edit(rig), 0);
   EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "ab ");
   EXPECT_EQ(DataSize(), layout::kBulletinRecordSize);
+}
+
+TEST_F(EditorOnKit, BackspaceAfterTheAbortQuestionBlanksInTheTextColours) {
+  rig.Keys("a");
+  rig.Keys("\x01");
+  rig.Keys("n");
+  rig.Keys("\x08");
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  const std::string& sent = rig.platform.line.sent;
+  const std::size_t bs = sent.rfind("\b \b");
+  ASSERT_NE(bs, std::string::npos);
+  ASSERT_GT(bs, sent.find("(Y/n) => "));
+  EXPECT_EQ(sent.substr(bs - 12, 12), "\x1b[0;1;36;40m");
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 2), "  ");
 }
 
 TEST_F(EditorOnKit, WindowOutsideTheGridIsClamped) {
