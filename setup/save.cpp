@@ -43,6 +43,11 @@ SaveResult SaveInPlace(const std::string& target, const ConfigBytes& bytes, File
 
 SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
                              ConfigRecord* cfg, FileSystem& fs, const DateClock& clock) {
+  // No name names no file: it cannot be created, like a name in a missing
+  // directory (an empty name given on the command line gets here).
+  if (config_file_name.empty()) {
+    return SaveResult{SaveOutcome::kCannotCreate, Status::Error(dos_error::kFileNotFound, "", "no file name")};
+  }
   const std::string target = FollowLink(fs.Resolve(config_file_name));
   const std::string temp = SaveTempName(target);
 

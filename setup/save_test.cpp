@@ -63,11 +63,17 @@ TEST_F(SaveTest, FindsAnExistingFileIgnoringLetterCase) {
 }
 
 TEST_F(SaveTest, AFileThatCannotBeCreatedWritesNothing) {
-  const SaveResult r =
-      SaveConfiguration(dir_ / "MISSING/CONFIG.TKW", texts_, &cfg_, RealFileSystem(), clock_);
-  EXPECT_EQ(r.outcome, SaveOutcome::kCannotCreate);
-  EXPECT_FALSE(r.status.ok());
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+  const ConfigRecord before = cfg_;
+  const std::string old_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  for (const std::string& name : {dir_ / "MISSING/CONFIG.TKW", std::string()}) {
+    const SaveResult r = SaveConfiguration(name, texts_, &cfg_, RealFileSystem(), clock_);
+    EXPECT_EQ(r.outcome, SaveOutcome::kCannotCreate) << "'" << name << "'";
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path())) << "'" << name << "'";
+    EXPECT_EQ(cfg_, before);
+  }
+  std::filesystem::current_path(old_dir);
 }
 
 // A failure at any step of the save leaves the old configuration whole and

@@ -978,11 +978,15 @@ TEST_F(SetupTest, ShortOrUnreadableConfigurationStopsTheRun) {
 
 TEST_F(SetupTest, FileThatCannotBeCreatedReportsAndEndsWithoutWriting) {
   InScratchDir here;
-  keys_.Enter().Ext(scan::kEnd).Enter();
-  const SetupResult r = RunSetup(*st_, "NODIR/X.TKW");
-  EXPECT_EQ(r.End, SetupEnd::kSaveRefused);
-  EXPECT_EQ(r.ConsoleLine, "Error saving to file: NODIR/X.TKW");
-  EXPECT_TRUE(std::filesystem::is_empty(here.dir().path()));
+  // An empty name given on the command line stays empty through the name
+  // box, and no file can be made of it.
+  for (const char* name : {"NODIR/X.TKW", ""}) {
+    keys_.Enter().Ext(scan::kEnd).Enter();
+    const SetupResult r = RunSetup(*st_, name);
+    EXPECT_EQ(r.End, SetupEnd::kSaveRefused) << name;
+    EXPECT_EQ(r.ConsoleLine, std::string("Error saving to file: ") + name);
+    EXPECT_TRUE(std::filesystem::is_empty(here.dir().path())) << name;
+  }
 }
 
 }  // namespace
