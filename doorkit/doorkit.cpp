@@ -398,6 +398,11 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
     CheckSignals();
     RawKey key;
     if (TakeLocalKey(false, &key) || TakeRemoteKey(&key)) return key;
+    // Neither a caller's line nor a keyboard: no key can ever come, which is
+    // a lost caller, not five minutes of waiting for the inactivity limit.
+    if ((!line_ || DoorLocalMode || line_dead_) && (!console_ || !console_keys_open_)) {
+      DoorEnd(exit_code::kCarrierLost);
+    }
     if (console_ && console_keys_open_) {
       if (!console_->ReadKeys(&local_in_)) {
         console_keys_open_ = false;

@@ -253,6 +253,16 @@ TEST_F(GetKey, KeyboardGoneInLocalModeIsALostCaller) {
   EXPECT_EQ(Run([&] { kit.DoorGetKey(); }), exit_code::kCarrierLost);
 }
 
+TEST_F(GetKey, NoLineAndNoConsoleIsALostCallerAtOnce) {
+  // Standard output was no terminal and the caller's line could not open:
+  // nothing can answer a key wait.
+  DoorKitTestPeer::Connect(kit, nullptr, nullptr);
+  kit.DoorLocalMode = true;
+  const int64_t before = platform.clock.now_ms();
+  EXPECT_EQ(Run([&] { kit.DoorGetKey(); }), exit_code::kCarrierLost);
+  EXPECT_LT(platform.clock.now_ms() - before, 60'000);
+}
+
 TEST_F(GetKey, KeyboardGoneWithACallerOnlyStopsTheLocalKeys) {
   platform.console.CloseKeyboardAt(At(100));
   platform.line.SendAt(At(1000), "c");
