@@ -477,6 +477,88 @@ TEST_F(SetupTest, ControlCharactersGoIntoTheWaitCharacters) {
   EXPECT_EQ(st_->Config.BbsWaitChars, "\x01\x02\x0C");
 }
 
+// Every field of every screen, in the order Down takes them: where it is,
+// how wide, and the help line it puts on row 24 (empty: row 24 stays blank).
+// The walk ends where it began, so the last field leads back to the first.
+TEST_F(SetupTest, DownVisitsEveryFieldInOrderWithItsPlaceWidthAndHelp) {
+  struct FieldAt {
+    int column, row, width;
+    std::string help;
+  };
+  struct Screen {
+    const char* title;
+    std::function<void(SetupState&)> run;
+    std::vector<FieldAt> fields;
+  };
+  const std::string fg = "Enter the number of the foreground color for this field from the chart above";
+  const std::string bg = "Enter the number of the background color for this field from the chart above";
+  std::vector<FieldAt> colours;
+  for (int i = 1; i <= 8; ++i) {
+    colours.push_back({13 + 8 * (i - 1), 7, 2, fg});
+    colours.push_back({16 + 8 * (i - 1), 7, 2, bg});
+  }
+  for (int i = 1; i <= 7; ++i) {
+    colours.push_back({13 + 8 * (i - 1), 9, 2, "X coordinate of where to put the text for this field."});
+    colours.push_back({16 + 8 * (i - 1), 9, 2, "Y coordinate of where to put the text for this field."});
+  }
+  colours.push_back({69, 9, 2, "X1: Upper Left X coordinate of text \"window\""});
+  colours.push_back({72, 9, 2, "Y1: Upper Left Y coordinate of text \"window\""});
+  colours.push_back({75, 9, 2, "X2: Lower Right X coordinate of text \"window\""});
+  colours.push_back({78, 9, 2, "Y2: Lower Right Y coordinate of text \"window\""});
+  std::vector<FieldAt> exits;
+  for (int r : {7, 8, 9, 13, 14, 15, 19, 20, 21}) exits.push_back({6, r, 70, ""});
+  const Screen screens[] = {
+      {"Sysop's name", [](SetupState& st) { RunSysopNameScreen(st); }, {{35, 7, 35, ""}}},
+      {"Filenames and Paths",
+       [](SetupState& st) { RunFilenamesScreen(st); },
+       {{40, 5, 12, ""}, {40, 7, 40, ""}, {40, 9, 40, ""}, {40, 11, 40, ""}, {40, 13, 40, ""}}},
+      {"Colors and Locations", [](SetupState& st) { RunColorsScreen(st); }, colours},
+      {"Bulletin Parameters",
+       [](SetupState& st) { RunParametersScreen(st); },
+       {{29, 3, 3, "Number of active bulletins allowed per user."},
+        {29, 5, 3, "Total number of bulletins allowed to be active at one time."},
+        {29, 7, 3, "Number of days that a user's bulletin can remain active."},
+        {29, 9, 3, "Allow users to post bulletins with an alias? (YES or NO)"},
+        {65, 3, 3, "Do you want to center the text on the bulletin's subject line?"},
+        {65, 5, 3, "Generate updated bulletin files when the user exits TKW?"},
+        {65, 7, 5, "Use ANSI clear line [CLEAR] or spaces [SPACE] to overwrite prev. bulletin?"},
+        {65, 9, 4, "Use BBS pause character(s) [BBS] or ANSI delay [ANSI] in between bulletins?"},
+        {29, 13, 40, "Character(s) that your BBS Software uses to WAIT or PAUSE text output"},
+        {29, 15, 40, "Char(s) to insert before bulletins (eg: \x02 to stop users from aborting in RA)"},
+        {6, 20, 70, "Prompt to display after each bulletin"}}},
+      {"Messages to display on various exits", [](SetupState& st) { RunExitMessagesScreen(st); }, exits},
+  };
+  for (const Screen& screen : screens) {
+    Prepare();
+    const std::size_t n = screen.fields.size();
+    for (std::size_t i = 0; i <= n; ++i) {
+      const FieldAt& f = screen.fields[i % n];
+      keys_.Check([&, i] {
+        const std::string where = std::string(screen.title) + " field " + std::to_string(i % n + 1);
+        EXPECT_TRUE(ActiveAt(f.column, f.row)) << where;
+        EXPECT_TRUE(ActiveAt(f.column + f.width - 1, f.row)) << where;
+        if (f.column + f.width <= 80) {
+          EXPECT_FALSE(ActiveAt(f.column + f.width, f.row)) << where;
+        }
+        if (f.column > 1) {
+          EXPECT_FALSE(ActiveAt(f.column - 1, f.row)) << where;
+        }
+        EXPECT_EQ(Row24(), f.help) << where;
+        if (!f.help.empty()) {
+          EXPECT_EQ(At(41 - static_cast<int>(f.help.size()) / 2, 24, static_cast<int>(f.help.size())), f.help)
+              << where;
+          EXPECT_EQ(AttrAt(41 - static_cast<int>(f.help.size()) / 2, 24), Attr(15, 1)) << where;
+        }
+        EXPECT_EQ(S().cursor_row(), f.row) << where;
+      });
+      if (i < n) keys_.Ext(scan::kDown);
+    }
+    keys_.Esc();
+    screen.run(*st_);
+    EXPECT_TRUE(keys_.empty()) << screen.title;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Filenames and Paths
 
