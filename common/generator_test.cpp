@@ -314,16 +314,61 @@ TEST(GenerateDisplayFiles, MalformedConfigurationAndDataFile) {
   b.Store({Sample("A", "a")});
   ASSERT_TRUE(b.Generate().ok());
   EXPECT_NE(b.Ansi().find(kEsc + "[25;1H" + kEsc + "[1;37;42mA "), std::string::npos);
-  // A window of rows 1 to 22 and columns 1 to 79 at most.
+  // A window of rows 1 to 25 and columns 1 to 80 at most: the screen.
   Board w;
   w.cfg.ItemX[8] = 0;
   w.cfg.ItemY[8] = 0;
   w.cfg.ItemX[9] = 255;
   w.cfg.ItemY[9] = 255;
-  w.Store({Sample("A", "a")});
+  w.cfg.ClearLineWithAnsi = false;
+  w.Store({Sample("A", "a"), Sample("B", "b")});
   ASSERT_TRUE(w.Generate().ok());
-  EXPECT_NE(w.Ansi().find(kEsc + "[22;1H"), std::string::npos);
-  EXPECT_EQ(w.Ansi().find(kEsc + "[23;1H"), std::string::npos);
+  EXPECT_NE(w.Ansi().find(kEsc + "[25;1H" + kCrLf), std::string::npos);
+  EXPECT_EQ(w.Ansi().find(kEsc + "[26;1H"), std::string::npos);
+  EXPECT_NE(w.Ansi().find(kEsc + "[25;1H" + std::string(80, ' ') + kCrLf + kCrLf), std::string::npos);
+  EXPECT_EQ(w.Ansi().find(std::string(81, ' ')), std::string::npos);
+}
+
+// The setup lets the text window reach column 80 and rows 23 to 25 of the
+// screen, beyond the 22 x 79 grid: those rows are placed, shown empty and
+// cleared like the others, and a row is cleared with X2 - X1 + 1 spaces.
+TEST(GenerateDisplayFiles, WindowAtTheScreensEdges) {
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2;
+    bool clear_with_ansi;
+    std::string ansi_text, plain_text, cleared;
+  };
+  const std::string spaces79(79, ' ');
+  const Case cases[] = {
+      {"to column 80", 2, 7, 80, 8, false,
+       kEsc + "[7;2H" + "Hi   Z" + kCrLf + kEsc + "[8;2H" + kEsc + "[1mA" + kCrLf,
+       "Hi   Z" + kCrLf + "A" + kCrLf,
+       kEsc + "[7;2H" + spaces79 + kCrLf + kEsc + "[8;2H" + spaces79 + kCrLf + kCrLf},
+      {"rows 22 to 25", 2, 22, 6, 25, true,
+       kEsc + "[22;2H" + kCrLf + kEsc + "[23;2H" + kCrLf + kEsc + "[24;2H" + kCrLf + kEsc + "[25;2H" + kCrLf,
+       kCrLf + kCrLf + kCrLf + kCrLf,
+       kEsc + "[25;2H" + kEsc + "[K" + kEsc + "[24;2H" + kEsc + "[K" + kEsc + "[23;2H" + kEsc + "[K" + kEsc +
+           "[22;2H" + kEsc + "[K" + kCrLf},
+      {"column 80 alone", 80, 7, 80, 7, false, kEsc + "[7;80H" + kCrLf, kCrLf, kEsc + "[7;80H" + " " + kCrLf + kCrLf},
+      {"inside out", 6, 8, 2, 7, false, "", "", kCrLf},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.cfg.ItemX[8] = static_cast<std::uint8_t>(c.x1);
+    b.cfg.ItemY[8] = static_cast<std::uint8_t>(c.y1);
+    b.cfg.ItemX[9] = static_cast<std::uint8_t>(c.x2);
+    b.cfg.ItemY[9] = static_cast<std::uint8_t>(c.y2);
+    b.cfg.ClearLineWithAnsi = c.clear_with_ansi;
+    b.Store({Sample("Older", "o"), Sample("Newer", "n")});
+    ASSERT_TRUE(b.Generate().ok()) << c.name;
+    const std::string fields_end = "1 of 2" + kEsc + "[1;36;40m" + kCrLf + kCrLf + kCrLf;
+    EXPECT_NE(b.Ansi().find(fields_end + c.ansi_text + kEsc + "[21;3H"), std::string::npos) << c.name;
+    const std::string prompt_end = "\x01" + kCrLf + kEsc + "[1;36;40m" + kCrLf;
+    EXPECT_NE(b.Ansi().find(prompt_end + c.cleared + kEsc + "[2;8H"), std::string::npos) << c.name;
+    const std::string box_end = "\xC1" + Rule(57) + kCrLf;
+    EXPECT_NE(b.Plain().find(box_end + c.plain_text + Rule(79)), std::string::npos) << c.name;
+  }
 }
 
 // Every file operation of a run is checked: whichever one fails, the run
