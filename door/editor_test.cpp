@@ -697,6 +697,23 @@ TEST_F(EditorOnKit, WindowOutsideTheGridIsClamped) {
   EXPECT_EQ(rig.state.Bulletin.TextGrid.At(1, 1), 'z');
 }
 
+TEST(EditorKeyTables, StartUpFillsBothTablesInSlotOrder) {
+  KitRig rig;
+  auto ext = [](int scan) { return std::string{'\0', static_cast<char>(scan)}; };
+  auto one = [](int c) { return std::string(1, static_cast<char>(c)); };
+  const std::vector<std::string> user = {one(1),   one(26),  ext(80), ext(72), ext(75), ext(77), one(8),
+                                         ext(83),  ext(71),  one(2),  ext(79), one(5),  ext(73), one(21),
+                                         ext(81),  one(4),   one(25), one(9),  "",      ""};
+  const std::vector<std::string> sysop = {ext(32), ext(38), ext(35), ext(23), ext(82)};
+  for (std::size_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(rig.kit.DoorUserKeys[i].Key, user[i]) << "user slot " << i + 1;
+    EXPECT_EQ(rig.kit.DoorSysopKeys[i].Key, i < sysop.size() ? sysop[i] : "") << "sysop slot " << i + 1;
+  }
+  // The recording kit of the editor's tests dispatches the same keys.
+  ASSERT_EQ(EditorUserKeys().size(), 18u);
+  for (std::size_t i = 0; i < EditorUserKeys().size(); ++i) EXPECT_EQ(EditorUserKeys()[i].Key, user[i]) << i + 1;
+}
+
 class LocalEditorOnKit : public ::testing::Test {
  protected:
   LocalEditorOnKit() {

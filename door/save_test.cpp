@@ -182,6 +182,7 @@ TEST_P(TextCheckTest, EveryWindowRowOnItsOwn) {
     EXPECT_TRUE(rig.kit.DoorUserKeysOn);
     const std::size_t message = rig.Seen().find("Illegal word");
     EXPECT_NE(rig.Seen().find("\x1b[9;4H", message), std::string::npos) << "the cursor goes back";
+    EXPECT_EQ(rig.Seen().find("Enter Text", message), std::string::npos) << "the message stays on the prompt line";
     EXPECT_EQ(ReadAll(Data()).size(), layout::kBulletinRecordSize) << "nothing stored";
   } else {
     EXPECT_EQ(code, 200);
