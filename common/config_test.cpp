@@ -44,8 +44,20 @@ TEST(ConfigRecord, DefaultsEncodeByteForByte) {
   EXPECT_EQ(rec.substr(320, 71), StringField(" <ENTER>=Next <S> Aborts ", 70));
   EXPECT_EQ(rec.substr(391, 41), StringField("\x01", 40));
   EXPECT_EQ(rec.substr(432, 41), StringField("\x05", 40));
-  EXPECT_EQ(rec.substr(473 + 71 * 7, 71), StringField("  Please wait until someone's bulletin expires and try again ", 70));
-  EXPECT_EQ(rec.substr(473 + 71 * 8, 71), StringField("  later.  Thank you.", 70));
+  const char* exit_lines[9] = {
+      "  Because of your actions in the past on this BBS, the",
+      "  SysOp will not allow you to use this program.",
+      "  Please contact the SysOp for more information.",
+      "  You have already entered the maximum number of bulletins allowed",
+      "  per user at any give time.  Please wait until one of your",
+      "  bulletins expires, and try again then.  Thank you.",
+      "  The maximum number of system bulletins has already been reached.",
+      "  Please wait until someone's bulletin expires and try again ",
+      "  later.  Thank you.",
+  };
+  for (std::size_t k = 0; k < 9; ++k) {
+    EXPECT_EQ(rec.substr(473 + 71 * k, 71), StringField(exit_lines[k], 70)) << "exit line " << k + 1;
+  }
   EXPECT_EQ(rec.substr(1112, 36), StringField("<Your Name>", 35));
 }
 
