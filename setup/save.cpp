@@ -52,7 +52,13 @@ SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTe
   const std::string temp = SaveTempName(target);
 
   struct stat old_info {};
-  const bool replacing = ::stat(target.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
+  const bool replacing = ::stat(target.c_str(), &old_info) == 0;
+  // Only a file can take the record. A directory cannot be created as one,
+  // and a device or a pipe of that name must never be renamed over.
+  if (replacing && !S_ISREG(old_info.st_mode)) {
+    return SaveResult{SaveOutcome::kCannotCreate,
+                      Status::Error(dos_error::kAccessDenied, config_file_name, "not a regular file")};
+  }
   // A configuration that may not be written (a sysop who made it read-only
   // to keep it as it is) is refused like one that cannot be created; the
   // rename below would otherwise replace it all the same.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "setup/test_support.h"
 
 namespace tkw::setup {
@@ -66,11 +68,18 @@ TEST_F(SaveTest, AFileThatCannotBeCreatedWritesNothing) {
   const ConfigRecord before = cfg_;
   const std::string old_dir = std::filesystem::current_path();
   std::filesystem::current_path(dir_.path());
-  for (const std::string& name : {dir_ / "MISSING/CONFIG.TKW", std::string()}) {
+  std::filesystem::create_directory(dir_ / "DIR.TKW");
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE.TKW").c_str(), 0600), 0);
+  const std::set<std::string> there = {"DIR.TKW", "PIPE.TKW"};
+  for (const std::string& name : {dir_ / "MISSING/CONFIG.TKW", std::string(), dir_ / "DIR.TKW", dir_ / "PIPE.TKW"}) {
     const SaveResult r = SaveConfiguration(name, texts_, &cfg_, RealFileSystem(), clock_);
     EXPECT_EQ(r.outcome, SaveOutcome::kCannotCreate) << "'" << name << "'";
     EXPECT_FALSE(r.status.ok());
-    EXPECT_TRUE(std::filesystem::is_empty(dir_.path())) << "'" << name << "'";
+    std::set<std::string> now;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) now.insert(entry.path().filename());
+    EXPECT_EQ(now, there) << "'" << name << "'";
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "DIR.TKW"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "PIPE.TKW"));
     EXPECT_EQ(cfg_, before);
   }
   std::filesystem::current_path(old_dir);
