@@ -109,6 +109,29 @@ TEST(TkwdoorProgramTest, CallerThroughStandardInputAndOutputWithDorinfo) {
   EXPECT_EQ(dir.Read("BULLETIN.TKW"), "");
 }
 
+TEST(TkwdoorProgramTest, CallerWhoseStandardInputIsClosedGetsTheWarningOnTheTerminal) {
+  TempDir dir;
+  MakeBoard(dir, 0);
+  ASSERT_TRUE(dir.Write("DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH")));
+  // Standard input closed: no caller's line. The terminal stays the
+  // console and shows the warning; its keyboard went with standard input,
+  // so the run ends as a lost caller, through the exit routine.
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 0<&-", Door(), "CONFIG.TKW"};
+  options.cwd = dir.path();
+  std::string error;
+  auto door = PtySession::Start(options, &error);
+  ASSERT_TRUE(door) << error;
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 1) << result << door->Dump();
+  const std::string out = door->Output();
+  const size_t warning = out.find("\u25a0 Warning:  Fossil not detected.  Local mode only until fossil installed!");
+  ASSERT_NE(warning, std::string::npos) << door->Dump();
+  EXPECT_NE(out.find("Press ENTER to continue...", warning), std::string::npos) << door->Dump();
+  EXPECT_TRUE(door->WaitForText("\u25a0 Carrier Lost")) << door->Dump();
+  EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+}
+
 TEST(TkwdoorProgramTest, CallerOnADoor32SocketWithTheConsoleOnTheTerminal) {
   TempDir dir;
   MakeBoard(dir, 2, [](ConfigRecord* cfg) { cfg->DropFilePath = "DOOR32.SYS"; });
