@@ -91,7 +91,9 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
             cursor.wrap_pending = false;
             break;
           case 'A': cursor.row = std::max(1, cursor.row - Param(params, 0, 1)); cursor.wrap_pending = false; break;
-          case 'B': cursor.row += Param(params, 0, 1); cursor.wrap_pending = false; break;
+          // Cursor down stops at the bottom row, as on the terminal; only
+          // line feeds scroll.
+          case 'B': cursor.row = std::max(cursor.row, std::min(25, cursor.row + Param(params, 0, 1))); cursor.wrap_pending = false; break;
           case 'C': cursor.col = std::min(80, cursor.col + Param(params, 0, 1)); cursor.wrap_pending = false; break;
           case 'D': cursor.col = std::max(1, cursor.col - Param(params, 0, 1)); cursor.wrap_pending = false; break;
           case 's': cursor.saved_row = cursor.row; cursor.saved_col = cursor.col; break;

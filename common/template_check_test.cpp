@@ -65,6 +65,13 @@ TEST(TemplateCheck, TextsSayWhatCallersSee) {
   const auto tall = CheckTemplateBytes("T.ANS", Rows(30));
   ASSERT_EQ(tall.size(), 1u);
   EXPECT_NE(tall[0].text.find("row 30"), std::string::npos);
+
+  // Cursor down stops at the bottom row however often it is sent.
+  std::string down;
+  for (int i = 0; i < 300000; ++i) down += "\x1b[9999B";
+  const auto low = CheckTemplateBytes("T.ANS", down + "X");
+  ASSERT_EQ(low.size(), 1u);
+  EXPECT_NE(low[0].text.find("row 25;"), std::string::npos) << low[0].text;
 }
 
 TEST(TemplateCheck, UnreadableFileGivesNoFindings) {
