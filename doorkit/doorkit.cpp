@@ -365,6 +365,10 @@ bool DoorKit::TakeRemoteKey(RawKey* key) {
   key->source = KeySource::kRemote;
   key->extended = false;
   key->code = static_cast<uint8_t>(remote_in_[0]);
+  // Many telnet clients send DEL for their Backspace key. The editor would
+  // type it into the bulletin as a character the caller never sees, so it
+  // is the Backspace it was meant to be.
+  if (key->code == 0x7F) key->code = 8;
   remote_in_.erase(0, 1);
   return true;
 }

@@ -41,6 +41,13 @@ TEST_F(GetKey, CallerBytesComeAsTheyAreAndLocalKeysDecoded) {
   EXPECT_FALSE(kit.DoorExtendedKey);
 }
 
+// A caller's Backspace that sends DEL reaches the door as Backspace, so the
+// editor's erase key works from every telnet client.
+TEST_F(GetKey, CallersDelIsBackspace) {
+  platform.line.SendAt(At(100), "x\x7f\x08");
+  EXPECT_EQ(Keys(3), (std::vector<int>{'x', 8, 8}));
+}
+
 TEST_F(GetKey, ExtendedLocalKeyWithSysopKeysOffIsZeroThenScanCode) {
   platform.console.Type(kLocalUp);
   EXPECT_EQ(kit.DoorGetKey(), 0);
