@@ -65,7 +65,9 @@ void BuildMainMenu(SetupState& st) {
   st.MainMenu.colors = screen::MenuColors{};
 }
 
-void InstallMenuAnimation(SetupState& st) {
+namespace {
+
+void SetMenuIdleRoutine(SetupState& st) {
   screen::Ui& ui = st.Ui;
   // The letters pause 60 ms on their own; the keyboard wait adds only a
   // short poll between steps.
@@ -77,12 +79,24 @@ void InstallMenuAnimation(SetupState& st) {
       1);
 }
 
+}  // namespace
+
+void InstallMenuAnimation(SetupState& st) {
+  st.AnimationInstalled = true;
+  SetMenuIdleRoutine(st);
+}
+
 bool ShowMainMenu(SetupState& st) {
   st.Animation.Active = true;
+  // The letters wander only here. Elsewhere their routine would return at
+  // once, yet the keyboard wait would still wake every millisecond to run
+  // it; without it the other screens wait for keys asleep.
+  if (st.AnimationInstalled) SetMenuIdleRoutine(st);
   DrawSetupFrame(st.Ui.screen(), "", kMenuBackground);
   int current = st.CurrentEntry;
   const screen::MenuResult result = screen::RunMenu(st.Ui, st.MainMenu, &current);
   st.Animation.Active = false;
+  if (st.AnimationInstalled) st.Ui.SetIdleRoutine({});
   if (result == screen::MenuResult::kEscape) return false;
   st.CurrentEntry = current;
   return true;

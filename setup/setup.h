@@ -67,6 +67,8 @@ struct SetupState {
   screen::Menu MainMenu;
   int CurrentEntry = kEntrySysopName;
   AnimationState Animation;
+  // MenuIdleAnimation is the keyboard's idle routine (while the menu shows).
+  bool AnimationInstalled = false;
 
   // The screen under a help box or colour chart while one is shown.
   screen::SavedScreen UnderHelpBox;
@@ -103,7 +105,8 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name);
 Status SelectConfigFile(SetupState& st, const std::string& command_line_name);
 void BuildForms(SetupState& st);
 void BuildMainMenu(SetupState& st);
-// Makes MenuIdleAnimation the keyboard's idle routine.
+// Makes MenuIdleAnimation the keyboard's idle routine; from then on the
+// main menu runs it while it waits, and no other screen does.
 void InstallMenuAnimation(SetupState& st);
 // One pass of the main menu; false when the menu was left with Esc.
 bool ShowMainMenu(SetupState& st);

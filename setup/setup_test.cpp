@@ -288,6 +288,25 @@ TEST_F(SetupTest, AnimationNeverCoversTheMenuBoxOrRow25AndRestoresEveryCell) {
   ADD_FAILURE() << "the letters never crossed the emblem";
 }
 
+// The letters wander while the menu waits; every other wait for a key
+// sleeps until the key comes instead of waking to run them.
+TEST_F(SetupTest, OnlyTheMenuWaitsWithTheAnimation) {
+  Prepare();
+  InstallMenuAnimation(*st_);
+  int steps_on_menu = 0;
+  keys_.Check([&] { EXPECT_GE(keys_.last_timeout_ms(), 0); }).Idle(3).Check([&] {
+    steps_on_menu = static_cast<int>(st_->Animation.Steps);
+  });
+  keys_.Enter();
+  ASSERT_TRUE(ShowMainMenu(*st_));
+  EXPECT_EQ(steps_on_menu, 3);
+  keys_.Check([&] { EXPECT_EQ(keys_.last_timeout_ms(), -1); }).Esc();
+  RunSysopNameScreen(*st_);
+  keys_.Check([&] { EXPECT_GE(keys_.last_timeout_ms(), 0); }).Esc();
+  EXPECT_FALSE(ShowMainMenu(*st_));
+  EXPECT_TRUE(keys_.empty());
+}
+
 TEST_F(SetupTest, InactiveAnimationDoesNothing) {
   AnimationState a{10, 10, true, true, false};
   bool called = false;

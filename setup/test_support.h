@@ -42,6 +42,7 @@ class ProbeKeys : public screen::KeySource {
   }
 
   screen::KeyWait Next(int timeout_ms, screen::KeyEvent* key) override {
+    last_timeout_ms_ = timeout_ms;
     for (;;) {
       if (entries_.empty()) return screen::KeyWait::kClosed;
       Entry e = std::move(entries_.front());
@@ -66,6 +67,9 @@ class ProbeKeys : public screen::KeySource {
     return true;  // the script has ended: waits stop
   }
   bool empty() const { return entries_.empty(); }
+  // The time-out of the wait that is asking for a key (-1: no time-out, no
+  // idle routine to run).
+  int last_timeout_ms() const { return last_timeout_ms_; }
 
  private:
   enum class Kind { kKey, kIdle, kProbe };
@@ -75,6 +79,7 @@ class ProbeKeys : public screen::KeySource {
     std::function<void()> probe;
   };
   std::deque<Entry> entries_;
+  int last_timeout_ms_ = -1;
 };
 
 class ScratchDir {
