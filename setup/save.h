@@ -27,8 +27,9 @@ struct SaveResult {
 // configuration shorter than one record, so a half-written file must never
 // take the old one's place: any failure leaves the old file (or none) as it
 // was, and removes the new one. The reserved bytes go back as they were read.
-// A configuration that may not be written is refused as kCannotCreate, and
-// one in a directory that refuses new files is written in place.
+// A configuration that may not be written, and a directory, device or pipe
+// of its name, are refused as kCannotCreate; one in a directory that refuses
+// new files is written in place.
 SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
                              ConfigRecord* cfg, FileSystem& fs, const DateClock& clock);
 
