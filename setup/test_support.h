@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/test_util.h"
 #include "screen/input.h"
 #include "screen/ui.h"
 #include "setup/setup.h"
@@ -82,35 +83,10 @@ class ProbeKeys : public screen::KeySource {
   int last_timeout_ms_ = -1;
 };
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tkw-setup-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made != nullptr ? made : pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// The scratch directory and whole-file helpers are the common tests' own.
+using ::tkw::testing::ReadBytes;
+using ::tkw::testing::ScratchDir;
+using ::tkw::testing::WriteBytes;
 
 }  // namespace tkw::setup::testing
 
