@@ -119,8 +119,8 @@ constexpr std::array<std::string_view, 64> kNamedKeys = {
 };
 
 // Console bytes reach the include prompt as a file name: keep them to names
-// in the current directory, so no input can open a device or a file of the
-// machine that never ends.
+// in the current directory (the board's while a run lasts), so no input can
+// open a device or a file of the machine that never ends.
 std::string LocalSafe(std::string bytes) {
   for (char& c : bytes) {
     if (c == '/' || c == '\\' || c == ':') c = '_';
@@ -214,6 +214,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform.console.CloseKeyboardAt(at + 1000);
   }
 
+  // The sysop's include names are relative: let them find the board's files.
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr || ::chdir(dir.c_str()) != 0) std::abort();
+  cwd.resize(cwd.find('\0'));
   const int code = tkw::doorkit::DoorRun(kit, [&state] {
     try {
       state.Kit.DoorInit();
@@ -228,5 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   });
   (void)code;
+  if (::chdir(cwd.c_str()) != 0) std::abort();
   return 0;
 }
