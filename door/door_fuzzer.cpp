@@ -8,7 +8,8 @@
 //   byte 0      flags: bits 0-1 the start (0 DORINFO1.DEF, 1 DOOR.SYS,
 //               2 local /L, 3 FIX with DORINFO1.DEF); bit 2 a data file;
 //               bit 3 the header template exists; bit 4 an ANSI display
-//               file is named; bit 5 the ASCII one can be written; bit 6 a bad-word list;
+//               file is named; bit 5 the ASCII one can be written; bit 6 a bad-word
+//               list and a twit list that names the tester Joe Bloggs;
 //               bit 7: with start 0 the drop file is DOOR32.SYS and a
 //               telnet caller on handle 5 has a socket (the terminal stays
 //               the sysop's console); /L names a tester; FIX finds no file
@@ -159,7 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string drop = in.Part();
   if (!(start == 3 && (flags & 0x80))) WriteFile(dir + drop_name, drop);
   if (flags & 0x08) WriteFile(dir + "/EXHEADER.ANS", "\x1b[2J\x1b[1;1HFrom:\x1b[2;1HTo:\x1b[3;1HSubject:\r\n");
-  if (flags & 0x40) WriteFile(dir + "/BADWORDS.TKW", "DARN\r\nHECK\r\n");
+  if (flags & 0x40) {
+    WriteFile(dir + "/BADWORDS.TKW", "DARN\r\nHECK\r\n");
+    WriteFile(dir + "/TWITUSER.TKW", "Some Twit\r\njoe bloggs\r\n");
+  }
   // A file the sysop can include with Alt-I (named relative to the board).
   WriteFile(dir + "/INC.TXT", "Included line one\r\nline two\twith a tab\r\n\x1a tail");
 
