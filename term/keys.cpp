@@ -99,6 +99,30 @@ Match Key(Base base, int function_index, int modifiers, size_t n, KeyEvent* key,
   return Extended(CodeFor(base, function_index, modifiers), n, key, used);
 }
 
+// The final letters of the cursor keys, the same in the CSI and SS3 forms.
+// rxvt's lower-case a to d are the cursor keys with a modifier that the
+// form decides (Shift behind CSI, Ctrl behind SS3).
+bool CursorFinal(uint8_t final, Base* base, bool* rxvt_modified) {
+  static constexpr struct {
+    uint8_t final;
+    Base base;
+  } kFinals[] = {{'A', Base::kUp},   {'B', Base::kDown}, {'C', Base::kRight},
+                 {'D', Base::kLeft}, {'H', Base::kHome}, {'F', Base::kEnd}};
+  for (const auto& f : kFinals) {
+    if (f.final == final) {
+      *base = f.base;
+      *rxvt_modified = false;
+      return true;
+    }
+  }
+  if (final >= 'a' && final <= 'd') {
+    *base = kFinals[final - 'a'].base;
+    *rxvt_modified = true;
+    return true;
+  }
+  return false;
+}
+
 // xterm's modifier parameter: 1 (or absent) is none, then 1 + the bits.
 int ModifierBits(int parameter) { return parameter > 1 && parameter <= 16 ? parameter - 1 : 0; }
 
@@ -282,19 +306,12 @@ Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
 
   // ESC [1;5D, and ESC [5D as some older terminals send it.
   const int modifier = ModifierBits(csi.count >= 2 ? csi.Param(1, 1) : csi.Param(0, 1));
+  Base cursor = Base::kUp;
+  bool rxvt_modified = false;
+  if (CursorFinal(csi.final, &cursor, &rxvt_modified)) {
+    return Key(cursor, 0, rxvt_modified ? kModShift : modifier, n, key, used);
+  }
   switch (csi.final) {
-    case 'A':
-      return Key(Base::kUp, 0, modifier, n, key, used);
-    case 'B':
-      return Key(Base::kDown, 0, modifier, n, key, used);
-    case 'C':
-      return Key(Base::kRight, 0, modifier, n, key, used);
-    case 'D':
-      return Key(Base::kLeft, 0, modifier, n, key, used);
-    case 'H':
-      return Key(Base::kHome, 0, modifier, n, key, used);
-    case 'F':
-      return Key(Base::kEnd, 0, modifier, n, key, used);
     case 'P':
     case 'Q':
     case 'R':
@@ -304,14 +321,6 @@ Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
       return Key(Base::kF1, csi.final - 'P', modifier, n, key, used);
     case 'Z':
       return Extended(scan::kShiftTab, n, key, used);
-    case 'a':
-      return Key(Base::kUp, 0, kModShift, n, key, used);
-    case 'b':
-      return Key(Base::kDown, 0, kModShift, n, key, used);
-    case 'c':
-      return Key(Base::kRight, 0, kModShift, n, key, used);
-    case 'd':
-      return Key(Base::kLeft, 0, kModShift, n, key, used);
     case '~':
       return TildeKey(csi.Param(0, 0), ModifierBits(csi.Param(1, 1)), n, key, used);
     case '^':
@@ -343,33 +352,17 @@ Match DecodeSs3(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
   if (f < 0x40 || f > 0x7E) return Drop(i, used);
   const size_t n = i + 1;
   const int modifier = ModifierBits(modifier_parameter);
+  Base cursor = Base::kUp;
+  bool rxvt_modified = false;
+  if (CursorFinal(f, &cursor, &rxvt_modified)) {
+    return Key(cursor, 0, rxvt_modified ? kModCtrl : modifier, n, key, used);
+  }
   switch (f) {
-    case 'A':
-      return Key(Base::kUp, 0, modifier, n, key, used);
-    case 'B':
-      return Key(Base::kDown, 0, modifier, n, key, used);
-    case 'C':
-      return Key(Base::kRight, 0, modifier, n, key, used);
-    case 'D':
-      return Key(Base::kLeft, 0, modifier, n, key, used);
-    case 'H':
-      return Key(Base::kHome, 0, modifier, n, key, used);
-    case 'F':
-      return Key(Base::kEnd, 0, modifier, n, key, used);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
       return Key(Base::kF1, f - 'P', modifier, n, key, used);
-    // rxvt's Ctrl plus a cursor key.
-    case 'a':
-      return Key(Base::kUp, 0, kModCtrl, n, key, used);
-    case 'b':
-      return Key(Base::kDown, 0, kModCtrl, n, key, used);
-    case 'c':
-      return Key(Base::kRight, 0, kModCtrl, n, key, used);
-    case 'd':
-      return Key(Base::kLeft, 0, kModCtrl, n, key, used);
     // The keypad in application mode gives back its plain characters.
     case 'M':
       return Char(13, n, key, used);
