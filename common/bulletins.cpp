@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/record_codec.h"
+#include "common/text.h"
 
 namespace tkw {
 
@@ -155,19 +156,10 @@ void DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize> in,
   std::memcpy(b->TextGrid.Cells.data(), r.data() + kOffTextGrid, kGridSize);  // a byte array, as stored
 }
 
-std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 bool SameOwner(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (up(a[i]) != up(b[i])) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }
   return true;
 }

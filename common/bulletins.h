@@ -84,8 +84,6 @@ void DecodeBulletinRecord(std::span<const std::uint8_t, layout::kBulletinRecordS
 inline int DisplayNumber(int bulletin_count, int record_number) { return bulletin_count - record_number + 1; }
 inline int RecordNumber(int bulletin_count, int display_number) { return bulletin_count - display_number + 1; }
 
-// Upper-casing of names: only a-z become A-Z; every other byte stays.
-std::string UpperCase(std::string_view s);
 // A record belongs to a caller when the upper-cased names are equal.
 bool SameOwner(std::string_view a, std::string_view b);
 inline bool IsOwnedBy(const BulletinRecord& r, std::string_view caller) { return SameOwner(r.UserName, caller); }

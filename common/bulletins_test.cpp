@@ -119,7 +119,6 @@ TEST(SameOwner, UpperCasesOnlyAsciiLetters) {
       {"A-1", "a-1", true},            {"[x]", "{X}", false},                  {"", "", true},
   };
   for (const Case& c : cases) EXPECT_EQ(SameOwner(c.a, c.b), c.same) << c.a << " / " << c.b;
-  EXPECT_EQ(UpperCase("abc xyz \xe4"), "ABC XYZ \xe4");
 }
 
 TEST(CreateBulletinFile, HeaderOnlyAndNeverOverwrites) {

@@ -5,6 +5,7 @@
 
 #include "common/filesystem.h"
 #include "common/record_codec.h"
+#include "common/text.h"
 
 namespace tkw {
 
@@ -155,9 +156,7 @@ std::string DirectoryOf(const std::string& path) {
   std::string drive;
   std::string rest = path;
   if (path.size() >= 2 && path[1] == ':') {
-    char letter = path[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    drive = std::string(1, letter) + ":";
+    drive = std::string(1, UpperAscii(path[0])) + ":";
     rest = path.substr(2);
   }
   const auto last = rest.find_last_of("\\/");

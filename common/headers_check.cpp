@@ -7,3 +7,4 @@
 #include "common/filesystem.h"
 #include "common/generator.h"
 #include "common/records.h"
+#include "common/text.h"

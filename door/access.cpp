@@ -5,6 +5,7 @@
 
 #include "common/bulletins.h"
 #include "common/filesystem.h"
+#include "common/text.h"
 #include "door/door.h"
 #include "door/screen_routines.h"
 

@@ -5,6 +5,7 @@
 
 #include "common/config.h"
 #include "common/dates.h"
+#include "common/text.h"
 #include "door/door.h"
 
 namespace tkw::door {
@@ -19,11 +20,6 @@ constexpr char kFieldFill = static_cast<char>(178);
 constexpr int kSysopLongestTerm = 1096;
 // 31 December 2077, the last day a date text can be read back as.
 constexpr long kLastReadableDay = 65013;
-
-std::string Cut(std::string text, std::size_t cap) {
-  if (text.size() > cap) text.resize(cap);
-  return text;
-}
 
 // Item i's place and colours, kept on the screen whatever the file says.
 struct ItemPlace {
@@ -50,15 +46,13 @@ void Prompt(DoorState& s, std::string_view text) { ShowPromptLine(s.Kit, false, 
 
 std::string ProperCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = LowerAscii(c);
   bool word_start = true;
   for (char& c : out) {
     if (c == ' ') {
       word_start = true;
     } else if (word_start && c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
+      c = UpperAscii(c);
       word_start = false;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "common/bulletins.h"
 #include "common/config.h"
+#include "common/text.h"
 #include "door/access.h"
 #include "door/door.h"
 #include "door/editor.h"
@@ -18,8 +19,6 @@
 namespace tkw::door {
 
 namespace {
-
-std::string Cut(std::string_view text, std::size_t cap) { return std::string(text.substr(0, std::min(text.size(), cap))); }
 
 std::string Trim(std::string_view text) {
   const auto first = text.find_first_not_of(' ');

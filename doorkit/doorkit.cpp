@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "common/text.h"
 #include "term/keys.h"
 
 namespace tkw::doorkit {
@@ -16,8 +17,6 @@ constexpr size_t kFlushThreshold = 8192;
 constexpr int kWaitSliceMs = 100;   // the key wait wakes at least this often
 constexpr int kEscTimeoutMs = 50;   // a lone ESC after this long is the key 27
 constexpr int kPagingRows = 22;     // file display: rows before the More prompt
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Texts from drop files go onto the local terminal in the status bar; a
 // control byte there must not act as one.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "doorkit/doorkit.h"
 
 namespace tkw::doorkit {
@@ -16,21 +17,10 @@ namespace {
 constexpr size_t kNameSize = 35;
 constexpr size_t kLocationSize = 255;
 
-std::string Cut(std::string_view text, size_t size) { return std::string(text.substr(0, size)); }
-
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Upper(c);
-  return out;
 }
 
 // Reads the lines of one drop file; every field access names its line, so a
@@ -115,7 +105,7 @@ std::string NameCase(std::string_view name) {
   std::string out(name);
   bool word_start = true;
   for (char& c : out) {
-    c = word_start ? Upper(c) : Lower(c);
+    c = word_start ? UpperAscii(c) : LowerAscii(c);
     word_start = (c == ' ' || c == '-');
   }
   return out;

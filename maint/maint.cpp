@@ -6,16 +6,8 @@
 
 namespace tkw::maint {
 
-std::string UpperCaseParam(std::string_view param) {
-  std::string s(param);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 std::string ConfigNameOf(std::string_view param1) {
-  const std::string upper = UpperCaseParam(param1);
+  const std::string upper = UpperCase(param1);
   if (upper == "/F" || upper == "-F") return kDefaultConfigFile;
   return std::string(param1);
 }
@@ -35,7 +27,7 @@ int RecordNumberOfParam(std::string_view param, int m) {
 
 void MarkFromCommandLine(MaintState& st) {
   std::size_t first_number = 2;
-  if (UpperCaseParam(st.Param(2)) == "/LAST") {
+  if (UpperCase(st.Param(2)) == "/LAST") {
     if (st.m >= 1) st.RemovalMarks[static_cast<std::size_t>(st.m)] = true;
     first_number = 3;
   }

@@ -16,6 +16,7 @@
 #include "common/fileio.h"
 #include "common/filesystem.h"
 #include "common/generator.h"
+#include "common/text.h"
 #include "maint/console.h"
 
 namespace tkw::maint {
@@ -41,9 +42,6 @@ inline constexpr std::string_view kNoneExpire = "\xFE No bulletins expire today.
 inline constexpr std::string_view kWarning = "\xFE Warning: ";
 inline constexpr std::string_view kNoneLeft = "\xFE No bulletins exist to generate today!  Removing bulletin files.";
 }  // namespace text
-
-// Parameters compare with only a-z upper-cased.
-std::string UpperCaseParam(std::string_view param);
 
 // Parameter 1 as a configuration name: "/F" and "-F" in any case stand for
 // CONFIG.TKW in the current directory; anything else is the name itself
@@ -81,7 +79,7 @@ struct MaintState {
 
   // Parameter n (1-based), empty when absent.
   std::string Param(std::size_t n) const { return n >= 1 && n <= Params.size() ? Params[n - 1] : std::string(); }
-  bool Force() const { return UpperCaseParam(Param(2)) == "/F"; }
+  bool Force() const { return UpperCase(Param(2)) == "/F"; }
 };
 
 // How a run ended: an exit code, or a failed file operation whose DOS error

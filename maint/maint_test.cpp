@@ -159,11 +159,6 @@ TEST(MaintParams, DisplayNumberToRecordNumber) {
   for (const Case& c : cases) EXPECT_EQ(RecordNumberOfParam(c.param, c.m), c.record) << c.param << " of " << c.m;
 }
 
-TEST(MaintParams, UpperCaseOnlyLatinLetters) {
-  EXPECT_EQ(UpperCaseParam("/last"), "/LAST");
-  EXPECT_EQ(UpperCaseParam("/l\x81st"), "/L\x81ST");  // CP437 u-umlaut stays
-}
-
 // ---------------------------------------------------------------------------
 // Runs over a table: which records stay, what the console says, the exit code.
 

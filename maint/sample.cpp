@@ -7,6 +7,7 @@
 
 #include "common/ansi.h"
 #include "common/filesystem.h"
+#include "common/text.h"
 
 namespace tkw::maint {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/text.h"
 #include "screen/widgets.h"
 
 namespace tkw::screen {
@@ -344,7 +345,7 @@ class FormRun {
     if (pos_ >= static_cast<size_t>(f.width())) return;
     const char picture = f.picture[pos_];
     if (!Accepts(picture, ch)) return;
-    if (picture == '!' && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+    if (picture == '!') ch = static_cast<uint8_t>(UpperAscii(static_cast<char>(ch)));
     const size_t limit = Limit(active_);
     if (insert_) {
       if (text.size() >= limit) return;

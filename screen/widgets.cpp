@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text.h"
+
 namespace tkw::screen {
 namespace {
 
@@ -195,7 +197,7 @@ bool RunInputBox(Ui& ui, const InputBox& box, std::string* text) {
       }
       if (key.code < 32 || key.code == 127) continue;
       uint8_t ch = key.code;
-      if (box.upper_case && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+      if (box.upper_case) ch = static_cast<uint8_t>(UpperAscii(static_cast<char>(ch)));
       if (insert || pos >= edit.size()) {
         if (edit.size() >= static_cast<size_t>(width)) continue;
         edit.insert(pos, 1, static_cast<char>(ch));

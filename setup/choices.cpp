@@ -1,21 +1,16 @@
 #include "setup/choices.h"
 
+#include "common/text.h"
+
 namespace tkw::setup {
 
 namespace {
 const char* YesNo(bool b) { return b ? "YES" : "NO"; }
 
 bool Holds(const std::string& text, const char* part) {
-  return UpperAscii(text).find(part) != std::string::npos;
+  return UpperCase(text).find(part) != std::string::npos;
 }
 }  // namespace
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 ChoiceTexts DefaultChoiceTexts() { return ChoiceTexts{"NO", "YES", "NO", "CLEAR", "BBS"}; }
 

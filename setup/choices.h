@@ -37,7 +37,4 @@ void SetBooleansExactly(const ChoiceTexts& texts, ConfigRecord* cfg);
 // pause text when it holds BB.
 void SetBooleansForSave(const ChoiceTexts& texts, ConfigRecord* cfg);
 
-// a..z to A..Z only, the way caller names are compared too.
-std::string UpperAscii(std::string text);
-
 }  // namespace tkw::setup
