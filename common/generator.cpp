@@ -417,7 +417,7 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
     const std::string prefix = cfg.PreTextChars + "\x1b[0m\x1b[2J";
     const int r = CopyPrefixed(cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, fs, &ansi_file);
     if (r != copy_result::kOk) {
-      return Status::Error(kTemplateCopyFailed, cfg.AnsiInputFile,
+      return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
                            "header template not copied to " + cfg.AnsiOutputFile + " (result " + std::to_string(r) +
                                ")");
     }

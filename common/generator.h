@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/config.h"
+#include "common/exit_codes.h"
 #include "common/fileio.h"
 #include "common/filesystem.h"
 
@@ -19,11 +20,6 @@ inline constexpr int kSourceMissing = 2;  // the source cannot be opened (or rea
 inline constexpr int kTargetFailed = 3;   // the target cannot be created
 inline constexpr int kShortWrite = 4;     // a write fell short (or a close failed)
 }  // namespace copy_result
-
-// The exit code (and the Status code GenerateDisplayFiles gives) when the
-// header template cannot be copied. No DOS error number is 15, so the code
-// cannot be mistaken for a run-time error.
-inline constexpr int kTemplateCopyFailed = 15;
 
 // Writes the prefix bytes, then the source in blocks of 2048 bytes, into the
 // target. Two names that are spelt the same, or that lead to the same file

@@ -250,7 +250,7 @@ TEST(GenerateDisplayFiles, TemplateThatCannotBeCopied) {
     WriteBytes(b.dir / "WELCOME1.ASC", "old plain");
     b.Store({Sample("A", "a")});
     const Status s = b.Generate();
-    EXPECT_EQ(s.code(), kTemplateCopyFailed) << c.name;
+    EXPECT_EQ(s.code(), exit_code::kTemplateCopyFailed) << c.name;
     EXPECT_EQ(b.Plain(), "old plain") << c.name;                       // not touched yet
     EXPECT_EQ(ReadBytes(b.dir / "EXHEADER.ANS"), "TEMPLATE\r\n") << c.name;  // never emptied
   }

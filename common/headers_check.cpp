@@ -3,6 +3,7 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/dates.h"
+#include "common/exit_codes.h"
 #include "common/fileio.h"
 #include "common/filesystem.h"
 #include "common/generator.h"

@@ -10,6 +10,7 @@
 
 #include "common/bulletins.h"
 #include "common/config.h"
+#include "common/exit_codes.h"
 #include "door/editor.h"
 #include "doorkit/doorkit.h"
 
@@ -30,12 +31,12 @@ namespace exit_code {
 inline constexpr int kNormal = 0;
 inline constexpr int kDoorSysMissing = 11;
 inline constexpr int kInUse = 12;
-inline constexpr int kConfigMissing = 13;
-inline constexpr int kTemplateError = 15;
+using tkw::exit_code::kFileMissing;          // the configuration file
+using tkw::exit_code::kTemplateCopyFailed;
 inline constexpr int kRefused = 16;
 inline constexpr int kNoAnsi = 17;
 inline constexpr int kNoSuchBulletin = 18;
-inline constexpr int kSaved = 200;
+using tkw::exit_code::kBulletinsChanged;     // a bulletin was stored
 }  // namespace exit_code
 
 struct DoorState {

@@ -35,10 +35,10 @@ void SaveBulletin(DoorState& s) {
 
   if (s.Config.GenerateOnExit) {
     const Status generated = GenerateDisplayFiles(s.Config, s.HomeDirectory);
-    if (generated.code() == kTemplateCopyFailed) kit.DoorEnd(exit_code::kTemplateError);
+    if (generated.code() == exit_code::kTemplateCopyFailed) kit.DoorEnd(exit_code::kTemplateCopyFailed);
     if (!generated.ok()) kit.DoorFail(generated);
   }
-  kit.DoorEnd(exit_code::kSaved);
+  kit.DoorEnd(exit_code::kBulletinsChanged);
 }
 
 }  // namespace tkw::door

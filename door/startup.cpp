@@ -247,7 +247,7 @@ void DoorStartUp(DoorState& s) {
   const CommandLine cl = ParseCommandLine(s.Args);
   s.ConfigFileName = cl.ConfigFileName;
   s.HomeDirectory = DirectoryOf(s.ConfigFileName);
-  if (s.ConfigFileName.empty() || !FileExists(s.ConfigFileName)) kit.DoorEnd(exit_code::kConfigMissing);
+  if (s.ConfigFileName.empty() || !FileExists(s.ConfigFileName)) kit.DoorEnd(exit_code::kFileMissing);
   Status st = ReadConfigFile(s.ConfigFileName, &s.Config);
   if (!st.ok()) kit.DoorFail(st);
   s.ConfigLoaded = true;

@@ -138,11 +138,11 @@ MaintOutcome Run(MaintState& st) {
       GenerateOptions options = st.Generate;
       options.fs = &st.Fs;
       Status g = GenerateDisplayFiles(st.Config, st.HomeDirectory, options);
-      if (g.code() == kTemplateCopyFailed) return End(exit_code::kTemplateCopyFailed);
+      if (g.code() == exit_code::kTemplateCopyFailed) return End(exit_code::kTemplateCopyFailed);
       if (!g.ok()) return Fail(g);
       con.WriteLn(text::kDone);
       if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);
-      return End(exit_code::kRegenerated);
+      return End(exit_code::kBulletinsChanged);
     }
     con.WriteLn(text::kNoneExpire);
   }

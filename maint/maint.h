@@ -13,6 +13,7 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/dates.h"
+#include "common/exit_codes.h"
 #include "common/fileio.h"
 #include "common/filesystem.h"
 #include "common/generator.h"
@@ -24,9 +25,9 @@ namespace tkw::maint {
 // Exit codes of a run that did not fail.
 namespace exit_code {
 inline constexpr int kNotRegenerated = 0;  // nothing expired, or everything removed
-inline constexpr int kRegenerated = 200;
-inline constexpr int kFileMissing = 13;  // configuration or data file
-inline constexpr int kTemplateCopyFailed = 15;
+using tkw::exit_code::kBulletinsChanged;  // the display files were regenerated
+using tkw::exit_code::kFileMissing;        // configuration or data file
+using tkw::exit_code::kTemplateCopyFailed;
 }  // namespace exit_code
 
 // The console texts, in CP437 (0xFE is the small square).

@@ -197,7 +197,7 @@ TEST_P(MaintRun, KeepsRegeneratesAndReports) {
     EXPECT_FALSE(Exists(b.asc()));
   } else {
     EXPECT_EQ(Slurp(b.data()), EncodeDataFile(kept));
-    if (c.exit_code == exit_code::kRegenerated) {
+    if (c.exit_code == exit_code::kBulletinsChanged) {
       const Expected e = GenerateFor(b, kept);
       EXPECT_EQ(Slurp(b.ans()), e.ans);
       EXPECT_EQ(Slurp(b.asc()), e.asc);
@@ -541,7 +541,7 @@ TEST(MaintTemplateWarnings, OneLinePerFindingAndFilesUnchanged) {
     ASSERT_TRUE(WriteFileBytes(b.cfg.AnsiInputFile, c.template_bytes).ok());
     const Ran r = RunWith({b.config(), "/F"});
     ASSERT_TRUE(r.outcome.Error.ok()) << r.outcome.Error.Report();
-    EXPECT_EQ(r.outcome.ExitCode, exit_code::kRegenerated) << c.name;
+    EXPECT_EQ(r.outcome.ExitCode, exit_code::kBulletinsChanged) << c.name;
 
     std::string warning_lines;
     for (const std::string& w : c.warnings) {
