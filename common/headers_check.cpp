@@ -9,3 +9,4 @@
 #include "common/generator.h"
 #include "common/records.h"
 #include "common/text.h"
+#include "common/version.h"

@@ -11,12 +11,14 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/exit_codes.h"
+#include "common/version.h"
 #include "door/editor.h"
 #include "doorkit/doorkit.h"
 
 namespace tkw::door {
 
-inline constexpr const char kProgramTitle[] = " Tackwright v1.50   ";  // 20 characters
+inline constexpr const char kProgramTitle[] = " Tackwright v" TKW_VERSION "   ";
+static_assert(sizeof(kProgramTitle) == 20 + 1, "the status bar's title is 20 characters: pad it anew");
 inline constexpr const char kTwitFileName[] = "TWITUSER.TKW";
 inline constexpr const char kBadWordFileName[] = "BADWORDS.TKW";
 inline constexpr const char kInUseFileName[] = "INUSE.TKW";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "door/door.h"
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
@@ -24,7 +25,7 @@ constexpr const char kUsage[] =
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-    std::fputs(args[0] == "--help" ? kUsage : "tkwdoor (Tackwright) 1.50\n", stdout);
+    std::fputs(args[0] == "--help" ? kUsage : "tkwdoor (Tackwright) " TKW_VERSION "\n", stdout);
     return 0;
   }
 

@@ -7,6 +7,7 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "door/access.h"
 #include "door/door.h"
 #include "door/editor.h"
@@ -304,7 +305,7 @@ void DoorStartUp(DoorState& s) {
   // 18-19: the header template, then the banner.
   kit.DoorClearScreen();
   kit.DoorShowAnsiFile(s.Config.AnsiInputFile);
-  ShowPromptLine(kit, true, " Tackwright v1.50 \xFE bulletins for every caller \xFE Press a key to continue");
+  ShowPromptLine(kit, true, " Tackwright v" TKW_VERSION " \xFE bulletins for every caller \xFE Press a key to continue");
 }
 
 void DoorMain(DoorState& s) {

@@ -172,7 +172,7 @@ MaintOutcome RunMaintenance(MaintState& st) {
 }
 
 std::string InfoText(std::string_view param1) {
-  if (param1 == "--version") return "tkwmaint (Tackwright) 1.50\n";
+  if (param1 == "--version") return "tkwmaint (Tackwright) " TKW_VERSION "\n";
   if (param1 == "--help") {
     return "Usage: tkwmaint CONFIG [/F]\n"
            "       tkwmaint CONFIG [/LAST] [NUMBER ...]\n"

@@ -18,6 +18,7 @@
 #include "common/filesystem.h"
 #include "common/generator.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "maint/console.h"
 
 namespace tkw::maint {
@@ -32,7 +33,7 @@ using tkw::exit_code::kTemplateCopyFailed;
 
 // The console texts, in CP437 (0xFE is the small square).
 namespace text {
-inline constexpr std::string_view kBanner = " Tackwright v1.50 \xFE Bulletins for the BBS ";
+inline constexpr std::string_view kBanner = " Tackwright v" TKW_VERSION " \xFE Bulletins for the BBS ";
 inline constexpr std::string_view kTitle = " \xFE\xFE Daily Bulletin Maintenance \xFE\xFE ";
 inline constexpr std::string_view kSearching = "\xFE Searching for expired bulletins...";
 inline constexpr std::string_view kFound = " found.";

@@ -8,6 +8,7 @@
 #include "common/ansi.h"
 #include "common/filesystem.h"
 #include "common/text.h"
+#include "common/version.h"
 
 namespace tkw::maint {
 
@@ -68,7 +69,7 @@ std::string SampleHeaderTemplate() {
   // Row 21 holds the prompt; row 22 closes the screen.
   t += crlf;
   {
-    const std::string credit = " Tackwright 1.50 ";
+    const std::string credit = " Tackwright " TKW_VERSION " ";
     t += dim + Repeat(kWidth - 4 - static_cast<int>(credit.size()), kThinRule) + credit + Repeat(4, kThinRule);
     t += "\x1b[0m" + crlf;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "common/version.h"
 #include "screen/screen.h"
 
 namespace tkw::setup {
@@ -15,7 +16,7 @@ namespace tkw::setup {
 inline constexpr int kMenuBackground = 3;
 inline constexpr int kFormBackground = 7;
 
-inline constexpr std::string_view kProductTitleLine = "Tackwright Setup 1.50   <ESC> to Quit";
+inline constexpr std::string_view kProductTitleLine = "Tackwright Setup " TKW_VERSION "   <ESC> to Quit";
 inline constexpr std::string_view kFormKeyLine =
     "       Del Entry         Erase All         Save         Abort        Next Field ";
 

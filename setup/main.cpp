@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/version.h"
 #include "screen/terminal.h"
 #include "setup/setup.h"
 #include "term/terminal.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("tkwsetup (Tackwright) 1.50\n");
+    std::printf("tkwsetup (Tackwright) " TKW_VERSION "\n");
     return 0;
   }
   const std::string name = tkw::setup::ConfigNameFromArgs(argc, argv);
