@@ -28,26 +28,6 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// A decimal number as a drop file writes it: blanks around it allowed, a
-// sign allowed, the value clamped to the 16-bit range the record holds.
-bool ParseDropNumber(std::string_view text, int16_t* value) {
-  const std::string t = Trim(text);
-  std::string_view v = t;
-  bool negative = false;
-  if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
-    negative = v[0] == '-';
-    v.remove_prefix(1);
-  }
-  if (v.empty() || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  long long n = 0;
-  for (char c : v) {
-    n = std::min<long long>(n * 10 + (c - '0'), 1'000'000);
-  }
-  if (negative) n = -n;
-  *value = static_cast<int16_t>(std::clamp<long long>(n, INT16_MIN, INT16_MAX));
-  return true;
-}
-
 // The edit list's answer: digits only, "01" is 1. Anything else is no number.
 bool ParseBulletinNumber(std::string_view text, int* n) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -127,21 +107,18 @@ void FillHotKeyTables(DoorState& s) {
 }
 
 Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, FixDropFile* out) {
-  if (lines.size() < 12) {
-    return Status::Error(doorkit::kDropFileShortRead, path,
-                         "drop file ends at line " + std::to_string(lines.size()) + ", 12 lines needed");
-  }
+  // The kit's reader of the same lines, with FIX's own reading of them: all
+  // twelve lines must be there before any field counts.
+  doorkit::DropFileLines in(lines, path);
+  if (in.Get(12) == nullptr) return in.status();
   FixDropFile d;
-  if (!ParseDropNumber(lines[10], &d.Security)) {
-    return Status::Error(doorkit::kInvalidNumericFormat, path, "line 11 (security level) is no number");
-  }
-  if (!ParseDropNumber(lines[11], &d.MinutesLeft)) {
-    return Status::Error(doorkit::kInvalidNumericFormat, path, "line 12 (minutes left) is no number");
-  }
-  d.LocalMode = UpperCase(lines[3]) == "COM0";
-  d.BaudText = Cut(lines[4], layout::kNameCap);
-  d.UserName = Cut(ProperCase(lines[6] + " " + lines[7]), layout::kNameCap);
-  d.Location = Cut(lines[8], 255);
+  d.Security = static_cast<int16_t>(in.Number(11, INT16_MIN, INT16_MAX));
+  d.MinutesLeft = static_cast<int16_t>(in.Number(12, INT16_MIN, INT16_MAX));
+  if (!in.status().ok()) return in.status();
+  d.LocalMode = UpperCase(in.Text(4)) == "COM0";
+  d.BaudText = Cut(in.Text(5), layout::kNameCap);
+  d.UserName = Cut(ProperCase(in.Text(7) + " " + in.Text(8)), layout::kNameCap);
+  d.Location = Cut(in.Text(9), 255);
   *out = std::move(d);
   return Status::Ok();
 }

@@ -288,6 +288,14 @@ TEST(FixDropFileTest, FieldsAreCutAndNumbersClamped) {
   lines[3] = "COM1";
   ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
   EXPECT_FALSE(d.LocalMode);
+  // Numbers read as the kit reads them in every drop file: tabs count as blanks.
+  lines[10] = "\t20\t";
+  ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
+  EXPECT_EQ(d.Security, 20);
+  lines[11] = "soon";
+  const Status bad = ParseFixDropFile(lines, "D.DEF", &d);
+  EXPECT_EQ(bad.code(), doorkit::kInvalidNumericFormat);
+  EXPECT_NE(bad.Report().find("line 12"), std::string::npos) << bad.Report();
 }
 
 TEST_F(DoorTest, FixWithoutTheFileIsTheNormalMode) {

@@ -85,6 +85,29 @@ struct DropFileData {
   int SocketHandle = -1;
 };
 
+// The lines of one drop file, read by line number (from 1). Every field
+// access names its line, so a fault in the file is reported where it is; the
+// first fault is kept: a file too short for a line is code 100, a number
+// field that is no number code 106. The lines and the path must outlive it.
+class DropFileLines {
+ public:
+  DropFileLines(const std::vector<std::string>& lines, const std::string& path) : lines_(lines), path_(path) {}
+
+  // Line n; null when the file ends before it.
+  const std::string* Get(size_t n);
+  // Line n, or empty when the file ends before it.
+  std::string Text(size_t n);
+  // Line n as a decimal number, blanks around it and a sign allowed, clamped
+  // to [lo, hi]; 0 when it is none.
+  long Number(size_t n, long lo, long hi);
+  const Status& status() const { return status_; }
+
+ private:
+  const std::vector<std::string>& lines_;
+  const std::string& path_;
+  Status status_;
+};
+
 // The readers of the three formats, over the file's lines (line 1 first).
 // A file too short for the fields read gives code 100, a number field that
 // is no number code 106; the cause names the line. Over-long texts are cut

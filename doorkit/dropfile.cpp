@@ -23,60 +23,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// Reads the lines of one drop file; every field access names its line, so a
-// fault in the file is reported where it is.
-class Lines {
- public:
-  Lines(const std::vector<std::string>& lines, const std::string& path) : lines_(lines), path_(path) {}
-
-  // Line n (from 1); a file too short for it is a short read.
-  const std::string* Get(size_t n) {
-    if (n == 0 || n > lines_.size()) {
-      if (status_.ok()) {
-        status_ = Status::Error(kDropFileShortRead, path_,
-                                "drop file ends before line " + std::to_string(n));
-      }
-      return nullptr;
-    }
-    return &lines_[n - 1];
-  }
-  std::string Text(size_t n) {
-    const std::string* line = Get(n);
-    return line ? *line : std::string();
-  }
-  // A decimal number, blanks around it allowed, clamped to [lo, hi].
-  long Number(size_t n, long lo, long hi) {
-    const std::string* line = Get(n);
-    if (!line) return 0;
-    std::string_view text = TrimBlanks(*line);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-      negative = text.front() == '-';
-      text.remove_prefix(1);
-    }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      if (status_.ok()) {
-        status_ = Status::Error(kInvalidNumericFormat, path_,
-                                "line " + std::to_string(n) + " is not a number: \"" + Cut(*line, 40) + "\"");
-      }
-      return 0;
-    }
-    long value = 0;
-    for (char c : text) {
-      value = value * 10 + (c - '0');
-      if (value > 1'000'000'000L) break;  // far beyond any range asked for
-    }
-    if (negative) value = -value;
-    return std::clamp(value, lo, hi);
-  }
-  const Status& status() const { return status_; }
-
- private:
-  const std::vector<std::string>& lines_;
-  const std::string& path_;
-  Status status_;
-};
-
 // "COM0" means local, "COM1" to "COM4" a remote caller on port 0-3, tested
 // in that order; anything else leaves the mode local.
 void ReadComField(std::string_view line, std::string_view suffix, DropFileData* data) {
@@ -101,6 +47,46 @@ std::string JoinName(const std::string& first, const std::string& last) {
 
 }  // namespace
 
+const std::string* DropFileLines::Get(size_t n) {
+  if (n == 0 || n > lines_.size()) {
+    if (status_.ok()) {
+      status_ = Status::Error(kDropFileShortRead, path_, "drop file ends before line " + std::to_string(n));
+    }
+    return nullptr;
+  }
+  return &lines_[n - 1];
+}
+
+std::string DropFileLines::Text(size_t n) {
+  const std::string* line = Get(n);
+  return line ? *line : std::string();
+}
+
+long DropFileLines::Number(size_t n, long lo, long hi) {
+  const std::string* line = Get(n);
+  if (!line) return 0;
+  std::string_view text = TrimBlanks(*line);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (status_.ok()) {
+      status_ = Status::Error(kInvalidNumericFormat, path_,
+                              "line " + std::to_string(n) + " is not a number: \"" + Cut(*line, 40) + "\"");
+    }
+    return 0;
+  }
+  long value = 0;
+  for (char c : text) {
+    value = value * 10 + (c - '0');
+    if (value > 1'000'000'000L) break;  // far beyond any range asked for
+  }
+  if (negative) value = -value;
+  return std::clamp(value, lo, hi);
+}
+
 std::string NameCase(std::string_view name) {
   std::string out(name);
   bool word_start = true;
@@ -121,7 +107,7 @@ DropFileKind DropFileKindOf(std::string_view drop_file_path) {
 }
 
 Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
-  Lines in(lines, path);
+  DropFileLines in(lines, path);
   DropFileData d;
   d.BbsName = Cut(in.Text(1), kNameSize);
   d.SysopName = Cut(JoinName(in.Text(2), in.Text(3)), kNameSize);
@@ -138,7 +124,7 @@ Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& pa
 }
 
 Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
-  Lines in(lines, path);
+  DropFileLines in(lines, path);
   DropFileData d;
   d.BbsName = "BBS";
   d.SysopName = "Sysop";
@@ -179,7 +165,7 @@ Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& pa
 }
 
 Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
-  Lines in(lines, path);
+  DropFileLines in(lines, path);
   DropFileData d;
   d.SysopName = "Sysop";
   const long comm_type = in.Number(1, -1, 255);
