@@ -1,5 +1,6 @@
 // Every public header of the library compiles on its own and together.
 #include "common/ansi.h"
+#include "common/ansi_console.h"
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/dates.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/ansi_console.h"
 #include "common/fileio.h"
 
 namespace tkw {
@@ -13,38 +14,27 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEsc = 0x1B;
 constexpr int kLastBulletinRow = 22;
+constexpr int kColumns = ConsoleCursor::kColumns;
+constexpr int kRows = 25;
 constexpr off_t kLargestTemplate = 16 * 1024 * 1024;
 
 // Follows the cursor through the template the way an ANSI terminal would, far
 // enough to tell the lowest row that gets drawn on. Rows are not capped at 25:
 // a line feed on the bottom row scrolls the caller's screen, which is as bad.
-struct CursorTracker {
-  int row = 1;
-  int col = 1;
-  int saved_row = 1;
-  int saved_col = 1;
-  bool wrap_pending = false;
-  int lowest_drawn = 0;
+struct CursorTracker : ConsoleCursor {
+  int lowest_drawn = 0;  // from 1; 0 while nothing is drawn
 
   void Draw() {
-    if (wrap_pending) {
-      wrap_pending = false;
-      col = 1;
-      ++row;
-    }
-    lowest_drawn = std::max(lowest_drawn, row);
-    if (col >= 80) {
-      wrap_pending = true;
-    } else {
-      ++col;
-    }
+    if (TakeWrap()) ++row;
+    lowest_drawn = std::max(lowest_drawn, row + 1);
+    Advance();
   }
   void Control(char c) {
     switch (c) {
-      case '\r': col = 1; wrap_pending = false; break;
+      case '\r': col = 0; wrap_pending = false; break;
       case '\n': ++row; wrap_pending = false; break;
-      case '\b': if (col > 1) --col; wrap_pending = false; break;
-      case '\t': col = std::min(80, ((col - 1) / 8 + 1) * 8 + 1); break;
+      case '\b': if (col > 0) --col; wrap_pending = false; break;
+      case '\t': Tab(); break;
       default: break;  // BEL and the like move nothing
     }
   }
@@ -89,18 +79,18 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
         switch (shown[j]) {
           case 'H':
           case 'f':
-            cursor.row = Param(params, 0, 1);
-            cursor.col = std::min(80, Param(params, 1, 1));
+            cursor.row = Param(params, 0, 1) - 1;
+            cursor.col = std::min(kColumns, Param(params, 1, 1)) - 1;
             cursor.wrap_pending = false;
             break;
-          case 'A': cursor.row = std::max(1, cursor.row - Param(params, 0, 1)); cursor.wrap_pending = false; break;
+          case 'A': cursor.row = std::max(0, cursor.row - Param(params, 0, 1)); cursor.wrap_pending = false; break;
           // Cursor down stops at the bottom row, as on the terminal; only
           // line feeds scroll.
-          case 'B': cursor.row = std::max(cursor.row, std::min(25, cursor.row + Param(params, 0, 1))); cursor.wrap_pending = false; break;
-          case 'C': cursor.col = std::min(80, cursor.col + Param(params, 0, 1)); cursor.wrap_pending = false; break;
-          case 'D': cursor.col = std::max(1, cursor.col - Param(params, 0, 1)); cursor.wrap_pending = false; break;
-          case 's': cursor.saved_row = cursor.row; cursor.saved_col = cursor.col; break;
-          case 'u': cursor.row = cursor.saved_row; cursor.col = cursor.saved_col; cursor.wrap_pending = false; break;
+          case 'B': cursor.row = std::max(cursor.row, std::min(kRows - 1, cursor.row + Param(params, 0, 1))); cursor.wrap_pending = false; break;
+          case 'C': cursor.col = std::min(kColumns - 1, cursor.col + Param(params, 0, 1)); cursor.wrap_pending = false; break;
+          case 'D': cursor.col = std::max(0, cursor.col - Param(params, 0, 1)); cursor.wrap_pending = false; break;
+          case 's': cursor.Save(); break;
+          case 'u': cursor.Restore(); break;
           case 'J': if (params[0] == 2) clear_screen = true; break;
           case 't': ++t_codes; break;
           default: break;

@@ -70,22 +70,22 @@ void AnsiMirror::Feed(uint8_t b) {
       return;
   }
 
-  if (b == '\r' || b == '\n' || b == '\b' || b == '\t') wrap_pending_ = false;
+  if (b == '\r' || b == '\n' || b == '\b' || b == '\t') cursor_.wrap_pending = false;
   switch (b) {
     case kEsc:
       state_ = State::kEscape;
       return;
     case '\r':
-      col_ = 0;
+      cursor_.col = 0;
       return;
     case '\n':
       LineFeed();
       return;
     case '\b':
-      if (col_ > 0) --col_;
+      if (cursor_.col > 0) --cursor_.col;
       return;
     case '\t':
-      col_ = std::min((col_ / 8 + 1) * 8, kColumns - 1);
+      cursor_.Tab();
       return;
     case 7:  // bell
     case 0:
@@ -98,28 +98,17 @@ void AnsiMirror::Feed(uint8_t b) {
   }
 }
 
-// A character in the last column leaves the cursor there; only the next
-// character wraps, as on the terminals the preview draws on. A full line
-// ended by CR LF so takes one row.
 void AnsiMirror::Put(uint8_t ch) {
-  if (wrap_pending_) {
-    wrap_pending_ = false;
-    col_ = 0;
-    LineFeed();
-  }
-  cells_[static_cast<std::size_t>(row_ * kColumns + col_)] = MirrorCell{ch, attr_};
-  if (col_ + 1 >= kColumns) {
-    wrap_pending_ = true;
-  } else {
-    ++col_;
-  }
+  if (cursor_.TakeWrap()) LineFeed();
+  cells_[static_cast<std::size_t>(cursor_.row * kColumns + cursor_.col)] = MirrorCell{ch, attr_};
+  cursor_.Advance();
 }
 
 void AnsiMirror::LineFeed() {
-  if (row_ + 1 >= kRows) {
+  if (cursor_.row + 1 >= kRows) {
     ScrollUp();
   } else {
-    ++row_;
+    ++cursor_.row;
   }
 }
 
@@ -136,52 +125,50 @@ void AnsiMirror::ClearCells(int row, int from_col, int to_col) {
 
 void AnsiMirror::RunCsi(uint8_t final_byte) {
   const int n = std::max(Param(0, 1), 1);
-  if (final_byte != 'm') wrap_pending_ = false;
+  if (final_byte != 'm') cursor_.wrap_pending = false;
   switch (final_byte) {
     case 'A':
-      row_ = std::max(row_ - n, 0);
+      cursor_.row = std::max(cursor_.row - n, 0);
       break;
     case 'B':
-      row_ = std::min(row_ + n, kRows - 1);
+      cursor_.row = std::min(cursor_.row + n, kRows - 1);
       break;
     case 'C':
-      col_ = std::min(col_ + n, kColumns - 1);
+      cursor_.col = std::min(cursor_.col + n, kColumns - 1);
       break;
     case 'D':
-      col_ = std::max(col_ - n, 0);
+      cursor_.col = std::max(cursor_.col - n, 0);
       break;
     case 'H':
     case 'f':
-      row_ = std::clamp(Param(0, 1), 1, kRows) - 1;
-      col_ = std::clamp(Param(1, 1), 1, kColumns) - 1;
+      cursor_.row = std::clamp(Param(0, 1), 1, kRows) - 1;
+      cursor_.col = std::clamp(Param(1, 1), 1, kColumns) - 1;
       break;
     case 'J': {
       const int mode = Param(0, 0);
       if (mode == 2) {
         for (int r = 0; r < kRows; ++r) ClearCells(r, 0, kColumns - 1);
       } else if (mode == 0) {
-        ClearCells(row_, col_, kColumns - 1);
-        for (int r = row_ + 1; r < kRows; ++r) ClearCells(r, 0, kColumns - 1);
+        ClearCells(cursor_.row, cursor_.col, kColumns - 1);
+        for (int r = cursor_.row + 1; r < kRows; ++r) ClearCells(r, 0, kColumns - 1);
       } else if (mode == 1) {
-        for (int r = 0; r < row_; ++r) ClearCells(r, 0, kColumns - 1);
-        ClearCells(row_, 0, col_);
+        for (int r = 0; r < cursor_.row; ++r) ClearCells(r, 0, kColumns - 1);
+        ClearCells(cursor_.row, 0, cursor_.col);
       }
       break;
     }
     case 'K': {
       const int mode = Param(0, 0);
-      if (mode == 0) ClearCells(row_, col_, kColumns - 1);
-      if (mode == 1) ClearCells(row_, 0, col_);
-      if (mode == 2) ClearCells(row_, 0, kColumns - 1);
+      if (mode == 0) ClearCells(cursor_.row, cursor_.col, kColumns - 1);
+      if (mode == 1) ClearCells(cursor_.row, 0, cursor_.col);
+      if (mode == 2) ClearCells(cursor_.row, 0, kColumns - 1);
       break;
     }
     case 's':
-      saved_col_ = col_;
-      saved_row_ = row_;
+      cursor_.Save();
       break;
     case 'u':
-      col_ = saved_col_;
-      row_ = saved_row_;
+      cursor_.Restore();
       break;
     case 'm':
       Sgr();

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/ansi_console.h"
+
 namespace tkw::setup {
 
 struct MirrorCell {
@@ -22,7 +24,7 @@ struct MirrorCell {
 
 class AnsiMirror {
  public:
-  static constexpr int kColumns = 80;
+  static constexpr int kColumns = ConsoleCursor::kColumns;
   static constexpr int kRows = 25;
 
   // A cleared screen in light grey on black, the cursor at the top left.
@@ -33,8 +35,8 @@ class AnsiMirror {
 
   // 1-based column and row; out-of-range positions read as a blank cell.
   MirrorCell At(int column, int row) const;
-  int CursorColumn() const { return col_ + 1; }
-  int CursorRow() const { return row_ + 1; }
+  int CursorColumn() const { return cursor_.col + 1; }
+  int CursorRow() const { return cursor_.row + 1; }
   uint8_t Attribute() const { return attr_; }
 
  private:
@@ -49,12 +51,8 @@ class AnsiMirror {
   int Param(std::size_t i, int fallback) const;
 
   std::array<MirrorCell, kColumns * kRows> cells_{};
-  int col_ = 0;  // 0-based
-  int row_ = 0;
-  int saved_col_ = 0;
-  int saved_row_ = 0;
+  ConsoleCursor cursor_;
   uint8_t attr_ = 0x07;
-  bool wrap_pending_ = false;
   State state_ = State::kText;
   // CSI parameters: a fixed few are enough for anything a template holds;
   // the rest of an over-long sequence is read and dropped.
