@@ -2,20 +2,15 @@
 
 namespace tkw {
 
-namespace {
-// ANSI colour digit of each PC colour 0 to 7.
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-}  // namespace
-
 std::string AnsiColor(int fg, int bg) {
   const unsigned f = static_cast<unsigned>(fg) & 15u;
   const unsigned b = static_cast<unsigned>(bg) & 7u;
   std::string s = "\x1b[";
   s += f >= 8 ? '1' : '0';
   s += ";3";
-  s += kAnsiDigit[f & 7u];
+  s += static_cast<char>('0' + kAnsiColorOfPc[f & 7u]);
   s += ";4";
-  s += kAnsiDigit[b];
+  s += static_cast<char>('0' + kAnsiColorOfPc[b]);
   s += 'm';
   return s;
 }

@@ -7,6 +7,12 @@
 
 namespace tkw {
 
+// The ANSI colour number (the digit behind the 3 or the 4 of a colour code)
+// of each PC colour 0 to 7: the PC counts blue first, ANSI red first. Read
+// backwards the table is the same, so it also gives the PC colour of an ANSI
+// colour number.
+inline constexpr std::uint8_t kAnsiColorOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // ESC "[" 0|1 ";3" f ";4" b "m" for a PC colour pair. A foreground above 15
 // or a background above 7 (a damaged configuration) is taken modulo 16 and
 // modulo 8, so the result is always one of the 128 defined sequences.

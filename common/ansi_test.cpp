@@ -26,6 +26,11 @@ TEST(AnsiColor, ValuesOutsideTheColoursStillGiveADefinedSequence) {
   EXPECT_EQ(AnsiColor(255, 255), AnsiColor(15, 7));
 }
 
+TEST(AnsiColor, TheColourTableIsItsOwnInverse) {
+  // The setup's mirror reads ANSI colour numbers back into PC colours with it.
+  for (int pc = 0; pc < 8; ++pc) EXPECT_EQ(kAnsiColorOfPc[kAnsiColorOfPc[pc]], pc) << pc;
+}
+
 TEST(AnsiGotoXY, RowFirst) {
   EXPECT_EQ(AnsiGotoXY(8, 2), "\x1b[2;8H");
   EXPECT_EQ(AnsiGotoXY(1, 1), "\x1b[1;1H");

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "common/ansi.h"
 #include "common/text.h"
 #include "term/keys.h"
 
@@ -36,7 +37,6 @@ std::string PadCut(std::string text, size_t width) {
 }  // namespace
 
 std::string DoorColorSequence(int bg, int fg, bool blink) {
-  static constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
   const auto f = static_cast<uint8_t>(fg);
   const auto k = static_cast<uint8_t>(bg);
   const char bright = (f >= 8 && f <= 15) ? '1' : '0';
@@ -49,9 +49,9 @@ std::string DoorColorSequence(int bg, int fg, bool blink) {
     seq += bright;
   }
   seq += ";3";
-  seq += kAnsiDigit[f % 8];
+  seq += static_cast<char>('0' + kAnsiColorOfPc[f % 8]);
   seq += ";4";
-  seq += kAnsiDigit[k % 8];
+  seq += static_cast<char>('0' + kAnsiColorOfPc[k % 8]);
   seq += 'm';
   return seq;
 }

@@ -4,13 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "common/ansi.h"
 #include "term/cp437.h"
 
 namespace tkw::screen {
 namespace {
-
-// PC colour numbers 0..7 to ANSI colour digits.
-constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // For a terminal that takes the CP437 bytes themselves, the control codes
 // would act instead of showing; these printable look-alikes go instead.
@@ -31,9 +29,9 @@ void AppendNumber(std::string* out, int n) { out->append(std::to_string(n)); }
 
 int FgCode(uint8_t attr) {
   const int fg = AttrFg(attr);
-  return fg < 8 ? 30 + kAnsiColor[fg] : 90 + kAnsiColor[fg - 8];
+  return fg < 8 ? 30 + kAnsiColorOfPc[fg] : 90 + kAnsiColorOfPc[fg - 8];
 }
-int BgCode(uint8_t attr) { return 40 + kAnsiColor[AttrBg(attr)]; }
+int BgCode(uint8_t attr) { return 40 + kAnsiColorOfPc[AttrBg(attr)]; }
 
 }  // namespace
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "common/ansi.h"
+
 namespace tkw::setup {
 
 namespace {
-// ANSI colour digit to PC colour number: ANSI orders red before blue.
-constexpr uint8_t kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t kEsc = 27;
 }  // namespace
 
@@ -201,11 +201,12 @@ void AnsiMirror::Sgr() {
     } else if (p == 7) {
       attr_ = static_cast<uint8_t>(blink | (fg & 0x08) | ((fg & 0x07) << 4) | bg);
     } else if (p >= 30 && p <= 37) {
-      attr_ = static_cast<uint8_t>((attr_ & 0xF8) | kPcFromAnsi[p - 30]);
+      // The colour table read backwards gives the PC colour of an ANSI one.
+      attr_ = static_cast<uint8_t>((attr_ & 0xF8) | kAnsiColorOfPc[p - 30]);
     } else if (p == 39) {
       attr_ = static_cast<uint8_t>((attr_ & 0xF8) | 0x07);
     } else if (p >= 40 && p <= 47) {
-      attr_ = static_cast<uint8_t>((attr_ & 0x8F) | (kPcFromAnsi[p - 40] << 4));
+      attr_ = static_cast<uint8_t>((attr_ & 0x8F) | (kAnsiColorOfPc[p - 40] << 4));
     } else if (p == 49) {
       attr_ &= 0x8F;
     }
