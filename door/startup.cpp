@@ -218,8 +218,6 @@ void DoorStartUp(DoorState& s) {
   s.EditListRecord = 0;
   s.EditListFound = 0;
   kit.DoorExitHook = [&s](std::uint8_t code) { ShowExitReason(s, code); };
-  kit.DoorBufferedOutput = true;
-  kit.DoorReadExitInfo = false;
 
   // 3-5: configuration and bad words.
   const CommandLine cl = ParseCommandLine(s.Args);

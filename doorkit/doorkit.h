@@ -152,11 +152,8 @@ class DoorKit {
   std::string DoorProgramTitle;  // string[20], shown in the status bar
 
   // ---- Switches ----
-  // Output is always buffered and flushed before every key wait; the switch
-  // is kept because the door sets it.
-  bool DoorBufferedOutput = false;
-  // The BBS's EXITINFO.BBS is never read; kept because the door sets it.
-  bool DoorReadExitInfo = false;
+  // Output is always buffered and flushed before every key wait, and the
+  // BBS's EXITINFO.BBS is never read: neither needs a switch.
   bool DoorStatusLineOn = false;  // the status bar on local rows 24-25
   bool DoorSysopKeysOn = false;   // DoorSysopKeys (local keyboard only)
   bool DoorUserKeysOn = false;    // DoorUserKeys (both sides)
