@@ -130,19 +130,25 @@ void EditorKey(EditSession& s, int key, bool extended) {
   // An extended local key that no table claims has no meaning here; typing
   // its scan code would put a stray character into the text.
   if (extended) return;
-  if (key == 7 || key == 10 || key == 255) return;
   if (key == 13) {
     PressEnterKey(s);
     return;
   }
+  // Typed text never holds a control byte: the bulletin goes into the
+  // display files every caller is shown, where an ESC or a form feed would
+  // act on their terminals. The control keys the editor knows are hot keys
+  // and never get here; every other one (a line-mode client's LF or NUL
+  // after CR, a stray ESC) means nothing. 255 is a telnet command byte.
+  if (key < 32 || key == 127 || key == 255) return;
   TypeChar(s, static_cast<char>(key));
 }
 
 void EditorLoop(EditSession& s) {
+  // Keys that arrive together (a paste, a fast typist, a line-mode client
+  // sending a whole line) are all taken, in order: nothing typed is purged.
   for (;;) {
     bool extended = false;
     const int key = s.Io.GetKey(&extended);
-    s.Io.PurgeInput();
     EditorKey(s, key, extended);
   }
 }
@@ -226,6 +232,9 @@ void DoInsertLine(EditSession& s) {
 void DoAbortEdit(EditSession& s) {
   if (!s.Changed) s.Io.EndDoor(0);
   s.Io.ShowPromptLine(false, kAbortQuestion);
+  // A question that ends the bulletin takes only a key pressed for it, not
+  // text typed ahead of it.
+  s.Io.PurgeInput();
   bool extended = false;
   const int key = s.Io.GetKey(&extended);
   if (!extended && (key == 'N' || key == 'n')) {
@@ -301,6 +310,8 @@ void DoIncludeFile(EditSession& s) {
       }
       continue;
     }
+    // The name is echoed to the caller too: no control byte goes out.
+    if (key < 32 || key == 127) continue;
     if (name.size() >= kMaxIncludeName) continue;
     const char c = static_cast<char>(key);
     name.push_back(c);

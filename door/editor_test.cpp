@@ -173,12 +173,49 @@ TEST(Editor, IgnoredKeysAndUnclaimedExtendedKeys) {
   EXPECT_EQ(rig.ed.CursorCol, 1);
 }
 
-TEST(Editor, CallerCursorKeyTypesItsEscAndThePurgeDropsTheRest) {
+TEST(Editor, NoControlByteIsEverTyped) {
+  // Whatever arrives, from either side, only printable bytes reach the
+  // grid: the bulletin is shown to every caller from the display files.
+  std::string controls;
+  for (int c = 0; c < 32; ++c) {
+    // The control keys of the user table are commands, tested elsewhere.
+    const bool hot = c == 1 || c == 2 || c == 4 || c == 5 || c == 8 || c == 9 || c == 13 || c == 21 ||
+                     c == 25 || c == 26;
+    if (!hot) controls += static_cast<char>(c);
+  }
+  controls += "\x7f\xff";
+  for (const bool remote : {false, true}) {
+    Rig rig(Small());
+    if (remote) {
+      rig.io.Remote("a" + controls + "b");
+    } else {
+      rig.io.Burst("a" + controls + "b");
+    }
+    rig.Run();
+    EXPECT_EQ(rig.Row(1), "ab         ") << (remote ? "caller" : "keyboard");
+    EXPECT_EQ(rig.io.bytes, "\x1b[0;1;36;40mab");
+  }
+}
+
+TEST(Editor, KeysArrivingTogetherAreAllTaken) {
   Rig rig(Small());
-  rig.io.Burst("\x1b[A");
-  rig.Run();
-  EXPECT_EQ(rig.Row(1), "\x1b          ");
-  EXPECT_EQ(rig.ed.CursorCol, 2);
+  rig.io.Burst("hello worl");  // wraps on its last key
+  rig.io.Burst("d\rok");
+  EXPECT_EQ(rig.Run(), -1);
+  EXPECT_EQ(rig.Row(1), "hello      ");
+  EXPECT_EQ(rig.Row(2), "world      ");
+  EXPECT_EQ(rig.Row(3), "ok         ");
+}
+
+TEST(Editor, AbortQuestionTakesNoTypeAhead) {
+  // Text typed after Ctrl-A in the same arrival is no answer; the key
+  // pressed for the question is.
+  Rig rig(Small());
+  rig.io.Burst("a\x01y");
+  rig.io.Type("n");
+  rig.io.Type("b");
+  EXPECT_EQ(rig.Run(), -1);
+  EXPECT_EQ(rig.Row(1), "ab         ");
 }
 
 // ---------------------------------------------------------------------------
@@ -621,12 +658,108 @@ TEST_F(EditorOnKit, EachTypedCharacterCostsTheCallerItsByte) {
   EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 4), "qjx ");
 }
 
-TEST_F(EditorOnKit, KeysSentTogetherKeepOnlyTheFirst) {
-  rig.Keys("Hello");
-  rig.Keys("\x1b[A");  // a cursor key on the caller's terminal
+// Ten lines of 700 bytes in all, as a terminal pastes them (CR between
+// lines): three longer than the window wide, so the wrap takes part.
+std::string TenLinePaste() {
+  std::string paste;
+  for (int line = 0; line < 10; ++line) {
+    const int words = line % 4 == 0 ? 21 : 11;
+    std::string text;
+    for (int w = 0; w < words; ++w) {
+      if (!text.empty()) text += ' ';
+      text += static_cast<char>('a' + line);
+      text += std::to_string(10 + w) + "x";
+    }
+    if (!paste.empty()) paste += '\r';
+    paste += text;
+  }
+  return paste + ".";
+}
+
+struct Arrival {
+  const char* name;
+  std::size_t bytes_per_write;  // 0: all in one write
+};
+
+class PasteOnKit : public EditorOnKit, public ::testing::WithParamInterface<Arrival> {};
+
+// What typing the paste key by key leaves: the grid and the caller's bytes.
+struct Typed {
+  BulletinGrid grid;
+  std::string sent;
+};
+Typed TypeOnKit(const std::string& text, std::size_t bytes_per_write) {
+  KitRig rig(true);
+  rig.state.Bulletin = NewBulletinRecord();
+  rig.state.Config.GenerateOnExit = false;
+  EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state)).ok());
+  const std::size_t step = bytes_per_write == 0 ? text.size() : bytes_per_write;
+  for (std::size_t i = 0; i < text.size(); i += step) rig.Keys(text.substr(i, step));
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
-  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "H\x1b ");
+  EXPECT_EQ(rig.platform.line.purges, 0);
+  return Typed{rig.state.Bulletin.TextGrid, rig.platform.line.sent};
+}
+
+TEST_P(PasteOnKit, LandsAsTypingItKeyByKey) {
+  const std::string paste = TenLinePaste();
+  ASSERT_EQ(paste.size(), 700u);
+  static const Typed by_key = TypeOnKit(paste, 1);
+  const Typed got = TypeOnKit(paste, GetParam().bytes_per_write);
+  for (int r = 1; r <= BulletinGrid::kRows; ++r) EXPECT_EQ(got.grid.Row(r), by_key.grid.Row(r)) << "row " << r;
+  EXPECT_EQ(got.sent, by_key.sent) << "the caller sees the same";
+
+  // Each long line wraps once at a blank; the window's 13 rows hold it all.
+  std::vector<std::string> rows;
+  for (int r = 7; r <= 19; ++r) {
+    std::string row(by_key.grid.Row(r));
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool continued = i > 0 && !rows[i].empty() && rows[i][0] == rows[i - 1][0];
+    joined += i == 0 ? "" : (continued ? " " : "\r");
+    joined += rows[i];
+  }
+  EXPECT_EQ(joined, paste);
+  EXPECT_EQ(rows[1].substr(0, 4), "a25x") << "the word that reached the edge moved down whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, PasteOnKit,
+                         ::testing::Values(Arrival{"OneWrite", 0}, Arrival{"TwoKeyBursts", 2},
+                                           Arrival{"LineSizedWrites", 64}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorOnKit, LineModeClientSendsWholeLines) {
+  // A line-mode telnet client sends a line at ENTER, with CR LF or CR NUL.
+  rig.Keys("Hello socket\r\n");
+  rig.Keys(std::string("second\r\0", 8));
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  const BulletinGrid& g = rig.state.Bulletin.TextGrid;
+  EXPECT_EQ(g.Row(7).substr(0, 13), "Hello socket ");
+  EXPECT_EQ(g.Row(8).substr(0, 7), "second ");
+  EXPECT_EQ(g.Row(9), std::string(79, ' '));
+}
+
+TEST_F(EditorOnKit, TypedEscapeNeverReachesTheDisplayFiles) {
+  // ESC typed slowly, then a clear-screen sequence's text: what would wipe
+  // every later caller's screen is left as harmless characters.
+  rig.state.Config.GenerateOnExit = true;
+  rig.state.Config.AnsiOutputFile = rig.dir / "OUT.ANS";
+  rig.state.Config.AsciiOutputFile = rig.dir / "OUT.ASC";
+  rig.state.Config.AnsiInputFile = rig.dir / "IN.ANS";
+  std::ofstream(rig.dir / "IN.ANS", std::ios::binary) << "top\r\n";
+  for (const char* k : {"\x1b", "[", "2", "J", "G", "o", "n", "e"}) rig.Keys(k);
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 8), "[2JGone ");
+  std::ifstream in(rig.dir / "OUT.ANS", std::ios::binary);
+  const std::string ans((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t text = ans.find("[2JGone");
+  ASSERT_NE(text, std::string::npos) << "the bulletin was generated";
+  EXPECT_NE(ans[text - 1], '\x1b');
 }
 
 TEST_F(EditorOnKit, SavedGridReachesTheDataFile) {

@@ -509,7 +509,9 @@ std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
       }
       continue;
     }
-    if ((c >= 1 && c <= 6) || c == 9 || c == 14 || c == 15 || (c >= 17 && c <= 28) || c >= 128) continue;
+    // No other control byte is ever stored in a field: the fields end up in
+    // the display files that every caller is shown.
+    if (c < 32 || c >= 128) continue;
     if (line.size() >= limit) {
       SendBoth("\a");
       continue;

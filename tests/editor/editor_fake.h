@@ -34,8 +34,9 @@ class FakeEditorIo : public EditorIo {
     for (auto& row : screen) row.fill(' ');
   }
 
-  // Each call queues one arrival: the bytes of one arrival come together, so
-  // a purge after its first key throws the rest away.
+  // Type queues each byte as an arrival of its own; Burst queues the bytes
+  // as one arrival, as a paste or a line-mode client sends them. A purge
+  // (before a question) throws away the rest of the arrival it meets.
   void Type(std::string_view text) {
     for (char c : text) chunks.push_back({ScriptKey{static_cast<unsigned char>(c), false}});
   }
