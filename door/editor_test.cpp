@@ -830,21 +830,60 @@ TEST_F(EditorOnKit, WindowOutsideTheGridIsClamped) {
   EXPECT_EQ(rig.state.Bulletin.TextGrid.At(1, 1), 'z');
 }
 
-TEST(EditorKeyTables, StartUpFillsBothTablesInSlotOrder) {
-  KitRig rig;
+TEST(EditorKeyTables, KeysAndCommandsInSlotOrder) {
+  // The keys a caller and the sysop learn from the documentation, slot by
+  // slot: extended keys as 0 and the PC scan code.
+  using C = EditorCommand;
   auto ext = [](int scan) { return std::string{'\0', static_cast<char>(scan)}; };
   auto one = [](int c) { return std::string(1, static_cast<char>(c)); };
-  const std::vector<std::string> user = {one(1),   one(26),  ext(80), ext(72), ext(75), ext(77), one(8),
-                                         ext(83),  ext(71),  one(2),  ext(79), one(5),  ext(73), one(21),
-                                         ext(81),  one(4),   one(25), one(9),  "",      ""};
-  const std::vector<std::string> sysop = {ext(32), ext(38), ext(35), ext(23), ext(82)};
-  for (std::size_t i = 0; i < 20; ++i) {
-    EXPECT_EQ(rig.kit.DoorUserKeys[i].Key, user[i]) << "user slot " << i + 1;
-    EXPECT_EQ(rig.kit.DoorSysopKeys[i].Key, i < sysop.size() ? sysop[i] : "") << "sysop slot " << i + 1;
+  const std::vector<std::pair<std::string, C>> user = {
+      {one(1), C::kAbort},       {one(26), C::kSave},      {ext(80), C::kDown},      {ext(72), C::kUp},
+      {ext(75), C::kLeft},       {ext(77), C::kRight},     {one(8), C::kEraseLeft},  {ext(83), C::kDeleteChar},
+      {ext(71), C::kHome},       {one(2), C::kHome},       {ext(79), C::kEnd},       {one(5), C::kEnd},
+      {ext(73), C::kPageUp},     {one(21), C::kPageUp},    {ext(81), C::kPageDown},  {one(4), C::kPageDown},
+      {one(25), C::kDeleteLine}, {one(9), C::kInsertLine}};
+  const std::vector<std::pair<std::string, C>> sysop = {
+      {ext(32), C::kMinuteOff}, {ext(38), C::kTwit}, {ext(35), C::kHangUp}, {ext(23), C::kInclude}, {ext(82), C::kInsert}};
+  for (const auto& [table, want] : {std::pair{&EditorUserKeys(), &user}, std::pair{&EditorSysopKeys(), &sysop}}) {
+    ASSERT_EQ(table->size(), want->size());
+    for (std::size_t i = 0; i < want->size(); ++i) {
+      EXPECT_EQ((*table)[i].Key, (*want)[i].first) << "slot " << i + 1;
+      EXPECT_EQ((*table)[i].Command, (*want)[i].second) << "slot " << i + 1;
+    }
   }
-  // The recording kit of the editor's tests dispatches the same keys.
-  ASSERT_EQ(EditorUserKeys().size(), 18u);
-  for (std::size_t i = 0; i < EditorUserKeys().size(); ++i) EXPECT_EQ(EditorUserKeys()[i].Key, user[i]) << i + 1;
+}
+
+TEST(EditorKeyTables, StartUpFillsTheKitsTablesFromThem) {
+  KitRig rig;
+  for (const auto& [kit_table, keys] : {std::pair{&rig.kit.DoorUserKeys, &EditorUserKeys()},
+                                        std::pair{&rig.kit.DoorSysopKeys, &EditorSysopKeys()}}) {
+    for (std::size_t i = 0; i < kit_table->size(); ++i) {
+      EXPECT_EQ((*kit_table)[i].Key, i < keys->size() ? (*keys)[i].Key : "") << "slot " << i + 1;
+      EXPECT_EQ(static_cast<bool>((*kit_table)[i].Handler), i < keys->size()) << "slot " << i + 1;
+    }
+  }
+}
+
+TEST(EditorKeyTables, UserKeysAreOffWhileACommandRunsAndAsBeforeAfter) {
+  // The include key is the sysop's and also works before the editor has
+  // switched the user keys on: it must leave them as it found them. While
+  // it reads the name, Ctrl-Y is no command.
+  for (const bool on_before : {false, true}) {
+    KitRig rig;
+    rig.state.Editor.Active = true;
+    rig.state.Editor.Window = EditWindowOf(rig.state.Config);
+    rig.state.Bulletin.TextGrid.Fill(' ');
+    rig.state.Bulletin.TextGrid.At(7, 1) = 'k';
+    rig.kit.DoorUserKeysOn = on_before;
+    rig.Keys("\x19");  // Ctrl-Y
+    rig.Keys("\r");    // an empty include name
+    rig.Keys(" ");      // the key that ends the message
+    EXPECT_EQ(rig.Run([&] { RunEditorCommand(rig.state, EditorCommand::kInclude); }), 0);
+    EXPECT_EQ(rig.state.Bulletin.TextGrid.At(7, 1), 'k') << "no line was deleted";
+    EXPECT_FALSE(rig.state.BulletinChanged);
+    EXPECT_EQ(rig.kit.DoorUserKeysOn, on_before);
+    EXPECT_TRUE(rig.kit.DoorSysopKeysOn);
+  }
 }
 
 class LocalEditorOnKit : public ::testing::Test {

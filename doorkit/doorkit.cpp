@@ -654,6 +654,10 @@ void DoorKit::EndWithReport(int code, std::string report) {
   if (!report.empty()) DoorWriteConsoleLine(report);
   DoorFlush();
   RestoreConsole();
+  // The program's one way out. Everything an end needs is done by now, so
+  // the exception only unwinds whatever the flow was in (a hot-key handler
+  // nested in DoorGetKey, the editor's key loop that never returns) up to
+  // DoorRun, which turns it into the exit code.
   throw DoorProgramEnd{end_code_};
 }
 
@@ -674,6 +678,7 @@ int DoorRun(DoorKit& kit, const std::function<void()>& flow) {
       kit.DoorFail(Status::Error(255, "", "unexpected failure"));
     }
   } catch (const DoorProgramEnd& end) {
+    // Every end of the run arrives here, thrown by EndWithReport.
     return end.code;
   }
   return 255;  // not reached: every path above throws DoorProgramEnd
