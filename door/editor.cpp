@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "door/door.h"
+#include "door/exit.h"
+#include "door/save.h"
 #include "term/keys.h"
 
 namespace tkw::door {
@@ -130,19 +132,25 @@ void EditorKey(EditSession& s, int key, bool extended) {
   // An extended local key that no table claims has no meaning here; typing
   // its scan code would put a stray character into the text.
   if (extended) return;
-  if (key == 7 || key == 10 || key == 255) return;
   if (key == 13) {
     PressEnterKey(s);
     return;
   }
+  // Typed text never holds a control byte: the bulletin goes into the
+  // display files every caller is shown, where an ESC or a form feed would
+  // act on their terminals. The control keys the editor knows are hot keys
+  // and never get here; every other one (a line-mode client's LF or NUL
+  // after CR, a stray ESC) means nothing. 255 is a telnet command byte.
+  if (key < 32 || key == 127 || key == 255) return;
   TypeChar(s, static_cast<char>(key));
 }
 
 void EditorLoop(EditSession& s) {
+  // Keys that arrive together (a paste, a fast typist, a line-mode client
+  // sending a whole line) are all taken, in order: nothing typed is purged.
   for (;;) {
     bool extended = false;
     const int key = s.Io.GetKey(&extended);
-    s.Io.PurgeInput();
     EditorKey(s, key, extended);
   }
 }
@@ -226,6 +234,9 @@ void DoInsertLine(EditSession& s) {
 void DoAbortEdit(EditSession& s) {
   if (!s.Changed) s.Io.EndDoor(0);
   s.Io.ShowPromptLine(false, kAbortQuestion);
+  // A question that ends the bulletin takes only a key pressed for it, not
+  // text typed ahead of it.
+  s.Io.PurgeInput();
   bool extended = false;
   const int key = s.Io.GetKey(&extended);
   if (!extended && (key == 'N' || key == 'n')) {
@@ -270,9 +281,9 @@ Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<
 void DoIncludeFile(EditSession& s) {
   const EditWindow& w = s.Ed.Window;
   if (!s.Ed.Active) return;
-  const bool user_keys_were_on = s.Io.UserKeysOn();
+  // The name is read with the sysop keys off too, so an Alt-I in it does
+  // not start another include.
   s.Io.SetSysopKeysOn(false);
-  s.Io.SetUserKeysOn(false);
   s.Ed.CursorRow = w.Top;
   s.Ed.CursorCol = w.Left;
   s.Io.ShowPromptLine(false, "File to include: ");
@@ -301,6 +312,8 @@ void DoIncludeFile(EditSession& s) {
       }
       continue;
     }
+    // The name is echoed to the caller too: no control byte goes out.
+    if (key < 32 || key == 127) continue;
     if (name.size() >= kMaxIncludeName) continue;
     const char c = static_cast<char>(key);
     name.push_back(c);
@@ -324,30 +337,77 @@ void DoIncludeFile(EditSession& s) {
   s.Io.ShowPromptLine(false, kEditorStatusText);
   MoveCursorTo(s, w.Left, w.Top);
   s.Io.SetSysopKeysOn(true);
-  s.Io.SetUserKeysOn(user_keys_were_on);
 }
 
+namespace {
+using doorkit::ExtendedKeyString;
+std::string CtrlKey(char c) { return std::string(1, c); }
+}  // namespace
+
 const std::vector<EditorKeyBinding>& EditorUserKeys() {
-  using term::scan::kDel;
-  using term::scan::kDown;
-  using term::scan::kEnd;
-  using term::scan::kHome;
-  using term::scan::kLeft;
-  using term::scan::kPgDn;
-  using term::scan::kPgUp;
-  using term::scan::kRight;
-  using term::scan::kUp;
-  auto ext = [](std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; };
+  namespace scan = term::scan;
+  using C = EditorCommand;
   static const std::vector<EditorKeyBinding> keys = {
-      {"\x01", &DoAbortEdit},  {"\x1a", nullptr},      {ext(kDown), &StepDown},   {ext(kUp), &StepUp},
-      {ext(kLeft), &StepLeft}, {ext(kRight), &StepRight}, {"\x08", &DoEraseLeft}, {ext(kDel), &DoDeleteChar},
-      {ext(kHome), &HomeKey},  {"\x02", &HomeKey},     {ext(kEnd), &EndKey},      {"\x05", &EndKey},
-      {ext(kPgUp), &PageUpKey}, {"\x15", &PageUpKey}, {ext(kPgDn), &PageDownKey}, {"\x04", &PageDownKey},
-      {"\x19", &DoDeleteLine}, {"\x09", &DoInsertLine},
+      {CtrlKey(1), C::kAbort},
+      {CtrlKey(26), C::kSave},
+      {ExtendedKeyString(scan::kDown), C::kDown},
+      {ExtendedKeyString(scan::kUp), C::kUp},
+      {ExtendedKeyString(scan::kLeft), C::kLeft},
+      {ExtendedKeyString(scan::kRight), C::kRight},
+      {CtrlKey(8), C::kEraseLeft},
+      {ExtendedKeyString(scan::kDel), C::kDeleteChar},
+      {ExtendedKeyString(scan::kHome), C::kHome},
+      {CtrlKey(2), C::kHome},
+      {ExtendedKeyString(scan::kEnd), C::kEnd},
+      {CtrlKey(5), C::kEnd},
+      {ExtendedKeyString(scan::kPgUp), C::kPageUp},
+      {CtrlKey(21), C::kPageUp},
+      {ExtendedKeyString(scan::kPgDn), C::kPageDown},
+      {CtrlKey(4), C::kPageDown},
+      {CtrlKey(25), C::kDeleteLine},
+      {CtrlKey(9), C::kInsertLine},
   };
   return keys;
 }
 
+const std::vector<EditorKeyBinding>& EditorSysopKeys() {
+  namespace scan = term::scan;
+  using C = EditorCommand;
+  static const std::vector<EditorKeyBinding> keys = {
+      {ExtendedKeyString(scan::kAltD), C::kMinuteOff},
+      {ExtendedKeyString(scan::kAltL), C::kTwit},
+      {ExtendedKeyString(scan::kAltH), C::kHangUp},
+      {ExtendedKeyString(scan::kAltI), C::kInclude},
+      {ExtendedKeyString(scan::kIns), C::kInsert},
+  };
+  return keys;
+}
+
+SessionHandler EditorStepOf(EditorCommand command) {
+  using C = EditorCommand;
+  switch (command) {
+    case C::kAbort: return &DoAbortEdit;
+    case C::kDown: return &StepDown;
+    case C::kUp: return &StepUp;
+    case C::kLeft: return &StepLeft;
+    case C::kRight: return &StepRight;
+    case C::kEraseLeft: return &DoEraseLeft;
+    case C::kDeleteChar: return &DoDeleteChar;
+    case C::kHome: return &HomeKey;
+    case C::kEnd: return &EndKey;
+    case C::kPageUp: return &PageUpKey;
+    case C::kPageDown: return &PageDownKey;
+    case C::kDeleteLine: return &DoDeleteLine;
+    case C::kInsertLine: return &DoInsertLine;
+    case C::kInclude: return &DoIncludeFile;
+    case C::kSave:
+    case C::kMinuteOff:
+    case C::kTwit:
+    case C::kHangUp:
+    case C::kInsert: return nullptr;
+  }
+  return nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // The editor on the door kit.
@@ -372,7 +432,6 @@ class KitEditorIo : public EditorIo {
   }
   bool LastKeyLocal() const override { return kit_.DoorLocalKey; }
   void PurgeInput() override { kit_.DoorPurgeInput(); }
-  bool UserKeysOn() const override { return kit_.DoorUserKeysOn; }
   void SetUserKeysOn(bool on) override { kit_.DoorUserKeysOn = on; }
   void SetSysopKeysOn(bool on) override { kit_.DoorSysopKeysOn = on; }
   [[noreturn]] void EndDoor(int code) override { kit_.DoorEnd(code); }
@@ -381,16 +440,6 @@ class KitEditorIo : public EditorIo {
  private:
   doorkit::DoorKit& kit_;
 };
-
-// A user-key handler: the user table is off while it runs, so a key read
-// inside it (the abort question) is never taken as a command.
-void RunUserKey(DoorState& s, SessionHandler handler) {
-  KitEditorIo io(s);
-  EditSession session{io, s.Bulletin.TextGrid, s.Editor, s.BulletinChanged};
-  s.Kit.DoorUserKeysOn = false;
-  handler(session);
-  s.Kit.DoorUserKeysOn = true;
-}
 
 }  // namespace
 
@@ -408,24 +457,27 @@ void EditText(DoorState& state, bool EditMode) {
   EditorLoop(session);
 }
 
-void AbortEdit(DoorState& state) { RunUserKey(state, &DoAbortEdit); }
-void CursorDown(DoorState& state) { RunUserKey(state, &StepDown); }
-void CursorUp(DoorState& state) { RunUserKey(state, &StepUp); }
-void CursorLeft(DoorState& state) { RunUserKey(state, &StepLeft); }
-void CursorRight(DoorState& state) { RunUserKey(state, &StepRight); }
-void EraseLeft(DoorState& state) { RunUserKey(state, &DoEraseLeft); }
-void DeleteChar(DoorState& state) { RunUserKey(state, &DoDeleteChar); }
-void CursorHome(DoorState& state) { RunUserKey(state, &HomeKey); }
-void CursorEnd(DoorState& state) { RunUserKey(state, &EndKey); }
-void CursorPageUp(DoorState& state) { RunUserKey(state, &PageUpKey); }
-void CursorPageDown(DoorState& state) { RunUserKey(state, &PageDownKey); }
-void DeleteLine(DoorState& state) { RunUserKey(state, &DoDeleteLine); }
-void InsertLine(DoorState& state) { RunUserKey(state, &DoInsertLine); }
-
-void IncludeFile(DoorState& state) {
-  KitEditorIo io(state);
-  EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
-  DoIncludeFile(session);
+void RunEditorCommand(DoorState& state, EditorCommand command) {
+  doorkit::DoorKit& kit = state.Kit;
+  const bool user_keys_were_on = kit.DoorUserKeysOn;
+  kit.DoorUserKeysOn = false;
+  if (const SessionHandler step = EditorStepOf(command)) {
+    KitEditorIo io(state);
+    EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
+    step(session);
+  } else if (command == EditorCommand::kSave) {
+    SaveBulletin(state);
+  } else if (command == EditorCommand::kMinuteOff) {
+    kit.DoorMinuteTick();
+  } else if (command == EditorCommand::kTwit) {
+    TwitCurrentCaller(state);  // never returns
+  } else if (command == EditorCommand::kHangUp) {
+    kit.DoorEnd(exit_code::kNormal);
+  }
+  // kInsert does nothing: it is claimed only so that it is never typed.
+  // Not reached when the command ended the program: DoorEnd unwinds
+  // straight to DoorRun.
+  kit.DoorUserKeysOn = user_keys_were_on;
 }
 
 }  // namespace tkw::door

@@ -71,7 +71,6 @@ class EditorIo {
   // Whether the key GetKey returned last came from the local keyboard.
   virtual bool LastKeyLocal() const = 0;
   virtual void PurgeInput() = 0;
-  virtual bool UserKeysOn() const = 0;
   virtual void SetUserKeysOn(bool on) = 0;
   virtual void SetSysopKeysOn(bool on) = 0;
   // Ends the door through its exit routine.
@@ -113,36 +112,62 @@ void DoIncludeFile(EditSession& s);
 // is never read into memory.
 Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<std::string>* lines);
 
-// The user keys of the editor in table order (slots 1 to 18): the key
-// string (one character, or 0 and a scan code) and its handler.
-using SessionHandler = void (*)(EditSession&);
+// What a key of the editor's two hot-key tables does. The user table is
+// live while the editor runs, on both sides; the sysop table all through the
+// run, on the local keyboard only.
+enum class EditorCommand : std::uint8_t {
+  // User keys.
+  kAbort,       // Ctrl-A
+  kSave,        // Ctrl-Z (SaveBulletin, door/save.h)
+  kDown,
+  kUp,
+  kLeft,
+  kRight,
+  kEraseLeft,   // Backspace, Ctrl-H
+  kDeleteChar,  // Del
+  kHome,        // Home, Ctrl-B
+  kEnd,         // End, Ctrl-E
+  kPageUp,      // PgUp, Ctrl-U
+  kPageDown,    // PgDn, Ctrl-D
+  kDeleteLine,  // Ctrl-Y
+  kInsertLine,  // Tab, Ctrl-I
+  // Sysop keys.
+  kMinuteOff,   // Alt-D: one minute less for the caller
+  kTwit,        // Alt-L: the caller goes on the twit list and out
+  kHangUp,      // Alt-H: ends the run with code 0
+  kInclude,     // Alt-I: a text file into the window
+  kInsert,      // Ins: claimed so that it is never typed, does nothing
+};
+
+// One slot of a hot-key table: the key string (one character, or 0 and a
+// scan code) and its command.
 struct EditorKeyBinding {
   std::string Key;
-  SessionHandler Handler;  // null: Ctrl-Z, which the door binds to SaveBulletin
+  EditorCommand Command;
 };
+// The editor's user keys in table order (slots 1 to 18) and the sysop keys
+// (slots 1 to 5). The door's hot-key tables and the tests' stand-in kit are
+// both filled from these.
 const std::vector<EditorKeyBinding>& EditorUserKeys();
+const std::vector<EditorKeyBinding>& EditorSysopKeys();
+
+// The editing step of a command, or null for the commands that are the
+// door's rather than the editor's (save, minute, twit, hang-up, Ins).
+using SessionHandler = void (*)(EditSession&);
+SessionHandler EditorStepOf(EditorCommand command);
 
 // Shows the window, switches the user keys on and runs the key loop. Never
-// returns: the door ends from inside a key handler or through the kit.
+// returns: the program ends inside the loop's key wait, when a key's
+// handler (Ctrl-Z, Ctrl-A, Alt-H) or the kit (carrier, time, inactivity)
+// calls DoorEnd; see DoorRun in doorkit/doorkit.h.
 [[noreturn]] void EditText(DoorState& state, bool EditMode);
 
-// Key handlers of the two hot-key tables. The start-up fills the tables with
-// these (each wrapped so it takes no arguments).
-void AbortEdit(DoorState& state);    // Ctrl-A
-void CursorDown(DoorState& state);   // Down
-void CursorUp(DoorState& state);     // Up
-void CursorLeft(DoorState& state);   // Left
-void CursorRight(DoorState& state);  // Right
-void EraseLeft(DoorState& state);    // Backspace, Ctrl-H
-void DeleteChar(DoorState& state);   // Del
-void CursorHome(DoorState& state);   // Home, Ctrl-B
-void CursorEnd(DoorState& state);    // End, Ctrl-E
-void CursorPageUp(DoorState& state);    // PgUp, Ctrl-U
-void CursorPageDown(DoorState& state);  // PgDn, Ctrl-D
-void DeleteLine(DoorState& state);   // Ctrl-Y
-void InsertLine(DoorState& state);   // Tab, Ctrl-I
-void IncludeFile(DoorState& state);  // Alt-I, sysop key
-// SaveBulletin (Ctrl-Z) is in door/save.h.
+// Carries out one command of the hot-key tables on the door. The start-up
+// binds every slot of both tables to this. The user table is off while the
+// command runs, so a key read inside it (the abort question, the save's
+// message, the include name) is an answer, never a command; it is on again
+// afterwards as it was before.
+void RunEditorCommand(DoorState& state, EditorCommand command);
 
 // The status text shown on the prompt line while editing.
 inline constexpr const char kEditorStatusText[] =

@@ -173,12 +173,49 @@ TEST(Editor, IgnoredKeysAndUnclaimedExtendedKeys) {
   EXPECT_EQ(rig.ed.CursorCol, 1);
 }
 
-TEST(Editor, CallerCursorKeyTypesItsEscAndThePurgeDropsTheRest) {
+TEST(Editor, NoControlByteIsEverTyped) {
+  // Whatever arrives, from either side, only printable bytes reach the
+  // grid: the bulletin is shown to every caller from the display files.
+  std::string controls;
+  for (int c = 0; c < 32; ++c) {
+    // The control keys of the user table are commands, tested elsewhere.
+    const bool hot = c == 1 || c == 2 || c == 4 || c == 5 || c == 8 || c == 9 || c == 13 || c == 21 ||
+                     c == 25 || c == 26;
+    if (!hot) controls += static_cast<char>(c);
+  }
+  controls += "\x7f\xff";
+  for (const bool remote : {false, true}) {
+    Rig rig(Small());
+    if (remote) {
+      rig.io.Remote("a" + controls + "b");
+    } else {
+      rig.io.Burst("a" + controls + "b");
+    }
+    rig.Run();
+    EXPECT_EQ(rig.Row(1), "ab         ") << (remote ? "caller" : "keyboard");
+    EXPECT_EQ(rig.io.bytes, "\x1b[0;1;36;40mab");
+  }
+}
+
+TEST(Editor, KeysArrivingTogetherAreAllTaken) {
   Rig rig(Small());
-  rig.io.Burst("\x1b[A");
-  rig.Run();
-  EXPECT_EQ(rig.Row(1), "\x1b          ");
-  EXPECT_EQ(rig.ed.CursorCol, 2);
+  rig.io.Burst("hello worl");  // wraps on its last key
+  rig.io.Burst("d\rok");
+  EXPECT_EQ(rig.Run(), -1);
+  EXPECT_EQ(rig.Row(1), "hello      ");
+  EXPECT_EQ(rig.Row(2), "world      ");
+  EXPECT_EQ(rig.Row(3), "ok         ");
+}
+
+TEST(Editor, AbortQuestionTakesNoTypeAhead) {
+  // Text typed after Ctrl-A in the same arrival is no answer; the key
+  // pressed for the question is.
+  Rig rig(Small());
+  rig.io.Burst("a\x01y");
+  rig.io.Type("n");
+  rig.io.Type("b");
+  EXPECT_EQ(rig.Run(), -1);
+  EXPECT_EQ(rig.Row(1), "ab         ");
 }
 
 // ---------------------------------------------------------------------------
@@ -621,12 +658,108 @@ TEST_F(EditorOnKit, EachTypedCharacterCostsTheCallerItsByte) {
   EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 4), "qjx ");
 }
 
-TEST_F(EditorOnKit, KeysSentTogetherKeepOnlyTheFirst) {
-  rig.Keys("Hello");
-  rig.Keys("\x1b[A");  // a cursor key on the caller's terminal
+// Ten lines of 700 bytes in all, as a terminal pastes them (CR between
+// lines): three longer than the window wide, so the wrap takes part.
+std::string TenLinePaste() {
+  std::string paste;
+  for (int line = 0; line < 10; ++line) {
+    const int words = line % 4 == 0 ? 21 : 11;
+    std::string text;
+    for (int w = 0; w < words; ++w) {
+      if (!text.empty()) text += ' ';
+      text += static_cast<char>('a' + line);
+      text += std::to_string(10 + w) + "x";
+    }
+    if (!paste.empty()) paste += '\r';
+    paste += text;
+  }
+  return paste + ".";
+}
+
+struct Arrival {
+  const char* name;
+  std::size_t bytes_per_write;  // 0: all in one write
+};
+
+class PasteOnKit : public EditorOnKit, public ::testing::WithParamInterface<Arrival> {};
+
+// What typing the paste key by key leaves: the grid and the caller's bytes.
+struct Typed {
+  BulletinGrid grid;
+  std::string sent;
+};
+Typed TypeOnKit(const std::string& text, std::size_t bytes_per_write) {
+  KitRig rig(true);
+  rig.state.Bulletin = NewBulletinRecord();
+  rig.state.Config.GenerateOnExit = false;
+  EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state)).ok());
+  const std::size_t step = bytes_per_write == 0 ? text.size() : bytes_per_write;
+  for (std::size_t i = 0; i < text.size(); i += step) rig.Keys(text.substr(i, step));
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
-  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "H\x1b ");
+  EXPECT_EQ(rig.platform.line.purges, 0);
+  return Typed{rig.state.Bulletin.TextGrid, rig.platform.line.sent};
+}
+
+TEST_P(PasteOnKit, LandsAsTypingItKeyByKey) {
+  const std::string paste = TenLinePaste();
+  ASSERT_EQ(paste.size(), 700u);
+  static const Typed by_key = TypeOnKit(paste, 1);
+  const Typed got = TypeOnKit(paste, GetParam().bytes_per_write);
+  for (int r = 1; r <= BulletinGrid::kRows; ++r) EXPECT_EQ(got.grid.Row(r), by_key.grid.Row(r)) << "row " << r;
+  EXPECT_EQ(got.sent, by_key.sent) << "the caller sees the same";
+
+  // Each long line wraps once at a blank; the window's 13 rows hold it all.
+  std::vector<std::string> rows;
+  for (int r = 7; r <= 19; ++r) {
+    std::string row(by_key.grid.Row(r));
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool continued = i > 0 && !rows[i].empty() && rows[i][0] == rows[i - 1][0];
+    joined += i == 0 ? "" : (continued ? " " : "\r");
+    joined += rows[i];
+  }
+  EXPECT_EQ(joined, paste);
+  EXPECT_EQ(rows[1].substr(0, 4), "a25x") << "the word that reached the edge moved down whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, PasteOnKit,
+                         ::testing::Values(Arrival{"OneWrite", 0}, Arrival{"TwoKeyBursts", 2},
+                                           Arrival{"LineSizedWrites", 64}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorOnKit, LineModeClientSendsWholeLines) {
+  // A line-mode telnet client sends a line at ENTER, with CR LF or CR NUL.
+  rig.Keys("Hello socket\r\n");
+  rig.Keys(std::string("second\r\0", 8));
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  const BulletinGrid& g = rig.state.Bulletin.TextGrid;
+  EXPECT_EQ(g.Row(7).substr(0, 13), "Hello socket ");
+  EXPECT_EQ(g.Row(8).substr(0, 7), "second ");
+  EXPECT_EQ(g.Row(9), std::string(79, ' '));
+}
+
+TEST_F(EditorOnKit, TypedEscapeNeverReachesTheDisplayFiles) {
+  // ESC typed slowly, then a clear-screen sequence's text: what would wipe
+  // every later caller's screen is left as harmless characters.
+  rig.state.Config.GenerateOnExit = true;
+  rig.state.Config.AnsiOutputFile = rig.dir / "OUT.ANS";
+  rig.state.Config.AsciiOutputFile = rig.dir / "OUT.ASC";
+  rig.state.Config.AnsiInputFile = rig.dir / "IN.ANS";
+  std::ofstream(rig.dir / "IN.ANS", std::ios::binary) << "top\r\n";
+  for (const char* k : {"\x1b", "[", "2", "J", "G", "o", "n", "e"}) rig.Keys(k);
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 8), "[2JGone ");
+  std::ifstream in(rig.dir / "OUT.ANS", std::ios::binary);
+  const std::string ans((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t text = ans.find("[2JGone");
+  ASSERT_NE(text, std::string::npos) << "the bulletin was generated";
+  EXPECT_NE(ans[text - 1], '\x1b');
 }
 
 TEST_F(EditorOnKit, SavedGridReachesTheDataFile) {
@@ -697,21 +830,60 @@ TEST_F(EditorOnKit, WindowOutsideTheGridIsClamped) {
   EXPECT_EQ(rig.state.Bulletin.TextGrid.At(1, 1), 'z');
 }
 
-TEST(EditorKeyTables, StartUpFillsBothTablesInSlotOrder) {
-  KitRig rig;
+TEST(EditorKeyTables, KeysAndCommandsInSlotOrder) {
+  // The keys a caller and the sysop learn from the documentation, slot by
+  // slot: extended keys as 0 and the PC scan code.
+  using C = EditorCommand;
   auto ext = [](int scan) { return std::string{'\0', static_cast<char>(scan)}; };
   auto one = [](int c) { return std::string(1, static_cast<char>(c)); };
-  const std::vector<std::string> user = {one(1),   one(26),  ext(80), ext(72), ext(75), ext(77), one(8),
-                                         ext(83),  ext(71),  one(2),  ext(79), one(5),  ext(73), one(21),
-                                         ext(81),  one(4),   one(25), one(9),  "",      ""};
-  const std::vector<std::string> sysop = {ext(32), ext(38), ext(35), ext(23), ext(82)};
-  for (std::size_t i = 0; i < 20; ++i) {
-    EXPECT_EQ(rig.kit.DoorUserKeys[i].Key, user[i]) << "user slot " << i + 1;
-    EXPECT_EQ(rig.kit.DoorSysopKeys[i].Key, i < sysop.size() ? sysop[i] : "") << "sysop slot " << i + 1;
+  const std::vector<std::pair<std::string, C>> user = {
+      {one(1), C::kAbort},       {one(26), C::kSave},      {ext(80), C::kDown},      {ext(72), C::kUp},
+      {ext(75), C::kLeft},       {ext(77), C::kRight},     {one(8), C::kEraseLeft},  {ext(83), C::kDeleteChar},
+      {ext(71), C::kHome},       {one(2), C::kHome},       {ext(79), C::kEnd},       {one(5), C::kEnd},
+      {ext(73), C::kPageUp},     {one(21), C::kPageUp},    {ext(81), C::kPageDown},  {one(4), C::kPageDown},
+      {one(25), C::kDeleteLine}, {one(9), C::kInsertLine}};
+  const std::vector<std::pair<std::string, C>> sysop = {
+      {ext(32), C::kMinuteOff}, {ext(38), C::kTwit}, {ext(35), C::kHangUp}, {ext(23), C::kInclude}, {ext(82), C::kInsert}};
+  for (const auto& [table, want] : {std::pair{&EditorUserKeys(), &user}, std::pair{&EditorSysopKeys(), &sysop}}) {
+    ASSERT_EQ(table->size(), want->size());
+    for (std::size_t i = 0; i < want->size(); ++i) {
+      EXPECT_EQ((*table)[i].Key, (*want)[i].first) << "slot " << i + 1;
+      EXPECT_EQ((*table)[i].Command, (*want)[i].second) << "slot " << i + 1;
+    }
   }
-  // The recording kit of the editor's tests dispatches the same keys.
-  ASSERT_EQ(EditorUserKeys().size(), 18u);
-  for (std::size_t i = 0; i < EditorUserKeys().size(); ++i) EXPECT_EQ(EditorUserKeys()[i].Key, user[i]) << i + 1;
+}
+
+TEST(EditorKeyTables, StartUpFillsTheKitsTablesFromThem) {
+  KitRig rig;
+  for (const auto& [kit_table, keys] : {std::pair{&rig.kit.DoorUserKeys, &EditorUserKeys()},
+                                        std::pair{&rig.kit.DoorSysopKeys, &EditorSysopKeys()}}) {
+    for (std::size_t i = 0; i < kit_table->size(); ++i) {
+      EXPECT_EQ((*kit_table)[i].Key, i < keys->size() ? (*keys)[i].Key : "") << "slot " << i + 1;
+      EXPECT_EQ(static_cast<bool>((*kit_table)[i].Handler), i < keys->size()) << "slot " << i + 1;
+    }
+  }
+}
+
+TEST(EditorKeyTables, UserKeysAreOffWhileACommandRunsAndAsBeforeAfter) {
+  // The include key is the sysop's and also works before the editor has
+  // switched the user keys on: it must leave them as it found them. While
+  // it reads the name, Ctrl-Y is no command.
+  for (const bool on_before : {false, true}) {
+    KitRig rig;
+    rig.state.Editor.Active = true;
+    rig.state.Editor.Window = EditWindowOf(rig.state.Config);
+    rig.state.Bulletin.TextGrid.Fill(' ');
+    rig.state.Bulletin.TextGrid.At(7, 1) = 'k';
+    rig.kit.DoorUserKeysOn = on_before;
+    rig.Keys("\x19");  // Ctrl-Y
+    rig.Keys("\r");    // an empty include name
+    rig.Keys(" ");      // the key that ends the message
+    EXPECT_EQ(rig.Run([&] { RunEditorCommand(rig.state, EditorCommand::kInclude); }), 0);
+    EXPECT_EQ(rig.state.Bulletin.TextGrid.At(7, 1), 'k') << "no line was deleted";
+    EXPECT_FALSE(rig.state.BulletinChanged);
+    EXPECT_EQ(rig.kit.DoorUserKeysOn, on_before);
+    EXPECT_TRUE(rig.kit.DoorSysopKeysOn);
+  }
 }
 
 class LocalEditorOnKit : public ::testing::Test {

@@ -102,6 +102,31 @@ TEST(EnterHeader, EmptySubjectIsAskedAgain) {
   EXPECT_EQ(rig.state.Bulletin.Subject, "Finally");
 }
 
+TEST(EnterHeader, AnswersTypedAheadAreAllTaken) {
+  // The caller's line as a line-mode client, a fast typist and a paste
+  // deliver it: every answer lands in its field, and no line end or NUL
+  // after ENTER reaches the next one.
+  const std::string lf = "Sysop\r\nHello socket\r\n\r\n";
+  const std::string nul = std::string("Sysop\r\0Hello socket\r\0\r\0", 23);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t per_write;  // 0: one write
+  };
+  for (const Case& c : {Case{"line mode, CR LF", lf, 0}, Case{"line mode, CR NUL", nul, 0},
+                        Case{"two-key bursts", lf, 2}, Case{"one key at a time", lf, 1}}) {
+    KitRig rig(true);
+    rig.state.Config.CenterSubject = false;
+    const std::size_t step = c.per_write == 0 ? c.bytes.size() : c.per_write;
+    for (std::size_t i = 0; i < c.bytes.size(); i += step) rig.Keys(c.bytes.substr(i, step));
+    ASSERT_EQ(Pass(rig, false), 1) << c.name;
+    EXPECT_EQ(rig.state.Bulletin.WhoTo, "Sysop") << c.name;
+    EXPECT_EQ(rig.state.Bulletin.Subject, "Hello socket") << c.name;
+    EXPECT_EQ(rig.state.Bulletin.Expires, kLatest) << c.name;
+    EXPECT_EQ(rig.platform.line.purges, 0) << c.name;
+  }
+}
+
 struct ExpiryCase {
   const char* name;
   bool sysop;

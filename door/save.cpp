@@ -9,7 +9,6 @@ namespace tkw::door {
 void SaveBulletin(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   if (!s.BulletinChanged) kit.DoorEnd(exit_code::kNormal);
-  kit.DoorUserKeysOn = false;
 
   // Every window row, all 79 columns, on its own: a word split by the wrap
   // is not seen, and cells outside the window's rows are not tested.
@@ -21,7 +20,6 @@ void SaveBulletin(DoorState& s) {
   if (!clean) {
     ShowPromptLine(kit, true, "Illegal word or control sequence in text.  Press a key & correct.");
     kit.DoorGotoXY(s.Editor.CursorRow, s.Editor.CursorCol);
-    kit.DoorUserKeysOn = true;
     return;
   }
 

@@ -58,7 +58,8 @@ std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int
     if (shown.size() < static_cast<std::size_t>(width)) shown.resize(static_cast<std::size_t>(width), ' ');
     WriteAt(kit, row, column, in_bg, in_fg, shown);
   }
-  kit.DoorPurgeInput();
+  // What was typed after ENTER stays for the next field: a line-mode client
+  // or a fast typist sends the next answer before this one is echoed.
   if (result.size() > kLineCap) result.resize(kLineCap);
   return result;
 }

@@ -13,9 +13,7 @@
 #include "door/editor.h"
 #include "door/exit.h"
 #include "door/header_entry.h"
-#include "door/save.h"
 #include "door/screen_routines.h"
-#include "term/keys.h"
 
 namespace tkw::door {
 
@@ -66,44 +64,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 void FillHotKeyTables(DoorState& s) {
-  using doorkit::ExtendedKeyString;
-  namespace scan = term::scan;
   doorkit::DoorKit& kit = s.Kit;
-  auto key = [](char c) { return std::string(1, c); };
-
-  kit.DoorSysopKeys = {};
-  kit.DoorSysopKeys[0] = {ExtendedKeyString(scan::kAltD), [&kit] { kit.DoorMinuteTick(); }};
-  kit.DoorSysopKeys[1] = {ExtendedKeyString(scan::kAltL), [&s] { TwitCurrentCaller(s); }};
-  kit.DoorSysopKeys[2] = {ExtendedKeyString(scan::kAltH), [&kit] { kit.DoorEnd(exit_code::kNormal); }};
-  kit.DoorSysopKeys[3] = {ExtendedKeyString(scan::kAltI), [&s] { IncludeFile(s); }};
-  kit.DoorSysopKeys[4] = {ExtendedKeyString(scan::kIns), [] {}};
-
-  kit.DoorUserKeys = {};
-  const std::pair<std::string, void (*)(DoorState&)> user[] = {
-      {key(1), AbortEdit},
-      {key(26), SaveBulletin},
-      {ExtendedKeyString(scan::kDown), CursorDown},
-      {ExtendedKeyString(scan::kUp), CursorUp},
-      {ExtendedKeyString(scan::kLeft), CursorLeft},
-      {ExtendedKeyString(scan::kRight), CursorRight},
-      {key(8), EraseLeft},
-      {ExtendedKeyString(scan::kDel), DeleteChar},
-      {ExtendedKeyString(scan::kHome), CursorHome},
-      {key(2), CursorHome},
-      {ExtendedKeyString(scan::kEnd), CursorEnd},
-      {key(5), CursorEnd},
-      {ExtendedKeyString(scan::kPgUp), CursorPageUp},
-      {key(21), CursorPageUp},
-      {ExtendedKeyString(scan::kPgDn), CursorPageDown},
-      {key(4), CursorPageDown},
-      {key(25), DeleteLine},
-      {key(9), InsertLine},
+  auto fill = [&s](doorkit::DoorHotKeyTable& table, const std::vector<EditorKeyBinding>& keys) {
+    table = {};
+    for (std::size_t i = 0; i < keys.size() && i < table.size(); ++i) {
+      const EditorCommand command = keys[i].Command;
+      table[i] = {keys[i].Key, [&s, command] { RunEditorCommand(s, command); }};
+    }
   };
-  static_assert(std::size(user) <= std::tuple_size_v<doorkit::DoorHotKeyTable>);
-  for (std::size_t i = 0; i < std::size(user); ++i) {
-    auto handler = user[i].second;
-    kit.DoorUserKeys[i] = {user[i].first, [&s, handler] { handler(s); }};
-  }
+  fill(kit.DoorSysopKeys, EditorSysopKeys());
+  fill(kit.DoorUserKeys, EditorUserKeys());
 }
 
 Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, FixDropFile* out) {
@@ -285,8 +255,13 @@ void DoorStartUp(DoorState& s) {
 
 void DoorMain(DoorState& s) {
   DoorStartUp(s);
+  // The header is asked again until it passes the bad-word test.
   while (!EnterHeader(s, s.EditMode)) {
   }
+  // The editor does not return. The run ends inside its key wait: a key's
+  // handler (save, abort, the sysop's hang-up) or the kit (carrier, time,
+  // inactivity) calls DoorEnd, which runs the exit routine and throws
+  // DoorProgramEnd up through the editor to DoorRun, which returns the code.
   EditText(s, s.EditMode);
 }
 

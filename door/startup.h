@@ -22,7 +22,9 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// Fills both hot-key tables of the kit with the door's handlers.
+// Fills both hot-key tables of the kit from the editor's key tables
+// (door/editor.h), every slot carrying out its command through
+// RunEditorCommand.
 void FillHotKeyTables(DoorState& s);
 
 // What the door takes from a DORINFO-style drop file in FIX mode.

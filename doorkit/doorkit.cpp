@@ -508,7 +508,9 @@ std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
       }
       continue;
     }
-    if ((c >= 1 && c <= 6) || c == 9 || c == 14 || c == 15 || (c >= 17 && c <= 28) || c >= 128) continue;
+    // No other control byte is ever stored in a field: the fields end up in
+    // the display files that every caller is shown.
+    if (c < 32 || c >= 128) continue;
     if (line.size() >= limit) {
       SendBoth("\a");
       continue;
@@ -651,6 +653,10 @@ void DoorKit::EndWithReport(int code, std::string report) {
   if (!report.empty()) DoorWriteConsoleLine(report);
   DoorFlush();
   RestoreConsole();
+  // The program's one way out. Everything an end needs is done by now, so
+  // the exception only unwinds whatever the flow was in (a hot-key handler
+  // nested in DoorGetKey, the editor's key loop that never returns) up to
+  // DoorRun, which turns it into the exit code.
   throw DoorProgramEnd{end_code_};
 }
 
@@ -671,6 +677,7 @@ int DoorRun(DoorKit& kit, const std::function<void()>& flow) {
       kit.DoorFail(Status::Error(255, "", "unexpected failure"));
     }
   } catch (const DoorProgramEnd& end) {
+    // Every end of the run arrives here, thrown by EndWithReport.
     return end.code;
   }
   return 255;  // not reached: every path above throws DoorProgramEnd

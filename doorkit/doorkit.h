@@ -206,7 +206,10 @@ class DoorKit {
   void DoorSendChar(uint8_t byte);
   // Backspace, the character, backspace, to both sides.
   void DoorBackspace(char c);
-  // Discards what the caller has sent and the door has not read.
+  // Discards what the caller has sent and the door has not read. Used only
+  // where a question must not take keys typed ahead of it (the yes/no and
+  // single-key questions, the press-a-key waits); everywhere else every key
+  // is taken.
   void DoorPurgeInput();
 
   // Waits for one key from the local keyboard or the caller, runs the
@@ -216,10 +219,11 @@ class DoorKit {
   uint8_t DoorGetKey();
   // Line input ending at ENTER; echo 0 echoes the typed characters,
   // otherwise that character, in the colours the terminal shows. Backspace,
-  // Ctrl-P and DEL delete the last character; control bytes 1-6, 9, 14, 15,
-  // 17-28, bytes from 128 up and local cursor keys (whose scan codes would
-  // read as letters) are ignored; a bell answers a character beyond
-  // max_length (0-255). Ends with DoorNewLine.
+  // Ctrl-P and DEL delete the last character; every other control byte,
+  // bytes from 128 up and local cursor keys (whose scan codes would read as
+  // letters) are ignored; a bell answers a character beyond max_length
+  // (0-255). Keys typed ahead are all taken in order, and what follows
+  // ENTER stays for the next read. Ends with DoorNewLine.
   std::string DoorReadLine(char echo, bool upper_case, int max_length);
   // Shows the prompt, takes Y or N in either case, echoes it, erases prompt
   // and answer; returns 'Y' or 'N'.

@@ -317,9 +317,11 @@ TEST_F(GetKey, ReadLineEditingRules) {
       {"backspace", "ab\bc\r", 0, false, 10, "ac", "ab\b \bc\r\n"},
       {"ctrl-p and del", "abc\x10\x7f" "d\r", 0, false, 10, "ad", "abc\b \b\b \bd\r\n"},
       {"backspace on empty", "\b\ba\r", 0, false, 10, "a", "a\r\n"},
-      {"ignored controls", "\x01\x02\x03\x04\x05\x06\t\x0e\x0f\x11\x1a\x1b\x1c" "a\x80\xfe" "b\r", 0, false, 10,
-       "ab", "ab\r\n"},
-      {"kept controls", "\x07\x1d\r", 0, false, 10, "\x07\x1d", "\x07\x1d\r\n"},
+      // No control byte is stored or echoed: a field goes into the display
+      // files every caller is shown.
+      {"ignored controls", "\x01\x02\x03\x04\x05\x06\x07\t\n\x0b\x0c\x0e\x0f\x11\x1a\x1b\x1c" "a\x80\xfe"
+       "\x1d\x1e\x1f" "b\r", 0, false, 10, "ab", "ab\r\n"},
+      {"nul", std::string("a\0b\r", 4), 0, false, 10, "ab", "ab\r\n"},
       {"bell past the end", "abcd\r", 0, false, 2, "ab", "ab\a\a\r\n"},
       {"zero length", "a\r", 0, false, 0, "", "\a\r\n"},
       {"upper case", "aZ9\r", 0, true, 10, "AZ9", "AZ9\r\n"},
@@ -333,6 +335,16 @@ TEST_F(GetKey, ReadLineEditingRules) {
     kit.DoorFlush();
     EXPECT_EQ(Caller(), c.sent) << c.label;
   }
+}
+
+TEST_F(GetKey, ReadLineLeavesWhatFollowsEnterForTheNextRead) {
+  // A line-mode client sends each line with CR LF, or CR NUL, in one go; a
+  // fast typist answers the next field before this one is echoed.
+  platform.line.Send(std::string("Hello socket\r\nnext\r\0third\r", 26));
+  EXPECT_EQ(kit.DoorReadLine(0, false, 20), "Hello socket");
+  EXPECT_EQ(kit.DoorReadLine(0, false, 20), "next");
+  EXPECT_EQ(kit.DoorReadLine(0, false, 20), "third");
+  EXPECT_EQ(platform.line.purges, 0);
 }
 
 TEST_F(GetKey, ReadLineIgnoresLocalCursorKeys) {

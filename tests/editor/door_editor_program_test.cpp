@@ -1,9 +1,10 @@
 // build/tkwdoor as the BBS starts it, writing and editing a bulletin: the
 // caller on standard input and output (a pipe pair read through a terminal
 // emulator), or the sysop at the pseudo-terminal in local mode. Every step
-// waits for what the screen shows before the next key goes out: the editor
-// throws away whatever arrives together with a key, as a door must on a
-// slow line.
+// waits for what the screen shows before the next key goes out: a question
+// (the new-or-edit choice, the press-a-key waits, the abort question) throws
+// away what was typed ahead of it. Typing itself keeps every key, however
+// many arrive together.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -215,6 +216,56 @@ TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
   EXPECT_EQ(recs[0].WhoTo, "Sysop");
   EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 12), "Howdy board ");
   EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 11), "second row ");
+  ExpectDisplayFilesAsGenerated(b);
+}
+
+TEST(DoorEditorProgram, LineModeHeaderAndAPasteKeepEveryKey) {
+  Board b;
+  // Ten lines as a terminal pastes them, CR between lines; the third is
+  // longer than the window and wraps at a blank.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10; ++i) {
+    lines.push_back("Pasted line " + std::to_string(i) + " of the text, as a caller copies it from another window.");
+  }
+  lines[2] = "This line is longer than the window is wide, so the editor wraps its last word onto the next";
+  std::string paste;
+  for (const std::string& l : lines) paste += (paste.empty() ? "" : "\r") + l;
+  ASSERT_GT(paste.size(), 700u);
+  {
+    auto line = CallerLine::Pipes(Emulation::kCp437);
+    auto door = b.StartCaller(line.get());
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(line->WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << line->Dump();
+    ASSERT_TRUE(line->Send("N"));
+    ASSERT_TRUE(line->WaitForText("Press a key to continue")) << line->Dump();
+    ASSERT_TRUE(line->Send("\r"));
+    ASSERT_TRUE(line->WaitForText("To who(m) the bulletin is addressed [Default=Everyone]")) << line->Dump();
+    // A line-mode client: addressee, subject and expiry in one write.
+    ASSERT_TRUE(line->Send("Sysop\r\nHello socket\r\n\r\n"));
+    ASSERT_TRUE(line->WaitForText("Enter Text")) << line->Dump();
+    ASSERT_TRUE(line->Send(paste));
+    ASSERT_TRUE(line->WaitForTextAt(17, 1, lines[9])) << line->Dump();
+    ASSERT_TRUE(line->Send("\x1a"));
+    EXPECT_EQ(door->WaitForExit().code, 200);
+  }
+  int count = -1;
+  const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].WhoTo, "Sysop");
+  EXPECT_EQ(recs[0].Subject, std::string(16, ' ') + "Hello socket" + std::string(16, ' '));
+  const BulletinGrid& g = recs[0].TextGrid;
+  auto row = [&g](int r) {
+    std::string t(g.Row(r));
+    return t.erase(t.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row(7), lines[0]);
+  EXPECT_EQ(row(8), lines[1]);
+  EXPECT_EQ(row(9) + " " + row(10), lines[2]);
+  EXPECT_EQ(row(10), "word onto the next") << "the word that reached the edge moved down whole";
+  for (int r = 11; r <= 17; ++r) EXPECT_EQ(row(r), lines[static_cast<std::size_t>(r - 8)]) << "row " << r;
+  for (int r = 1; r <= BulletinGrid::kRows; ++r) {
+    for (char c : g.Row(r)) EXPECT_GE(static_cast<unsigned char>(c), 32u) << "row " << r;
+  }
   ExpectDisplayFilesAsGenerated(b);
 }
 

@@ -34,8 +34,9 @@ class FakeEditorIo : public EditorIo {
     for (auto& row : screen) row.fill(' ');
   }
 
-  // Each call queues one arrival: the bytes of one arrival come together, so
-  // a purge after its first key throws the rest away.
+  // Type queues each byte as an arrival of its own; Burst queues the bytes
+  // as one arrival, as a paste or a line-mode client sends them. A purge
+  // (before a question) throws away the rest of the arrival it meets.
   void Type(std::string_view text) {
     for (char c : text) chunks.push_back({ScriptKey{static_cast<unsigned char>(c), false}});
   }
@@ -111,12 +112,12 @@ class FakeEditorIo : public EditorIo {
           return 0;
         }
         const std::string ks{'\0', static_cast<char>(key.code)};
-        if (RunSysopKey(key.code)) continue;
-        if (user_on && RunUserKey(ks)) continue;
+        if (!key.remote && RunKey(EditorSysopKeys(), ks)) continue;
+        if (user_on && RunKey(EditorUserKeys(), ks)) continue;
         *extended = true;
         return key.code;
       }
-      if (user_on && RunUserKey(std::string(1, static_cast<char>(key.code)))) continue;
+      if (user_on && RunKey(EditorUserKeys(), std::string(1, static_cast<char>(key.code)))) continue;
       return key.code;
     }
   }
@@ -124,7 +125,6 @@ class FakeEditorIo : public EditorIo {
   void PurgeInput() override {
     if (!chunks.empty()) chunks.front().clear();
   }
-  bool UserKeysOn() const override { return user_on; }
   void SetUserKeysOn(bool on) override { user_on = on; }
   void SetSysopKeysOn(bool on) override { sysop_on = on; }
   [[noreturn]] void EndDoor(int code) override { throw DoorEnded{code}; }
@@ -169,31 +169,22 @@ class FakeEditorIo : public EditorIo {
     }
     if (cur_col < 80) ++cur_col;
   }
-  bool RunSysopKey(int scan) {
+  // A hot key of the editor's tables, carried out the way the door's
+  // RunEditorCommand does it: with the user keys off while it runs.
+  bool RunKey(const std::vector<EditorKeyBinding>& table, const std::string& ks) {
     if (session == nullptr) return false;
-    switch (scan) {
-      case term::scan::kAltI:
-        DoIncludeFile(*session);
-        return true;
-      case term::scan::kIns:
-        return true;
-      case term::scan::kAltH:
-        throw DoorEnded{0};
-      default:
-        return false;
-    }
-  }
-  bool RunUserKey(const std::string& ks) {
-    if (session == nullptr) return false;
-    for (const EditorKeyBinding& b : EditorUserKeys()) {
+    for (const EditorKeyBinding& b : table) {
       if (b.Key != ks) continue;
+      const bool was_on = user_on;
       user_on = false;
-      if (b.Handler != nullptr) {
-        b.Handler(*session);
-      } else if (on_save) {
-        on_save();
+      if (const SessionHandler step = EditorStepOf(b.Command)) {
+        step(*session);
+      } else if (b.Command == EditorCommand::kSave) {
+        if (on_save) on_save();
+      } else if (b.Command == EditorCommand::kHangUp) {
+        throw DoorEnded{0};
       }
-      user_on = true;
+      user_on = was_on;
       return true;
     }
     return false;

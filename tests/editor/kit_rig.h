@@ -1,7 +1,7 @@
 // The door state on the kit's fake machine, for in-process tests of the
 // header entry, the editor and the save: keys are typed at moments of the
-// fake clock (so a purge after one answer cannot swallow the next), and the
-// bytes sent are read back through a terminal emulator.
+// fake clock (so the purge at a question cannot swallow the answer that
+// follows it), and the bytes sent are read back through a terminal emulator.
 #pragma once
 
 #include <stdlib.h>
