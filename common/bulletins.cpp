@@ -234,7 +234,8 @@ Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRe
 }
 
 Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
-                     int original_record, StoreResult* result, FileSystem& fs) {
+                     int original_record, StoreResult* result, FileSystem& fs,
+                     const std::function<void()>& then_under_lock) {
   std::unique_ptr<File> file;
   Status s = OpenLocked(fs, path, OpenMode::kReadWriteCreate, &file);
   if (!s.ok()) return s;
@@ -291,6 +292,7 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
   if (!s.ok()) return s;
   s = file->Write(bytes.data(), bytes.size());
   if (!s.ok()) return s;
+  if (then_under_lock) then_under_lock();
   s = file->Close();
   if (!s.ok()) return s;
   if (result != nullptr) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -142,8 +143,13 @@ struct StoreResult {
   int BulletinCount = 0;   // the count written into the header
   bool Appended = false;   // true for a new bulletin or an edit whose original had gone
 };
+// then_under_lock, when given, runs once the record and the header are
+// written, before the lock goes: the door regenerates the display files
+// there, so a maintenance run can neither interleave its own regeneration
+// with the door's nor remove bulletins the door is writing out.
 Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
-                     int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem());
+                     int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem(),
+                     const std::function<void()>& then_under_lock = {});
 
 // 6. Read for display: the header, then records by number (the generator
 // reads from BulletinCount down to 1). Records come from the file in runs of

@@ -166,6 +166,48 @@ TEST(RealFileSystem, StillAtSeesAFileRenamedOverThePath) {
   EXPECT_FALSE(same);
 }
 
+// Only a regular file of at most the bound is shown; nothing waits, and the
+// cause names what was refused.
+TEST(OpenShownFile, RegularFilesUpToTheBoundAndNothingElse) {
+  ScratchDir dir;
+  WriteBytes(dir / "T.ANS", "drawing");
+  WriteBytes(dir / "EDGE.ANS", "");
+  std::filesystem::resize_file(dir / "EDGE.ANS", kLargestShownFile);
+  WriteBytes(dir / "BIG.ANS", "");
+  std::filesystem::resize_file(dir / "BIG.ANS", kLargestShownFile + 1);
+  std::filesystem::create_directory(dir / "DIR.ANS");
+  ASSERT_EQ(::mkfifo((dir / "FIFO.ANS").c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    int code;
+    const char* cause;
+  };
+  const std::vector<Case> cases{
+      {dir / "t.ans", 0, ""},
+      {dir / "EDGE.ANS", 0, ""},
+      {dir / "BIG.ANS", 5, "4194305 bytes, more than the 4 MB"},
+      {dir / "DIR.ANS", 5, "is a directory"},
+      {dir / "FIFO.ANS", 5, "not a regular file"},
+      {"/dev/zero", 5, "not a regular file"},
+      {dir / "NONE.ANS", 2, "No such file"},
+  };
+  FaultyFileSystem faulty(RealFileSystem());
+  for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&faulty)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      std::unique_ptr<File> file;
+      const Status s = OpenShownFile(*fs, c.path, &file);
+      EXPECT_EQ(s.code(), c.code) << s.Report();
+      EXPECT_NE(s.cause().find(c.cause), std::string::npos) << s.cause();
+      EXPECT_EQ(file != nullptr, c.code == 0);
+    }
+  }
+  std::string bytes;
+  ASSERT_TRUE(ReadShownFile(RealFileSystem(), dir / "T.ANS", &bytes).ok());
+  EXPECT_EQ(bytes, "drawing");
+  EXPECT_EQ(ReadShownFile(RealFileSystem(), "/dev/zero", &bytes).code(), 5);
+}
+
 TEST(FaultyFileSystem, FailsTheChosenOperationAndInCrashModeAllAfter) {
   ScratchDir dir;
   FaultyFileSystem fs(RealFileSystem());

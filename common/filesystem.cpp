@@ -193,6 +193,9 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::kAppend:
         flags |= O_WRONLY | O_CREAT | O_APPEND;
         break;
+      case OpenMode::kReadRegular:
+        flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
+        break;
     }
     const std::string native = ResolvePath(path);
     if (native.empty()) return Status::Error(dos_error::kFileNotFound, path, "empty file name");
@@ -202,10 +205,25 @@ class PosixFileSystem : public FileSystem {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Status::FromErrno(errno, path);
     // A directory opens for reading on Linux; under DOS it was no file.
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
       ::close(fd);
       return Status::Error(dos_error::kAccessDenied, path, "is a directory");
+    }
+    if (mode == OpenMode::kReadRegular) {
+      if (!known || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Status::Error(dos_error::kAccessDenied, path, "not a regular file (a device, pipe or socket)");
+      }
+      // Reads of a regular file never wait anyway; the flag goes so that
+      // nothing later mistakes a slow disk for an empty file.
+      const int fl = ::fcntl(fd, F_GETFL);
+      if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Status::FromErrno(err, path);
+      }
     }
     *file = std::make_unique<PosixFile>(fd, path, true);
     return Status::Ok();
@@ -308,6 +326,44 @@ class FaultyFile : public File {
 };
 
 }  // namespace
+
+Status OpenShownFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file) {
+  std::unique_ptr<File> f;
+  Status s = fs.Open(path, OpenMode::kReadRegular, &f);
+  if (!s.ok()) return s;
+  std::uint64_t size = 0;
+  s = f->Size(&size);
+  if (!s.ok()) return s;
+  if (size > kLargestShownFile) {
+    return Status::Error(dos_error::kAccessDenied, path,
+                         std::to_string(size) + " bytes, more than the " +
+                             std::to_string(kLargestShownFile / (1024 * 1024)) + " MB a header or include file may have");
+  }
+  *file = std::move(f);
+  return Status::Ok();
+}
+
+Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes) {
+  std::unique_ptr<File> file;
+  Status s = OpenShownFile(fs, path, &file);
+  if (!s.ok()) return s;
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    std::size_t got = 0;
+    s = file->Read(buf, sizeof buf, &got);
+    if (!s.ok()) return s;
+    if (got == 0) break;
+    out.append(buf, got);
+    if (out.size() > kLargestShownFile) {
+      return Status::Error(dos_error::kAccessDenied, path, "grew beyond the size a header or include file may have");
+    }
+  }
+  s = file->Close();
+  if (!s.ok()) return s;
+  *bytes = std::move(out);
+  return Status::Ok();
+}
 
 FileSystem& RealFileSystem() {
   static PosixFileSystem fs;

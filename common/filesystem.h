@@ -23,6 +23,10 @@ enum class OpenMode {
   kCreate,           // write only, created or emptied
   kCreateExclusive,  // read and write, created; fails with code 5 when it exists
   kAppend,           // write only at the end; created when missing
+  // Existing regular file, read only. The open never waits (a FIFO with no
+  // writer would hold it for ever); a directory, device or pipe is refused
+  // with code 5.
+  kReadRegular,
 };
 
 // An open file. Every operation reports its outcome; a short read is not an
@@ -70,6 +74,20 @@ class FileSystem {
   // resolved native path (ResolvePath).
   virtual std::string Resolve(const std::string& path) = 0;
 };
+
+// The largest header template or include file that is read. Header templates
+// are a few kilobytes; a file far beyond this is a mistake of the sysop's (a
+// disk image, a sparse file) that would fill the disk or the memory.
+inline constexpr std::uint64_t kLargestShownFile = 4 * 1024 * 1024;
+
+// Opens a file that is read whole to be shown, copied or included (a header
+// template, an include file): a regular file of at most kLargestShownFile
+// bytes, opened without waiting. Anything else is code 5 with the cause.
+Status OpenShownFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file);
+
+// Reads such a file whole, as OpenShownFile admits it; the read stops at the
+// bound even when the file grows meanwhile.
+Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes);
 
 // The POSIX file system of the running process.
 FileSystem& RealFileSystem();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ansi.h"
+#include "common/board_files.h"
 #include "common/bulletins.h"
 #include "common/dates.h"
 #include "common/record_codec.h"
@@ -364,32 +365,52 @@ namespace {
 
 // The copy; with keep set, the target stays open behind the copied bytes
 // and is handed over, so the generator goes on writing without opening it
-// a second time.
+// a second time. why gets the failed operation's report. The template is
+// opened as a shown file: a FIFO, a device or a huge file named as the
+// template must not hang the run (it holds the data file's lock) or fill
+// the disk.
 int CopyPrefixed(const std::string& source, const std::string& target, std::string_view prefix, FileSystem& fs,
-                 std::unique_ptr<File>* keep) {
-  if (source == target || fs.Resolve(source) == fs.Resolve(target)) return copy_result::kSameFile;
+                 std::unique_ptr<File>* keep, Status* why) {
+  auto fail = [why](int result, Status s) {
+    *why = std::move(s);
+    return result;
+  };
+  if (source == target || fs.Resolve(source) == fs.Resolve(target)) {
+    return fail(copy_result::kSameFile, Status::Error(dos_error::kAccessDenied, source, "is the file to be written"));
+  }
   std::unique_ptr<File> in;
-  if (!fs.Open(source, OpenMode::kRead, &in).ok()) return copy_result::kSourceMissing;
+  if (Status s = OpenShownFile(fs, source, &in); !s.ok()) return fail(copy_result::kSourceMissing, s);
   // Another spelling, a link or a device name may still lead to the source.
   bool same = false;
-  if (!in->StillAt(target, &same).ok()) return copy_result::kTargetFailed;  // the target cannot be looked at
-  if (same) return copy_result::kSameFile;
+  if (Status s = in->StillAt(target, &same); !s.ok()) return fail(copy_result::kTargetFailed, s);
+  if (same) {
+    return fail(copy_result::kSameFile, Status::Error(dos_error::kAccessDenied, source, "is the file to be written"));
+  }
   std::unique_ptr<File> out;
-  if (!fs.Open(target, OpenMode::kCreate, &out).ok()) return copy_result::kTargetFailed;
-  if (!prefix.empty() && !out->Write(prefix.data(), prefix.size()).ok()) return copy_result::kShortWrite;
+  if (Status s = fs.Open(target, OpenMode::kCreate, &out); !s.ok()) return fail(copy_result::kTargetFailed, s);
+  if (!prefix.empty()) {
+    if (Status s = out->Write(prefix.data(), prefix.size()); !s.ok()) return fail(copy_result::kShortWrite, s);
+  }
   char block[kCopyBlock];
+  std::uint64_t copied = 0;
   for (;;) {
     std::size_t got = 0;
-    if (!in->Read(block, sizeof block, &got).ok()) return copy_result::kSourceMissing;
+    if (Status s = in->Read(block, sizeof block, &got); !s.ok()) return fail(copy_result::kSourceMissing, s);
     if (got == 0) break;
-    if (!out->Write(block, got).ok()) return copy_result::kShortWrite;
+    copied += got;
+    // A file that grows while it is copied (a log named as the template).
+    if (copied > kLargestShownFile) {
+      return fail(copy_result::kSourceMissing,
+                  Status::Error(dos_error::kAccessDenied, source, "grew beyond the size a header file may have"));
+    }
+    if (Status s = out->Write(block, got); !s.ok()) return fail(copy_result::kShortWrite, s);
   }
-  if (!in->Close().ok()) return copy_result::kSourceMissing;
+  if (Status s = in->Close(); !s.ok()) return fail(copy_result::kSourceMissing, s);
   if (keep != nullptr) {
     *keep = std::move(out);
     return copy_result::kOk;
   }
-  if (!out->Close().ok()) return copy_result::kShortWrite;
+  if (Status s = out->Close(); !s.ok()) return fail(copy_result::kShortWrite, s);
   return copy_result::kOk;
 }
 
@@ -397,13 +418,23 @@ int CopyPrefixed(const std::string& source, const std::string& target, std::stri
 
 int CopyFileWithPrefix(const std::string& source, const std::string& target, std::string_view prefix,
                        FileSystem& fs) {
-  return CopyPrefixed(source, target, prefix, fs, nullptr);
+  Status why;
+  return CopyPrefixed(source, target, prefix, fs, nullptr, &why);
 }
 
 Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_directory,
                             const GenerateOptions& options) {
   FileSystem& fs = options.fs != nullptr ? *options.fs : RealFileSystem();
   const std::string data_path = BulletinDataPath(home_directory, cfg);
+
+  if (Status clash = CheckDisplayFileNames(cfg, home_directory, options.config_path); !clash.ok()) {
+    // The template as its own copy has always been the copy's failure.
+    if (!cfg.AnsiOutputFile.empty() && NameTheSameFile(cfg.AnsiOutputFile, cfg.AnsiInputFile)) {
+      return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
+                           "header template not copied to " + cfg.AnsiOutputFile + ": is the file to be written");
+    }
+    return clash;
+  }
 
   BulletinReader reader(fs);
   Status s = reader.Open(data_path);
@@ -415,11 +446,15 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
   std::unique_ptr<BufferedOutput> ansi;
   if (run.ansi_on) {
     const std::string prefix = cfg.PreTextChars + "\x1b[0m\x1b[2J";
-    const int r = CopyPrefixed(cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, fs, &ansi_file);
+    Status why;
+    const int r = CopyPrefixed(cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, fs, &ansi_file, &why);
     if (r != copy_result::kOk) {
+      // The failed operation's cause, and its file when that is not the
+      // template (the output could not be created or written).
+      std::string cause = why.cause();
+      if (!why.path().empty() && why.path() != cfg.AnsiInputFile) cause = why.path() + ": " + cause;
       return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
-                           "header template not copied to " + cfg.AnsiOutputFile + " (result " + std::to_string(r) +
-                               ")");
+                           "header template not copied to " + cfg.AnsiOutputFile + ": " + cause);
     }
     std::uint64_t written = 0;
     s = ansi_file->Size(&written);

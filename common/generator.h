@@ -38,10 +38,16 @@ struct GenerateOptions {
   // Where the plain text goes when AsciiOutputFile is empty; null: the
   // process's standard output.
   File* standard_output = nullptr;
+  // The configuration's file name, so that no display file is written over
+  // it; empty: not checked.
+  std::string config_path;
 };
 
 // Rebuilds both display files from the data file HomeDirectory +
-// BulletinFileName. The template copy failing is a Status with code 15 (the
+// BulletinFileName. A display file's name that leads to the data file, the
+// configuration, the template or the other display file (CheckDisplayFileNames)
+// is refused before anything is opened: code 15 when the ANSI file would be
+// the template itself, code 5 otherwise. The template copy failing is a Status with code 15 (the
 // plain-text file is then not touched yet); any other failure is the DOS
 // run-time error of the failed operation. A header count above the data
 // file's records is code 100, found before any display file is touched.

@@ -268,10 +268,10 @@ TEST(CopyFileWithPrefix, Results) {
   EXPECT_EQ(ReadBytes(dir / "SRC"), big);
 
   FaultyFileSystem fs(RealFileSystem());
-  fs.FailAt(5, false);  // open, stat, open, write prefix, then the first block's read
+  fs.FailAt(6, false);  // open, size, stat, open, write prefix, then the first block's read
   EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "x", fs), 2);
   FaultyFileSystem fs2(RealFileSystem());
-  fs2.FailAt(6, false);  // the first block's write
+  fs2.FailAt(7, false);  // the first block's write
   EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "x", fs2), 4);
 }
 

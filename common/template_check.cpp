@@ -1,12 +1,12 @@
 #include "common/template_check.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 
 #include "common/ansi_console.h"
 #include "common/fileio.h"
+#include "common/filesystem.h"
 
 namespace tkw {
 namespace {
@@ -16,7 +16,6 @@ constexpr char kEsc = 0x1B;
 constexpr int kLastBulletinRow = 22;
 constexpr int kColumns = ConsoleCursor::kColumns;
 constexpr int kRows = 25;
-constexpr off_t kLargestTemplate = 16 * 1024 * 1024;
 
 // Follows the cursor through the template the way an ANSI terminal would, far
 // enough to tell the lowest row that gets drawn on. Rows are not capped at 25:
@@ -140,13 +139,9 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
 std::vector<TemplateFinding> CheckTemplateFile(const std::string& dos_path) {
   // Only a regular file of a sane size is read: a device such as /dev/zero
   // named as the template would never end, and a huge file is no drawing.
-  struct stat info {};
-  if (::stat(ResolvePath(dos_path).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size > kLargestTemplate) {
-    return {};
-  }
+  // The copy reports why such a template is refused.
   std::string bytes;
-  if (!ReadWholeFile(dos_path, &bytes).ok()) return {};
+  if (!ReadShownFile(RealFileSystem(), dos_path, &bytes).ok()) return {};
   return CheckTemplateBytes(dos_path, bytes);
 }
 

@@ -1,10 +1,9 @@
 #include "door/editor.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
+#include "common/filesystem.h"
 #include "door/door.h"
 #include "door/exit.h"
 #include "door/save.h"
@@ -249,9 +248,11 @@ void DoAbortEdit(EditSession& s) {
 
 Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<std::string>* lines) {
   lines->clear();
-  const std::string native = ResolvePath(dos_path);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(native.c_str(), "rb"), &std::fclose);
-  if (!f) return Status::FromErrno(errno, dos_path);
+  // A shown file: a pipe, a device or a huge file named here would hang the
+  // door or fill its memory while the caller waits.
+  std::string bytes;
+  Status st = ReadShownFile(RealFileSystem(), dos_path, &bytes);
+  if (!st.ok()) return st;
   // Only the first 79 bytes of a line count; one more is kept so that a CR
   // ending a line of exactly 79 can be told from text.
   const std::size_t keep = static_cast<std::size_t>(kGridCols) + 1;
@@ -264,16 +265,16 @@ Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<
     line.clear();
     open_line = false;
   };
-  int ch = 0;
-  while (static_cast<int>(lines->size()) < max_lines && (ch = std::fgetc(f.get())) != EOF && ch != 0x1A) {
+  for (std::size_t i = 0; i < bytes.size() && static_cast<int>(lines->size()) < max_lines; ++i) {
+    const char ch = bytes[i];
+    if (ch == 0x1A) break;
     if (ch == '\n') {
       finish();
     } else {
       open_line = true;
-      if (line.size() < keep) line.push_back(static_cast<char>(ch));
+      if (line.size() < keep) line.push_back(ch);
     }
   }
-  if (std::ferror(f.get())) return Status::Error(dos_error::kDiskReadError, dos_path, "read failed");
   if (open_line && static_cast<int>(lines->size()) < max_lines) finish();
   return Status::Ok();
 }
@@ -319,10 +320,14 @@ void DoIncludeFile(EditSession& s) {
     name.push_back(c);
     s.Io.Write(4, 15, std::string_view(&c, 1));
   }
-  if (!name.empty() && FileExists(name)) {
-    std::vector<std::string> lines;
-    const Status st = ReadIncludeLines(name, w.Bottom - w.Top + 1, &lines);
-    if (!st.ok()) s.Io.Fail(st);
+  std::vector<std::string> lines;
+  if (name.empty() || !FileExists(name)) {
+    s.Io.ShowPromptLine(true, "File: " + name + " does not exist!");
+  } else if (!ReadIncludeLines(name, w.Bottom - w.Top + 1, &lines).ok()) {
+    // A file that cannot be read is the sysop's mistake, not the end of the
+    // caller's bulletin: it is said on the prompt line and nothing goes in.
+    s.Io.ShowPromptLine(true, "File: " + name + " cannot be included!");
+  } else {
     const std::size_t width = static_cast<std::size_t>(w.Right - w.Left + 1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int r = w.Top + static_cast<int>(i);
@@ -331,8 +336,6 @@ void DoIncludeFile(EditSession& s) {
       RedrawWindowRow(s, r);
     }
     s.Changed = true;
-  } else {
-    s.Io.ShowPromptLine(true, "File: " + name + " does not exist!");
   }
   s.Io.ShowPromptLine(false, kEditorStatusText);
   MoveCursorTo(s, w.Left, w.Top);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -564,6 +565,33 @@ TEST_F(IncludeTest, MissingFileSaysSoAndChangesNothing) {
   EXPECT_FALSE(rig.changed);
   EXPECT_EQ(rig.ed.CursorRow, 1);
   EXPECT_EQ(rig.ed.CursorCol, 1);
+}
+
+// A name that leads to no ordinary text file is said on the prompt line at
+// once: a pipe or a device would hold the node, a huge file its memory, and
+// neither may end the caller's bulletin.
+TEST_F(IncludeTest, PipesDevicesAndHugeFilesAreRefusedAtOnce) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string huge = Write("huge.txt", "");
+  ASSERT_EQ(::truncate(huge.c_str(), 3LL << 30), 0);
+  struct Case {
+    std::string name;
+    const char* says;
+  };
+  for (const Case& c : {Case{fifo, " does not exist!"}, Case{"/dev/zero", " does not exist!"},
+                        Case{huge, " cannot be included!"}}) {
+    SCOPED_TRACE(c.name);
+    Rig rig(Small());
+    rig.io.Local(term::scan::kAltI);
+    rig.io.Type(c.name + "\r ");
+    rig.Run();
+    EXPECT_EQ(rig.io.prompts.at(2), "File: " + c.name + c.says);
+    EXPECT_EQ(rig.io.prompts.back(), kEditorStatusText);
+    EXPECT_FALSE(rig.changed);
+    std::vector<std::string> lines;
+    EXPECT_EQ(ReadIncludeLines(c.name, 2, &lines).code(), 5);
+  }
 }
 
 TEST_F(IncludeTest, NameIgnoresExtendedKeysAndStopsAt64) {

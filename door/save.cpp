@@ -27,15 +27,22 @@ void SaveBulletin(DoorState& s) {
   // maintenance run that compacted the file since the door read it costs
   // no bulletin; the record goes before the header, so a failure between
   // the two never leaves a count ahead of the records.
+  //
+  // The display files are regenerated while the lock is still held, as the
+  // nightly run does: a regeneration of its own between the door's store
+  // and the door's regeneration would otherwise mix into the same files.
+  Status generated;
+  auto regenerate = [&s, &generated] {
+    GenerateOptions options;
+    options.config_path = s.ConfigFileName;
+    generated = GenerateDisplayFiles(s.Config, s.HomeDirectory, options);
+  };
   const Status stored =
-      StoreBulletin(DataFilePath(s), s.Bulletin, s.EditMode ? &s.EditOriginal : nullptr, s.EditRecordNumber);
+      StoreBulletin(DataFilePath(s), s.Bulletin, s.EditMode ? &s.EditOriginal : nullptr, s.EditRecordNumber, nullptr,
+                    RealFileSystem(), s.Config.GenerateOnExit ? std::function<void()>(regenerate) : nullptr);
   if (!stored.ok()) kit.DoorFail(stored);
-
-  if (s.Config.GenerateOnExit) {
-    const Status generated = GenerateDisplayFiles(s.Config, s.HomeDirectory);
-    if (generated.code() == exit_code::kTemplateCopyFailed) kit.DoorEnd(exit_code::kTemplateCopyFailed);
-    if (!generated.ok()) kit.DoorFail(generated);
-  }
+  if (generated.code() == exit_code::kTemplateCopyFailed) kit.DoorEnd(exit_code::kTemplateCopyFailed);
+  if (!generated.ok()) kit.DoorFail(generated);
   kit.DoorEnd(exit_code::kBulletinsChanged);
 }
 

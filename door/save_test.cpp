@@ -4,6 +4,7 @@
 #include "door/save.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -223,13 +224,31 @@ TEST_F(SaveTest, GenerateOnExitWritesBothFilesAsTheGeneratorMakesThem) {
   EXPECT_EQ(ascii, ReadAll(again.AsciiOutputFile));
 }
 
-TEST_F(SaveTest, MissingTemplateEndsWithFifteenAfterTheStore) {
+// Under the data file's lock the template is opened without waiting: a
+// pipe or device there ends the door at once instead of holding the lock.
+TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {
+  ASSERT_EQ(::mkfifo((rig.dir / "FIFO.ANS").c_str(), 0644), 0);
+  for (const std::string& name : {rig.dir / "NOSUCH.ANS", rig.dir / "FIFO.ANS", std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(Data());
+    ASSERT_TRUE(CreateBulletinFile(Data()).ok());
+    rig.state.Config.GenerateOnExit = true;
+    rig.state.Config.AnsiInputFile = name;
+    NewBulletin(0);
+    EXPECT_EQ(Save(), 15);
+    EXPECT_EQ(ReadAll(Data()).size(), 2 * layout::kBulletinRecordSize);
+  }
+}
+
+TEST_F(SaveTest, DisplayFileNamedAsTheDataFileIsRefusedAndTheBulletinKept) {
   ASSERT_TRUE(CreateBulletinFile(Data()).ok());
   rig.state.Config.GenerateOnExit = true;
-  rig.state.Config.AnsiInputFile = rig.dir / "NOSUCH.ANS";
+  rig.state.Config.AsciiOutputFile = Data();
   NewBulletin(0);
-  EXPECT_EQ(Save(), 15);
-  EXPECT_EQ(ReadAll(Data()).size(), 2 * layout::kBulletinRecordSize);
+  EXPECT_EQ(Save(), 5);
+  const std::string file = ReadAll(Data());
+  ASSERT_EQ(file.size(), 2 * layout::kBulletinRecordSize);
+  EXPECT_EQ(CountOf(file), 1);
 }
 
 TEST_F(SaveTest, VanishedDataFileIsCreatedAgain) {

@@ -9,6 +9,7 @@
 
 #include "common/ansi.h"
 #include "common/text.h"
+#include "common/filesystem.h"
 #include "term/keys.h"
 
 namespace tkw::doorkit {
@@ -576,8 +577,10 @@ std::vector<std::string> SplitDisplayLines(std::string bytes, std::vector<bool>*
 }  // namespace
 
 void DoorKit::DoorShowAnsiFile(const std::string& path) {
+  // A shown file: a pipe or device named here would hold the node (and its
+  // in-use marker) for ever, a huge file the door's memory.
   std::string bytes;
-  const Status status = ReadWholeFile(path, &bytes);
+  const Status status = ReadShownFile(RealFileSystem(), path, &bytes);
   if (!status.ok()) {
     DoorWriteLn(0, 14, false, "Error :" + std::to_string(status.code()) + " File Not Found...");
     return;
@@ -595,7 +598,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
 
 void DoorKit::DoorShowFile(const std::string& path, int fg, int bg, int prompt_fg) {
   std::string bytes;
-  if (!ReadWholeFile(path, &bytes).ok()) return;
+  if (!ReadShownFile(RealFileSystem(), path, &bytes).ok()) return;
   std::vector<bool> ended;
   const std::vector<std::string> lines = SplitDisplayLines(std::move(bytes), &ended);
   int rows = 0;

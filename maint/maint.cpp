@@ -1,5 +1,6 @@
 #include "maint/maint.h"
 
+#include "common/board_files.h"
 #include "common/template_check.h"
 
 #include <string>
@@ -137,8 +138,15 @@ MaintOutcome Run(MaintState& st) {
       con.Flush();
       GenerateOptions options = st.Generate;
       options.fs = &st.Fs;
+      options.config_path = st.ConfigName;
       Status g = GenerateDisplayFiles(st.Config, st.HomeDirectory, options);
-      if (g.code() == exit_code::kTemplateCopyFailed) return End(exit_code::kTemplateCopyFailed);
+      if (g.code() == exit_code::kTemplateCopyFailed) {
+        // Not a run-time error, but the sysop needs the template and the
+        // cause all the same, on a line of their own.
+        con.Restore();
+        con.WriteLn(g.path() + ": " + g.cause());
+        return End(exit_code::kTemplateCopyFailed);
+      }
       if (!g.ok()) return Fail(g);
       con.WriteLn(text::kDone);
       if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);
@@ -150,6 +158,9 @@ MaintOutcome Run(MaintState& st) {
   // 7. Nothing left to show: the display files and the data file go.
   if (st.m == 0) {
     con.WriteLn(text::kNoneLeft);
+    // A display file named as another file of the board would take that
+    // file with it.
+    if (Status s = CheckDisplayFileNames(st.Config, st.HomeDirectory, st.ConfigName); !s.ok()) return Fail(s);
     if (Status s = EraseIfExists(st.Fs, st.Config.AnsiOutputFile); !s.ok()) return Fail(s);
     if (Status s = st.DataFile.Delete(); !s.ok()) return Fail(s);
     if (Status s = EraseIfExists(st.Fs, st.Config.AsciiOutputFile); !s.ok()) return Fail(s);

@@ -303,7 +303,9 @@ TEST(MaintRunEnds, TemplateMissingIsFifteenAfterCompaction) {
   const Ran r = RunWith({b.config()});
   EXPECT_TRUE(r.outcome.Error.ok());
   EXPECT_EQ(r.outcome.ExitCode, 15);
-  EXPECT_EQ(r.console, kHead + SearchLine(1) + kRemovingLine + std::string(text::kGenerating) + "\n");
+  EXPECT_EQ(r.console, kHead + SearchLine(1) + kRemovingLine + std::string(text::kGenerating) + "\n" +
+                          b.cfg.AnsiInputFile + ": header template not copied to " + b.cfg.AnsiOutputFile +
+                          ": No such file or directory\n");
   EXPECT_EQ(Slurp(b.data()), EncodeDataFile({records[1], records[2]}));
   EXPECT_EQ(Slurp(b.asc()), "old ascii\r\n");  // not reached
 }

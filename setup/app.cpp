@@ -2,6 +2,7 @@
 // its loop, and the save at the end.
 #include <sys/stat.h>
 
+#include "common/board_files.h"
 #include "setup/save.h"
 #include "setup/setup.h"
 
@@ -143,6 +144,13 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
         RunPreview(st);
         break;
       case kEntrySave: {
+        // A display file named as another file of the board would destroy
+        // that file at the next regeneration: the sysop fixes the name first.
+        if (Status clash = CheckDisplayFileNames(st.Config, DirectoryOf(st.ConfigFileName), st.ConfigFileName);
+            !clash.ok()) {
+          screen::MessageBox(st.Ui, 2, 11, "Not saved: " + clash.path() + " " + clash.cause() + ".", 15, 4);
+          break;
+        }
         const SaveResult save = SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config,
                                                   *st.Platform.Files, *st.Platform.Clock);
         saved = true;

@@ -1,6 +1,5 @@
 // The preview: the header template as the terminal draws it, with sample
 // values at the configured places in the configured colours.
-#include <sys/stat.h>
 
 #include <array>
 #include <memory>
@@ -37,15 +36,12 @@ void HeaderMessage(SetupState& st, const std::string& text) {
   screen::MessageBox(st.Ui, 10, 2, text, 15, 7, screen::BoxStyle::kSolid);
 }
 
-// Only a regular file is a template. A directory, a device or a pipe of that
-// name would never end or never start (a pipe blocks the open itself).
+// Only a regular file of a sane size is a template. A directory, a device or
+// a pipe of that name would never end or never start (a pipe blocks the open
+// itself).
 Status OpenTemplate(SetupState& st, const std::string& name, std::unique_ptr<File>* file) {
   FileSystem& fs = st.Platform.Files != nullptr ? *st.Platform.Files : RealFileSystem();
-  struct stat info {};
-  const std::string native = fs.Resolve(name);
-  if (::stat(native.c_str(), &info) != 0) return Status::FromErrno(errno, name);
-  if (!S_ISREG(info.st_mode)) return Status::Error(dos_error::kAccessDenied, name, "not a regular file");
-  return fs.Open(name, OpenMode::kRead, file);
+  return OpenShownFile(fs, name, file);
 }
 
 // Words of the findings laid into lines of at most width characters.

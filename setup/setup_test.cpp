@@ -1090,5 +1090,35 @@ TEST_F(SetupTest, FileThatCannotBeCreatedReportsAndEndsWithoutWriting) {
   }
 }
 
+TEST_F(SetupTest, DisplayFileNamedAsAnotherFileOfTheBoardIsNotSaved) {
+  struct Case {
+    const char* ansi;
+    const char* plain;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"WELCOME1.ANS", "bulletin.tkw", "Not saved: bulletin.tkw is the data file BULLETIN.TKW."},
+      {"OLD.TKW", "WELCOME1.ASC", "Not saved: OLD.TKW is the configuration OLD.TKW."},
+      {"EXHEADER.ANS", "WELCOME1.ASC", "Not saved: EXHEADER.ANS is the header template EXHEADER.ANS."},
+      {"WELCOME1.ANS", "WELCOME1.ANS", "Not saved: WELCOME1.ANS is the ANSI display file WELCOME1.ANS."},
+  };
+  InScratchDir here;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ConfigRecord old;
+    SetConfigDefaults(&old);
+    old.AnsiOutputFile = c.ansi;
+    old.AsciiOutputFile = c.plain;
+    const std::string bytes = AsString(Encoded(old));
+    testing::WriteBytes("OLD.TKW", bytes);
+    keys_.Ext(scan::kEnd).Enter();
+    keys_.Check([&] { EXPECT_EQ(At(3, 12, std::string(c.message).size()), c.message); });
+    keys_.Char(' ').Idle(5).Esc();
+    EXPECT_EQ(RunSetup(*st_, "OLD.TKW").End, SetupEnd::kQuit);
+    EXPECT_EQ(testing::ReadBytes("OLD.TKW"), bytes);
+    EXPECT_FALSE(testing::PathExistsForTest("OLD.TKW.new"));
+  }
+}
+
 }  // namespace
 }  // namespace tkw::setup

@@ -1,12 +1,16 @@
 // build/tkwdoor as a BBS starts it: on a pseudo-terminal of its own, with the
 // caller on standard input and output or on an inherited socket, read through
 // a terminal emulator. Each test makes a sample board in a fresh directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,44 @@ TEST(TkwdoorProgramTest, HangUpAndTerminateSignalsEndWithCode1) {
     const ExitResult result = door->WaitForExit();
     EXPECT_EQ(result.code, 1) << sig << " " << result << door->Dump();
     EXPECT_EQ(dir.Read("INUSE.TKW"), "") << sig;
+  }
+}
+
+// A header template that is a pipe, a device or a huge file is refused at
+// once with the display's error line: the door goes on and its marker goes
+// at the end, instead of the node hanging with the marker held.
+TEST(TkwdoorProgramTest, TemplateThatIsNoOrdinaryFileIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    const char* template_name;
+    std::function<bool(const TempDir&)> make;
+  };
+  const std::vector<Case> cases{
+      {"a FIFO", "FIFO.ANS", [](const TempDir& d) { return ::mkfifo(d.File("FIFO.ANS").c_str(), 0644) == 0; }},
+      {"the zero device", "/dev/zero", [](const TempDir&) { return true; }},
+      {"a 3 GB sparse file", "HUGE.ANS",
+       [](const TempDir& d) {
+         const int fd = ::open(d.File("HUGE.ANS").c_str(), O_CREAT | O_WRONLY, 0644);
+         const bool made = fd >= 0 && ::ftruncate(fd, 3LL << 30) == 0;
+         if (fd >= 0) ::close(fd);
+         return made;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MakeBoard(dir, 1, [&c](ConfigRecord* cfg) { cfg->AnsiInputFile = c.template_name; });
+    ASSERT_TRUE(c.make(dir));
+    auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+    ASSERT_TRUE(door->Send("n"));
+    ASSERT_TRUE(door->WaitForText("Error :5 File Not Found...")) << door->Dump();
+    ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+    ASSERT_TRUE(door->Send(key::Alt('h')));
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 0) << result << door->Dump();
+    EXPECT_EQ(dir.Read("INUSE.TKW"), "");
   }
 }
 

@@ -376,11 +376,12 @@ pid_t SpawnMaint(const std::string& dir, const std::string& config) {
 
 // One save of the door, with the header the door read at its start.
 int DoorSave(const std::string& home, const ConfigRecord& cfg, const BulletinRecord& bulletin,
-             const BulletinRecord* original, int original_record, std::uint16_t count_read) {
+             const BulletinRecord* original, int original_record, std::uint16_t count_read,
+             bool generate_on_exit = false) {
   testing::KitRig rig;
   rig.state.HomeDirectory = home;
   rig.state.Config = cfg;
-  rig.state.Config.GenerateOnExit = false;
+  rig.state.Config.GenerateOnExit = generate_on_exit;
   rig.state.Bulletin = bulletin;
   rig.state.BulletinChanged = true;
   rig.state.EditMode = original != nullptr;
@@ -447,6 +448,42 @@ TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
     EXPECT_EQ(recs.size(), kFiller + 3 + added.size()) << "round " << round;
   }
   RecordProperty("rounds_with_saves_during_the_run", overlapped);
+}
+
+// The door's generate-on-exit while tkwmaint removes bulletins and
+// regenerates: both regenerate under the data file's writer lock, so the
+// display files are always one whole generation of the data file as it
+// ends, never the two runs' bytes mixed or a removed bulletin shown.
+TEST(DoorEditorProgram, DoorRegenerationWhileMaintenanceRegenerates) {
+  ASSERT_TRUE(std::filesystem::exists(Maint())) << "tkwmaint is built with the tests";
+  Board b(true);
+  constexpr int kRounds = 20;
+  constexpr int kFiller = 60;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<BulletinRecord> start;
+    for (int i = 1; i <= kFiller; ++i) start.push_back(Stored("f" + std::to_string(i), i % 3 == 0 ? 1 : 65000));
+    ASSERT_TRUE(std::filesystem::remove(b.DataPath()) || !std::filesystem::exists(b.DataPath()));
+    ASSERT_TRUE(CreateBulletinFile(b.DataPath()).ok());
+    for (const BulletinRecord& r : start) ASSERT_TRUE(StoreBulletin(b.DataPath(), r, nullptr, 0).ok());
+
+    const pid_t maint = SpawnMaint(b.dir.path(), b.ConfigPath());
+    ASSERT_GT(maint, 0);
+    const auto n = static_cast<std::uint16_t>(start.size());
+    int status = 0;
+    pid_t done = 0;
+    for (int saved = 0; (done = ::waitpid(maint, &status, WNOHANG)) == 0 || saved == 0; ++saved) {
+      const std::string subject = "new " + std::to_string(round) + "." + std::to_string(saved);
+      EXPECT_EQ(DoorSave(b.HomeDirectory(), b.cfg, Stored(subject, 65000), nullptr, 0, n, true), 200);
+      if (done == maint) break;
+    }
+    if (done == 0) {
+      ASSERT_EQ(::waitpid(maint, &status, 0), maint);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 200);
+    ExpectDisplayFilesAsGenerated(b);
+  }
 }
 
 }  // namespace

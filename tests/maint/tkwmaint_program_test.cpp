@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,57 @@ TEST(TkwmaintProgram, ForceOnAnEmptyDataFileErasesAllThree) {
   EXPECT_TRUE(b.has("EXHEADER.ANS"));
 }
 
+// A display file named as another file of the board is refused before any
+// file is written: every file stays byte for byte, one line names the clash.
+TEST(TkwmaintProgram, DisplayFileNamingAnotherFileOfTheBoardIsRefused) {
+  struct Case {
+    const char* name;
+    const char* ansi;   // AnsiOutputFile
+    const char* plain;  // AsciiOutputFile
+    bool empty_board;   // no bulletins: the display files would be erased
+    int code;
+    const char* line;
+  };
+  const std::vector<Case> cases{
+      {"plain as the data file", "WELCOME1.ANS", "BULLETIN.TKW", false, 5,
+       "Runtime error 5: BULLETIN.TKW: is the data file BULLETIN.TKW"},
+      {"plain as the data file in small letters", "WELCOME1.ANS", "bulletin.tkw", false, 5,
+       "Runtime error 5: bulletin.tkw: is the data file BULLETIN.TKW"},
+      {"ansi as the data file", "Bulletin.Tkw", "WELCOME1.ASC", false, 5,
+       "Runtime error 5: Bulletin.Tkw: is the data file BULLETIN.TKW"},
+      {"plain as the configuration", "WELCOME1.ANS", "CONFIG.TKW", false, 5,
+       "Runtime error 5: CONFIG.TKW: is the configuration CONFIG.TKW"},
+      {"plain as the template", "WELCOME1.ANS", ".\\EXHEADER.ANS", false, 5,
+       "Runtime error 5: .\\EXHEADER.ANS: is the header template EXHEADER.ANS"},
+      {"ansi as the template", "exheader.ans", "WELCOME1.ASC", false, 15,
+       "EXHEADER.ANS: header template not copied to exheader.ans: is the file to be written"},
+      {"both alike", "WELCOME1.ANS", "welcome1.ans", false, 5,
+       "Runtime error 5: welcome1.ans: is the ANSI display file WELCOME1.ANS"},
+      {"a link to the data file", "WELCOME1.ANS", "LINK.ASC", false, 5,
+       "Runtime error 5: LINK.ASC: is the data file BULLETIN.TKW"},
+      {"an empty board erasing the configuration", "WELCOME1.ANS", "config.tkw", true, 5,
+       "Runtime error 5: config.tkw: is the configuration CONFIG.TKW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    b.cfg.AnsiOutputFile = c.ansi;
+    b.cfg.AsciiOutputFile = c.plain;
+    const auto records = c.empty_board ? std::vector<BulletinRecord>{} : Records({1, 2});
+    b.Write(&records);
+    b.WriteOldDisplayFiles();
+    fs::create_symlink(b.file("BULLETIN.TKW"), b.file("LINK.ASC"));
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const char* f : {"BULLETIN.TKW", "CONFIG.TKW", "EXHEADER.ANS", "WELCOME1.ANS", "WELCOME1.ASC"}) {
+      before.emplace_back(f, Slurp(b.file(f)));
+    }
+    const Result r = RunMaint(b.dir, {"CONFIG.TKW", "/F"});
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_NE(r.out.find(std::string("\n") + c.line + "\n"), std::string::npos) << r.out;
+    for (const auto& [f, bytes] : before) EXPECT_EQ(Slurp(b.file(f.c_str())), bytes) << f;
+  }
+}
+
 TEST(TkwmaintProgram, DisplayNumbersOneAndThreeOfFive) {
   Board b;
   const auto records = Records({1, 2, 3, 4, 5});
@@ -285,17 +338,62 @@ TEST(TkwmaintProgram, NothingExpiredLeavesTheFilesAndTheirDates) {
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
-TEST(TkwmaintProgram, TemplateMissingEndsWithFifteenAfterCompaction) {
-  Board b;
-  const auto records = Records({-1, 5});
-  b.Write(&records);
-  b.WriteOldDisplayFiles();
-  fs::remove(b.file("EXHEADER.ANS"));
-  const Result r = RunMaint(b.dir, {"CONFIG.TKW"});
-  EXPECT_EQ(r.exit_code, 15);
-  EXPECT_EQ(r.out, kHead + "\n" + Search(1) + kRemoving + kSq + " Generating the bulletins...\n");
-  EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), EncodeDataFile({records[1]}));
-  EXPECT_EQ(Slurp(b.file("WELCOME1.ASC")), "old ascii\r\n");
+// A template that cannot be copied: code 15 after the compaction, one line
+// naming the template and the cause, the display files as they were. Pipes,
+// devices and huge files end at once, though the run holds the data file's
+// lock while it opens the template.
+TEST(TkwmaintProgram, TemplateNotCopyableEndsWithFifteenAndALineNamingIt) {
+  struct Case {
+    const char* name;
+    std::string template_name;                 // as the configuration names it
+    std::function<bool(const Board&)> make;    // false: skip the case
+    const char* cause;
+  };
+  const std::vector<Case> cases{
+      {"missing", "EXHEADER.ANS", [](const Board& b) { return fs::remove(b.file("EXHEADER.ANS")); },
+       "No such file or directory"},
+      {"a directory", "EXHEADER.ANS",
+       [](const Board& b) { return fs::remove(b.file("EXHEADER.ANS")) && fs::create_directory(b.file("EXHEADER.ANS")); },
+       "is a directory"},
+      // Root reads a file of mode 000 all the same; the case needs a user
+      // the permission bits bind.
+      {"unreadable", "EXHEADER.ANS",
+       [](const Board& b) { return ::geteuid() != 0 && ::chmod(b.file("EXHEADER.ANS").c_str(), 0) == 0; },
+       "Permission denied"},
+      {"a FIFO", "FIFO.ANS", [](const Board& b) { return ::mkfifo(b.file("FIFO.ANS").c_str(), 0644) == 0; },
+       "not a regular file"},
+      {"the zero device", "/dev/zero", [](const Board&) { return true; }, "not a regular file"},
+      {"a 3 GB sparse file", "HUGE.ANS",
+       [](const Board& b) {
+         return WriteFileBytes(b.file("HUGE.ANS"), "").ok() && ::truncate(b.file("HUGE.ANS").c_str(), 3LL << 30) == 0;
+       },
+       "3221225472 bytes, more than the 4 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    b.cfg.AnsiInputFile = c.template_name;
+    const auto records = Records({-1, 5});
+    b.Write(&records);
+    b.WriteOldDisplayFiles();
+    if (!c.make(b)) {
+      std::printf("skipped \"%s\": running as root, which reads any file\n", c.name);
+      continue;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = RunMaint(b.dir, {"CONFIG.TKW"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(r.exit_code, 15);
+    const std::string head = kHead + "\n" + Search(1) + kRemoving + kSq + " Generating the bulletins...\n" +
+                             c.template_name + ": header template not copied to WELCOME1.ANS: ";
+    ASSERT_TRUE(r.out.starts_with(head)) << r.out;
+    const std::string line_end = r.out.substr(head.size());
+    EXPECT_NE(line_end.find(c.cause), std::string::npos) << line_end;
+    EXPECT_EQ(line_end.find('\n'), line_end.size() - 1) << "one line: " << line_end;
+    EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), EncodeDataFile({records[1]}));
+    EXPECT_EQ(Slurp(b.file("WELCOME1.ANS")), "old ansi\r\n");
+    EXPECT_EQ(Slurp(b.file("WELCOME1.ASC")), "old ascii\r\n");
+  }
 }
 
 TEST(TkwmaintProgram, FailedFileOperationEndsWithItsErrorNumberAndOneLine) {
