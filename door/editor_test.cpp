@@ -626,7 +626,7 @@ TEST_F(EditorOnKit, KeysSentTogetherKeepOnlyTheFirst) {
   rig.Keys("\x1b[A");  // a cursor key on the caller's terminal
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
-  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "H\x1b ");
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "H  ");
 }
 
 TEST_F(EditorOnKit, SavedGridReachesTheDataFile) {
