@@ -504,6 +504,9 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
       line_dead_ = true;
       DoorEnd(exit_code::kCarrierLost);
     }
+    // An answer to the UTF-8 check that came too late is no key (on row 1
+    // it would read as a function key).
+    if (late_cursor_report_ && TakeCursorReport(&remote_in_) != 0) late_cursor_report_ = false;
     if (TakeLocalKey(false, &key) || TakeRemoteKey(false, &key)) return key;
 
     const int64_t minute = clock.Minute();
@@ -560,6 +563,7 @@ bool DoorKit::DoorProbeUtf8() {
     platform_.Wait(line_, nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
   }
   DoorCallerUtf8 = column == 2;
+  late_cursor_report_ = column == 0;
   SendCaller("\r\x1b[K");
   return DoorCallerUtf8;
 }

@@ -174,6 +174,16 @@ TEST_F(Output, Utf8CheckGoesByTheCursorsColumn) {
   }
 }
 
+// An answer after the wait is over changes nothing and is no key.
+TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKey) {
+  EXPECT_FALSE(kit.DoorProbeUtf8());
+  platform.line.SendAt(platform.clock.now_ms() + 100, "\x1b[1;2R");
+  platform.line.SendAt(platform.clock.now_ms() + 200, "x");
+  EXPECT_EQ(kit.DoorGetKey(), 'x');
+  EXPECT_FALSE(kit.DoorExtendedKey);
+  EXPECT_FALSE(kit.DoorCallerUtf8);
+}
+
 TEST_F(Output, Utf8CheckNeedsAnAnsiCallerOnALine) {
   for (bool local : {true, false}) {
     ClearOutput();
