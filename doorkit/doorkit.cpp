@@ -38,6 +38,17 @@ std::string PadCut(std::string text, size_t width) {
   return text;
 }
 
+// Whether a partial key sequence pending since since_ms (-1: none) has
+// waited limit_ms by now; otherwise *timeout_ms is cut to the time it may
+// still wait.
+bool SequenceTimedOut(int64_t since_ms, int limit_ms, int64_t now, int* timeout_ms) {
+  if (since_ms < 0) return false;
+  const int64_t waited = now - since_ms;
+  if (waited >= limit_ms) return true;
+  *timeout_ms = std::min(*timeout_ms, static_cast<int>(limit_ms - waited));
+  return false;
+}
+
 // Finds a cursor position report (ESC [ row ; column R) in what the caller
 // sent, takes it out and returns its column; 0 when there is none yet.
 // Whatever else was typed stays.
@@ -515,24 +526,15 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
       MinuteChanged();
     }
     int timeout = kWaitSliceMs;
+    const int64_t now = clock.MonotonicMs();
     bool timed_out = false;
-    if (local_partial_since_ms_ >= 0) {
-      const int64_t waited = clock.MonotonicMs() - local_partial_since_ms_;
-      if (waited >= kEscTimeoutMs) {
-        if (TakeLocalKey(true, &key)) return key;
-        timed_out = true;
-      } else {
-        timeout = std::min(timeout, static_cast<int>(kEscTimeoutMs - waited));
-      }
+    if (SequenceTimedOut(local_partial_since_ms_, kEscTimeoutMs, now, &timeout)) {
+      if (TakeLocalKey(true, &key)) return key;
+      timed_out = true;
     }
-    if (remote_partial_since_ms_ >= 0) {
-      const int64_t waited = clock.MonotonicMs() - remote_partial_since_ms_;
-      if (waited >= kLineSequenceTimeoutMs) {
-        if (TakeRemoteKey(true, &key)) return key;
-        timed_out = true;
-      } else {
-        timeout = std::min(timeout, static_cast<int>(kLineSequenceTimeoutMs - waited));
-      }
+    if (SequenceTimedOut(remote_partial_since_ms_, kLineSequenceTimeoutMs, now, &timeout)) {
+      if (TakeRemoteKey(true, &key)) return key;
+      timed_out = true;
     }
     if (timed_out) continue;
     DrawStatusBar(false);
