@@ -158,6 +158,11 @@ TEST(CallerTerminals, XtermTypeCallerSeesCleanScreensAndEditsWithCursorKeys) {
   ASSERT_TRUE(door);
   ASSERT_NO_FATAL_FAILURE(ReachTheEditor(*door));
   EXPECT_EQ(door->ScreenRow(6), "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500") << door->Dump();
+  // The caller's first bytes are the door's colours and the UTF-8 check:
+  // nothing meant for a sysop's screen (no blanking of its rows).
+  EXPECT_EQ(door->Output().rfind("\x1b[0;0;36;40m\r\xE2\x94\x80\x1b[6n", 0), 0u)
+      << testing::PrintToString(door->Output().substr(0, 40));
+  EXPECT_EQ(door->Output().find("\x1b[2K"), std::string::npos);
 
   // A typing error, found with VT220 Home and the Right key in both its
   // forms, typed over; End as ANSI-BBS, VT220 and xterm send it; the
