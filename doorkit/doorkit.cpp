@@ -515,9 +515,16 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
       line_dead_ = true;
       DoorEnd(exit_code::kCarrierLost);
     }
-    // An answer to the UTF-8 check that came too late is no key (on row 1
-    // it would read as a function key).
-    if (late_cursor_report_ && TakeCursorReport(&remote_in_) != 0) late_cursor_report_ = false;
+    // An answer to the UTF-8 check after its wait (a slow line, a loaded
+    // machine) still decides what comes next; it is no key (on row 1 it
+    // would read as a function key).
+    if (late_cursor_report_) {
+      const int column = TakeCursorReport(&remote_in_);
+      if (column != 0) {
+        late_cursor_report_ = false;
+        DoorCallerUtf8 = column == 2;
+      }
+    }
     if (TakeLocalKey(false, &key) || TakeRemoteKey(false, &key)) return key;
 
     const int64_t minute = clock.Minute();

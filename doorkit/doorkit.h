@@ -201,8 +201,9 @@ class DoorKit {
   // from the start of the line, then a cursor position request; a UTF-8
   // terminal has moved one column, a PC terminal three. Waits at most
   // 500 ms for the answer, erases what it showed, and sets DoorCallerUtf8
-  // (false when no answer came). Nothing happens without a caller's line
-  // or ANSI. Keys typed meanwhile are kept.
+  // (false when no answer came; an answer that comes later still sets it
+  // for what is sent from then on). Nothing happens without a caller's
+  // line or ANSI. Keys typed meanwhile are kept.
   bool DoorProbeUtf8();
 
   // Waits for one key from the local keyboard or the caller, runs the

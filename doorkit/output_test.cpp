@@ -174,14 +174,18 @@ TEST_F(Output, Utf8CheckGoesByTheCursorsColumn) {
   }
 }
 
-// An answer after the wait is over changes nothing and is no key.
-TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKey) {
+// An answer after the wait is over decides from then on, and is no key.
+TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKeyAndStillCounts) {
   EXPECT_FALSE(kit.DoorProbeUtf8());
   platform.line.SendAt(platform.clock.now_ms() + 100, "\x1b[1;2R");
   platform.line.SendAt(platform.clock.now_ms() + 200, "x");
   EXPECT_EQ(kit.DoorGetKey(), 'x');
   EXPECT_FALSE(kit.DoorExtendedKey);
-  EXPECT_FALSE(kit.DoorCallerUtf8);
+  EXPECT_TRUE(kit.DoorCallerUtf8);
+  // Only the first report is the answer; later ones are no keys as ever.
+  platform.line.Send("\x1b[7;4Ry");
+  EXPECT_EQ(kit.DoorGetKey(), 'y');
+  EXPECT_TRUE(kit.DoorCallerUtf8);
 }
 
 TEST_F(Output, Utf8CheckNeedsAnAnsiCallerOnALine) {
