@@ -404,6 +404,10 @@ bool DoorKit::DoorFossilPresent() {
 
 // ---- Input ----
 
+DoorKit::RawKey DoorKit::RawKeyOf(KeySource source, const term::KeyEvent& event) {
+  return RawKey{source, event.kind == term::KeyKind::kExtended, event.code};
+}
+
 bool DoorKit::TakeLocalKey(bool at_timeout, RawKey* key) {
   while (!local_in_.empty()) {
     term::KeyEvent event;
@@ -426,9 +430,7 @@ bool DoorKit::TakeLocalKey(bool at_timeout, RawKey* key) {
     local_partial_since_ms_ = -1;
     local_in_.erase(0, std::clamp<size_t>(used, 1, local_in_.size()));
     if (match == term::Match::kNoMatch || event.kind == term::KeyKind::kMouse) continue;
-    key->source = KeySource::kLocal;
-    key->extended = event.kind == term::KeyKind::kExtended;
-    key->code = event.code;
+    *key = RawKeyOf(KeySource::kLocal, event);
     return true;
   }
   local_partial_since_ms_ = -1;
@@ -460,9 +462,7 @@ bool DoorKit::TakeRemoteKey(bool at_timeout, RawKey* key) {
     remote_in_.erase(0, std::clamp<size_t>(used, 1, remote_in_.size()));
     if (match == term::Match::kNoMatch || event.kind == term::KeyKind::kMouse) continue;
     if (event.kind == term::KeyKind::kChar && event.code == 0x1B) continue;
-    key->source = KeySource::kRemote;
-    key->extended = event.kind == term::KeyKind::kExtended;
-    key->code = event.code;
+    *key = RawKeyOf(KeySource::kRemote, event);
     return true;
   }
   remote_partial_since_ms_ = -1;

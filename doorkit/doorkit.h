@@ -27,6 +27,7 @@
 #include "common/fileio.h"
 #include "doorkit/platform.h"
 #include "term/cp437.h"
+#include "term/keys.h"
 
 namespace tkw::doorkit {
 
@@ -284,6 +285,7 @@ class DoorKit {
   void CheckCarrierAndTime();
   void DrawStatusBar(bool force);
   void WriteText(int bg, int fg, bool blink, std::string_view text);
+  static RawKey RawKeyOf(KeySource source, const term::KeyEvent& event);
   bool TakeLocalKey(bool at_timeout, RawKey* key);
   bool TakeRemoteKey(bool at_timeout, RawKey* key);
   RawKey WaitRawKey();
