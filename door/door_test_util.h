@@ -51,6 +51,9 @@ class DoorTest : public ::testing::Test {
     cfg.AnsiInputFile = dir / "EXHEADER.ANS";
     cfg.DropFilePath = dir / "DORINFO1.DEF";
     WriteBytes(dir / "EXHEADER.ANS", "\x1b[1;1HTemplate row one\r\n");
+    // The caller's terminal is a PC one that answers where its cursor is:
+    // three columns on after the three bytes of the UTF-8 check.
+    platform.line.cursor_report = "\x1b[1;4R";
   }
 
   std::string ConfigPath() const { return dir / "CONFIG.TKW"; }

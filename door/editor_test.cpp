@@ -782,12 +782,16 @@ TEST_F(EditorOnKit, TypedEscapeNeverReachesTheDisplayFiles) {
   for (const char* k : {"\x1b", "[", "2", "J", "G", "o", "n", "e"}) rig.Keys(k);
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
-  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 8), "[2JGone ");
+  // The kit's decoder may take ESC [ as the start of a key that never
+  // came and drop it; either way the rest is plain text and ESC is gone.
+  const std::string row(rig.state.Bulletin.TextGrid.Row(7));
+  EXPECT_NE(row.find("2JGone "), std::string::npos) << row;
+  EXPECT_EQ(row.find('\x1b'), std::string::npos);
   std::ifstream in(rig.dir / "OUT.ANS", std::ios::binary);
   const std::string ans((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t text = ans.find("[2JGone");
+  const std::size_t text = ans.find("2JGone");
   ASSERT_NE(text, std::string::npos) << "the bulletin was generated";
-  EXPECT_NE(ans[text - 1], '\x1b');
+  EXPECT_EQ(ans.find("\x1b[2J", ans.find("top")), std::string::npos) << "no clear after the template";
 }
 
 TEST_F(EditorOnKit, SavedGridReachesTheDataFile) {

@@ -13,12 +13,14 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tkwdoor CONFIG [FIX]\n"
+    "Usage: tkwdoor CONFIG [FIX] [/U | /C]\n"
     "       tkwdoor CONFIG /L [FIRST [LAST]]\n"
     "CONFIG is the configuration file (/F for CONFIG.TKW in the current directory).\n"
     "Without /L the caller is read from the drop file the configuration names;\n"
     "FIX reads it as a DORINFO-style file. /L runs locally as the sysop or the\n"
-    "named tester.\n";
+    "named tester.\n"
+    "/U (or -U): the caller's terminal speaks UTF-8; /C (or -C): it takes CP437\n"
+    "bytes. Without either the door asks the caller's terminal at the start.\n";
 
 }  // namespace
 

@@ -45,8 +45,21 @@ std::string Pad3(int n) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+CommandLine ParseCommandLine(const std::vector<std::string>& all_args) {
   CommandLine cl;
+  // The character set switches may stand anywhere after CONFIG; the other
+  // parameters keep their places without them.
+  std::vector<std::string> args;
+  for (size_t i = 0; i < all_args.size(); ++i) {
+    const std::string up = i == 0 ? std::string() : UpperCase(all_args[i]);
+    if (up == "/U" || up == "-U") {
+      cl.CallerCharset = CommandLine::Charset::kUtf8;
+    } else if (up == "/C" || up == "-C") {
+      cl.CallerCharset = CommandLine::Charset::kCp437;
+    } else {
+      args.push_back(all_args[i]);
+    }
+  }
   if (!args.empty()) {
     const std::string first = UpperCase(args[0]);
     cl.ConfigFileName = (first == "/F" || first == "-F") ? std::string(kDefaultConfigFile) : Cut(args[0], kConfigFileNameCap);
@@ -191,6 +204,7 @@ void DoorStartUp(DoorState& s) {
 
   // 3-5: configuration and bad words.
   const CommandLine cl = ParseCommandLine(s.Args);
+  kit.DoorCallerUtf8 = cl.CallerCharset == CommandLine::Charset::kUtf8;
   s.ConfigFileName = cl.ConfigFileName;
   s.HomeDirectory = DirectoryOf(s.ConfigFileName);
   if (s.ConfigFileName.empty() || !FileExists(s.ConfigFileName)) kit.DoorEnd(exit_code::kFileMissing);
@@ -234,6 +248,9 @@ void DoorStartUp(DoorState& s) {
     if (kit.DoorAskKey("Do you have ANSI emulation?", 3) == 'N') kit.DoorEnd(exit_code::kNoAnsi);
   }
   kit.DoorAnsi = 1;
+  // Which characters the caller's terminal shows, unless the command line
+  // said so.
+  if (cl.CallerCharset == CommandLine::Charset::kAsk) kit.DoorProbeUtf8();
 
   // 15: access checks.
   CheckTwitList(s);

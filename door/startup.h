@@ -19,6 +19,10 @@ struct CommandLine {
   bool LocalMode = false;
   bool FixRequested = false;  // "FIX": FixMode when the drop file exists
   std::string LocalUserName;  // "" : the sysop's name
+  // The caller's character set: /U (or -U) UTF-8, /C (or -C) CP437,
+  // anywhere after CONFIG; without either the door asks the terminal.
+  enum class Charset : uint8_t { kAsk, kCp437, kUtf8 };
+  Charset CallerCharset = Charset::kAsk;
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 

@@ -19,7 +19,9 @@ TEST(CommandLineTest, ParametersTable) {
     bool local;
     bool fix;
     std::string name;
+    CommandLine::Charset charset = CommandLine::Charset::kAsk;
   };
+  using enum CommandLine::Charset;
   const Case cases[] = {
       {{}, "", false, false, ""},
       {{"/f", "/l"}, "CONFIG.TKW", true, false, ""},
@@ -30,6 +32,13 @@ TEST(CommandLineTest, ParametersTable) {
       {{"/F", "fix", "John", "Smith"}, "CONFIG.TKW", false, true, ""},
       {{"/F", "other", "John"}, "CONFIG.TKW", false, false, ""},
       {{std::string(70, 'x')}, std::string(64, 'x'), false, false, ""},
+      // The character set switches stand anywhere after CONFIG and take no
+      // other parameter's place.
+      {{"/F", "/U"}, "CONFIG.TKW", false, false, "", kUtf8},
+      {{"/F", "fix", "-u"}, "CONFIG.TKW", false, true, "", kUtf8},
+      {{"/F", "/c", "/L", "John", "Smith"}, "CONFIG.TKW", true, false, "John Smith", kCp437},
+      {{"/F", "/L", "John", "-C"}, "CONFIG.TKW", true, false, "John", kCp437},
+      {{"/U"}, "/U", false, false, ""},
   };
   for (const Case& c : cases) {
     const CommandLine cl = ParseCommandLine(c.args);
@@ -37,6 +46,7 @@ TEST(CommandLineTest, ParametersTable) {
     EXPECT_EQ(cl.LocalMode, c.local);
     EXPECT_EQ(cl.FixRequested, c.fix);
     EXPECT_EQ(cl.LocalUserName, c.name);
+    EXPECT_EQ(cl.CallerCharset, c.charset);
   }
 }
 
@@ -162,6 +172,57 @@ TEST_F(DoorTest, AnsiCallerIsNeverAsked) {
   platform.line.HangUpAt(NextKeyTime());
   EXPECT_EQ(Run({ConfigPath()}), 1);
   EXPECT_EQ(Caller().find("ANSI emulation"), std::string::npos);
+}
+
+// The caller's character set: the switch decides without asking; without
+// one the terminal's answer does, after the ANSI question.
+TEST_F(DoorTest, CallersCharacterSetFromTheSwitchOrTheTerminal) {
+  const struct {
+    const char* what;
+    std::vector<std::string> switches;
+    const char* ansi;
+    const char* answer;
+    bool utf8;
+    bool asked;
+  } cases[] = {
+      {"UTF-8 terminal", {}, "1", "\x1b[3;2R", true, true},
+      {"PC terminal", {}, "1", "\x1b[3;4R", false, true},
+      {"no answer", {}, "1", "", false, true},
+      {"asked after the ANSI question", {}, "0", "\x1b[3;2R", true, true},
+      {"/U", {"/U"}, "1", "\x1b[3;4R", true, false},
+      {"/C", {"/C"}, "1", "\x1b[3;2R", false, false},
+  };
+  WriteConfig();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH", c.ansi));
+    // A run of its own on a machine of its own.
+    doorkit::FakeDoorPlatform machine;
+    doorkit::DoorKit door_kit{machine};
+    DoorState door_state{door_kit};
+    machine.line.cursor_report = c.answer;
+    int64_t at = machine.clock.now_ms();
+    if (std::string(c.ansi) == "0") machine.line.SendAt(at += 200, "Y");
+    // Past the longest wait for an answer.
+    machine.line.SendAt(at += 800, "n");
+    machine.line.HangUpAt(at += 200);
+    door_state.Args = {ConfigPath()};
+    door_state.Args.insert(door_state.Args.end(), c.switches.begin(), c.switches.end());
+    EXPECT_EQ(doorkit::DoorRun(door_kit, [&] {
+                door_kit.DoorInit();
+                DoorMain(door_state);
+              }),
+              1);
+    EXPECT_EQ(door_kit.DoorCallerUtf8, c.utf8);
+    const std::string& sent = machine.line.sent;
+    const size_t probe = sent.find("\x1b[6n");
+    EXPECT_EQ(probe != std::string::npos, c.asked);
+    if (c.asked && std::string(c.ansi) == "0") {
+      EXPECT_GT(probe, sent.find("ANSI emulation"));
+    }
+    // UTF-8 or not, the question reaches the caller.
+    EXPECT_NE(sent.find(kQuestion), std::string::npos);
+  }
 }
 
 // ---- The kit's watches, honoured wherever the door waits ----

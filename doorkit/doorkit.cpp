@@ -18,6 +18,10 @@ namespace {
 constexpr size_t kFlushThreshold = 8192;
 constexpr int kWaitSliceMs = 100;   // the key wait wakes at least this often
 constexpr int kEscTimeoutMs = 50;   // a lone ESC after this long is the key 27
+// The caller's line is a network: the rest of a key's sequence may come in
+// a later packet. A partial sequence older than this is dropped.
+constexpr int kLineSequenceTimeoutMs = 300;
+constexpr int kProbeWaitMs = 500;  // the longest the UTF-8 check waits for its answer
 constexpr int kPagingRows = 22;     // file display: rows before the More prompt
 
 // Texts from drop files go onto the local terminal in the status bar; a
@@ -33,6 +37,48 @@ std::string Printable(std::string_view text) {
 std::string PadCut(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
+}
+
+// Whether a partial key sequence pending since since_ms (-1: none) has
+// waited limit_ms by now; otherwise *timeout_ms is cut to the time it may
+// still wait.
+bool SequenceTimedOut(int64_t since_ms, int limit_ms, int64_t now, int* timeout_ms) {
+  if (since_ms < 0) return false;
+  const int64_t waited = now - since_ms;
+  if (waited >= limit_ms) return true;
+  *timeout_ms = std::min(*timeout_ms, static_cast<int>(limit_ms - waited));
+  return false;
+}
+
+// Finds a cursor position report (ESC [ row ; column R) in what the caller
+// sent, takes it out and returns its column; 0 when there is none yet.
+// Whatever else was typed stays.
+int TakeCursorReport(std::string* in) {
+  for (size_t start = in->find('\x1b'); start != std::string::npos; start = in->find('\x1b', start + 1)) {
+    size_t i = start + 1;
+    if (i >= in->size() || (*in)[i] != '[') continue;
+    ++i;
+    int values[2] = {0, 0};
+    int field = 0;
+    bool digits = false;
+    for (; i < in->size() && i - start < 16; ++i) {
+      const char c = (*in)[i];
+      if (c >= '0' && c <= '9') {
+        values[field] = values[field] * 10 + (c - '0');
+        digits = true;
+      } else if (c == ';' && field == 0 && digits) {
+        field = 1;
+        digits = false;
+      } else {
+        break;
+      }
+    }
+    if (i < in->size() && (*in)[i] == 'R' && field == 1 && digits && values[1] > 0) {
+      in->erase(start, i + 1 - start);
+      return values[1];
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -129,6 +175,7 @@ void DoorKit::DoorFlush() {
     // A caller who is gone gets nothing more: a write to a line nobody
     // reads could block the exit for good.
     if (line_dead_ || platform_.HangupPending()) return;
+    if (DoorCallerUtf8) out = CallerUtf8(out);
     if (!line_ || !line_->Write(out)) {
       line_dead_ = true;
       if (line_ && !ending_) DoorEnd(exit_code::kCarrierLost);
@@ -169,16 +216,40 @@ void DoorKit::DoorNewLine() {
   SendBoth("\r\n");
 }
 
+std::string DoorKit::CallerUtf8(std::string_view cp437) {
+  // A form feed is a command to the caller's terminal (the clear of a
+  // caller without ANSI), not the PC glyph the local console would show.
+  std::string out;
+  out.reserve(cp437.size() + cp437.size() / 2);
+  size_t start = 0;
+  for (size_t ff = cp437.find('\x0c'); ff != std::string_view::npos; ff = cp437.find('\x0c', start)) {
+    caller_utf8_.Convert(cp437.substr(start, ff - start), &out);
+    if (caller_utf8_.InSequence()) {
+      caller_utf8_.Convert(cp437.substr(ff, 1), &out);
+    } else {
+      out.push_back('\x0c');
+    }
+    start = ff + 1;
+  }
+  caller_utf8_.Convert(cp437.substr(start), &out);
+  return out;
+}
+
 void DoorKit::DoorClearScreen() {
+  // A form feed clears and homes on ANSI-BBS terminals only; xterm and its
+  // kind take it for a line feed, and their ESC [2J leaves the cursor where
+  // it was. An ANSI caller gets the clear and the home, which both kinds
+  // act on alike.
+  const std::string_view caller_clear = DoorAnsi ? "\x1b[2J\x1b[H" : "\x0c";
   if (DoorStatusLineOn) {
-    SendCaller("\x0c");
+    SendCaller(caller_clear);
     std::string blank;
     for (int row = 1; row <= 23; ++row) blank += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
     blank += "\x1b[1;1H";
     SendLocal(blank);
     return;
   }
-  SendCaller(DoorAnsi ? "\x1b[2J" : "\x0c");
+  SendCaller(caller_clear);
   // The local terminal does not home the cursor on a clear as the PC's
   // ANSI driver did, and has no use for a form feed.
   SendLocal("\x1b[2J\x1b[H");
@@ -199,6 +270,7 @@ void DoorKit::DoorBackspace(char c) {
 
 void DoorKit::DoorPurgeInput() {
   remote_in_.clear();
+  remote_partial_since_ms_ = -1;
   if (line_ && !DoorLocalMode) line_->Purge();
 }
 
@@ -314,7 +386,10 @@ void DoorKit::OpenLine() {
   // warning that the run goes on locally can be read there.
   CallerLine* stdio = platform_.StdioLine();
   if (!stdio) return;
-  DoorFlush();
+  // The terminal was never the sysop's: what was kept for a local screen
+  // (the blanking of rows 1-23 before the drop file was read) is not the
+  // caller's to see.
+  local_out_.clear();
   console_ = nullptr;
   line_ = stdio;
 }
@@ -328,6 +403,10 @@ bool DoorKit::DoorFossilPresent() {
 }
 
 // ---- Input ----
+
+DoorKit::RawKey DoorKit::RawKeyOf(KeySource source, const term::KeyEvent& event) {
+  return RawKey{source, event.kind == term::KeyKind::kExtended, event.code};
+}
 
 bool DoorKit::TakeLocalKey(bool at_timeout, RawKey* key) {
   while (!local_in_.empty()) {
@@ -351,26 +430,43 @@ bool DoorKit::TakeLocalKey(bool at_timeout, RawKey* key) {
     local_partial_since_ms_ = -1;
     local_in_.erase(0, std::clamp<size_t>(used, 1, local_in_.size()));
     if (match == term::Match::kNoMatch || event.kind == term::KeyKind::kMouse) continue;
-    key->source = KeySource::kLocal;
-    key->extended = event.kind == term::KeyKind::kExtended;
-    key->code = event.code;
+    *key = RawKeyOf(KeySource::kLocal, event);
     return true;
   }
   local_partial_since_ms_ = -1;
   return false;
 }
 
-bool DoorKit::TakeRemoteKey(RawKey* key) {
-  if (remote_in_.empty()) return false;
-  key->source = KeySource::kRemote;
-  key->extended = false;
-  key->code = static_cast<uint8_t>(remote_in_[0]);
-  // Many telnet clients send DEL for their Backspace key. The editor would
-  // type it into the bulletin as a character the caller never sees, so it
-  // is the Backspace it was meant to be.
-  if (key->code == 0x7F) key->code = 8;
-  remote_in_.erase(0, 1);
-  return true;
+bool DoorKit::TakeRemoteKey(bool at_timeout, RawKey* key) {
+  // The caller's terminal sends its keys as the local one does, so the same
+  // decoder reads them (DEL, the Backspace key of most clients, arrives as
+  // 8). What the local keyboard may mean by a lone ESC or by ESC and a cut
+  // sequence, a caller never does: those bytes are dropped, so no escape
+  // sequence a caller types reaches a bulletin and with it every other
+  // caller's screen.
+  while (!remote_in_.empty()) {
+    term::KeyEvent event;
+    size_t used = 0;
+    const auto* data = reinterpret_cast<const uint8_t*>(remote_in_.data());
+    const term::Match match = term::DecodeKey(data, remote_in_.size(), DoorCallerUtf8, &event, &used);
+    if (match == term::Match::kPartial) {
+      // Partial means every byte left is the start of one sequence.
+      if (at_timeout) {
+        remote_in_.clear();
+        break;
+      }
+      if (remote_partial_since_ms_ < 0) remote_partial_since_ms_ = platform_.GetClock().MonotonicMs();
+      return false;
+    }
+    remote_partial_since_ms_ = -1;
+    remote_in_.erase(0, std::clamp<size_t>(used, 1, remote_in_.size()));
+    if (match == term::Match::kNoMatch || event.kind == term::KeyKind::kMouse) continue;
+    if (event.kind == term::KeyKind::kChar && event.code == 0x1B) continue;
+    *key = RawKeyOf(KeySource::kRemote, event);
+    return true;
+  }
+  remote_partial_since_ms_ = -1;
+  return false;
 }
 
 void DoorKit::MinuteChanged() {
@@ -401,7 +497,7 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
   for (;;) {
     CheckSignals();
     RawKey key;
-    if (TakeLocalKey(false, &key) || TakeRemoteKey(&key)) return key;
+    if (TakeLocalKey(false, &key) || TakeRemoteKey(false, &key)) return key;
     // Neither a caller's line nor a keyboard: no key can ever come, which is
     // a lost caller, not five minutes of waiting for the inactivity limit.
     if ((!line_ || DoorLocalMode || line_dead_) && (!console_ || !console_keys_open_)) {
@@ -419,7 +515,17 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
       line_dead_ = true;
       DoorEnd(exit_code::kCarrierLost);
     }
-    if (TakeLocalKey(false, &key) || TakeRemoteKey(&key)) return key;
+    // An answer to the UTF-8 check after its wait (a slow line, a loaded
+    // machine) still decides what comes next; it is no key (on row 1 it
+    // would read as a function key).
+    if (late_cursor_report_) {
+      const int column = TakeCursorReport(&remote_in_);
+      if (column != 0) {
+        late_cursor_report_ = false;
+        DoorCallerUtf8 = column == 2;
+      }
+    }
+    if (TakeLocalKey(false, &key) || TakeRemoteKey(false, &key)) return key;
 
     const int64_t minute = clock.Minute();
     if (minute != last_minute_) {
@@ -427,18 +533,48 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
       MinuteChanged();
     }
     int timeout = kWaitSliceMs;
-    if (local_partial_since_ms_ >= 0) {
-      const int64_t waited = clock.MonotonicMs() - local_partial_since_ms_;
-      if (waited >= kEscTimeoutMs) {
-        if (TakeLocalKey(true, &key)) return key;
-        continue;
-      }
-      timeout = static_cast<int>(kEscTimeoutMs - waited);
+    const int64_t now = clock.MonotonicMs();
+    bool timed_out = false;
+    if (SequenceTimedOut(local_partial_since_ms_, kEscTimeoutMs, now, &timeout)) {
+      if (TakeLocalKey(true, &key)) return key;
+      timed_out = true;
     }
+    if (SequenceTimedOut(remote_partial_since_ms_, kLineSequenceTimeoutMs, now, &timeout)) {
+      if (TakeRemoteKey(true, &key)) return key;
+      timed_out = true;
+    }
+    if (timed_out) continue;
     DrawStatusBar(false);
     DoorFlush();
     platform_.Wait(DoorLocalMode ? nullptr : line_, console_keys_open_ ? console_ : nullptr, timeout);
   }
+}
+
+bool DoorKit::DoorProbeUtf8() {
+  if (DoorLocalMode || !line_ || line_dead_ || !DoorAnsi) return DoorCallerUtf8;
+  DoorFlush();
+  // The probe goes out as raw bytes: U+2500 in UTF-8 is three of them.
+  DoorCallerUtf8 = false;
+  SendCaller("\r\xE2\x94\x80\x1b[6n");
+  DoorFlush();
+  Clock& clock = platform_.GetClock();
+  const int64_t until = clock.MonotonicMs() + kProbeWaitMs;
+  int column = 0;
+  for (;;) {
+    CheckSignals();
+    if (!line_->Read(&remote_in_)) {
+      line_dead_ = true;
+      DoorEnd(exit_code::kCarrierLost);
+    }
+    column = TakeCursorReport(&remote_in_);
+    const int64_t now = clock.MonotonicMs();
+    if (column != 0 || now >= until) break;
+    platform_.Wait(line_, nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
+  }
+  DoorCallerUtf8 = column == 2;
+  late_cursor_report_ = column == 0;
+  SendCaller("\r\x1b[K");
+  return DoorCallerUtf8;
 }
 
 const DoorHotKey* DoorKit::FindHotKey(const DoorHotKeyTable& table, std::string_view key) const {

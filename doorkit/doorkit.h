@@ -26,6 +26,8 @@
 
 #include "common/fileio.h"
 #include "doorkit/platform.h"
+#include "term/cp437.h"
+#include "term/keys.h"
 
 namespace tkw::doorkit {
 
@@ -150,6 +152,11 @@ class DoorKit {
   bool DoorUseDoor32Sys = false; // the drop file is DOOR32.SYS (set like DoorUseDoorSys)
   char DoorNodeChar = '1';       // completes the DORINFO file name
   std::string DoorProgramTitle;  // string[20], shown in the status bar
+  // The caller's terminal speaks UTF-8: every PC character goes to the
+  // caller as its Unicode form, and the characters the caller types come
+  // in as their CP437 bytes (those CP437 lacks are dropped). Set from the
+  // command line or by DoorProbeUtf8; the local console keeps its locale.
+  bool DoorCallerUtf8 = false;
 
   // ---- Switches ----
   // Output is always buffered and flushed before every key wait, and the
@@ -196,8 +203,10 @@ class DoorKit {
   void DoorWriteLn(int bg, int fg, bool blink, std::string_view text);
   // CR LF to both sides; local rows 1-23 scroll, the status bar stays.
   void DoorNewLine();
-  // With the status bar on: 0x0C to the caller, local rows 1-23 blanked.
-  // Otherwise ESC "[2J" (0x0C for a caller without ANSI) to both sides.
+  // To an ANSI caller ESC "[2J" ESC "[H" (a form feed clears only ANSI-BBS
+  // terminals, and ESC "[2J" alone homes the cursor only there), to a
+  // caller without ANSI 0x0C. Locally: with the status bar on, rows 1-23
+  // blanked; otherwise ESC "[2J" ESC "[H".
   void DoorClearScreen();
   // ESC "[" row ";" column "H" to both sides, ANSI callers only; ignored
   // for a row above 25 or a column above 80.
@@ -212,10 +221,22 @@ class DoorKit {
   // is taken.
   void DoorPurgeInput();
 
+  // Asks an ANSI caller's terminal whether it shows UTF-8: one character
+  // from the start of the line, then a cursor position request; a UTF-8
+  // terminal has moved one column, a PC terminal three. Waits at most
+  // 500 ms for the answer, erases what it showed, and sets DoorCallerUtf8
+  // (false when no answer came; an answer that comes later still sets it
+  // for what is sent from then on). Nothing happens without a caller's
+  // line or ANSI. Keys typed meanwhile are kept.
+  bool DoorProbeUtf8();
+
   // Waits for one key from the local keyboard or the caller, runs the
   // hot-key tables, watches carrier (code 1), minutes left (code 2) and
-  // inactivity (code 3). An unclaimed extended local key is returned as its
-  // scan code with DoorExtendedKey set.
+  // inactivity (code 3). The caller's terminal escape sequences decode as
+  // the local keyboard's do, so a caller's cursor key is the same extended
+  // key; a caller's lone ESC, unknown or cut-off sequence is no key at
+  // all. The sysop table answers local keys only. An unclaimed extended key
+  // is returned as its scan code with DoorExtendedKey set.
   uint8_t DoorGetKey();
   // Line input ending at ENTER; echo 0 echoes the typed characters,
   // otherwise that character, in the colours the terminal shows. Backspace,
@@ -283,12 +304,14 @@ class DoorKit {
   void SendCaller(std::string_view bytes);
   void SendLocal(std::string_view bytes);
   void SendBoth(std::string_view bytes);
+  std::string CallerUtf8(std::string_view cp437);
   void CheckSignals();
   void CheckCarrierAndTime();
   void DrawStatusBar(bool force);
   void WriteText(int bg, int fg, bool blink, std::string_view text);
+  static RawKey RawKeyOf(KeySource source, const term::KeyEvent& event);
   bool TakeLocalKey(bool at_timeout, RawKey* key);
-  bool TakeRemoteKey(RawKey* key);
+  bool TakeRemoteKey(bool at_timeout, RawKey* key);
   RawKey WaitRawKey();
   void MinuteChanged();
   const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, std::string_view key) const;
@@ -308,6 +331,9 @@ class DoorKit {
   std::string remote_in_;
   std::string local_in_;
   int64_t local_partial_since_ms_ = -1;
+  int64_t remote_partial_since_ms_ = -1;
+  term::Cp437ToUtf8Stream caller_utf8_;  // the caller's output in UTF-8 mode
+  bool late_cursor_report_ = false;      // the UTF-8 check's answer may still come
   int pending_scan_ = -1;  // scan code to hand out after a 0 (sysop keys off)
 
   // Colours as their escape sequences: what DoorWrite/DoorWriteLn used

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
@@ -77,6 +78,54 @@ void BM_ReadLineEcho(benchmark::State& state) {
   state.counters["bytes_per_key"] = static_cast<double>(bytes) / static_cast<double>(keys);
 }
 BENCHMARK(BM_ReadLineEcho);
+
+// A key the caller types, taken by DoorGetKey and echoed with DoorWrite as
+// the editor does. In CP437 the echo is the key's byte; in UTF-8 mode the
+// character comes back in its UTF-8 form, never longer than it was typed.
+void BM_EchoTypedKey(benchmark::State& state) {
+  static const struct {
+    const char* label;
+    bool utf8;
+    const char* typed;
+  } kKeys[] = {{"cp437 ascii", false, "k"},
+               {"cp437 e acute", false, "\x82"},
+               {"utf8 ascii", true, "k"},
+               {"utf8 e acute", true, "\xC3\xA9"},
+               {"utf8 box drawing", true, "\xE2\x94\x80"}};
+  const auto& key = kKeys[state.range(0)];
+  state.SetLabel(key.label);
+  RemoteCaller caller;
+  caller.kit.DoorCallerUtf8 = key.utf8;
+  int64_t keys = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    caller.platform.line.Send(key.typed);
+    const uint8_t c = caller.kit.DoorGetKey();
+    caller.kit.DoorWrite(0, 11, false, std::string(1, static_cast<char>(c)));
+    ++keys;
+    bytes += caller.TakeSent();
+  }
+  state.counters["bytes_per_key"] = static_cast<double>(bytes) / static_cast<double>(keys);
+  state.counters["typed_bytes"] = static_cast<double>(std::string_view(key.typed).size());
+}
+BENCHMARK(BM_EchoTypedKey)->DenseRange(0, 4);
+
+// The UTF-8 check at the start: the fake clock's milliseconds it waits,
+// nothing when the terminal answers, the 500 ms limit when it does not.
+void BM_Utf8Check(benchmark::State& state) {
+  const bool answers = state.range(0) != 0;
+  state.SetLabel(answers ? "terminal answers" : "no answer");
+  int64_t waited = 0;
+  for (auto _ : state) {
+    RemoteCaller caller;
+    if (answers) caller.platform.line.cursor_report = "\x1b[5;2R";
+    const int64_t start = caller.platform.clock.now_ms();
+    benchmark::DoNotOptimize(caller.kit.DoorProbeUtf8());
+    waited = caller.platform.clock.now_ms() - start;
+  }
+  state.counters["waited_ms"] = static_cast<double>(waited);
+}
+BENCHMARK(BM_Utf8Check)->Arg(1)->Arg(0);
 
 }  // namespace
 }  // namespace tkw::doorkit

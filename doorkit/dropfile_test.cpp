@@ -207,6 +207,24 @@ TEST_F(ReadDropFile, DorinfoByNodeCharacterIgnoringCaseGivesARemoteStdioCaller) 
   EXPECT_EQ(DoorKitTestPeer::Console(kit), nullptr);
 }
 
+// Standard input and output were never the sysop's screen: the local-only
+// output made before the drop file said so (the status bar's blanking of
+// rows 1-23) reaches neither side, and only what the caller is sent does.
+TEST_F(ReadDropFile, StdioCallerGetsNoneOfTheLocalOnlyOutput) {
+  WriteBytes(dir / "DORINFO1.DEF", kDorinfoText);
+  kit.DoorStatusLineOn = true;
+  const int code = Run([&] {
+    kit.DoorClearScreen();
+    kit.DoorLocalClearEol();
+    kit.DoorReadDropFile('1', Dir());
+    kit.DoorWrite(0, 7, false, "hello");
+    kit.DoorFlush();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Console(), "");
+  EXPECT_EQ(Caller(), "\x1b[0;0;37;40mhello");
+}
+
 TEST_F(ReadDropFile, MissingFileIsCode5AndBadDirectoryCode6) {
   EXPECT_EQ(Run([&] { kit.DoorReadDropFile('1', Dir()); }), exit_code::kDropFileMissing);
 }

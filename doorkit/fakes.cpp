@@ -40,6 +40,7 @@ bool FakeLine::Write(std::string_view bytes) {
   if (!bytes.empty()) {
     sent += bytes;
     ++writes;
+    if (!cursor_report.empty() && bytes.find("\x1b[6n") != std::string_view::npos) Send(cursor_report);
   }
   return true;
 }

@@ -54,6 +54,10 @@ class FakeLine : public CallerLine {
   bool Due() const;
   int64_t NextAt() const;
 
+  // What the caller's terminal answers to a cursor position request
+  // (ESC [6n), sent back at once; empty: the terminal does not answer.
+  std::string cursor_report;
+
   std::string sent;      // every byte the caller received, in order
   int writes = 0;        // Write calls that sent something
   int purges = 0;

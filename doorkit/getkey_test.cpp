@@ -34,10 +34,99 @@ class GetKey : public KitTest {
   }
 };
 
-TEST_F(GetKey, CallerBytesComeAsTheyAreAndLocalKeysDecoded) {
-  platform.line.SendAt(At(100), "a\x1b[A");
-  platform.console.TypeAt(At(500), "b");
-  EXPECT_EQ(Keys(5), (std::vector<int>{'a', 27, '[', 'A', 'b'}));
+// One key as DoorGetKey handed it out with the sysop table on.
+struct GotKey {
+  int code;
+  bool extended;
+  bool operator==(const GotKey&) const = default;
+};
+void PrintTo(const GotKey& k, std::ostream* os) { *os << (k.extended ? "ext " : "") << k.code; }
+
+GotKey Ext(uint8_t scan_code) { return {scan_code, true}; }
+GotKey Chr(int code) { return {code, false}; }
+
+// What a caller's terminal sends, in packets some milliseconds apart.
+struct Packet {
+  int64_t at_ms;
+  std::string bytes;
+};
+struct CallerKeyCase {
+  const char* what;
+  std::vector<Packet> packets;
+  std::vector<GotKey> keys;
+  bool utf8 = false;
+};
+
+const std::vector<CallerKeyCase>& CallerKeyCases() {
+  static const std::vector<CallerKeyCase> cases = {
+      {"ANSI-BBS Up", {{0, "\x1b[A"}}, {Ext(scan::kUp)}},
+      {"ANSI-BBS Down", {{0, "\x1b[B"}}, {Ext(scan::kDown)}},
+      {"ANSI-BBS Right", {{0, "\x1b[C"}}, {Ext(scan::kRight)}},
+      {"ANSI-BBS Left", {{0, "\x1b[D"}}, {Ext(scan::kLeft)}},
+      {"ANSI-BBS Home", {{0, "\x1b[H"}}, {Ext(scan::kHome)}},
+      {"ANSI-BBS End", {{0, "\x1b[K"}}, {Ext(scan::kEnd)}},
+      {"ANSI-BBS PgUp", {{0, "\x1b[V"}}, {Ext(scan::kPgUp)}},
+      {"ANSI-BBS PgDn", {{0, "\x1b[U"}}, {Ext(scan::kPgDn)}},
+      {"ANSI-BBS Ins", {{0, "\x1b[@"}}, {Ext(scan::kIns)}},
+      {"xterm End", {{0, "\x1b[F"}}, {Ext(scan::kEnd)}},
+      {"xterm application Up", {{0, "\x1bOA"}}, {Ext(scan::kUp)}},
+      {"xterm application Home", {{0, "\x1bOH"}}, {Ext(scan::kHome)}},
+      {"xterm application End", {{0, "\x1bOF"}}, {Ext(scan::kEnd)}},
+      {"VT220 Home", {{0, "\x1b[1~"}}, {Ext(scan::kHome)}},
+      {"VT220 End", {{0, "\x1b[4~"}}, {Ext(scan::kEnd)}},
+      {"PuTTY Ins", {{0, "\x1b[2~"}}, {Ext(scan::kIns)}},
+      {"PuTTY Del", {{0, "\x1b[3~"}}, {Ext(scan::kDel)}},
+      {"PuTTY PgUp", {{0, "\x1b[5~"}}, {Ext(scan::kPgUp)}},
+      {"PuTTY PgDn", {{0, "\x1b[6~"}}, {Ext(scan::kPgDn)}},
+      {"Linux console Home", {{0, "\x1b[1~"}}, {Ext(scan::kHome)}},
+      {"keys with text around", {{0, "a\x1b[Db"}}, {Chr('a'), Ext(scan::kLeft), Chr('b')}},
+      {"sequence split over three packets", {{0, "\x1b"}, {120, "["}, {240, "A"}}, {Ext(scan::kUp)}},
+      {"lone ESC is no key", {{0, "\x1b"}}, {}},
+      {"ESC ESC is no key", {{0, "\x1b\x1b"}}, {}},
+      {"ESC, then [2J typed slowly, is text", {{0, "\x1b"}, {400, "[2J"}}, {Chr('['), Chr('2'), Chr('J')}},
+      {"an erase sequence typed at once is dropped", {{0, "\x1b[2J"}}, {}},
+      {"unknown sequence dropped whole", {{0, "\x1b[99~x"}}, {Chr('x')}},
+      {"truncated sequence dropped at its time-out", {{0, "\x1b[1;"}}, {}},
+      {"truncated SS3 dropped", {{0, "\x1bO"}}, {}},
+      {"cut off by a plain byte", {{0, "\x1b[1\rq"}}, {Chr(13), Chr('q')}},
+      {"mouse report dropped", {{0, "\x1b[<0;5;5M"}}, {}},
+      {"DEL is Backspace, NUL is nothing", {{0, std::string("\x7f\0\x08", 3)}}, {Chr(8), Chr(8)}},
+      {"CP437 caller's bytes as they are", {{0, "\x82\xC3\xA9"}}, {Chr(0x82), Chr(0xC3), Chr(0xA9)}},
+      {"UTF-8 caller's e acute is byte 130", {{0, "\xC3\xA9"}}, {Chr(130)}, true},
+      {"UTF-8 character split over packets", {{0, "\xE2\x94"}, {100, "\x80"}}, {Chr(0xC4)}, true},
+      {"UTF-8 character CP437 lacks is dropped", {{0, "\xE2\x82\xAC"}}, {}, true},
+      {"half a UTF-8 character dropped at the time-out", {{0, "\xC3"}}, {}, true},
+  };
+  return cases;
+}
+
+// Every form of the keys a caller's terminal sends arrives as the local
+// keyboard's key; what is no key never reaches the door as typed bytes.
+TEST_F(GetKey, CallerKeySequencesDecodeAsTheLocalKeyboardsDo) {
+  kit.DoorSysopKeysOn = true;
+  for (const CallerKeyCase& c : CallerKeyCases()) {
+    SCOPED_TRACE(c.what);
+    kit.DoorCallerUtf8 = c.utf8;
+    const int64_t base = platform.clock.now_ms() + 10;
+    for (const Packet& p : c.packets) platform.line.SendAt(base + p.at_ms, p.bytes);
+    // A marker key well after every time-out shows where the case ends.
+    platform.line.SendAt(base + 2000, "~");
+    std::vector<GotKey> got;
+    for (;;) {
+      const uint8_t code = kit.DoorGetKey();
+      if (code == '~' && !kit.DoorExtendedKey) break;
+      got.push_back({code, kit.DoorExtendedKey});
+      ASSERT_LT(got.size(), 10u);
+    }
+    EXPECT_EQ(got, c.keys);
+  }
+}
+
+// With the sysop table off a caller's extended key comes the PC way, as
+// the 0 and then its scan code, like a local one.
+TEST_F(GetKey, CallersCursorKeyWithSysopKeysOffIsZeroThenScanCode) {
+  platform.line.SendAt(At(100), "\x1b[B");
+  EXPECT_EQ(Keys(2), (std::vector<int>{0, scan::kDown}));
   EXPECT_FALSE(kit.DoorExtendedKey);
 }
 
@@ -77,11 +166,16 @@ TEST_F(GetKey, SysopKeysAnswerTheLocalKeyboardOnly) {
   int ticks = 0;
   kit.DoorSysopKeysOn = true;
   Slot(kit.DoorSysopKeys, 1, ExtendedKeyString(scan::kAltD), [&] { ++ticks; });
-  // The caller sending 0 and 32 gets those two bytes, not Alt-D.
-  platform.line.SendAt(At(100), std::string("\0\x20", 2));
+  // The caller's Alt-D (and the PC bytes 0 and 32 of it) is no sysop key.
+  platform.line.SendAt(At(100), "\x1b" "d");
+  platform.line.SendAt(At(200), std::string("\0\x20", 2));
   platform.console.TypeAt(At(300), kLocalAltD);
   platform.console.TypeAt(At(500), "z");
-  EXPECT_EQ(Keys(3), (std::vector<int>{0, 32, 'z'}));
+  EXPECT_EQ(kit.DoorGetKey(), scan::kAltD);
+  EXPECT_TRUE(kit.DoorExtendedKey);
+  EXPECT_EQ(kit.DoorGetKey(), 32);
+  EXPECT_FALSE(kit.DoorExtendedKey);
+  EXPECT_EQ(kit.DoorGetKey(), 'z');
   EXPECT_EQ(ticks, 1);
 }
 

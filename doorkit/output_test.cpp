@@ -102,7 +102,8 @@ TEST_F(Output, LocalModeSendsNothingToTheCaller) {
 TEST_F(Output, ClearScreenWithAndWithoutTheStatusBar) {
   kit.DoorClearScreen();
   kit.DoorFlush();
-  EXPECT_EQ(Caller(), "\x1b[2J");
+  // Cleared and homed on ANSI-BBS and xterm-type terminals alike.
+  EXPECT_EQ(Caller(), "\x1b[2J\x1b[H");
   EXPECT_EQ(Console(), "\x1b[2J\x1b[H");
   ClearOutput();
   kit.DoorAnsi = 0;
@@ -114,12 +115,89 @@ TEST_F(Output, ClearScreenWithAndWithoutTheStatusBar) {
   kit.DoorStatusLineOn = true;
   kit.DoorClearScreen();
   kit.DoorFlush();
-  EXPECT_EQ(Caller(), "\x0c");
+  EXPECT_EQ(Caller(), "\x1b[2J\x1b[H");
   // Rows 1-23 blanked one by one; rows 24 and 25 are not touched.
   EXPECT_NE(Console().find("\x1b[1;1H\x1b[2K"), std::string::npos);
   EXPECT_NE(Console().find("\x1b[23;1H\x1b[2K"), std::string::npos);
   EXPECT_EQ(Console().find("\x1b[24;1H"), std::string::npos);
   EXPECT_EQ(Console().find("\x1b[2J"), std::string::npos);
+}
+
+// A UTF-8 caller gets every PC character as its Unicode form, split
+// escape sequences and terminal controls as they are; the console keeps
+// its CP437 copy.
+TEST_F(Output, Utf8CallerGetsUnicodeAndTheConsoleCp437) {
+  kit.DoorCallerUtf8 = true;
+  kit.DoorWrite(0, 7, false, "\xC9\xCD\xBB \x82");
+  kit.DoorSendChar(0x1b);
+  kit.DoorFlush();
+  kit.DoorSendChar('[');  // a sequence split between two flushes
+  kit.DoorSendChar('1');
+  kit.DoorSendChar('m');
+  kit.DoorSendChar(0x0c);  // the clear of a caller without ANSI stays a command
+  kit.DoorSendChar(0xDB);
+  kit.DoorFlush();
+  EXPECT_EQ(Caller(), "\x1b[0;0;37;40m\u2554\u2550\u2557 \u00e9\x1b[1m\x0c\u2588");
+  EXPECT_EQ(Console(), "\x1b[0;0;37;40m\xC9\xCD\xBB \x82");
+}
+
+// The UTF-8 check: what the terminal answers decides; no answer within
+// 500 ms is CP437; the screen is left as it was and typing survives.
+TEST_F(Output, Utf8CheckGoesByTheCursorsColumn) {
+  const struct {
+    const char* what;
+    std::string answer;
+    bool utf8;
+    std::string typed_after;
+  } cases[] = {
+      {"UTF-8 terminal", "\x1b[12;2R", true, ""},
+      {"PC terminal", "\x1b[12;4R", false, ""},
+      {"no answer", "", false, ""},
+      {"keys typed around the answer stay", "ab\x1b[3;2Rc", true, "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearOutput();
+    kit.DoorCallerUtf8 = !c.utf8;
+    platform.line.cursor_report = c.answer;
+    const int64_t start = platform.clock.now_ms();
+    EXPECT_EQ(kit.DoorProbeUtf8(), c.utf8);
+    EXPECT_EQ(kit.DoorCallerUtf8, c.utf8);
+    EXPECT_LE(platform.clock.now_ms() - start, 500);
+    if (!c.answer.empty()) {
+      EXPECT_EQ(platform.clock.now_ms(), start) << "an answer ends the wait at once";
+    }
+    kit.DoorFlush();
+    EXPECT_EQ(Caller(), "\r\xE2\x94\x80\x1b[6n\r\x1b[K");
+    EXPECT_EQ(Console(), "");
+    for (char typed : c.typed_after) EXPECT_EQ(kit.DoorGetKey(), static_cast<uint8_t>(typed));
+  }
+}
+
+// An answer after the wait is over decides from then on, and is no key.
+TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKeyAndStillCounts) {
+  EXPECT_FALSE(kit.DoorProbeUtf8());
+  platform.line.SendAt(platform.clock.now_ms() + 100, "\x1b[1;2R");
+  platform.line.SendAt(platform.clock.now_ms() + 200, "x");
+  EXPECT_EQ(kit.DoorGetKey(), 'x');
+  EXPECT_FALSE(kit.DoorExtendedKey);
+  EXPECT_TRUE(kit.DoorCallerUtf8);
+  // Only the first report is the answer; later ones are no keys as ever.
+  platform.line.Send("\x1b[7;4Ry");
+  EXPECT_EQ(kit.DoorGetKey(), 'y');
+  EXPECT_TRUE(kit.DoorCallerUtf8);
+}
+
+TEST_F(Output, Utf8CheckNeedsAnAnsiCallerOnALine) {
+  for (bool local : {true, false}) {
+    ClearOutput();
+    kit.DoorLocalMode = local;
+    kit.DoorAnsi = local ? 1 : 0;
+    platform.line.cursor_report = "\x1b[1;2R";
+    EXPECT_FALSE(kit.DoorProbeUtf8());
+    kit.DoorFlush();
+    EXPECT_EQ(Caller(), "");
+  }
 }
 
 TEST_F(Output, GotoXYLimits) {

@@ -10,7 +10,8 @@
 
 namespace tkw::doorkit {
 
-// The byte stream to the caller. Bytes go out unchanged (CP437).
+// The byte stream to the caller. Bytes go out as the kit gives them: CP437,
+// or already UTF-8 for a caller whose terminal speaks it.
 class CallerLine {
  public:
   virtual ~CallerLine() = default;
@@ -64,7 +65,8 @@ class DoorPlatform {
   // console; null when there is none.
   virtual LocalConsole* TerminalConsole() = 0;
   // Standard input and output as the caller's line, for a caller connected
-  // through the BBS. The terminal is then no longer the local console.
+  // through the BBS, with telnet commands dropped (a raw TCP connection
+  // brings the client's). The terminal is then no longer the local console.
   virtual CallerLine* StdioLine() = 0;
   // An inherited socket descriptor (DOOR32.SYS) as the caller's line with
   // telnet commands dropped; null when the handle is no open socket.

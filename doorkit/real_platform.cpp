@@ -173,22 +173,35 @@ class TerminalConsoleImpl : public LocalConsole {
   term::Utf8ToCp437Stream from_utf8_;
 };
 
-// Standard input and output as the caller's line.
+// Standard input and output as the caller's line. Behind a raw TCP
+// connection (inetd, socat) the caller's client speaks telnet here as on a
+// DOOR32.SYS socket, so its commands are dropped the same way; output is
+// escaped for telnet only when standard output is itself a socket (a
+// telnet server in between does that itself).
 class StdioLineImpl : public CallerLine {
  public:
-  explicit StdioLineImpl(term::RawMode& raw) : raw_(raw) {}
+  explicit StdioLineImpl(term::RawMode& raw) : raw_(raw) {
+    struct stat st;
+    escape_output_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
+  }
   bool Read(std::string* bytes) override {
-    if (carrier_) carrier_ = ReadAvailable(STDIN_FILENO, false, bytes);
+    if (!carrier_) return false;
+    std::string raw;
+    carrier_ = ReadAvailable(STDIN_FILENO, false, &raw);
+    filter_.Filter(raw, bytes);
     return carrier_;
   }
   bool Write(std::string_view bytes) override {
-    if (carrier_) carrier_ = WriteAll(STDOUT_FILENO, false, bytes);
+    if (carrier_) {
+      carrier_ = escape_output_ ? WriteAll(STDOUT_FILENO, false, TelnetEscapeOutput(bytes))
+                                : WriteAll(STDOUT_FILENO, false, bytes);
+    }
     return carrier_;
   }
   void Purge() override {
     if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
     std::string dropped;
-    if (carrier_) carrier_ = ReadAvailable(STDIN_FILENO, false, &dropped);
+    Read(&dropped);
   }
   int PollFd() const override { return STDIN_FILENO; }
   void Restore() override { raw_.Restore(); }
@@ -196,6 +209,8 @@ class StdioLineImpl : public CallerLine {
  private:
   term::RawMode& raw_;
   bool carrier_ = true;
+  bool escape_output_ = false;
+  TelnetInputFilter filter_;
 };
 
 // An inherited telnet socket (DOOR32.SYS).

@@ -11,6 +11,8 @@
 //                 ;m modifiers (ESC [1;5D is Ctrl-Left), rxvt's ^ $ @ finals,
 //                 Shift-Tab Z, Linux console F1-F5 ESC [[A..E, mouse reports
 //                 (SGR ESC [<b;x;yM/m and the old ESC [M b x y).
+//                 ANSI-BBS terminals' End K, PgUp V, PgDn U and Ins @
+//                 (ESC [K, never an erase here: this is input).
 //   SS3 (ESC O) : application cursor keys, F1-F4 (OP..OS), rxvt's Ctrl
 //                 cursor keys Oa-Od, and the application keypad.
 //   ESC letter  : Alt plus the letter.
@@ -321,6 +323,12 @@ Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
       return Key(Base::kF1, csi.final - 'P', modifier, n, key, used);
     case 'Z':
       return Extended(scan::kShiftTab, n, key, used);
+    case 'K':
+      return csi.count == 0 ? Key(Base::kEnd, 0, 0, n, key, used) : Drop(n, used);
+    case 'V':
+      return csi.count == 0 ? Key(Base::kPgUp, 0, 0, n, key, used) : Drop(n, used);
+    case 'U':
+      return csi.count == 0 ? Key(Base::kPgDn, 0, 0, n, key, used) : Drop(n, used);
     case '~':
       return TildeKey(csi.Param(0, 0), ModifierBits(csi.Param(1, 1)), n, key, used);
     case '^':
@@ -328,6 +336,7 @@ Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
     case '$':
       return TildeKey(csi.Param(0, 0), kModShift, n, key, used);
     case '@':
+      if (csi.count == 0) return Key(Base::kIns, 0, 0, n, key, used);
       return TildeKey(csi.Param(0, 0), kModCtrl | kModShift, n, key, used);
     default:
       return Drop(n, used);

@@ -73,6 +73,16 @@ const std::vector<Case>& RealSequences() {
       Ext("linux", "\x1b[[A", scan::kF1), Ext("linux", "\x1b[[B", 60), Ext("linux", "\x1b[[C", 61),
       Ext("linux", "\x1b[[D", 62), Ext("linux", "\x1b[[E", 63), Ext("linux", "\x1b[17~", 64),
       Ext("linux", "\x1b[1~", scan::kHome), Ext("linux", "\x1b[4~", scan::kEnd),
+      // ANSI-BBS terminals
+      Ext("ansi-bbs", "\x1b[A", scan::kUp), Ext("ansi-bbs", "\x1b[D", scan::kLeft),
+      Ext("ansi-bbs", "\x1b[H", scan::kHome), Ext("ansi-bbs", "\x1b[K", scan::kEnd),
+      Ext("ansi-bbs", "\x1b[V", scan::kPgUp), Ext("ansi-bbs", "\x1b[U", scan::kPgDn),
+      Ext("ansi-bbs", "\x1b[@", scan::kIns),
+      // PuTTY
+      Ext("putty", "\x1b[1~", scan::kHome), Ext("putty", "\x1b[4~", scan::kEnd),
+      Ext("putty", "\x1b[2~", scan::kIns), Ext("putty", "\x1b[3~", scan::kDel),
+      Ext("putty", "\x1b[5~", scan::kPgUp), Ext("putty", "\x1b[6~", scan::kPgDn),
+      Ext("putty app", "\x1bOA", scan::kUp), Ext("putty", "\x1b[11~", scan::kF1),
       // screen and tmux
       Ext("screen", "\x1b[1~", scan::kHome), Ext("screen", "\x1b[4~", scan::kEnd),
       Ext("screen", "\x1bOD", scan::kLeft), Ext("tmux", "\x1b[1;5D", scan::kCtrlLeft),
@@ -133,7 +143,7 @@ TEST(DecodeKeyTest, UnknownSequencesAreDroppedWhole) {
       "\x1b[99~",       "\x1b[200~",    "\x1b[201~",   "\x1b[I",          "\x1b[O",
       "\x1b[E",         "\x1b[G",       "\x1b[24;80R", "\x1b[?1;2c",      "\x1b[>0;95;0c",
       "\x1b[1:5D",      "\x1b[27;5;9~", "\x1bOz",      "\x1b[1;2;3;4;5;6;7;8;9;10A", "\x1b[ q",
-      "\x1b[<66;1;1M",  "\x1b[<0;1M",   "\x1b[<0;0;5M",
+      "\x1b[<66;1;1M",  "\x1b[<0;1M",   "\x1b[<0;0;5M", "\x1b[2K",      "\x1b[1V",
   };
   for (const std::string& s : unknown) {
     SCOPED_TRACE(testing::PrintToString(s));

@@ -147,7 +147,7 @@ void VirtualScreen::Feed(std::string_view bytes) {
     const size_t end = ff == std::string_view::npos ? bytes.size() : ff;
     impl_->to_utf8.Convert(bytes.substr(start, end - start), &converted);
     if (ff == std::string_view::npos) break;
-    if (impl_->to_utf8.InSequence()) {
+    if (impl_->to_utf8.InSequence() || impl_->emulation == Emulation::kCp437Xterm) {
       converted.push_back('\x0c');
     } else {
       converted += "\x1b[2J\x1b[H";

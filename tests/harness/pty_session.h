@@ -41,6 +41,8 @@ enum class Emulation : uint8_t {
   kCp437,  // a PC terminal: every byte is a CP437 glyph, 0x0C clears the
            // screen (what a BBS caller's terminal does; also how a test
            // reads a console in the C locale)
+  kCp437Xterm,  // CP437 glyphs on an xterm-type terminal (PuTTY or xterm with
+                // a PC character set): 0x0C only moves down a line
 };
 
 // One character cell. Colours are PC colour numbers (0 black, 1 blue, 2

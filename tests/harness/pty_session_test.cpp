@@ -273,5 +273,22 @@ TEST(VirtualScreenTest, FedDirectly) {
   EXPECT_NE(screen.Dump().find(" 2|  A─"), std::string::npos);
 }
 
+// A form feed clears a PC terminal; on an xterm-type one, CP437 glyphs or
+// UTF-8, it only moves down a line and the old text stays.
+TEST(VirtualScreenTest, FormFeedClearsOnlyAPcTerminal) {
+  const struct {
+    Emulation emulation;
+    bool clears;
+  } cases[] = {{Emulation::kCp437, true}, {Emulation::kCp437Xterm, false}, {Emulation::kUtf8, false}};
+  for (const auto& c : cases) {
+    VirtualScreen screen(80, 25, c.emulation);
+    screen.Feed("old\r\n\x0cnew");
+    EXPECT_EQ(screen.Row(1), c.clears ? "new" : "old");
+  }
+  VirtualScreen xterm(80, 25, Emulation::kCp437Xterm);
+  xterm.Feed("\xc4");
+  EXPECT_EQ(xterm.Row(1), "─");
+}
+
 }  // namespace
 }  // namespace tkw::ptytest

@@ -1,0 +1,270 @@
+// build/tkwdoor with a caller on today's terminals: an xterm-type terminal
+// that a form feed does not clear, in CP437 or in UTF-8, reached through a
+// telnet server (the door's standard input and output are the pseudo-
+// terminal) or through a raw TCP connection that speaks telnet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "common/fileio.h"
+#include "common/records.h"
+#include "tests/harness/pty_session.h"
+
+namespace tkw::ptytest {
+namespace {
+
+constexpr char kQuestion[] = "Create a new bulletin [N] or edit a previous one [P]?";
+constexpr char kBanner[] = "Press a key to continue";
+constexpr char kTo[] = "To who(m) the bulletin is addressed [Default=Everyone]";
+constexpr char kSubject[] = "What is the subject of your bulletin?";
+constexpr char kExpiry[] = "Enter expiration date (Range:";
+
+// The header, and on row 6 a line of PC line drawing.
+constexpr char kTemplate[] =
+    "\x1b[0;1;37;44m  From:                                            Created:\r\n"
+    "    To:                                            Expires:\r\n"
+    "\r\n"
+    " Subject:                                          Number:\r\n"
+    "\r\n"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n";
+
+std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
+
+class Board {
+ public:
+  Board() {
+    SetConfigDefaults(&cfg);
+    cfg.SysopName = "Sam Sysop";
+    cfg.DropFilePath = dir.File("DORINFO1.DEF");
+    cfg.AnsiInputFile = dir.File("EXHEADER.ANS");
+    cfg.AnsiOutputFile = dir.File("WELCOME1.ANS");
+    cfg.AsciiOutputFile = dir.File("WELCOME1.ASC");
+    cfg.GenerateOnExit = true;
+    EXPECT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
+    dir.Write("EXHEADER.ANS", kTemplate);
+    // A caller on COM1: the door talks to standard input and output.
+    dir.Write("DORINFO1.DEF",
+              "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n"
+              "50\r\n45\r\n");
+  }
+
+  // The caller's terminal is the door's own pseudo-terminal, as a telnet
+  // server gives it; or a line of the test's (a raw TCP connection).
+  std::unique_ptr<PtySession> Start(Emulation emulation, std::vector<std::string> params = {},
+                                    CallerLine* line = nullptr) const {
+    PtyOptions o;
+    o.argv = {Door(), dir.File("CONFIG.TKW")};
+    o.argv.insert(o.argv.end(), params.begin(), params.end());
+    o.cwd = dir.path();
+    o.lang = "C";
+    o.emulation_from_lang = false;
+    o.emulation = emulation;
+    o.caller = line;
+    std::string error;
+    auto s = PtySession::Start(o, &error);
+    EXPECT_TRUE(s) << error;
+    return s;
+  }
+
+  BulletinRecord OnlyRecord() const {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(dir.File("BULLETIN.TKW"), &bytes).ok());
+    BulletinRecord r;
+    EXPECT_EQ(bytes.size(), 2 * layout::kBulletinRecordSize);
+    if (bytes.size() < 2 * layout::kBulletinRecordSize) return r;
+    RecordBytes rec{};
+    std::copy_n(bytes.begin() + layout::kBulletinRecordSize, rec.size(), reinterpret_cast<char*>(rec.data()));
+    DecodeBulletinRecord(rec, &r);
+    return r;
+  }
+
+  TempDir dir;
+  ConfigRecord cfg;
+};
+
+// True when every row outside `rows` is blank: nothing of an earlier screen
+// was left behind.
+bool OnlyRows(const VirtualScreen& s, std::initializer_list<int> rows) {
+  for (int r = 1; r <= s.rows(); ++r) {
+    if (std::find(rows.begin(), rows.end(), r) == rows.end() && !s.Row(r).empty()) return false;
+  }
+  return true;
+}
+
+// Sends one key and waits until the door has answered it (an echo, a
+// cursor move).
+void Key(ScreenWatcher& w, std::string_view key) {
+  const size_t from = w.OutputSize();
+  ASSERT_TRUE(w.Send(key));
+  const bool echoed = key.size() == 1 && key[0] >= 32 && key[0] < 127;
+  ASSERT_TRUE(w.WaitForOutput(echoed ? key : std::string_view("\x1b["), kDefaultTimeout, from)) << w.Dump();
+}
+
+void TypeSlowly(ScreenWatcher& w, std::string_view text) {
+  for (char c : text) ASSERT_NO_FATAL_FAILURE(Key(w, std::string_view(&c, 1)));
+}
+
+// From the question to the editor, checking at every step that the screen
+// holds what this step shows and nothing of the one before.
+void ReachTheEditor(ScreenWatcher& w) {
+  ASSERT_TRUE(w.WaitForRowText(1, kQuestion)) << w.Dump();
+  EXPECT_TRUE(w.WaitFor([](const VirtualScreen& s) { return OnlyRows(s, {1}); })) << w.Dump();
+  ASSERT_TRUE(w.Send("N"));
+  ASSERT_TRUE(w.WaitForRowText(23, kBanner)) << w.Dump();
+  EXPECT_TRUE(w.WaitFor([](const VirtualScreen& s) { return OnlyRows(s, {1, 2, 4, 6, 23}); })) << w.Dump();
+  EXPECT_EQ(w.ScreenRow(1).rfind("  From:", 0), 0u) << w.Dump();
+  ASSERT_TRUE(w.Send(" "));
+  ASSERT_TRUE(w.WaitForText(kTo)) << w.Dump();
+  EXPECT_TRUE(w.WaitForTextGone(kBanner)) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText(kSubject)) << w.Dump();
+  ASSERT_TRUE(w.Send("Cursor keys\r"));
+  ASSERT_TRUE(w.WaitForText(kExpiry)) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
+  EXPECT_EQ(w.ScreenText().find(kQuestion), std::string::npos) << w.Dump();
+  EXPECT_EQ(w.ScreenRow(1).rfind("  From:", 0), 0u) << w.Dump();
+}
+
+// Bytes below 32 in a display file are the generator's own: escape
+// sequences (ESC [ parameters letter), line ends and the BBS's wait and
+// pre-text codes of the configuration. Nothing a caller typed.
+void ExpectOnlyGeneratorControls(const std::string& bytes, const ConfigRecord& cfg) {
+  const std::string own = cfg.BbsWaitChars + cfg.PreTextChars + "\r\n";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b == 0x1b) {
+      ASSERT_LT(i + 1, bytes.size());
+      ASSERT_EQ(bytes[i + 1], '[') << "at " << i;
+      size_t j = i + 2;
+      while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+      ASSERT_LT(j, bytes.size());
+      ASSERT_TRUE(bytes[j] == 'm' || bytes[j] == 'H' || bytes[j] == 'J' || bytes[j] == 'K') << "at " << i;
+      i = j;
+    } else if (b < 32) {
+      EXPECT_NE(own.find(static_cast<char>(b)), std::string::npos) << "byte " << int(b) << " at " << i;
+    }
+  }
+}
+
+TEST(CallerTerminals, XtermTypeCallerSeesCleanScreensAndEditsWithCursorKeys) {
+  Board b;
+  auto door = b.Start(Emulation::kCp437Xterm);
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(ReachTheEditor(*door));
+  EXPECT_EQ(door->ScreenRow(6), "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500") << door->Dump();
+  // The caller's first bytes are the door's colours and the UTF-8 check:
+  // nothing meant for a sysop's screen (no blanking of its rows).
+  EXPECT_EQ(door->Output().rfind("\x1b[0;0;36;40m\r\xE2\x94\x80\x1b[6n", 0), 0u)
+      << testing::PrintToString(door->Output().substr(0, 40));
+  EXPECT_EQ(door->Output().find("\x1b[2K"), std::string::npos);
+
+  // A typing error, found with VT220 Home and the Right key in both its
+  // forms, typed over; End as ANSI-BBS, VT220 and xterm send it; the
+  // application-mode Up, and Down.
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "Hellp world"));
+  ASSERT_NO_FATAL_FAILURE(Key(*door, "\x1b[1~"));
+  for (const char* right : {"\x1b[C", "\x1bOC", "\x1b[C", "\x1bOC"}) ASSERT_NO_FATAL_FAILURE(Key(*door, right));
+  ASSERT_NO_FATAL_FAILURE(Key(*door, "o"));
+  for (const char* end : {"\x1b[K", "\x1b[4~", "\x1b[F"}) {
+    ASSERT_NO_FATAL_FAILURE(Key(*door, key::kHome));
+    ASSERT_TRUE(door->WaitForCursor({7, 1})) << door->Dump();
+    ASSERT_NO_FATAL_FAILURE(Key(*door, end));
+    EXPECT_TRUE(door->WaitFor([](const VirtualScreen& s) { return s.Cursor().row == 7 && s.Cursor().col > 60; }))
+        << testing::PrintToString(end) << door->Dump();
+  }
+  ASSERT_NO_FATAL_FAILURE(Key(*door, key::kDown));
+  ASSERT_NO_FATAL_FAILURE(Key(*door, key::kHome));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "secxnd"));
+  ASSERT_NO_FATAL_FAILURE(Key(*door, "\x1bOA"));
+  ASSERT_NO_FATAL_FAILURE(Key(*door, key::kDown));
+  ASSERT_TRUE(door->WaitForCursor({8, 7})) << door->Dump();
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Key(*door, key::kLeft));
+  ASSERT_NO_FATAL_FAILURE(Key(*door, "o"));
+  // A lone Esc, then text: the Esc is no character.
+  ASSERT_TRUE(door->Send(key::kEsc));
+  ASSERT_NO_FATAL_FAILURE(Key(*door, key::kDown));
+  ASSERT_NO_FATAL_FAILURE(Key(*door, key::kHome));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "[2J"));
+  EXPECT_TRUE(door->WaitForTextAt(7, 1, "Hello world ")) << door->Dump();
+  EXPECT_TRUE(door->WaitForTextAt(8, 1, "second ")) << door->Dump();
+  EXPECT_TRUE(door->WaitForTextAt(9, 1, "[2J ")) << door->Dump();
+  ASSERT_TRUE(door->Send("\x1a"));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 200) << result << door->Dump();
+
+  const BulletinRecord r = b.OnlyRecord();
+  EXPECT_EQ(r.TextGrid.Row(7), "Hello world" + std::string(68, ' '));
+  EXPECT_EQ(r.TextGrid.Row(8), "second" + std::string(73, ' '));
+  EXPECT_EQ(r.TextGrid.Row(9), "[2J" + std::string(76, ' '));
+  ExpectOnlyGeneratorControls(b.dir.Read("WELCOME1.ANS"), b.cfg);
+  ExpectOnlyGeneratorControls(b.dir.Read("WELCOME1.ASC"), b.cfg);
+}
+
+TEST(CallerTerminals, Utf8CallerIsFoundAtTheStartAndSeesTheLineDrawing) {
+  Board b;
+  auto door = b.Start(Emulation::kUtf8);
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(ReachTheEditor(*door));
+  EXPECT_EQ(door->ScreenRow(6), "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500") << door->Dump();
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "Caf"));
+  ASSERT_TRUE(door->Send("\xC3\xA9"));
+  ASSERT_TRUE(door->WaitForTextAt(7, 1, "Caf\u00e9")) << door->Dump();
+  ASSERT_TRUE(door->Send("\x1a"));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 200) << result << door->Dump();
+  EXPECT_EQ(b.OnlyRecord().TextGrid.Row(7).substr(0, 5), "Caf\x82 ");
+}
+
+// /U: no question to the terminal, UTF-8 from the first byte; /C: CP437.
+TEST(CallerTerminals, SwitchesChooseTheCharacterSetWithoutAsking) {
+  const struct {
+    const char* what;
+    const char* param;
+    Emulation emulation;
+  } cases[] = {{"/U", "/U", Emulation::kUtf8}, {"-c", "-c", Emulation::kCp437Xterm}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    auto door = b.Start(c.emulation, {c.param});
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+    ASSERT_TRUE(door->Send("N"));
+    ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+    EXPECT_EQ(door->ScreenRow(6), "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500") << door->Dump();
+    EXPECT_NE(door->ScreenRow(23).find("\u25A0"), std::string::npos) << door->Dump();
+    EXPECT_EQ(door->Output().find("\x1b[6n"), std::string::npos);
+    door->Kill(SIGTERM);
+    EXPECT_EQ(door->WaitForExit().code, 1);
+  }
+}
+
+// The client behind a raw TCP connection opens with its telnet
+// negotiation, as the Debian telnet client does; none of it is a key.
+TEST(CallerTerminals, RawSocketCallersTelnetNegotiationIsNoKey) {
+  Board b;
+  auto line = CallerLine::SocketPair(Emulation::kCp437Xterm);
+  auto door = b.Start(Emulation::kUtf8, {}, line.get());
+  ASSERT_TRUE(door);
+  using namespace std::string_literals;
+  const std::string negotiation =
+      "\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f\xff\xfb\x20\xff\xfb\x21\xff\xfb\x22\xff\xfb\x27\xff\xfd\x05"
+      "\xff\xfb\x23"
+      "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"s;
+  ASSERT_EQ(negotiation.size(), 27u + 9u);
+  ASSERT_TRUE(line->Send(negotiation));
+  ASSERT_TRUE(line->WaitForRowText(1, kQuestion)) << line->Dump();
+  // The question is still open: P asks for the caller's own bulletins, of
+  // which there are none.
+  ASSERT_TRUE(line->Send("P"));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 18) << result << line->Dump();
+}
+
+}  // namespace
+}  // namespace tkw::ptytest
