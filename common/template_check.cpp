@@ -1,11 +1,10 @@
 #include "common/template_check.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 
 #include "common/fileio.h"
+#include "common/filesystem.h"
 
 namespace tkw {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEsc = 0x1B;
 constexpr int kLastBulletinRow = 22;
-constexpr off_t kLargestTemplate = 16 * 1024 * 1024;
+constexpr std::uint64_t kLargestTemplate = 16 * 1024 * 1024;
 
 // Follows the cursor through the template the way an ANSI terminal would, far
 // enough to tell the lowest row that gets drawn on. Rows are not capped at 25:
@@ -150,9 +149,9 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
 std::vector<TemplateFinding> CheckTemplateFile(const std::string& dos_path) {
   // Only a regular file of a sane size is read: a device such as /dev/zero
   // named as the template would never end, and a huge file is no drawing.
-  struct stat info {};
-  if (::stat(ResolvePath(dos_path).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size > kLargestTemplate) {
+  FileInfo info;
+  if (!RealFileSystem().Stat(dos_path, &info).ok() || info.kind != FileKind::kRegular ||
+      info.size > kLargestTemplate) {
     return {};
   }
   std::string bytes;

@@ -1,8 +1,6 @@
 #include "door/editor.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "door/door.h"
@@ -238,9 +236,9 @@ void DoAbortEdit(EditSession& s) {
 
 Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<std::string>* lines) {
   lines->clear();
-  const std::string native = ResolvePath(dos_path);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(native.c_str(), "rb"), &std::fclose);
-  if (!f) return Status::FromErrno(errno, dos_path);
+  std::unique_ptr<File> f;
+  Status opened = RealFileSystem().Open(dos_path, OpenMode::kRead, &f);
+  if (!opened.ok()) return opened;
   // Only the first 79 bytes of a line count; one more is kept so that a CR
   // ending a line of exactly 79 can be told from text.
   const std::size_t keep = static_cast<std::size_t>(kGridCols) + 1;
@@ -253,16 +251,30 @@ Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<
     line.clear();
     open_line = false;
   };
-  int ch = 0;
-  while (static_cast<int>(lines->size()) < max_lines && (ch = std::fgetc(f.get())) != EOF && ch != 0x1A) {
-    if (ch == '\n') {
-      finish();
-    } else {
-      open_line = true;
-      if (line.size() < keep) line.push_back(static_cast<char>(ch));
+  // Read in blocks, and no further than the lines that are wanted: a huge
+  // file costs no more than its first lines.
+  char block[4096];
+  bool ended = false;  // a Ctrl-Z ends a DOS text file
+  while (!ended && static_cast<int>(lines->size()) < max_lines) {
+    std::size_t got = 0;
+    if (!f->Read(block, sizeof block, &got).ok()) {
+      return Status::Error(dos_error::kDiskReadError, dos_path, "read failed");
+    }
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got && static_cast<int>(lines->size()) < max_lines; ++i) {
+      const char ch = block[i];
+      if (ch == 0x1A) {
+        ended = true;
+        break;
+      }
+      if (ch == '\n') {
+        finish();
+      } else {
+        open_line = true;
+        if (line.size() < keep) line.push_back(ch);
+      }
     }
   }
-  if (std::ferror(f.get())) return Status::Error(dos_error::kDiskReadError, dos_path, "read failed");
   if (open_line && static_cast<int>(lines->size()) < max_lines) finish();
   return Status::Ok();
 }

@@ -1,6 +1,6 @@
 // The preview: the header template as the terminal draws it, with sample
 // values at the configured places in the configured colours.
-#include <sys/stat.h>
+#include <cerrno>
 
 #include <array>
 #include <memory>
@@ -41,10 +41,11 @@ void HeaderMessage(SetupState& st, const std::string& text) {
 // name would never end or never start (a pipe blocks the open itself).
 Status OpenTemplate(SetupState& st, const std::string& name, std::unique_ptr<File>* file) {
   FileSystem& fs = st.Platform.Files != nullptr ? *st.Platform.Files : RealFileSystem();
-  struct stat info {};
-  const std::string native = fs.Resolve(name);
-  if (::stat(native.c_str(), &info) != 0) return Status::FromErrno(errno, name);
-  if (!S_ISREG(info.st_mode)) return Status::Error(dos_error::kAccessDenied, name, "not a regular file");
+  FileInfo info;
+  Status s = fs.Stat(name, &info);
+  if (!s.ok()) return s;
+  if (info.kind == FileKind::kMissing) return Status::FromErrno(ENOENT, name);
+  if (info.kind != FileKind::kRegular) return Status::Error(dos_error::kAccessDenied, name, "not a regular file");
   return fs.Open(name, OpenMode::kRead, file);
 }
 
