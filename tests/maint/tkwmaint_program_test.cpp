@@ -3,8 +3,10 @@
 // its board in a fresh temporary directory and checks the exit code, the
 // console lines and the files byte for byte.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -329,6 +331,31 @@ TEST(TkwmaintProgram, FailedFileOperationEndsWithItsErrorNumberAndOneLine) {
     EXPECT_TRUE(tail.ends_with("\n"));
     EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), data);
   }
+}
+
+// The nightly event runs as root, the door as the BBS's user: the run keeps
+// the owner, group and rights of the data file it replaces, or every later
+// door would be refused the file.
+TEST(TkwmaintProgram, ARunAsRootKeepsOwnerGroupAndRightsOfTheDataFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  const struct group* nogroup = ::getgrnam("nogroup");
+  const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t gid = nogroup != nullptr ? nogroup->gr_gid : 65534;
+  Board b;
+  const auto records = Records({-1, 5, 6});
+  b.Write(&records);
+  ASSERT_EQ(::chown(b.file("BULLETIN.TKW").c_str(), uid, gid), 0);
+  ASSERT_EQ(::chmod(b.file("BULLETIN.TKW").c_str(), 0660), 0);
+  const Result r = RunMaint(b.dir, {"CONFIG.TKW"});
+  EXPECT_EQ(r.exit_code, 200) << r.out;
+  EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), EncodeDataFile({records[1], records[2]}));
+  struct stat st {};
+  ASSERT_EQ(::stat(b.file("BULLETIN.TKW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_FALSE(b.has("BULLETIN.TKW.tmp"));
 }
 
 TEST(TkwmaintProgram, HelpAndVersion) {
