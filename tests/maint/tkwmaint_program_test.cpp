@@ -358,6 +358,32 @@ TEST(TkwmaintProgram, ARunAsRootKeepsOwnerGroupAndRightsOfTheDataFile) {
   EXPECT_FALSE(b.has("BULLETIN.TKW.tmp"));
 }
 
+// A data file shared through a symbolic link: the compacted records go into
+// the shared file, and the board's link stays a link to it.
+TEST(TkwmaintProgram, ALinkedDataFileStaysALinkAndItsTargetIsCompacted) {
+  Board b;
+  Board shared;
+  const auto records = Records({-1, 5, -2, 6});
+  b.Write(&records);
+  fs::rename(b.file("BULLETIN.TKW"), shared.file("SHARED.TKW"));
+  ASSERT_EQ(::chmod(shared.file("SHARED.TKW").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink(shared.file("SHARED.TKW").c_str(), b.file("BULLETIN.TKW").c_str()), 0);
+  const Result r = RunMaint(b.dir, {"CONFIG.TKW"});
+  EXPECT_EQ(r.exit_code, 200) << r.out;
+  EXPECT_TRUE(fs::is_symlink(b.file("BULLETIN.TKW")));
+  EXPECT_EQ(fs::read_symlink(b.file("BULLETIN.TKW")), shared.file("SHARED.TKW"));
+  const std::vector<BulletinRecord> kept{records[1], records[3]};
+  EXPECT_EQ(Slurp(shared.file("SHARED.TKW")), EncodeDataFile(kept));
+  struct stat st {};
+  ASSERT_EQ(::stat(shared.file("SHARED.TKW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ExpectRegeneratedFrom(b, kept);
+  std::vector<std::string> beside_the_target;  // no new file left behind
+  for (const auto& entry : fs::directory_iterator(shared.dir)) beside_the_target.push_back(entry.path().filename());
+  EXPECT_EQ(beside_the_target, std::vector<std::string>{"SHARED.TKW"});
+  EXPECT_FALSE(b.has("BULLETIN.TKW.tmp"));
+}
+
 TEST(TkwmaintProgram, HelpAndVersion) {
   Board b;
   const Result help = RunMaint(b.dir, {"--help"});
