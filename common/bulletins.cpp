@@ -5,6 +5,7 @@
 
 #include "common/record_codec.h"
 #include "common/text.h"
+#include "common/replace_file.h"
 
 namespace tkw {
 
@@ -384,28 +385,21 @@ Status LockedBulletinFile::ReadRecord(int record_number, BulletinRecord* record)
 
 Status LockedBulletinFile::Compact(const std::vector<bool>& remove) {
   if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
-  const std::string temp = fs_.Resolve(path_) + ".tmp";
   const unsigned count = header_.BulletinCount;
   auto goes = [&](unsigned i) { return i < remove.size() && remove[i]; };
   unsigned kept = 0;
   for (unsigned i = 1; i <= count; ++i) kept += goes(i) ? 0 : 1;
 
-  std::unique_ptr<File> fresh;
+  FileReplacement replacement(fs_);
   // Everything up to the rename happens in the new file only; on any failure
   // it is dropped and the data file stays as it was.
   auto build = [&]() -> Status {
-    std::uint32_t mode = 0;
-    Status s = file_->Mode(&mode);
+    Status s = replacement.Begin(path_);
     if (!s.ok()) return s;
-    s = fs_.Open(temp, OpenMode::kReadWriteCreate, &fresh);
-    if (!s.ok()) return s;
+    File* fresh = &replacement.file();
     // Locked before it takes the data file's place, so a writer that opens
     // it at once waits for this run to end.
     s = fresh->Lock();
-    if (!s.ok()) return s;
-    s = fresh->Truncate(0);  // a leftover of a run that died
-    if (!s.ok()) return s;
-    s = fresh->SetMode(mode);
     if (!s.ok()) return s;
 
     // Records are copied in batches: one read and one write per batch, not
@@ -441,26 +435,19 @@ Status LockedBulletinFile::Compact(const std::vector<bool>& remove) {
       s = fresh->Write(out.data(), out.size());
       if (!s.ok()) return s;
     }
-    return fresh->Sync();
+    return Status::Ok();
   };
 
+  std::unique_ptr<File> fresh;
   Status s = build();
-  if (s.ok()) s = fs_.Rename(temp, path_);
-  if (!s.ok()) {
-    if (fresh != nullptr) {
-      fresh->Close();
-      fresh.reset();
-      fs_.Unlink(temp);
-    }
-    return s;
-  }
+  if (s.ok()) s = replacement.Commit(&fresh);
+  if (!replacement.renamed()) return s;
 
   // The new file is the data file now, whatever follows.
   Status old_closed = file_->Close();
   file_ = std::move(fresh);
   header_.BulletinCount = static_cast<std::uint16_t>(kept);
   records_in_file_ = kept;
-  s = fs_.SyncDirectoryOf(path_);
   if (!s.ok()) return s;
   return old_closed;
 }

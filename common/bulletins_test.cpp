@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "common/replace_file.h"
 #include "common/test_util.h"
 
 namespace tkw {
@@ -338,7 +339,7 @@ TEST(LockedBulletinFile, CompactionKeepsOrderHeaderAndRights) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0664u);
-  EXPECT_FALSE(PathExists(path + ".tmp"));
+  EXPECT_FALSE(PathExists(ReplacementName(path)));
 }
 
 TEST(LockedBulletinFile, CompactingEverythingThenDeleting) {
@@ -379,46 +380,32 @@ TEST(LockedBulletinFile, AFailureAtAnyStepLeavesTheOldOrTheNewFile) {
   }
   const std::string new_file = DataFile(HeaderWithCount(static_cast<std::uint16_t>(kept.size()), 0x42), kept);
 
-  // How many operations a whole run takes.
-  long total = 0;
-  {
+  const long total = testing::RunFailingEachOperation([&](FaultyFileSystem& fs) {
     ScratchDir dir;
-    WriteBytes(dir / "BULLETIN.TKW", old_file);
-    FaultyFileSystem fs(RealFileSystem());
-    LockedBulletinFile f(fs);
-    ASSERT_TRUE(f.Open(dir / "BULLETIN.TKW").ok());
-    ASSERT_TRUE(f.Compact(remove).ok());
-    ASSERT_TRUE(f.Close().ok());
-    total = fs.operations();
-    ASSERT_EQ(ReadBytes(dir / "BULLETIN.TKW"), new_file);
-  }
-  ASSERT_GT(total, 10);
-
-  for (bool crash : {false, true}) {
-    for (long k = 1; k <= total; ++k) {
-      ScratchDir dir;
-      const std::string path = dir / "BULLETIN.TKW";
-      WriteBytes(path, old_file);
-      FaultyFileSystem fs(RealFileSystem());
-      fs.FailAt(k, crash);
-      Status s;
-      {
-        LockedBulletinFile f(fs);
-        s = f.Open(path);
-        if (s.ok()) s = f.Compact(remove);
-        const Status closed = f.Close();
-        if (s.ok()) s = closed;
-      }
-      const std::string now = ReadBytes(path);
-      EXPECT_TRUE(now == old_file || now == new_file) << "operation " << k << (crash ? " (crash)" : "");
-      EXPECT_TRUE(fs.failed());
-      EXPECT_FALSE(s.ok()) << "operation " << k << " failed, yet the run reported success";
-      // Without a crash the run cleans up after itself.
-      if (!crash) {
-        EXPECT_FALSE(PathExists(path + ".tmp")) << "operation " << k;
-      }
+    const std::string path = dir / "BULLETIN.TKW";
+    WriteBytes(path, old_file);
+    Status s;
+    {
+      LockedBulletinFile f(fs);
+      s = f.Open(path);
+      if (s.ok()) s = f.Compact(remove);
+      const Status closed = f.Close();
+      if (s.ok()) s = closed;
     }
-  }
+    const std::string now = ReadBytes(path);
+    if (!fs.failed()) {
+      EXPECT_TRUE(s.ok()) << s.Report();
+      EXPECT_EQ(now, new_file);
+      return;
+    }
+    EXPECT_TRUE(now == old_file || now == new_file);
+    EXPECT_FALSE(s.ok()) << "a failed operation, yet the run reported success";
+    // Without a crash the run cleans up after itself.
+    if (!fs.crashed()) {
+      EXPECT_FALSE(PathExists(ReplacementName(path)));
+    }
+  });
+  EXPECT_GT(total, 10);
 }
 
 // A store stopped at any of its operations never leaves a header that counts

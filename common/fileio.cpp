@@ -174,11 +174,7 @@ std::string ResolvePath(const std::string& dos_path) {
   return result;
 }
 
-bool FileExists(const std::string& dos_path) {
-  struct stat st;
-  const std::string native = ResolvePath(dos_path);
-  return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool FileExists(const std::string& dos_path) { return RealFileSystem().Exists(dos_path); }
 
 Status ReadWholeFile(const std::string& dos_path, std::string* bytes) {
   std::unique_ptr<File> file;

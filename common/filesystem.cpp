@@ -115,20 +115,6 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
-  Status Mode(std::uint32_t* mode) override {
-    if (fd_ < 0) return NotOpen();
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return Fail(errno);
-    *mode = static_cast<std::uint32_t>(st.st_mode & 07777);
-    return Status::Ok();
-  }
-
-  Status SetMode(std::uint32_t mode) override {
-    if (fd_ < 0) return NotOpen();
-    if (::fchmod(fd_, static_cast<mode_t>(mode & 07777)) != 0) return Fail(errno);
-    return Status::Ok();
-  }
-
   Status Lock() override {
     if (fd_ < 0) return NotOpen();
     while (::flock(fd_, LOCK_EX) != 0) {
@@ -254,74 +240,115 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
 
-  bool Exists(const std::string& path) override { return FileExists(path); }
+  Status Stat(const std::string& path, FileInfo* info) override {
+    *info = FileInfo{};
+    const std::string native = ResolvePath(path);
+    if (native.empty()) return Status::Ok();
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return Status::Ok();
+      return Status::FromErrno(errno, path);
+    }
+    info->kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+                 : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                                       : FileKind::kOther;
+    info->size = static_cast<std::uint64_t>(st.st_size);
+    info->owner = static_cast<std::uint32_t>(st.st_uid);
+    info->group = static_cast<std::uint32_t>(st.st_gid);
+    info->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    return Status::Ok();
+  }
+
+  Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {
+    if (::chown(ResolvePath(path).c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
+      return Status::FromErrno(errno, path);
+    }
+    return Status::Ok();
+  }
+
+  Status SetMode(const std::string& path, std::uint32_t mode) override {
+    if (::chmod(ResolvePath(path).c_str(), static_cast<mode_t>(mode & 07777)) != 0) {
+      return Status::FromErrno(errno, path);
+    }
+    return Status::Ok();
+  }
 
   std::string Resolve(const std::string& path) override { return ResolvePath(path); }
+
+  std::string FollowLinks(const std::string& path) override {
+    std::string at = ResolvePath(path);
+    // As many hops as the kernel itself follows before it gives up (ELOOP).
+    for (int hop = 0; hop < 40; ++hop) {
+      struct stat st;
+      if (at.empty() || ::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+      const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return at;
+      target.resize(static_cast<std::size_t>(n));
+      if (target[0] != '/') {
+        const auto slash = at.find_last_of('/');
+        if (slash != std::string::npos) target = at.substr(0, slash + 1) + target;
+      }
+      at = std::move(target);
+    }
+    return at;
+  }
 };
 
 // ---------------------------------------------------------------------------
 
-class FaultyFile : public File {
+class FaultyFile : public FileWrapper {
  public:
   FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> base, std::string path)
-      : fs_(fs), base_(std::move(base)), path_(std::move(path)) {}
+      : FileWrapper(std::move(base)), fs_(fs), path_(std::move(path)) {}
 
   Status Read(void* buf, std::size_t n, std::size_t* got) override {
     *got = 0;
     Status s = fs_.Step(path_, "read");
-    return s.ok() ? base_->Read(buf, n, got) : s;
+    return s.ok() ? FileWrapper::Read(buf, n, got) : s;
   }
   Status ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override {
     *got = 0;
     Status s = fs_.Step(path_, "read");
-    return s.ok() ? base_->ReadAt(offset, buf, n, got) : s;
+    return s.ok() ? FileWrapper::ReadAt(offset, buf, n, got) : s;
   }
   Status Write(const void* buf, std::size_t n) override {
     Status s = fs_.Step(path_, "write");
-    return s.ok() ? base_->Write(buf, n) : s;
+    return s.ok() ? FileWrapper::Write(buf, n) : s;
   }
   Status Seek(std::uint64_t offset) override {
     Status s = fs_.Step(path_, "seek");
-    return s.ok() ? base_->Seek(offset) : s;
+    return s.ok() ? FileWrapper::Seek(offset) : s;
   }
   Status Size(std::uint64_t* size) override {
     Status s = fs_.Step(path_, "size");
-    return s.ok() ? base_->Size(size) : s;
+    return s.ok() ? FileWrapper::Size(size) : s;
   }
   Status Truncate(std::uint64_t size) override {
     Status s = fs_.Step(path_, "truncate");
-    return s.ok() ? base_->Truncate(size) : s;
+    return s.ok() ? FileWrapper::Truncate(size) : s;
   }
   Status Sync() override {
     Status s = fs_.Step(path_, "sync");
-    return s.ok() ? base_->Sync() : s;
-  }
-  Status Mode(std::uint32_t* mode) override {
-    Status s = fs_.Step(path_, "mode");
-    return s.ok() ? base_->Mode(mode) : s;
-  }
-  Status SetMode(std::uint32_t mode) override {
-    Status s = fs_.Step(path_, "set mode");
-    return s.ok() ? base_->SetMode(mode) : s;
+    return s.ok() ? FileWrapper::Sync() : s;
   }
   Status Lock() override {
     Status s = fs_.Step(path_, "lock");
-    return s.ok() ? base_->Lock() : s;
+    return s.ok() ? FileWrapper::Lock() : s;
   }
   Status StillAt(const std::string& path, bool* same) override {
     Status s = fs_.Step(path_, "stat");
-    return s.ok() ? base_->StillAt(path, same) : s;
+    return s.ok() ? FileWrapper::StillAt(path, same) : s;
   }
   Status Close() override {
     Status s = fs_.Step(path_, "close");
     // The descriptor goes either way, as after a failed close(2).
-    Status closed = base_->Close();
+    Status closed = FileWrapper::Close();
     return s.ok() ? closed : s;
   }
 
  private:
   FaultyFileSystem& fs_;
-  std::unique_ptr<File> base_;
   std::string path_;
 };
 
@@ -365,6 +392,11 @@ Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes
   return Status::Ok();
 }
 
+bool FileSystem::Exists(const std::string& path) {
+  FileInfo info;
+  return Stat(path, &info).ok() && info.kind == FileKind::kRegular;
+}
+
 FileSystem& RealFileSystem() {
   static PosixFileSystem fs;
   return fs;
@@ -385,7 +417,7 @@ Status FaultyFileSystem::Open(const std::string& path, OpenMode mode, std::uniqu
   Status s = Step(path, "open");
   if (!s.ok()) return s;
   std::unique_ptr<File> base;
-  s = base_.Open(path, mode, &base);
+  s = FileSystemWrapper::Open(path, mode, &base);
   if (!s.ok()) return s;
   *file = std::make_unique<FaultyFile>(*this, std::move(base), path);
   return Status::Ok();
@@ -393,21 +425,27 @@ Status FaultyFileSystem::Open(const std::string& path, OpenMode mode, std::uniqu
 
 Status FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   Status s = Step(to, "rename");
-  return s.ok() ? base_.Rename(from, to) : s;
+  return s.ok() ? FileSystemWrapper::Rename(from, to) : s;
 }
 
 Status FaultyFileSystem::Unlink(const std::string& path) {
   Status s = Step(path, "unlink");
-  return s.ok() ? base_.Unlink(path) : s;
+  return s.ok() ? FileSystemWrapper::Unlink(path) : s;
 }
 
 Status FaultyFileSystem::SyncDirectoryOf(const std::string& path) {
   Status s = Step(path, "directory sync");
-  return s.ok() ? base_.SyncDirectoryOf(path) : s;
+  return s.ok() ? FileSystemWrapper::SyncDirectoryOf(path) : s;
 }
 
-// Looking does not change anything on disk, so it is never made to fail.
-bool FaultyFileSystem::Exists(const std::string& path) { return base_.Exists(path); }
-std::string FaultyFileSystem::Resolve(const std::string& path) { return base_.Resolve(path); }
+Status FaultyFileSystem::SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) {
+  Status s = Step(path, "set owner");
+  return s.ok() ? FileSystemWrapper::SetOwner(path, owner, group) : s;
+}
+
+Status FaultyFileSystem::SetMode(const std::string& path, std::uint32_t mode) {
+  Status s = Step(path, "set mode");
+  return s.ok() ? FileSystemWrapper::SetMode(path, mode) : s;
+}
 
 }  // namespace tkw

@@ -1,6 +1,7 @@
 // The file system as the shared records see it: a small interface over open,
-// read, write, seek, sync, truncate, lock, rename and unlink, so that the data
-// file's writers can be run against a file system that fails on purpose.
+// read, write, seek, sync, truncate, lock, rename, unlink and the status,
+// owner and rights of a path, so that every writer of the board's files can
+// be run against a file system that fails on purpose.
 //
 // Paths handed to a FileSystem are DOS paths as the configuration holds them;
 // the real file system resolves them with ResolvePath (fileio.h), so '\'
@@ -43,10 +44,6 @@ class File {
   virtual Status Size(std::uint64_t* size) = 0;
   virtual Status Truncate(std::uint64_t size) = 0;
   virtual Status Sync() = 0;
-  // The permission bits, so a file that replaces another can keep its rights
-  // (a board whose nodes run as different users shares the file by group).
-  virtual Status Mode(std::uint32_t* mode) = 0;
-  virtual Status SetMode(std::uint32_t mode) = 0;
   // Blocks until this process holds the exclusive advisory writer lock
   // (flock) of the file. The lock goes with Close.
   virtual Status Lock() = 0;
@@ -61,6 +58,25 @@ class File {
   Status ReadExactAt(std::uint64_t offset, void* buf, std::size_t n, const std::string& path);
 };
 
+// What a path names, as stat(2) tells it (links followed).
+enum class FileKind {
+  kMissing,    // nothing of that name (or a path through a missing directory)
+  kRegular,
+  kDirectory,
+  kOther,      // a device, a pipe, a socket
+};
+
+struct FileInfo {
+  FileKind kind = FileKind::kMissing;
+  std::uint64_t size = 0;
+  std::uint32_t owner = 0;  // user id
+  std::uint32_t group = 0;  // group id
+  std::uint32_t mode = 0;   // the permission bits (07777)
+};
+
+// SetOwner's "leave it as it is" for the user or the group.
+inline constexpr std::uint32_t kKeepId = 0xFFFFFFFFu;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -69,10 +85,71 @@ class FileSystem {
   virtual Status Unlink(const std::string& path) = 0;
   // Flushes the directory that holds path, so a rename in it is durable.
   virtual Status SyncDirectoryOf(const std::string& path) = 0;
-  virtual bool Exists(const std::string& path) = 0;
+  // What the path names. A missing file is no error: its kind is kMissing.
+  virtual Status Stat(const std::string& path, FileInfo* info) = 0;
+  // The owner and group of a file (kKeepId keeps one of them), and its
+  // permission bits.
+  virtual Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) = 0;
+  virtual Status SetMode(const std::string& path, std::uint32_t mode) = 0;
   // The DOS path as this file system names it: the real one gives the
   // resolved native path (ResolvePath).
   virtual std::string Resolve(const std::string& path) = 0;
+  // The resolved path of the file that path's symbolic links lead to; the
+  // resolved path itself when it is no link (or a link that leads nowhere
+  // readable).
+  virtual std::string FollowLinks(const std::string& path) = 0;
+
+  // True when the path names an existing regular file.
+  bool Exists(const std::string& path);
+};
+
+// Passes every call to another file system. Test doubles derive from it and
+// override only what they change.
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+  FileSystem& target() const { return target_; }
+
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    return target_.Open(path, mode, file);
+  }
+  Status Rename(const std::string& from, const std::string& to) override { return target_.Rename(from, to); }
+  Status Unlink(const std::string& path) override { return target_.Unlink(path); }
+  Status SyncDirectoryOf(const std::string& path) override { return target_.SyncDirectoryOf(path); }
+  Status Stat(const std::string& path, FileInfo* info) override { return target_.Stat(path, info); }
+  Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {
+    return target_.SetOwner(path, owner, group);
+  }
+  Status SetMode(const std::string& path, std::uint32_t mode) override { return target_.SetMode(path, mode); }
+  std::string Resolve(const std::string& path) override { return target_.Resolve(path); }
+  std::string FollowLinks(const std::string& path) override { return target_.FollowLinks(path); }
+
+ private:
+  FileSystem& target_;
+};
+
+// Passes every call to another open file; the files of test doubles derive
+// from it.
+class FileWrapper : public File {
+ public:
+  explicit FileWrapper(std::unique_ptr<File> target) : target_(std::move(target)) {}
+  File& target() const { return *target_; }
+
+  Status Read(void* buf, std::size_t n, std::size_t* got) override { return target_->Read(buf, n, got); }
+  Status ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override {
+    return target_->ReadAt(offset, buf, n, got);
+  }
+  Status Write(const void* buf, std::size_t n) override { return target_->Write(buf, n); }
+  Status Seek(std::uint64_t offset) override { return target_->Seek(offset); }
+  Status Size(std::uint64_t* size) override { return target_->Size(size); }
+  Status Truncate(std::uint64_t size) override { return target_->Truncate(size); }
+  Status Sync() override { return target_->Sync(); }
+  Status Lock() override { return target_->Lock(); }
+  Status StillAt(const std::string& path, bool* same) override { return target_->StillAt(path, same); }
+  Status Close() override { return target_->Close(); }
+
+ private:
+  std::unique_ptr<File> target_;
 };
 
 // The largest header template or include file that is read. Header templates
@@ -102,9 +179,9 @@ std::unique_ptr<File> StandardOutputFile();
 // performed; with crash set, every operation after it fails as well, as if
 // the machine had stopped there. Tests prove with it that a failure at any
 // step leaves the files sound.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public FileSystemWrapper {
  public:
-  explicit FaultyFileSystem(FileSystem& base) : base_(base) {}
+  explicit FaultyFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
   // 0 fails nothing.
   void FailAt(long op, bool crash) {
     fail_at_ = op;
@@ -112,20 +189,23 @@ class FaultyFileSystem : public FileSystem {
   }
   long operations() const { return count_; }
   bool failed() const { return failed_; }
+  // Whether it failed in crash mode, so nothing after the failure was done.
+  bool crashed() const { return failed_ && crash_; }
 
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status Unlink(const std::string& path) override;
   Status SyncDirectoryOf(const std::string& path) override;
-  bool Exists(const std::string& path) override;
-  std::string Resolve(const std::string& path) override;
+  Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override;
+  Status SetMode(const std::string& path, std::uint32_t mode) override;
+  // Stat, Resolve and FollowLinks only look: they change nothing on disk, so
+  // they are passed on uncounted and never made to fail.
 
   // Counts one operation; an error when it is the one to fail (or after it,
   // in crash mode). Used by the files this file system opens.
   Status Step(const std::string& path, const char* what);
 
  private:
-  FileSystem& base_;
   long fail_at_ = 0;
   bool crash_ = false;
   long count_ = 0;

@@ -12,6 +12,7 @@
 #include "common/bulletins.h"
 #include "common/dates.h"
 #include "common/record_codec.h"
+#include "common/replace_file.h"
 
 namespace tkw {
 
@@ -97,11 +98,10 @@ class BufferedOutput {
     while (n > 0) Put(digits[--n]);
   }
 
-  // Flushes, and closes the file when this run opened it.
-  Status Finish(bool close) {
+  // Flushes; the first failure of any write.
+  Status Finish() {
     Flush();
-    if (!status_.ok()) return status_;
-    return close ? file_->Close() : Status::Ok();
+    return status_;
   }
 
  private:
@@ -363,14 +363,41 @@ void WriteText(BufferedOutput* ansi, BufferedOutput& plain, const Run& run, cons
 
 namespace {
 
-// The copy; with keep set, the target stays open behind the copied bytes
-// and is handed over, so the generator goes on writing without opening it
-// a second time. why gets the failed operation's report. The template is
-// opened as a shown file: a FIFO, a device or a huge file named as the
+// A display file being written. One that is (or is to be) a regular file is
+// written beside itself and renamed into place by Commit, so a failure or a
+// kill on the way leaves the old file whole for the BBS to show. A device or
+// a pipe of that name (a board that shows no plain text names /dev/null) is
+// written into directly: nothing may be renamed over it.
+class DisplayOutput {
+ public:
+  explicit DisplayOutput(FileSystem& fs) : fs_(fs), replacement_(fs) {}
+
+  Status Open(const std::string& name) {
+    FileInfo info;
+    if (fs_.Stat(name, &info).ok() && info.kind == FileKind::kOther) {
+      direct_ = true;
+      return fs_.Open(name, OpenMode::kCreate, &direct_file_);
+    }
+    return replacement_.Begin(name);
+  }
+  File& file() { return direct_ ? *direct_file_ : replacement_.file(); }
+  // The finished file takes its place.
+  Status Commit() { return direct_ ? direct_file_->Close() : replacement_.Commit(); }
+
+ private:
+  FileSystem& fs_;
+  FileReplacement replacement_;
+  bool direct_ = false;
+  std::unique_ptr<File> direct_file_;
+};
+
+// The copy into out, which stays open behind the copied bytes, so the
+// generator goes on writing without opening the target a second time. why
+// gets the failed operation's report. The template is opened as a shown file: a FIFO, a device or a huge file named as the
 // template must not hang the run (it holds the data file's lock) or fill
 // the disk.
 int CopyPrefixed(const std::string& source, const std::string& target, std::string_view prefix, FileSystem& fs,
-                 std::unique_ptr<File>* keep, Status* why) {
+                 DisplayOutput* out, Status* why) {
   auto fail = [why](int result, Status s) {
     *why = std::move(s);
     return result;
@@ -386,10 +413,9 @@ int CopyPrefixed(const std::string& source, const std::string& target, std::stri
   if (same) {
     return fail(copy_result::kSameFile, Status::Error(dos_error::kAccessDenied, source, "is the file to be written"));
   }
-  std::unique_ptr<File> out;
-  if (Status s = fs.Open(target, OpenMode::kCreate, &out); !s.ok()) return fail(copy_result::kTargetFailed, s);
+  if (Status s = out->Open(target); !s.ok()) return fail(copy_result::kTargetFailed, s);
   if (!prefix.empty()) {
-    if (Status s = out->Write(prefix.data(), prefix.size()); !s.ok()) return fail(copy_result::kShortWrite, s);
+    if (Status s = out->file().Write(prefix.data(), prefix.size()); !s.ok()) return fail(copy_result::kShortWrite, s);
   }
   char block[kCopyBlock];
   std::uint64_t copied = 0;
@@ -403,14 +429,9 @@ int CopyPrefixed(const std::string& source, const std::string& target, std::stri
       return fail(copy_result::kSourceMissing,
                   Status::Error(dos_error::kAccessDenied, source, "grew beyond the size a header file may have"));
     }
-    if (Status s = out->Write(block, got); !s.ok()) return fail(copy_result::kShortWrite, s);
+    if (Status s = out->file().Write(block, got); !s.ok()) return fail(copy_result::kShortWrite, s);
   }
   if (Status s = in->Close(); !s.ok()) return fail(copy_result::kSourceMissing, s);
-  if (keep != nullptr) {
-    *keep = std::move(out);
-    return copy_result::kOk;
-  }
-  if (Status s = out->Close(); !s.ok()) return fail(copy_result::kShortWrite, s);
   return copy_result::kOk;
 }
 
@@ -418,8 +439,11 @@ int CopyPrefixed(const std::string& source, const std::string& target, std::stri
 
 int CopyFileWithPrefix(const std::string& source, const std::string& target, std::string_view prefix,
                        FileSystem& fs) {
+  DisplayOutput out(fs);
   Status why;
-  return CopyPrefixed(source, target, prefix, fs, nullptr, &why);
+  const int r = CopyPrefixed(source, target, prefix, fs, &out, &why);
+  if (r != copy_result::kOk) return r;
+  return out.Commit().ok() ? copy_result::kOk : copy_result::kShortWrite;
 }
 
 Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_directory,
@@ -442,7 +466,7 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
 
   const Run run(cfg, reader.header().BulletinCount);
 
-  std::unique_ptr<File> ansi_file;
+  DisplayOutput ansi_file(fs);
   std::unique_ptr<BufferedOutput> ansi;
   if (run.ansi_on) {
     const std::string prefix = cfg.PreTextChars + "\x1b[0m\x1b[2J";
@@ -457,17 +481,18 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
                            "header template not copied to " + cfg.AnsiOutputFile + ": " + cause);
     }
     std::uint64_t written = 0;
-    s = ansi_file->Size(&written);
+    s = ansi_file.file().Size(&written);
     if (!s.ok()) return s;
-    ansi = std::make_unique<BufferedOutput>(ansi_file.get(), written);
+    ansi = std::make_unique<BufferedOutput>(&ansi_file.file(), written);
   }
 
+  DisplayOutput plain_named(fs);
   std::unique_ptr<File> plain_file;
   File* plain_target = options.standard_output;
   if (!cfg.AsciiOutputFile.empty()) {
-    s = fs.Open(cfg.AsciiOutputFile, OpenMode::kCreate, &plain_file);
+    s = plain_named.Open(cfg.AsciiOutputFile);
     if (!s.ok()) return s;
-    plain_target = plain_file.get();
+    plain_target = &plain_named.file();
   } else if (plain_target == nullptr) {
     plain_file = StandardOutputFile();
     plain_target = plain_file.get();
@@ -495,12 +520,19 @@ Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_dir
 
   if (ansi) {
     ansi->Put("\x1b[0m");
-    s = ansi->Finish(true);
+    s = ansi->Finish();
     if (!s.ok()) return s;
   }
   s = reader.Close();
   if (!s.ok()) return s;
-  return plain.Finish(plain_file != nullptr && !cfg.AsciiOutputFile.empty());
+  s = plain.Finish();
+  if (!s.ok()) return s;
+  // Both files are whole before either takes its place.
+  if (ansi) {
+    s = ansi_file.Commit();
+    if (!s.ok()) return s;
+  }
+  return cfg.AsciiOutputFile.empty() ? Status::Ok() : plain_named.Commit();
 }
 
 }  // namespace tkw

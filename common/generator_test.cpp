@@ -1,6 +1,9 @@
 #include "common/generator.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
 
 #include "common/bulletins.h"
 #include "common/dates.h"
@@ -391,6 +394,99 @@ TEST(GenerateDisplayFiles, EveryFailedOperationIsReported) {
     EXPECT_FALSE(s.ok()) << "operation " << k;
     EXPECT_TRUE(fs.failed());
   }
+}
+
+// Regeneration failed at each of its file operations in turn, and killed
+// there (every later operation failing): each display file is the old one or
+// the finished new one, byte for byte, never a cut-short mix.
+TEST(GenerateDisplayFiles, AFailureAtAnyStepLeavesTheOldOrTheNewDisplayFiles) {
+  std::vector<BulletinRecord> records;
+  for (int i = 0; i < 40; ++i) records.push_back(Sample("From " + std::to_string(i), std::string(40, 's')));
+  std::string new_ansi, new_plain;
+  {
+    Board b;
+    b.Store(records);
+    ASSERT_TRUE(b.Generate().ok());
+    new_ansi = b.Ansi();
+    new_plain = b.Plain();
+  }
+  ASSERT_GT(new_ansi.size(), 4096u);  // more than one block of the copy and the output
+  const long total = testing::RunFailingEachOperation([&](FaultyFileSystem& fs) {
+    Board b;
+    b.Store(records);
+    WriteBytes(b.dir / "WELCOME1.ANS", "old ansi\r\n");
+    WriteBytes(b.dir / "WELCOME1.ASC", "old plain\r\n");
+    GenerateOptions options;
+    options.fs = &fs;
+    const Status s = GenerateDisplayFiles(b.cfg, b.home(), options);
+    const std::string ansi = b.Ansi();
+    const std::string plain = b.Plain();
+    if (!fs.failed()) {
+      EXPECT_TRUE(s.ok()) << s.Report();
+      EXPECT_EQ(ansi, new_ansi);
+      EXPECT_EQ(plain, new_plain);
+      return;
+    }
+    EXPECT_FALSE(s.ok());
+    EXPECT_TRUE(ansi == "old ansi\r\n" || ansi == new_ansi) << ansi.size() << " bytes";
+    EXPECT_TRUE(plain == "old plain\r\n" || plain == new_plain) << plain.size() << " bytes";
+    if (!fs.crashed()) {
+      EXPECT_FALSE(PathExists(b.dir / "WELCOME1.ANS.tmp"));
+      EXPECT_FALSE(PathExists(b.dir / "WELCOME1.ASC.tmp"));
+    }
+  });
+  EXPECT_GT(total, 10);
+}
+
+// Display files that are no regular files are written into as they are: a
+// board that wants no plain-text file names /dev/null, and nothing may be
+// renamed over a device.
+TEST(GenerateDisplayFiles, ADeviceAsDisplayFileIsWrittenIntoDirectly) {
+  for (const bool ansi_too : {false, true}) {
+    Board b;
+    b.Store({Sample("A", "a")});
+    b.cfg.AsciiOutputFile = "/dev/null";
+    if (ansi_too) b.cfg.AnsiOutputFile = "/dev/null";
+    const Status s = b.Generate();
+    EXPECT_TRUE(s.ok()) << s.Report();
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_FALSE(PathExists("/dev/null.tmp"));
+    if (!ansi_too) {
+      EXPECT_TRUE(b.Ansi().starts_with("\x05\x1b[0m\x1b[2JTEMPLATE"));
+    }
+  }
+  // A pipe that a reader drains takes the plain text, the way a BBS can
+  // stream it on.
+  Board b;
+  b.Store({Sample("A", "a")});
+  ASSERT_EQ(::mkfifo((b.dir / "PLAIN.FIFO").c_str(), 0600), 0);
+  b.cfg.AsciiOutputFile = b.dir / "PLAIN.FIFO";
+  std::string drained;
+  std::thread reader([&] { drained = ReadBytes(b.dir / "PLAIN.FIFO"); });
+  const Status s = b.Generate();
+  reader.join();
+  EXPECT_TRUE(s.ok()) << s.Report();
+  EXPECT_TRUE(drained.starts_with("\x05\r\n\r\n\xDA")) << drained.size();
+  EXPECT_TRUE(std::filesystem::is_fifo(b.dir / "PLAIN.FIFO"));
+}
+
+// The display files keep their rights, and one behind a link stays behind
+// it: the BBS may read them as another user, or through a shared directory.
+TEST(GenerateDisplayFiles, KeepsRightsAndLinksOfTheDisplayFiles) {
+  Board b;
+  b.Store({Sample("A", "a")});
+  std::filesystem::create_directory(b.dir / "shared");
+  WriteBytes(b.dir / "shared/W.ANS", "old");
+  ASSERT_EQ(::symlink("shared/W.ANS", (b.dir / "WELCOME1.ANS").c_str()), 0);
+  WriteBytes(b.dir / "WELCOME1.ASC", "old");
+  ASSERT_EQ(::chmod((b.dir / "WELCOME1.ASC").c_str(), 0640), 0);
+  ASSERT_EQ(::chmod((b.dir / "shared/W.ANS").c_str(), 0604), 0);
+  ASSERT_TRUE(b.Generate().ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(b.dir / "WELCOME1.ANS"));
+  EXPECT_TRUE(ReadBytes(b.dir / "shared/W.ANS").starts_with("\x05\x1b[0m\x1b[2JTEMPLATE"));
+  EXPECT_EQ(std::filesystem::status(b.dir / "shared/W.ANS").permissions(), std::filesystem::perms(0604));
+  EXPECT_EQ(std::filesystem::status(b.dir / "WELCOME1.ASC").permissions(), std::filesystem::perms(0640));
+  EXPECT_TRUE(b.Plain().starts_with("\x05\r\n\r\n\xDA"));
 }
 
 TEST(GenerateDisplayFiles, MissingOrTornDataFile) {

@@ -1,6 +1,5 @@
 #include "common/template_check.h"
 
-
 #include <algorithm>
 #include <cstdint>
 

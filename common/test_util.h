@@ -1,12 +1,18 @@
 // Small helpers of the common library's tests: a scratch directory that goes
-// away with the test, and whole-file reads and writes.
+// away with the test, whole-file reads and writes, and a run failed at each
+// of its file operations in turn.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+
+#include "common/filesystem.h"
 
 namespace tkw::testing {
 
@@ -45,6 +51,29 @@ inline std::string ReadBytes(const std::string& path) {
 inline bool PathExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
+}
+
+// Runs run once on a counting file system to learn how many file operations
+// it takes, then once for every k of them with operation k failing: first as
+// a lone failure, then as a crash (every operation from k on fails). run sets
+// up its files afresh each time and checks what it left. Returns the count
+// of the clean run.
+inline long RunFailingEachOperation(const std::function<void(FaultyFileSystem&)>& run) {
+  long total = 0;
+  {
+    FaultyFileSystem counting(RealFileSystem());
+    run(counting);
+    total = counting.operations();
+  }
+  for (bool crash : {false, true}) {
+    for (long k = 1; k <= total; ++k) {
+      SCOPED_TRACE("operation " + std::to_string(k) + (crash ? " (crash)" : ""));
+      FaultyFileSystem faulty(RealFileSystem());
+      faulty.FailAt(k, crash);
+      run(faulty);
+    }
+  }
+  return total;
 }
 
 }  // namespace tkw::testing

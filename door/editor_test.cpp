@@ -646,6 +646,11 @@ TEST_F(IncludeTest, ReadIncludeLinesForms) {
   ASSERT_TRUE(ReadIncludeLines(path, 2, &lines).ok());
   EXPECT_EQ(lines, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(ReadIncludeLines(dir_ + "/missing", 2, &lines).code(), 2);
+  // Lines and CR LF pairs that run across the reader's blocks.
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "abc\r\n";
+  ASSERT_TRUE(ReadIncludeLines(Write("h.txt", many), 2000, &lines).ok());
+  EXPECT_EQ(lines, std::vector<std::string>(1000, "abc"));
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/generator.h"
+#include "common/replace_file.h"
 #include "common/template_check.h"
 #include "maint/sample.h"
 
@@ -207,7 +208,7 @@ TEST_P(MaintRun, KeepsRegeneratesAndReports) {
       EXPECT_EQ(Slurp(b.asc()), "old ascii\r\n");
     }
   }
-  EXPECT_FALSE(Exists(b.data() + ".tmp"));
+  EXPECT_FALSE(Exists(ReplacementName(b.data())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -375,53 +376,40 @@ TEST(MaintRunEnds, FindsNamesIgnoringLetterCase) {
 // The writer lock: taken before the header is read, let go only after the
 // compacted file has replaced the data file, and after the generator ran.
 
-class RecordingFileSystem : public FileSystem {
+class RecordingFileSystem : public FileSystemWrapper {
  public:
-  explicit RecordingFileSystem(std::string watch) : watch_(std::move(watch)) {}
+  explicit RecordingFileSystem(std::string watch) : FileSystemWrapper(RealFileSystem()), watch_(std::move(watch)) {}
   std::vector<std::string> log;
 
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status Rename(const std::string& from, const std::string& to) override {
     log.push_back("rename");
-    return RealFileSystem().Rename(from, to);
+    return FileSystemWrapper::Rename(from, to);
   }
-  Status Unlink(const std::string& path) override { return RealFileSystem().Unlink(path); }
-  Status SyncDirectoryOf(const std::string& path) override { return RealFileSystem().SyncDirectoryOf(path); }
-  bool Exists(const std::string& path) override { return RealFileSystem().Exists(path); }
-  std::string Resolve(const std::string& path) override { return RealFileSystem().Resolve(path); }
 
  private:
   std::string watch_;
 };
 
-class RecordingFile : public File {
+class RecordingFile : public FileWrapper {
  public:
   RecordingFile(std::unique_ptr<File> base, std::vector<std::string>* log, std::string tag)
-      : base_(std::move(base)), log_(log), tag_(std::move(tag)) {}
+      : FileWrapper(std::move(base)), log_(log), tag_(std::move(tag)) {}
   Status Read(void* buf, std::size_t n, std::size_t* got) override {
     log_->push_back(tag_ + " read");
-    return base_->Read(buf, n, got);
+    return FileWrapper::Read(buf, n, got);
   }
-  Status Write(const void* buf, std::size_t n) override { return base_->Write(buf, n); }
-  Status Seek(std::uint64_t offset) override { return base_->Seek(offset); }
-  Status Size(std::uint64_t* size) override { return base_->Size(size); }
-  Status Truncate(std::uint64_t size) override { return base_->Truncate(size); }
-  Status Sync() override { return base_->Sync(); }
   Status Lock() override {
     log_->push_back(tag_ + " lock");
-    return base_->Lock();
+    return FileWrapper::Lock();
   }
-  Status StillAt(const std::string& path, bool* same) override { return base_->StillAt(path, same); }
-  Status Mode(std::uint32_t* mode) override { return base_->Mode(mode); }
-  Status SetMode(std::uint32_t mode) override { return base_->SetMode(mode); }
   Status Close() override {
     if (!closed_) log_->push_back(tag_ + " close");
     closed_ = true;
-    return base_->Close();
+    return FileWrapper::Close();
   }
 
  private:
-  std::unique_ptr<File> base_;
   std::vector<std::string>* log_;
   std::string tag_;
   bool closed_ = false;
@@ -429,9 +417,9 @@ class RecordingFile : public File {
 
 Status RecordingFileSystem::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   std::unique_ptr<File> base;
-  Status s = RealFileSystem().Open(path, mode, &base);
+  Status s = FileSystemWrapper::Open(path, mode, &base);
   if (!s.ok()) return s;
-  const std::string tag = path == watch_ ? "data" : (path == watch_ + ".tmp" ? "new" : "other");
+  const std::string tag = path == watch_ ? "data" : (path == ReplacementName(watch_) ? "new" : "other");
   *file = std::make_unique<RecordingFile>(std::move(base), &log, tag);
   return s;
 }

@@ -17,18 +17,19 @@ std::string ConfigNameFromArgs(int argc, const char* const* argv) {
 
 bool NameExists(const std::string& dos_path) {
   if (dos_path.empty()) return false;
-  struct stat info {};
-  return ::stat(ResolvePath(dos_path).c_str(), &info) == 0;
+  FileInfo info;
+  return RealFileSystem().Stat(dos_path, &info).ok() && info.kind != FileKind::kMissing;
 }
 
 Status SelectConfigFile(SetupState& st, const std::string& command_line_name) {
   DrawSetupFrame(st.Ui.screen(), "", kMenuBackground);
   st.ConfigFileName = command_line_name;
-  if (NameExists(st.ConfigFileName)) {
+  FileSystem& fs = st.Platform.Files != nullptr ? *st.Platform.Files : RealFileSystem();
+  FileInfo info;
+  if (!st.ConfigFileName.empty() && fs.Stat(st.ConfigFileName, &info).ok() && info.kind != FileKind::kMissing) {
     // Only a regular file holds a record; opening a pipe of that name would
     // wait for a writer that never comes.
-    struct stat info {};
-    if (::stat(ResolvePath(st.ConfigFileName).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (info.kind != FileKind::kRegular) {
       return Status::Error(dos_error::kAccessDenied, st.ConfigFileName, "not a regular file");
     }
     Status read = ReadConfigFile(st.ConfigFileName, &st.Config);

@@ -33,7 +33,4 @@ struct SaveResult {
 SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
                              ConfigRecord* cfg, FileSystem& fs, const DateClock& clock);
 
-// The name of the new file written beside the configuration before the rename.
-std::string SaveTempName(const std::string& native_path);
-
 }  // namespace tkw::setup

@@ -5,12 +5,14 @@
 
 #include <set>
 
+#include "common/replace_file.h"
 #include "setup/test_support.h"
 
 namespace tkw::setup {
 namespace {
 
 using testing::ReadBytes;
+using ::tkw::testing::RunFailingEachOperation;
 using testing::ScratchDir;
 using testing::WriteBytes;
 
@@ -42,7 +44,7 @@ TEST_F(SaveTest, WritesTheRecordWithTodayAndTheBooleansFromTheTexts) {
   EXPECT_TRUE(cfg_.GenerateOnExit);
   EXPECT_FALSE(cfg_.PauseWithBbsCodes);
   EXPECT_EQ(ReadBytes(path), Encoded(cfg_));
-  EXPECT_FALSE(testing::PathExistsForTest(SaveTempName(path)));
+  EXPECT_FALSE(testing::PathExistsForTest(ReplacementName(path)));
 }
 
 TEST_F(SaveTest, ReplacesAnOlderLongerFileAndKeepsItsPermissions) {
@@ -85,63 +87,52 @@ TEST_F(SaveTest, AFileThatCannotBeCreatedWritesNothing) {
   std::filesystem::current_path(old_dir);
 }
 
-// A failure at any step of the save leaves the old configuration whole and
-// no new file behind: the door and the maintenance run never meet a short
-// configuration.
-TEST_F(SaveTest, AFailureAtAnyStepLeavesTheOldFileWhole) {
+// A failure at any step of the save leaves the old configuration or the new
+// one, byte for byte, and no new file behind: the door and the maintenance
+// run never meet a short configuration.
+TEST_F(SaveTest, AFailureAtAnyStepLeavesTheOldOrTheNewFile) {
   const std::string path = dir_ / "CONFIG.TKW";
   ConfigRecord old = cfg_;
   old.SysopName = "The Old Sysop";
   const std::string old_bytes = Encoded(old);
   cfg_.SysopName = "The New Sysop";
-  bool succeeded = false;
-  for (long op = 1; op < 50 && !succeeded; ++op) {
-    for (bool crash : {false, true}) {
-      WriteBytes(path, old_bytes);
-      FaultyFileSystem faulty(RealFileSystem());
-      faulty.FailAt(op, crash);
-      ConfigRecord cfg = cfg_;
-      const SaveResult r = SaveConfiguration(path, texts_, &cfg, faulty, clock_);
-      const std::string now = ReadBytes(path);
-      if (!faulty.failed()) {
-        EXPECT_EQ(r.outcome, SaveOutcome::kSaved);
-        EXPECT_EQ(now, Encoded(cfg));
-        succeeded = true;
-        break;
-      }
-      if (r.outcome == SaveOutcome::kSaved) {
-        EXPECT_EQ(now, Encoded(cfg)) << "op " << op;  // only the directory flush failed
-      } else {
-        EXPECT_EQ(now, old_bytes) << "op " << op;
-        EXPECT_FALSE(r.status.ok());
-        if (!crash) {
-          EXPECT_FALSE(testing::PathExistsForTest(SaveTempName(path))) << "op " << op;
-        }
-      }
-      std::error_code ec;
-      std::filesystem::remove(SaveTempName(path), ec);
+  const long total = RunFailingEachOperation([&](FaultyFileSystem& faulty) {
+    WriteBytes(path, old_bytes);
+    std::error_code ec;
+    std::filesystem::remove(ReplacementName(path), ec);
+    ConfigRecord cfg = cfg_;
+    const SaveResult r = SaveConfiguration(path, texts_, &cfg, faulty, clock_);
+    const std::string now = ReadBytes(path);
+    const std::string new_bytes = Encoded(cfg);
+    if (!faulty.failed()) {
+      EXPECT_EQ(r.outcome, SaveOutcome::kSaved) << r.status.Report();
+      EXPECT_EQ(now, new_bytes);
+      return;
     }
-  }
-  EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(now == old_bytes || now == new_bytes);
+    EXPECT_NE(r.outcome, SaveOutcome::kSaved) << "a failed operation, yet the save reported success";
+    EXPECT_FALSE(r.status.ok());
+    if (r.outcome == SaveOutcome::kCannotCreate) {
+      EXPECT_EQ(now, old_bytes);
+    }
+    if (!faulty.crashed()) {
+      EXPECT_FALSE(testing::PathExistsForTest(ReplacementName(path)));
+    }
+  });
+  EXPECT_GT(total, 4);
 }
 
 // The real file system, except that opening one path in one mode is
 // refused as a DOS "access denied", the way a file or a directory without
 // write permission answers a sysop who is not root.
-class RefusingFileSystem : public FileSystem {
+class RefusingFileSystem : public FileSystemWrapper {
  public:
-  RefusingFileSystem(std::string path, OpenMode mode) : path_(std::move(path)), mode_(mode) {}
+  RefusingFileSystem(std::string path, OpenMode mode)
+      : FileSystemWrapper(RealFileSystem()), path_(std::move(path)), mode_(mode) {}
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     if (path == path_ && mode == mode_) return Status::Error(dos_error::kAccessDenied, path, "permission denied");
-    return RealFileSystem().Open(path, mode, file);
+    return FileSystemWrapper::Open(path, mode, file);
   }
-  Status Rename(const std::string& from, const std::string& to) override {
-    return RealFileSystem().Rename(from, to);
-  }
-  Status Unlink(const std::string& path) override { return RealFileSystem().Unlink(path); }
-  Status SyncDirectoryOf(const std::string& path) override { return RealFileSystem().SyncDirectoryOf(path); }
-  bool Exists(const std::string& path) override { return RealFileSystem().Exists(path); }
-  std::string Resolve(const std::string& path) override { return RealFileSystem().Resolve(path); }
 
  private:
   std::string path_;
@@ -160,7 +151,7 @@ TEST_F(SaveTest, WhatMayBeWrittenDecidesNotTheDirectory) {
   };
   const Case cases[] = {
       {path, OpenMode::kAppend, SaveOutcome::kCannotCreate},             // the file is read-only
-      {SaveTempName(path), OpenMode::kCreate, SaveOutcome::kSaved},       // the directory is
+      {ReplacementName(path), OpenMode::kCreateExclusive, SaveOutcome::kSaved},  // the directory is
       {path, OpenMode::kCreate, SaveOutcome::kSaved},                     // nothing that matters
   };
   const std::string old_bytes = std::string(1209, 'o');
@@ -171,7 +162,7 @@ TEST_F(SaveTest, WhatMayBeWrittenDecidesNotTheDirectory) {
     const SaveResult r = SaveConfiguration(path, texts_, &cfg, fs, clock_);
     EXPECT_EQ(r.outcome, c.outcome) << c.refused_path << " " << r.status.Report();
     EXPECT_EQ(ReadBytes(path), c.outcome == SaveOutcome::kSaved ? Encoded(cfg) : old_bytes) << c.refused_path;
-    EXPECT_FALSE(testing::PathExistsForTest(SaveTempName(path)));
+    EXPECT_FALSE(testing::PathExistsForTest(ReplacementName(path)));
     if (c.outcome != SaveOutcome::kSaved) {
       EXPECT_EQ(cfg, cfg_);  // nothing was written, not even the day
     }
@@ -179,7 +170,7 @@ TEST_F(SaveTest, WhatMayBeWrittenDecidesNotTheDirectory) {
   // A new configuration in a directory that takes no new files cannot be
   // made at all.
   std::filesystem::remove(path);
-  RefusingFileSystem fs(SaveTempName(path), OpenMode::kCreate);
+  RefusingFileSystem fs(ReplacementName(path), OpenMode::kCreateExclusive);
   EXPECT_EQ(SaveConfiguration(path, texts_, &cfg_, fs, clock_).outcome, SaveOutcome::kCannotCreate);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }

@@ -999,7 +999,7 @@ TEST_F(SetupTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
   EXPECT_EQ(bytes[318], 1);
   EXPECT_EQ(bytes[319], 1);
   EXPECT_EQ(bytes[279], 0);
-  EXPECT_FALSE(testing::PathExistsForTest("CONFIG.TKW.new"));
+  EXPECT_FALSE(testing::PathExistsForTest("CONFIG.TKW.tmp"));
   EXPECT_EQ(S().RowText(12), std::string(80, ' '));  // cleared at the end
 }
 

@@ -3,8 +3,10 @@
 // its board in a fresh temporary directory and checks the exit code, the
 // console lines and the files byte for byte.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -52,8 +54,11 @@ struct Result {
 
 // Runs tkwmaint in dir under faketime with its output into a pipe, reading
 // until the program closes it; gives up and kills it after the time-out.
-Result RunMaint(const std::string& dir, const std::vector<std::string>& params, const char* locale = "C.UTF-8") {
-  std::vector<std::string> argv{"faketime", kFakeNow, Program()};
+// With a wrapper (strace), the wrapper runs it all.
+Result RunMaint(const std::string& dir, const std::vector<std::string>& params, const char* locale = "C.UTF-8",
+                const std::vector<std::string>& wrapper = {}) {
+  std::vector<std::string> argv = wrapper;
+  for (const std::string& a : {std::string("faketime"), std::string(kFakeNow), Program()}) argv.push_back(a);
   argv.insert(argv.end(), params.begin(), params.end());
 
   int p[2];
@@ -70,6 +75,8 @@ Result RunMaint(const std::string& dir, const std::vector<std::string>& params, 
     // an instrumented build must be told that this is fine.
     const char* asan = ::getenv("ASAN_OPTIONS");
     std::string asan_options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    // The leak check at exit cannot run under a tracer.
+    if (!wrapper.empty()) asan_options += ":detect_leaks=0";
     ::setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
@@ -426,6 +433,119 @@ TEST(TkwmaintProgram, FailedFileOperationEndsWithItsErrorNumberAndOneLine) {
     EXPECT_NE(tail.find("Runtime error 100: "), std::string::npos) << tail;
     EXPECT_TRUE(tail.ends_with("\n"));
     EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), data);
+  }
+}
+
+// The nightly event runs as root, the door as the BBS's user: the run keeps
+// the owner, group and rights of the files it replaces, or every later door
+// would be refused the data file, and the BBS its display files.
+TEST(TkwmaintProgram, ARunAsRootKeepsOwnerGroupAndRightsOfEveryFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  const struct group* nogroup = ::getgrnam("nogroup");
+  const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t gid = nogroup != nullptr ? nogroup->gr_gid : 65534;
+  Board b;
+  const auto records = Records({-1, 5, 6});
+  b.Write(&records);
+  b.WriteOldDisplayFiles();
+  const struct {
+    const char* name;
+    mode_t mode;
+  } files[] = {{"BULLETIN.TKW", 0660}, {"WELCOME1.ANS", 0640}, {"WELCOME1.ASC", 0604}};
+  for (const auto& f : files) {
+    ASSERT_EQ(::chown(b.file(f.name).c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(b.file(f.name).c_str(), f.mode), 0);
+  }
+  const Result r = RunMaint(b.dir, {"CONFIG.TKW"});
+  EXPECT_EQ(r.exit_code, 200) << r.out;
+  EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), EncodeDataFile({records[1], records[2]}));
+  ExpectRegeneratedFrom(b, {records[1], records[2]});
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    struct stat st {};
+    ASSERT_EQ(::stat(b.file(f.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(st.st_mode & 07777, f.mode);
+    EXPECT_FALSE(fs::exists(b.file(f.name) + ".tmp"));
+  }
+}
+
+// A data file shared through a symbolic link: the compacted records go into
+// the shared file, and the board's link stays a link to it.
+TEST(TkwmaintProgram, ALinkedDataFileStaysALinkAndItsTargetIsCompacted) {
+  Board b;
+  Board shared;
+  const auto records = Records({-1, 5, -2, 6});
+  b.Write(&records);
+  fs::rename(b.file("BULLETIN.TKW"), shared.file("SHARED.TKW"));
+  ASSERT_EQ(::chmod(shared.file("SHARED.TKW").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink(shared.file("SHARED.TKW").c_str(), b.file("BULLETIN.TKW").c_str()), 0);
+  const Result r = RunMaint(b.dir, {"CONFIG.TKW"});
+  EXPECT_EQ(r.exit_code, 200) << r.out;
+  EXPECT_TRUE(fs::is_symlink(b.file("BULLETIN.TKW")));
+  EXPECT_EQ(fs::read_symlink(b.file("BULLETIN.TKW")), shared.file("SHARED.TKW"));
+  const std::vector<BulletinRecord> kept{records[1], records[3]};
+  EXPECT_EQ(Slurp(shared.file("SHARED.TKW")), EncodeDataFile(kept));
+  struct stat st {};
+  ASSERT_EQ(::stat(shared.file("SHARED.TKW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ExpectRegeneratedFrom(b, kept);
+  std::vector<std::string> beside_the_target;  // no new file left behind
+  for (const auto& entry : fs::directory_iterator(shared.dir)) beside_the_target.push_back(entry.path().filename());
+  EXPECT_EQ(beside_the_target, std::vector<std::string>{"SHARED.TKW"});
+  EXPECT_FALSE(b.has("BULLETIN.TKW.tmp"));
+}
+
+// The nightly run killed at each of its writes in turn (kill -9 as the write
+// starts), and failed there as on a full disk: the data file and both display
+// files are each the old file or the new one, whole, never cut short.
+TEST(TkwmaintProgram, KilledOrFullAtAnyWriteLeavesEachFileOldOrNew) {
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  std::vector<int> expiry(120, 5);
+  expiry[3] = -1;
+  const auto records = Records(expiry);
+  std::string old_data, new_data, new_ansi, new_ascii;
+  long writes = 0;
+  {
+    Board b;
+    b.Write(&records);
+    b.WriteOldDisplayFiles();
+    old_data = Slurp(b.file("BULLETIN.TKW"));
+    const std::string log = b.file("strace.log");
+    const Result r = RunMaint(b.dir, {"CONFIG.TKW"}, "C.UTF-8", {"strace", "-f", "-qq", "-o", log, "-e", "trace=write"});
+    ASSERT_EQ(r.exit_code, 200) << r.out;
+    new_data = Slurp(b.file("BULLETIN.TKW"));
+    new_ansi = Slurp(b.file("WELCOME1.ANS"));
+    new_ascii = Slurp(b.file("WELCOME1.ASC"));
+    const std::string traced = Slurp(log);
+    for (std::size_t at = traced.find("write("); at != std::string::npos; at = traced.find("write(", at + 1)) ++writes;
+  }
+  ASSERT_NE(new_data, old_data);
+  ASSERT_GT(new_ansi.size(), 65536u);  // more than one block of output
+  ASSERT_GT(writes, 8);
+  for (const std::string action : {"signal=SIGKILL", "error=ENOSPC"}) {
+    for (long k = 1; k <= writes; ++k) {
+      SCOPED_TRACE(action + " at write " + std::to_string(k));
+      Board b;
+      b.Write(&records);
+      b.WriteOldDisplayFiles();
+      const Result r = RunMaint(b.dir, {"CONFIG.TKW"}, "C.UTF-8",
+                                {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                 "inject=write:" + action + ":when=" + std::to_string(k)});
+      const std::string data = Slurp(b.file("BULLETIN.TKW"));
+      const std::string ansi = Slurp(b.file("WELCOME1.ANS"));
+      const std::string ascii = Slurp(b.file("WELCOME1.ASC"));
+      EXPECT_TRUE(data == old_data || data == new_data) << data.size() << " bytes";
+      EXPECT_TRUE(ansi == "old ansi\r\n" || ansi == new_ansi) << ansi.size() << " bytes";
+      EXPECT_TRUE(ascii == "old ascii\r\n" || ascii == new_ascii) << ascii.size() << " bytes";
+      if (r.exit_code == 200) {
+        EXPECT_EQ(data, new_data);
+        EXPECT_EQ(ansi, new_ansi);
+        EXPECT_EQ(ascii, new_ascii);
+      }
+    }
   }
 }
 

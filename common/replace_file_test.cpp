@@ -1,0 +1,206 @@
+#include "common/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/test_util.h"
+
+namespace tkw {
+namespace {
+
+using testing::PathExists;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+std::uint32_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return static_cast<std::uint32_t>(st.st_mode & 07777);
+}
+
+TEST(FileSystemStat, TellsWhatAPathNames) {
+  ScratchDir dir;
+  WriteBytes(dir / "Data.Bin", "12345");
+  std::filesystem::create_directory(dir / "sub");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("Data.Bin", (dir / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+  struct Case {
+    std::string path;
+    FileKind kind;
+    std::uint64_t size;
+  } cases[] = {
+      {dir / "Data.Bin", FileKind::kRegular, 5},
+      {dir / "DATA.BIN", FileKind::kRegular, 5},  // found ignoring letter case
+      {dir / "link", FileKind::kRegular, 5},      // links are followed
+      {dir / "sub", FileKind::kDirectory, 0},
+      {dir / "pipe", FileKind::kOther, 0},
+      {dir / "missing", FileKind::kMissing, 0},
+      {dir / "dangling", FileKind::kMissing, 0},
+      {dir / "Data.Bin/below", FileKind::kMissing, 0},  // a file is no directory
+      {"", FileKind::kMissing, 0},
+  };
+  for (const Case& c : cases) {
+    FileInfo info;
+    ASSERT_TRUE(RealFileSystem().Stat(c.path, &info).ok()) << c.path;
+    EXPECT_EQ(info.kind, c.kind) << c.path;
+    if (c.kind == FileKind::kRegular) {
+      EXPECT_EQ(info.size, c.size) << c.path;
+      EXPECT_EQ(info.owner, static_cast<std::uint32_t>(::geteuid())) << c.path;
+    }
+    EXPECT_EQ(RealFileSystem().Exists(c.path), c.kind == FileKind::kRegular) << c.path;
+  }
+}
+
+TEST(FileSystemFollowLinks, LeadsToTheFileBehindEveryLink) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "shared");
+  WriteBytes(dir / "shared/real", "x");
+  ASSERT_EQ(::symlink("shared/real", (dir / "one").c_str()), 0);    // relative to its directory
+  ASSERT_EQ(::symlink((dir / "one").c_str(), (dir / "two").c_str()), 0);  // a link to a link
+  ASSERT_EQ(::symlink("../two", (dir / "shared/back").c_str()), 0);  // relative, in another directory
+  ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
+  FileSystem& fs = RealFileSystem();
+  EXPECT_EQ(fs.FollowLinks(dir / "shared/real"), dir / "shared/real");
+  EXPECT_EQ(fs.FollowLinks(dir / "one"), dir / "shared/real");
+  EXPECT_EQ(fs.FollowLinks(dir / "TWO"), dir / "shared/real");
+  EXPECT_EQ(ReadBytes(fs.FollowLinks(dir / "shared/back")), "x");
+  EXPECT_EQ(fs.FollowLinks(dir / "missing"), dir / "missing");
+  EXPECT_EQ(fs.FollowLinks(dir / "loop"), dir / "loop");  // gives up, as the kernel does
+}
+
+TEST(ReplaceFile, WritesANewFileOrReplacesTheOldOneKeepingItsRights) {
+  for (const std::uint32_t mode : {0600u, 0640u, 0664u, 0604u}) {
+    ScratchDir dir;
+    const std::string path = dir / "FILE.DAT";
+    WriteBytes(path, std::string(5000, 'o'));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(ReplaceFile(RealFileSystem(), path, "new").ok());
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(ModeOf(path), mode);
+    EXPECT_FALSE(PathExists(ReplacementName(path)));
+  }
+  ScratchDir dir;
+  ASSERT_TRUE(ReplaceFile(RealFileSystem(), dir / "NEW.DAT", "fresh").ok());
+  EXPECT_EQ(ReadBytes(dir / "NEW.DAT"), "fresh");
+}
+
+TEST(ReplaceFile, ALinkStaysALinkAndItsTargetGetsTheBytes) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "shared");
+  WriteBytes(dir / "shared/real", "old");
+  ASSERT_EQ(::chmod((dir / "shared/real").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("shared/real", (dir / "LINK").c_str()), 0);
+  ASSERT_TRUE(ReplaceFile(RealFileSystem(), dir / "link", "new").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK"));
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "LINK"), "shared/real");
+  EXPECT_EQ(ReadBytes(dir / "shared/real"), "new");
+  EXPECT_EQ(ModeOf(dir / "shared/real"), 0640u);
+  EXPECT_FALSE(PathExists(dir / "LINK.tmp"));
+  EXPECT_FALSE(PathExists(dir / "shared/real.tmp"));
+}
+
+// Nothing is renamed over what is no regular file, and nothing is left.
+TEST(ReplaceFile, RefusesWhatIsNoRegularFile) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const char* name : {"sub", "pipe"}) {
+    const Status s = ReplaceFile(RealFileSystem(), dir / name, "x");
+    EXPECT_EQ(s.code(), dos_error::kAccessDenied) << name;
+    EXPECT_FALSE(PathExists(ReplacementName(dir / name))) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "sub"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+  EXPECT_EQ(ReplaceFile(RealFileSystem(), dir / "NODIR/FILE", "x").code(), dos_error::kPathNotFound);
+}
+
+// A run that died leaves its new file; the next one starts afresh, and a
+// link or a pipe put in its place is removed, never followed or opened.
+TEST(ReplaceFile, ALeftoverNewFileIsRemovedNotFollowed) {
+  ScratchDir dir;
+  const std::string path = dir / "FILE.DAT";
+  const std::string temp = ReplacementName(path);
+  WriteBytes(dir / "other", "keep me");
+  for (int leftover = 0; leftover < 3; ++leftover) {
+    WriteBytes(path, "old");
+    if (leftover == 0) WriteBytes(temp, std::string(9000, 'L'));
+    const int made = leftover == 1   ? ::symlink((dir / "other").c_str(), temp.c_str())
+                     : leftover == 2 ? ::mkfifo(temp.c_str(), 0600)
+                                     : 0;
+    ASSERT_EQ(made, 0);
+    ASSERT_TRUE(ReplaceFile(RealFileSystem(), path, "new").ok()) << leftover;
+    EXPECT_EQ(ReadBytes(path), "new") << leftover;
+    EXPECT_FALSE(std::filesystem::is_symlink(path)) << leftover;
+    EXPECT_FALSE(PathExists(temp)) << leftover;
+  }
+  EXPECT_EQ(ReadBytes(dir / "other"), "keep me");
+}
+
+TEST(FileReplacement, DroppedUnlessCommittedAndHandedOverOpenWhenAsked) {
+  ScratchDir dir;
+  const std::string path = dir / "FILE.DAT";
+  WriteBytes(path, "old");
+  {
+    FileReplacement r(RealFileSystem());
+    ASSERT_TRUE(r.Begin(path).ok());
+    ASSERT_TRUE(r.file().Write("half", 4).ok());
+    EXPECT_TRUE(PathExists(ReplacementName(path)));
+  }
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_FALSE(PathExists(ReplacementName(path)));
+
+  std::unique_ptr<File> kept;
+  {
+    FileReplacement r(RealFileSystem());
+    ASSERT_TRUE(r.Begin(path).ok());
+    ASSERT_TRUE(r.file().Write("new", 3).ok());
+    ASSERT_TRUE(r.Commit(&kept).ok());
+    EXPECT_TRUE(r.renamed());
+  }
+  ASSERT_NE(kept, nullptr);
+  char got[3] = {};
+  ASSERT_TRUE(kept->ReadExactAt(0, got, 3, path).ok());  // still open, at the target's place
+  EXPECT_EQ(std::string(got, 3), "new");
+  bool same = false;
+  ASSERT_TRUE(kept->StillAt(path, &same).ok());
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(kept->Close().ok());
+}
+
+// A failure at any step leaves the old file or the new one, and the call
+// says so: only a failure after the rename (the directory flush) leaves the
+// new file while reporting it.
+TEST(ReplaceFile, AFailureAtAnyStepLeavesTheOldOrTheNewFile) {
+  ScratchDir dir;
+  const std::string path = dir / "FILE.DAT";
+  const std::string old_bytes(10000, 'o');
+  const std::string new_bytes(7000, 'n');
+  const long total = testing::RunFailingEachOperation([&](FaultyFileSystem& fs) {
+    WriteBytes(path, old_bytes);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const Status s = ReplaceFile(fs, path, new_bytes);
+    const std::string now = ReadBytes(path);
+    EXPECT_EQ(ModeOf(path), 0600u);
+    if (!fs.failed()) {
+      EXPECT_TRUE(s.ok()) << s.Report();
+      EXPECT_EQ(now, new_bytes);
+      return;
+    }
+    EXPECT_FALSE(s.ok());
+    EXPECT_TRUE(now == old_bytes || now == new_bytes);
+    if (!fs.crashed()) {
+      EXPECT_FALSE(PathExists(ReplacementName(path)));
+    }
+    std::error_code ec;
+    std::filesystem::remove(ReplacementName(path), ec);
+  });
+  EXPECT_GE(total, 6);  // open, set mode, write, sync, close, rename, directory sync
+}
+
+}  // namespace
+}  // namespace tkw
