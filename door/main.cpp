@@ -37,10 +37,16 @@ int main(int argc, char** argv) {
     // The one way out: DoorRun runs the flow inside the kit's exit
     // procedure, which shows the reason, restores the terminal, writes any
     // run-time error's report line and hands back the exit code.
-    return tkw::doorkit::DoorRun(kit, [&state] {
+    const bool no_args = state.Args.empty();
+    const int code = tkw::doorkit::DoorRun(kit, [&state] {
       state.Kit.DoorInit();
       tkw::door::DoorMain(state);
     });
+    // The console line names an empty configuration; the sysop who started
+    // the door by hand wants to know what it takes. The terminal is back to
+    // normal by now.
+    if (no_args) std::fputs("tkwdoor: no configuration file named; see tkwdoor --help\n", stderr);
+    return code;
   } catch (const std::exception& e) {
     // Only the machine itself can fail before the kit runs (no memory, no
     // terminal); the platform has put the terminal back by now.

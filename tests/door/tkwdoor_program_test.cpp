@@ -237,6 +237,17 @@ TEST(TkwdoorProgramTest, MissingConfigurationEndsWith13) {
   EXPECT_TRUE(door->WaitForText("\u25A0 Config File: NOPE.CFG not found.")) << door->Dump();
 }
 
+// Started by hand without a parameter: code 13 as for any missing
+// configuration, and a hint on standard error after the console line.
+TEST(TkwdoorProgramTest, NoParametersEndWith13AndPointToHelp) {
+  TempDir dir;
+  auto door = StartDoor(dir, {});
+  ASSERT_TRUE(door);
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 13) << result << door->Dump();
+  EXPECT_TRUE(door->WaitForText("tkwdoor: no configuration file named; see tkwdoor --help")) << door->Dump();
+}
+
 // In the C locale the console gets the CP437 bytes as they are.
 TEST(TkwdoorProgramTest, ConsoleInTheCLocaleGetsCp437Bytes) {
   TempDir dir;
