@@ -1,4 +1,6 @@
 // tkwdoor: the bulletin door the BBS starts for one caller.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/real_platform.h"
+#include "term/terminal.h"
 
 namespace {
 
@@ -19,6 +22,19 @@ constexpr const char kUsage[] =
     "FIX reads it as a DORINFO-style file. /L runs locally as the sysop or the\n"
     "named tester.\n";
 
+// In local mode the door draws the PC's 80 x 25 screen with the sysop's
+// status bar on rows 24 and 25. On a smaller terminal the bar and the lower
+// rows would be cut off without a word; the sysop is told instead, before
+// anything is shown or created. Empty when the run may go on.
+std::string LocalTerminalTooSmall(const std::vector<std::string>& args) {
+  if (args.size() < 2 || (args[1] != "/L" && args[1] != "/l")) return {};
+  tkw::term::TerminalSize size;
+  if (!tkw::term::IsTerminal(STDIN_FILENO) || tkw::term::GetTerminalSize(STDOUT_FILENO, &size) != 0) return {};
+  if (size.columns >= 80 && size.rows >= 25) return {};
+  return "tkwdoor: local mode needs a terminal of at least 80 x 25; this one is " + std::to_string(size.columns) +
+         " x " + std::to_string(size.rows) + ".\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,6 +42,11 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
     std::fputs(args[0] == "--help" ? kUsage : "tkwdoor (Tackwright) 1.50\n", stdout);
     return 0;
+  }
+
+  if (const std::string small = LocalTerminalTooSmall(args); !small.empty()) {
+    std::fputs(small.c_str(), stderr);
+    return 1;
   }
 
   try {
