@@ -3,7 +3,7 @@
 # machine lacks. Does nothing when everything is there.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config dpkg-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev)
+          libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
