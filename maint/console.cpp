@@ -138,7 +138,8 @@ std::string RunLogLine(std::string_view config_name, std::time_t when) {
     line += ", no configuration named";
   } else {
     line += " with ";
-    line += config_name;
+    // A control byte in the name must not act on whoever reads the log.
+    for (char c : config_name) line += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
   }
   return line + "\n";
 }

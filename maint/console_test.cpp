@@ -91,6 +91,7 @@ TEST(MaintConsole, RunLogLineGivesDateTimeAndConfiguration) {
   const std::time_t when = 1798170022;  // 2026-12-25 03:40:22 UTC
   EXPECT_EQ(RunLogLine("CONFIG.TKW", when), "tkwmaint run of 2026-12-25 03:40:22 +0000 with CONFIG.TKW\n");
   EXPECT_EQ(RunLogLine("", when), "tkwmaint run of 2026-12-25 03:40:22 +0000, no configuration named\n");
+  EXPECT_EQ(RunLogLine("A\x1b[2J\n.TKW", when), "tkwmaint run of 2026-12-25 03:40:22 +0000 with A?[2J?.TKW\n");
   if (old_tz != nullptr) {
     ::setenv("TZ", saved.c_str(), 1);
   } else {
