@@ -13,7 +13,9 @@ function(tkw_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     TKW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TKW_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  # Every parameterised suite names its cases; the parameter's value would
+  # only add a hex dump of the case struct to each CTest name.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
 # tkw_benchmark(name SOURCES ... LIBS ...): a Google Benchmark program (not run by CTest).

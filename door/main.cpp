@@ -1,4 +1,6 @@
 // tkwdoor: the bulletin door the BBS starts for one caller.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/real_platform.h"
+#include "term/terminal.h"
 
 namespace {
 
@@ -22,6 +25,19 @@ constexpr const char kUsage[] =
     "/U (or -U): the caller's terminal speaks UTF-8; /C (or -C): it takes CP437\n"
     "bytes. Without either the door asks the caller's terminal at the start.\n";
 
+// In local mode the door draws the PC's 80 x 25 screen with the sysop's
+// status bar on rows 24 and 25. On a smaller terminal the bar and the lower
+// rows would be cut off without a word; the sysop is told instead, before
+// anything is shown or created. Empty when the run may go on.
+std::string LocalTerminalTooSmall(const std::vector<std::string>& args) {
+  if (args.size() < 2 || (args[1] != "/L" && args[1] != "/l")) return {};
+  tkw::term::TerminalSize size;
+  if (!tkw::term::IsTerminal(STDIN_FILENO) || tkw::term::GetTerminalSize(STDOUT_FILENO, &size) != 0) return {};
+  if (size.columns >= 80 && size.rows >= 25) return {};
+  return "tkwdoor: local mode needs a terminal of at least 80 x 25; this one is " + std::to_string(size.columns) +
+         " x " + std::to_string(size.rows) + ".\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,6 +45,11 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
     std::fputs(args[0] == "--help" ? kUsage : "tkwdoor (Tackwright) " TKW_VERSION "\n", stdout);
     return 0;
+  }
+
+  if (const std::string small = LocalTerminalTooSmall(args); !small.empty()) {
+    std::fputs(small.c_str(), stderr);
+    return 1;
   }
 
   try {
@@ -40,10 +61,16 @@ int main(int argc, char** argv) {
     // The one way out: DoorRun runs the flow inside the kit's exit
     // procedure, which shows the reason, restores the terminal, writes any
     // run-time error's report line and hands back the exit code.
-    return tkw::doorkit::DoorRun(kit, [&state] {
+    const bool no_args = state.Args.empty();
+    const int code = tkw::doorkit::DoorRun(kit, [&state] {
       state.Kit.DoorInit();
       tkw::door::DoorMain(state);
     });
+    // The console line names an empty configuration; the sysop who started
+    // the door by hand wants to know what it takes. The terminal is back to
+    // normal by now.
+    if (no_args) std::fputs("tkwdoor: no configuration file named; see tkwdoor --help\n", stderr);
+    return code;
   } catch (const std::exception& e) {
     // Only the machine itself can fail before the kit runs (no memory, no
     // terminal); the platform has put the terminal back by now.

@@ -287,12 +287,14 @@ void DoorKit::DoorLocalClearEol() { SendLocal("\x1b[K"); }
 
 void DoorKit::DrawStatusBar(bool force) {
   if (!console_ || !DoorStatusLineOn) return;
+  // In local mode the sysop sits at this console: a location, a connection
+  // speed or the placeholder security level of -1 would only be noise.
   std::string top = " " + Printable(DoorUserName);
-  if (!DoorLocation.empty()) top += " of " + Printable(DoorLocation);
+  if (!DoorLocalMode && !DoorLocation.empty()) top += " of " + Printable(DoorLocation);
   top = PadCut(top, 62);
-  top += PadCut("Security: " + std::to_string(DoorSecurity), 18);
+  top += PadCut(DoorSecurity >= 0 ? "Security: " + std::to_string(DoorSecurity) : std::string(), 18);
   std::string bottom = PadCut(" Time left: " + std::to_string(DoorMinutesLeft) + " min", 22);
-  bottom += PadCut(Printable(DoorBaudText), 24);
+  bottom += PadCut(DoorLocalMode ? std::string() : Printable(DoorBaudText), 24);
   bottom += PadCut(Printable(DoorProgramTitle), 21);
   bottom += DoorLocalMode ? "  Local   " : "  Remote  ";
   bottom = PadCut(bottom, 79);

@@ -304,7 +304,9 @@ TEST_F(ReadDropFile, LocalDoorSysKeepsTheConsoleAndDrawsTheStatusBar) {
   EXPECT_EQ(platform.stdio_opens, 0);
   EXPECT_EQ(kit.DoorSysopName, "Sysop");
   EXPECT_NE(Console().find("\x1b[24;1H"), std::string::npos);
-  EXPECT_NE(Console().find("Bob Jones of Unknown"), std::string::npos);
+  // A local log-on: the sysop is at this console, wherever the file says.
+  EXPECT_NE(Console().find(" Bob Jones "), std::string::npos);
+  EXPECT_EQ(Console().find("Unknown"), std::string::npos);
   EXPECT_NE(Console().find("Tackwright v1.50"), std::string::npos);
 }
 

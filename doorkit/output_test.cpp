@@ -1,6 +1,7 @@
 // The exact bytes of the kit's output operations, on both sides.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "doorkit/test_util.h"
@@ -197,6 +198,54 @@ TEST_F(Output, Utf8CheckNeedsAnAnsiCallerOnALine) {
     EXPECT_FALSE(kit.DoorProbeUtf8());
     kit.DoorFlush();
     EXPECT_EQ(Caller(), "");
+  }
+}
+
+// The sysop's bar shows what is true at the console: a caller's location,
+// security and connection when one is on the line; in local mode the name
+// and the time alone (a COM0 drop file's real level stays).
+TEST_F(Output, StatusBarShowsWhatIsTrueForTheRun) {
+  const struct {
+    const char* label;
+    bool remote;
+    int16_t security;
+    const char* top;
+    const char* connection;  // the bottom row's second field, empty: none
+  } cases[] = {
+      {"local mode", false, -1, " Charles Babbage", ""},
+      {"local drop file", false, 50, " Charles Babbage", ""},
+      {"remote", true, 50, " Charles Babbage of London", "38400 BAUD,N,8,1"},
+  };
+  for (const auto& c : cases) {
+    kit.DoorLocalMode = !c.remote;
+    kit.DoorStatusLineOn = true;
+    kit.DoorUserName = "Charles Babbage";
+    kit.DoorLocation = "London";
+    kit.DoorBaudText = "38400 BAUD,N,8,1";
+    kit.DoorSecurity = c.security;
+    kit.DoorMinutesLeft = 45;
+    kit.DoorProgramTitle = "Tackwright v1.50";
+    ClearOutput();
+    kit.DoorMinuteTick();
+    kit.DoorFlush();
+    const std::string& shown = Console();
+    const std::string top_start = "\x1b[24;1H\x1b[0;30;47m";
+    const std::string bottom_start = "\x1b[25;1H";
+    const size_t row24 = shown.find(top_start);
+    const size_t row25 = shown.find(bottom_start);
+    ASSERT_NE(row24, std::string::npos) << c.label;
+    ASSERT_NE(row25, std::string::npos) << c.label;
+    const std::string top = shown.substr(row24 + top_start.size(), row25 - row24 - top_start.size());
+    const std::string bottom = shown.substr(row25 + bottom_start.size(), 46);
+    ASSERT_EQ(top.size(), 80u) << c.label;
+    EXPECT_EQ(top.substr(0, 62).find_last_not_of(' ') + 1, std::strlen(c.top)) << c.label << ": " << top;
+    EXPECT_EQ(top.rfind(c.top, 0), 0u) << c.label << ": " << top;
+    const std::string security = c.security >= 0 ? "Security: " + std::to_string(c.security) : "";
+    EXPECT_EQ(top.substr(62), security + std::string(18 - security.size(), ' ')) << c.label;
+    EXPECT_EQ(bottom.substr(0, 22), " Time left: 44 min    ") << c.label;
+    const std::string connection = c.connection;
+    EXPECT_EQ(bottom.substr(22, 24), connection + std::string(24 - connection.size(), ' ')) << c.label;
+    EXPECT_EQ(shown.find("-1"), std::string::npos) << c.label;
   }
 }
 

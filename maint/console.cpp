@@ -125,4 +125,23 @@ void StreamConsole::Restore() {
   Flush();
 }
 
+std::string RunLogLine(std::string_view config_name, std::time_t when) {
+  struct tm local {};
+  char stamp[40] = "";
+  if (::localtime_r(&when, &local) == nullptr ||
+      std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S %z", &local) == 0) {
+    stamp[0] = '\0';
+  }
+  std::string line = "tkwmaint run of ";
+  line += stamp;
+  if (config_name.empty()) {
+    line += ", no configuration named";
+  } else {
+    line += " with ";
+    // A control byte in the name must not act on whoever reads the log.
+    for (char c : config_name) line += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  }
+  return line + "\n";
+}
+
 }  // namespace tkw::maint

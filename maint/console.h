@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -88,5 +89,10 @@ class StreamConsole : public MaintConsole {
   int row_ = 1;              // the row the next text lands on
   bool line_started_ = false;  // text written since the last line end
 };
+
+// The line that opens a run's output in an event log, so that a log of many
+// nights tells them apart: the local date and time and the configuration.
+// An empty name says that none was given.
+std::string RunLogLine(std::string_view config_name, std::time_t when);
 
 }  // namespace tkw::maint

@@ -3,7 +3,9 @@
 #include "maint/console.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <ctime>
 #include <string>
 
 namespace tkw::maint {
@@ -78,6 +80,24 @@ TEST(MaintConsole, RestoreEndsAnOpenLineOnlyOnce) {
   c.Restore();
   c.Restore();
   EXPECT_EQ(sink.text, "x\n");
+}
+
+// The log line in the local time of the machine; UTC here.
+TEST(MaintConsole, RunLogLineGivesDateTimeAndConfiguration) {
+  const char* old_tz = ::getenv("TZ");
+  const std::string saved = old_tz != nullptr ? old_tz : "";
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
+  const std::time_t when = 1798170022;  // 2026-12-25 03:40:22 UTC
+  EXPECT_EQ(RunLogLine("CONFIG.TKW", when), "tkwmaint run of 2026-12-25 03:40:22 +0000 with CONFIG.TKW\n");
+  EXPECT_EQ(RunLogLine("", when), "tkwmaint run of 2026-12-25 03:40:22 +0000, no configuration named\n");
+  EXPECT_EQ(RunLogLine("A\x1b[2J\n.TKW", when), "tkwmaint run of 2026-12-25 03:40:22 +0000 with A?[2J?.TKW\n");
+  if (old_tz != nullptr) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // tkwmaint: the nightly maintenance run, started by the BBS's daily event.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,11 +38,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  const bool no_params = params.empty();
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   tkw::maint::FdSink sink(STDOUT_FILENO);
-  tkw::maint::StreamConsole console(sink, ::isatty(STDOUT_FILENO) == 1, tkw::term::LocaleIsUtf8());
+  if (!terminal) {
+    const std::string name = no_params ? std::string() : tkw::maint::ConfigNameOf(params[0]);
+    sink.Put(tkw::maint::RunLogLine(name, std::time(nullptr)));
+  }
+  tkw::maint::StreamConsole console(sink, terminal, tkw::term::LocaleIsUtf8());
   tkw::maint::MaintState state(std::move(params), console, tkw::SystemDateClock());
   const tkw::maint::MaintOutcome outcome = tkw::maint::RunMaintenance(state);
   if (!outcome.Error.ok()) Fatal(console, outcome.Error);
   console.Restore();
+  // The banner alone says nothing of what was missing.
+  if (no_params) std::fputs("tkwmaint: no configuration file named; see tkwmaint --help\n", stderr);
   return outcome.ExitCode;
 }

@@ -3,14 +3,31 @@
 // BULLETIN.TKW with that many current bulletins; 3 when not given).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/dates.h"
 #include "maint/sample.h"
 
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: tkwmksample DIR [BULLETINS]\n"
+    "Makes a sample board in DIR: a default CONFIG.TKW, the header template\n"
+    "EXHEADER.ANS and, unless BULLETINS is 0, a BULLETIN.TKW holding that many\n"
+    "current bulletins (3 when not given).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "Usage: tkwmksample DIR [BULLETINS]\n");
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // A directory name that starts with a dash is far more likely a mistyped
+  // option than a board; ./-name still makes one.
+  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   int bulletins = 3;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build and the tests need and this
-# machine lacks. Does nothing when everything is there.
+# machine lacks, and any further Debian packages named as arguments (for a
+# script that needs more than the tests). Does nothing when everything is
+# there.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config dpkg-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev faketime strace clang libclang-rt-14-dev)
+          libbenchmark-dev libvterm-dev faketime strace clang libclang-rt-14-dev lintian "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

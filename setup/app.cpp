@@ -8,11 +8,22 @@
 
 namespace tkw::setup {
 
-std::string ConfigNameFromArgs(int argc, const char* const* argv) {
-  if (argc != 2 || argv == nullptr || argv[1] == nullptr) return kDefaultConfigFile;
-  std::string name = argv[1];
-  if (name.size() > kConfigFileNameCap) name.resize(kConfigFileNameCap);
-  return name;
+ConfigArgument ConfigArgumentFromArgs(int argc, const char* const* argv) {
+  ConfigArgument arg;
+  if (argc != 2 || argv == nullptr || argv[1] == nullptr) return arg;
+  const std::string given = argv[1];
+  const std::size_t last = given.find_last_of("\\/");
+  arg.Directory = last == std::string::npos ? std::string() : given.substr(0, last + 1);
+  arg.Name = last == std::string::npos ? given : given.substr(last + 1);
+  // The name box and the record's own file name fields hold 12 characters;
+  // cutting a longer name would edit, and save, a file nobody named.
+  if (arg.Name.empty()) {
+    arg.Error = "tkwsetup: " + given + ": names a directory, not a configuration file";
+  } else if (arg.Name.size() > kConfigFileNameCap) {
+    arg.Error = "tkwsetup: " + arg.Name + ": a configuration file name has at most " +
+                std::to_string(kConfigFileNameCap) + " characters";
+  }
+  return arg;
 }
 
 bool NameExists(const std::string& dos_path) {

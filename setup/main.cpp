@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,10 @@ void InstallSignalHandlers() {
 
 void Usage() {
   std::printf(
-      "Usage: tkwsetup [config]\n"
+      "Usage: tkwsetup [[DIRECTORY/]CONFIG]\n"
       "Edits the Tackwright configuration file (CONFIG.TKW when no name is given)\n"
-      "on full-screen forms. Needs a terminal of at least 80 x 25.\n");
+      "on full-screen forms, working in the file's directory. The file's own name\n"
+      "has at most 12 characters. Needs a terminal of at least 80 x 25.\n");
 }
 
 }  // namespace
@@ -53,7 +55,23 @@ int main(int argc, char** argv) {
     std::printf("tkwsetup (Tackwright) " TKW_VERSION "\n");
     return 0;
   }
-  const std::string name = tkw::setup::ConfigNameFromArgs(argc, argv);
+  const tkw::setup::ConfigArgument config = tkw::setup::ConfigArgumentFromArgs(argc, argv);
+  if (!config.Error.empty()) {
+    std::fprintf(stderr, "%s\n", config.Error.c_str());
+    return 1;
+  }
+  // Named with a directory, the setup works there as if started there: the
+  // preview then finds the header template where the door and the nightly
+  // run will, and the save lands beside them.
+  if (!config.Directory.empty()) {
+    const std::string native = tkw::ResolvePath(config.Directory);
+    if (::chdir(native.c_str()) != 0) {
+      std::fprintf(stderr, "tkwsetup: %s: cannot work in this directory: %s\n", config.Directory.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
+  const std::string& name = config.Name;
 
   std::string message;
   if (!tkw::screen::CheckTerminal(STDIN_FILENO, STDOUT_FILENO, "tkwsetup", &message)) {

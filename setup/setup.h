@@ -92,13 +92,21 @@ struct SetupResult {
   std::string ConsoleLine;
 };
 
-// The configuration file's name from the command line (the arguments after
-// the program's name): exactly one gives that name cut to 12 characters,
-// none or more than one give CONFIG.TKW.
-std::string ConfigNameFromArgs(int argc, const char* const* argv);
+// The configuration file from the command line (argv as main gets it):
+// exactly one parameter names it, with or without a directory; none or more
+// than one give CONFIG.TKW. The program works in Directory (empty: the
+// current one) as if started there, so that the names inside the record
+// mean what they mean to the door and the maintenance run.
+struct ConfigArgument {
+  std::string Directory;  // empty, or ending in its separator
+  std::string Name = kDefaultConfigFile;
+  // Non-empty when the parameter cannot be used: the one line to show.
+  std::string Error;
+};
+ConfigArgument ConfigArgumentFromArgs(int argc, const char* const* argv);
 
-// The whole run, from the defaults to the end; command_line_name is what
-// ConfigNameFromArgs gave.
+// The whole run, from the defaults to the end; command_line_name is the
+// Name of ConfigArgumentFromArgs.
 SetupResult RunSetup(SetupState& st, const std::string& command_line_name);
 
 // The steps of the run, for tests.

@@ -86,19 +86,32 @@ std::string AsString(const ConfigBytes& b) { return std::string(b.begin(), b.end
 // ---------------------------------------------------------------------------
 // Command line
 
-TEST(ConfigNameFromArgs, OneNameCutToTwelveOtherwiseTheDefault) {
+TEST(ConfigArgumentFromArgs, DirectoryAndNameOrTheDefault) {
   struct Case {
     std::vector<const char*> args;
-    std::string expected;
+    std::string directory, name;
+    bool refused;
   };
   const Case cases[] = {
-      {{"tkwsetup"}, "CONFIG.TKW"},
-      {{"tkwsetup", "MY.CFG"}, "MY.CFG"},
-      {{"tkwsetup", "ABCDEFGHIJKLMNOP.TKW"}, "ABCDEFGHIJKL"},
-      {{"tkwsetup", "A.CFG", "B.CFG"}, "CONFIG.TKW"},
+      {{"tkwsetup"}, "", "CONFIG.TKW", false},
+      {{"tkwsetup", "MY.CFG"}, "", "MY.CFG", false},
+      {{"tkwsetup", "A.CFG", "B.CFG"}, "", "CONFIG.TKW", false},
+      {{"tkwsetup", "/srv/bbs/tkw/CONFIG.TKW"}, "/srv/bbs/tkw/", "CONFIG.TKW", false},
+      {{"tkwsetup", "../board\\NODE2.TKW"}, "../board\\", "NODE2.TKW", false},
+      {{"tkwsetup", "/CONFIG.TKW"}, "/", "CONFIG.TKW", false},
+      {{"tkwsetup", "ABCDEFGH.TKW"}, "", "ABCDEFGH.TKW", false},  // exactly 12
+      // The cut would change these names: refused, never edited.
+      {{"tkwsetup", "ABCDEFGHI.TKW"}, "", "ABCDEFGHI.TKW", true},
+      {{"tkwsetup", "/srv/bbs/tkw/LONGCONFIG.TKW"}, "/srv/bbs/tkw/", "LONGCONFIG.TKW", true},
+      {{"tkwsetup", "/srv/bbs/tkw/"}, "/srv/bbs/tkw/", "", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ConfigNameFromArgs(static_cast<int>(c.args.size()), c.args.data()), c.expected);
+    const ConfigArgument arg = ConfigArgumentFromArgs(static_cast<int>(c.args.size()), c.args.data());
+    const std::string label = c.args.size() > 1 ? c.args[1] : "(none)";
+    EXPECT_EQ(arg.Directory, c.directory) << label;
+    EXPECT_EQ(arg.Name, c.name) << label;
+    EXPECT_EQ(!arg.Error.empty(), c.refused) << label << ": " << arg.Error;
+    EXPECT_EQ(arg.Error.find('\n'), std::string::npos) << label;
   }
 }
 

@@ -279,6 +279,43 @@ TEST(TkwdoorProgramTest, MissingConfigurationEndsWith13) {
   EXPECT_TRUE(door->WaitForText("\u25A0 Config File: NOPE.CFG not found.")) << door->Dump();
 }
 
+// Started by hand without a parameter: code 13 as for any missing
+// configuration, and a hint on standard error after the console line.
+TEST(TkwdoorProgramTest, NoParametersEndWith13AndPointToHelp) {
+  TempDir dir;
+  auto door = StartDoor(dir, {});
+  ASSERT_TRUE(door);
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 13) << result << door->Dump();
+  EXPECT_TRUE(door->WaitForText("tkwdoor: no configuration file named; see tkwdoor --help")) << door->Dump();
+}
+
+// Local mode on a terminal too small for the screen and the status bar:
+// one line and code 1, before the terminal or the board is touched.
+TEST(TkwdoorProgramTest, LocalModeOnATooSmallTerminalSaysSoAndStops) {
+  TempDir dir;
+  MakeBoard(dir, 0);
+  for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{64, 25}}) {
+    PtyOptions options;
+    options.argv = {Door(), "CONFIG.TKW", "/l"};
+    options.cwd = dir.path();
+    options.columns = columns;
+    options.rows = rows;
+    std::string error;
+    auto door = PtySession::Start(options, &error);
+    ASSERT_TRUE(door) << error;
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 1) << result << door->Dump();
+    // Read as bytes: the narrow terminal wraps the line.
+    EXPECT_TRUE(door->WaitForOutput("tkwdoor: local mode needs a terminal of at least 80 x 25; this one is " +
+                                    std::to_string(columns) + " x " + std::to_string(rows) + "."))
+        << door->Dump();
+    EXPECT_EQ(door->Output().find('\x1b'), std::string::npos) << door->Dump();
+    EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+    EXPECT_EQ(dir.Read("BULLETIN.TKW"), "");
+  }
+}
+
 // In the C locale the console gets the CP437 bytes as they are.
 TEST(TkwdoorProgramTest, ConsoleInTheCLocaleGetsCp437Bytes) {
   TempDir dir;

@@ -69,9 +69,12 @@ TEST_F(KitOnRealMachine, LocalConsoleIsRawWithTheStatusBarAndComesBackAtTheEnd) 
   auto s = Start(Probe({"local"}));
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText(kShades)) << s->Dump();
-  ASSERT_TRUE(s->WaitForRowText(24, "Sam Sysop of in Front of the Monitor")) << s->Dump();
+  ASSERT_TRUE(s->WaitForRowText(24, "Sam Sysop")) << s->Dump();
+  EXPECT_EQ(s->ScreenRow(24).find(" of "), std::string::npos) << s->Dump();
+  EXPECT_EQ(s->ScreenRow(24).find("Security"), std::string::npos) << s->Dump();
   EXPECT_TRUE(s->WaitForOutput("Time left: 60 min")) << s->Dump();
   EXPECT_TRUE(s->WaitForRowText(25, "Tackwright v1.50")) << s->Dump();
+  EXPECT_EQ(s->ScreenRow(25).find("BAUD"), std::string::npos) << s->Dump();
 
   // Ctrl-C is a plain (ignored) byte, not an interrupt.
   ASSERT_TRUE(s->Send("ab\x03" "c\r"));
@@ -100,7 +103,7 @@ TEST_F(KitOnRealMachine, LocalConsoleIsRawWithTheStatusBarAndComesBackAtTheEnd) 
     for (int row = 1; row <= 22; ++row) lines += screen.Row(row) == "Key 120";
     return lines == 22 && screen.Row(23).empty();
   })) << s->Dump();
-  EXPECT_NE(s->ScreenRow(24).find("Sam Sysop of in Front of the Monitor"), std::string::npos) << s->Dump();
+  EXPECT_NE(s->ScreenRow(24).find("Sam Sysop"), std::string::npos) << s->Dump();
   EXPECT_NE(s->ScreenRow(25).find("Time left: "), std::string::npos) << s->Dump();
 
   ASSERT_TRUE(s->Send(kAltH));

@@ -50,16 +50,15 @@ std::string Slurp(const std::string& path) {
 struct Result {
   int exit_code = -1;
   std::string out;  // standard output and standard error together
+  // The run's first line in a log (date, time, configuration), taken off out.
+  std::string log_line;
 };
 
-// Runs tkwmaint in dir under faketime with its output into a pipe, reading
-// until the program closes it; gives up and kills it after the time-out.
-// With a wrapper (strace), the wrapper runs it all.
-Result RunMaint(const std::string& dir, const std::vector<std::string>& params, const char* locale = "C.UTF-8",
-                const std::vector<std::string>& wrapper = {}) {
-  std::vector<std::string> argv = wrapper;
-  for (const std::string& a : {std::string("faketime"), std::string(kFakeNow), Program()}) argv.push_back(a);
-  argv.insert(argv.end(), params.begin(), params.end());
+// Runs argv in dir with its output into a pipe, reading until the program
+// closes it; gives up and kills it after the time-out. A run under a tracer
+// (strace) says so with traced.
+Result RunIn(const std::string& dir, std::vector<std::string> argv, const char* locale = "C.UTF-8",
+             bool traced = false) {
 
   int p[2];
   EXPECT_EQ(::pipe(p), 0);
@@ -76,7 +75,7 @@ Result RunMaint(const std::string& dir, const std::vector<std::string>& params, 
     const char* asan = ::getenv("ASAN_OPTIONS");
     std::string asan_options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
     // The leak check at exit cannot run under a tracer.
-    if (!wrapper.empty()) asan_options += ":detect_leaks=0";
+    if (traced) asan_options += ":detect_leaks=0";
     ::setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
@@ -110,6 +109,22 @@ Result RunMaint(const std::string& dir, const std::vector<std::string>& params, 
   int status = 0;
   ::waitpid(pid, &status, 0);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// tkwmaint under faketime, with a wrapper (strace) running it all when one
+// is given; the log line is split off the output.
+Result RunMaint(const std::string& dir, const std::vector<std::string>& params, const char* locale = "C.UTF-8",
+                const std::vector<std::string>& wrapper = {}) {
+  std::vector<std::string> argv = wrapper;
+  for (const std::string& a : {std::string("faketime"), std::string(kFakeNow), Program()}) argv.push_back(a);
+  argv.insert(argv.end(), params.begin(), params.end());
+  Result r = RunIn(dir, std::move(argv), locale, !wrapper.empty());
+  const std::size_t end = r.out.find('\n');
+  if (r.out.rfind("tkwmaint run of ", 0) == 0 && end != std::string::npos) {
+    r.log_line = r.out.substr(0, end + 1);
+    r.out.erase(0, end + 1);
+  }
   return r;
 }
 
@@ -183,11 +198,44 @@ const std::string kNoneLeft = kSq + " No bulletins exist to generate today!  Rem
 
 // ---------------------------------------------------------------------------
 
-TEST(TkwmaintProgram, NoParametersEndsWithThirteenAfterTheBanner) {
+TEST(TkwmaintProgram, NoParametersEndsWithThirteenAfterTheBannerAndPointsToHelp) {
   Board b;
   const Result r = RunMaint(b.dir, {});
   EXPECT_EQ(r.exit_code, 13);
-  EXPECT_EQ(r.out, kHead);
+  EXPECT_EQ(r.out, kHead + "tkwmaint: no configuration file named; see tkwmaint --help\n");
+  EXPECT_EQ(r.log_line.substr(0, 34), "tkwmaint run of 2027-03-01 03:00:0") << r.log_line;
+  EXPECT_NE(r.log_line.find(", no configuration named\n"), std::string::npos) << r.log_line;
+}
+
+// A log of many nights: each run starts with its date, time and
+// configuration; /F as the first parameter names CONFIG.TKW.
+TEST(TkwmaintProgram, RedirectedRunStartsWithItsDateTimeAndConfiguration) {
+  Board b;
+  const auto records = Records({3});
+  b.Write(&records);
+  for (const char* param : {"CONFIG.TKW", "-f"}) {
+    const Result r = RunMaint(b.dir, {param, "/F"});
+    EXPECT_EQ(r.exit_code, 200) << param;
+    EXPECT_EQ(r.log_line.substr(0, 34), "tkwmaint run of 2027-03-01 03:00:0") << r.log_line;
+    const std::size_t with = r.log_line.find(" with ");
+    ASSERT_NE(with, std::string::npos) << r.log_line;
+    EXPECT_EQ(r.log_line.substr(with), " with CONFIG.TKW\n");
+    EXPECT_EQ(r.out.substr(0, kHead.size()), kHead);
+  }
+}
+
+// tkwmksample is the README's way to a sample board; --help must not make
+// a board named --help.
+TEST(TkwmksampleProgram, HelpPrintsTheUsageAndMakesNothing) {
+  Board b;
+  const std::string mksample = std::string(TKW_BINARY_DIR) + "/tkwmksample";
+  const Result help = RunIn(b.dir, {mksample, "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: tkwmksample DIR [BULLETINS]\n", 0), 0u) << help.out;
+  const Result option = RunIn(b.dir, {mksample, "-x"});
+  EXPECT_EQ(option.exit_code, 2);
+  EXPECT_EQ(option.out.rfind("Usage: tkwmksample", 0), 0u) << option.out;
+  EXPECT_TRUE(fs::is_empty(b.dir));
 }
 
 TEST(TkwmaintProgram, MissingDataFileEndsWithThirteenAndKeepsDisplayFiles) {

@@ -18,6 +18,8 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# shellcheck source=sample_check.sh
+source "$(dirname "$0")/sample_check.sh"
 
 # The package's dependencies come from dpkg-shlibdeps, which only dpkg-dev
 # brings; without it CPack cannot make the package at all.
@@ -64,6 +66,8 @@ expected=$(sort <<'EOF'
 ./usr/bin/tkwmaint
 ./usr/bin/tkwsetup
 ./usr/share/doc/tackwright/README.md
+./usr/share/doc/tackwright/changelog.gz
+./usr/share/doc/tackwright/copyright
 ./usr/share/man/man1/tkwdoor.1.gz
 ./usr/share/man/man1/tkwmaint.1.gz
 ./usr/share/man/man1/tkwsetup.1.gz
@@ -94,9 +98,11 @@ for prog in tkwdoor tkwmaint tkwsetup; do
   (cd "$work" && "$root/usr/bin/$prog" --help </dev/null >/dev/null 2>&1) || fail "the packaged $prog --help ended with code $?"
   zcat "$root/usr/share/man/man1/$prog.1.gz" | cmp -s "$source/man/$prog.1" - || fail "the packaged $prog.1.gz is not man/$prog.1"
 done
-for f in CONFIG.TKW EXHEADER.ANS; do
-  cmp -s "$build/sample/$f" "$root/usr/share/tackwright/sample/$f" || fail "the packaged sample/$f is not what tkwmksample wrote"
-done
+check_sample "$build" "$root/usr/share/tackwright/sample" "$work"
+zcat "$root/usr/share/doc/tackwright/changelog.gz" | cmp -s "$source/packaging/changelog" - || fail "the packaged changelog.gz is not packaging/changelog"
+cmp -s "$source/packaging/copyright" "$root/usr/share/doc/tackwright/copyright" || fail "the packaged copyright is not packaging/copyright"
+[[ $(dpkg-deb -f "$deb" Maintainer) == "$(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$source/packaging/changelog" | head -1)" ]] ||
+  fail "the Maintainer field is not the changelog's signer"
 
 # The md5sums were taken after the pages were compressed and the programs
 # stripped: dpkg checks installed files against them.
@@ -104,4 +110,17 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums >"$work/md5sums"
 [[ $(wc -l <"$work/md5sums") == $(echo "$expected" | wc -l) ]] || fail "md5sums lists $(wc -l <"$work/md5sums") files"
 (cd "$root" && md5sum --quiet -c "$work/md5sums") || fail "the files do not match the package's md5sums"
 
-echo "PASS: $name, $(echo "$actual" | wc -l) files, Depends: $depends"
+# Debian's package checker, where it is installed: no error may be found
+# (warnings and notes are reported, not failed).
+checked=""
+if command -v lintian >/dev/null; then
+  lint=$(lintian --no-tag-display-limit "$deb" 2>&1) || true
+  if grep -q '^E: ' <<<"$lint"; then
+    echo "$lint" >&2
+    fail "lintian reports errors"
+  fi
+  [[ -z $lint ]] || echo "$lint"
+  checked=", lintian finds no error"
+fi
+
+echo "PASS: $name, $(echo "$actual" | wc -l) files, Depends: $depends$checked"

@@ -15,6 +15,8 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# shellcheck source=sample_check.sh
+source "$(dirname "$0")/sample_check.sh"
 
 work=$(mktemp -d /tmp/tkw_install_test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -32,6 +34,8 @@ bin/tkwdoor
 bin/tkwmaint
 bin/tkwsetup
 share/doc/tackwright/README.md
+share/doc/tackwright/changelog
+share/doc/tackwright/copyright
 share/man/man1/tkwdoor.1
 share/man/man1/tkwmaint.1
 share/man/man1/tkwsetup.1
@@ -61,9 +65,7 @@ if command -v groff >/dev/null; then
 fi
 
 sample=$prefix/share/tackwright/sample
-for f in CONFIG.TKW EXHEADER.ANS; do
-  cmp -s "$build/sample/$f" "$sample/$f" || fail "sample/$f is not what tkwmksample wrote"
-done
+check_sample "$build" "$sample" "$work"
 size=$(stat -c %s "$sample/CONFIG.TKW")
 [[ $size == 1209 ]] || fail "sample/CONFIG.TKW is $size bytes, not 1209"
 # The default data file name, as a length byte and its text.

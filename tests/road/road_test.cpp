@@ -43,7 +43,7 @@ std::string Program(const char* name) {
   return FromEnvOr("TKW_ROAD_PROGRAMS", TKW_BINARY_DIR) + "/" + name;
 }
 std::string SampleFile(const char* name) {
-  return FromEnvOr("TKW_ROAD_SAMPLE", std::string(TKW_BINARY_DIR) + "/sample") + "/" + name;
+  return FromEnvOr("TKW_ROAD_SAMPLE", std::string(TKW_BINARY_DIR) + "/packaged-sample") + "/" + name;
 }
 
 constexpr char kNewOrEdit[] = "Create a new bulletin [N] or edit a previous one [P]?";

@@ -2,7 +2,10 @@
 // through a terminal emulator, in a fresh directory per test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -251,8 +254,11 @@ TEST(TkwsetupProgramTest, MouseMovesTheBarAndChooses) {
 
 TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
   TempDir dir;
-  auto s = StartSetup(dir, {"NODIR/X.TKW"});
+  auto s = StartSetup(dir, {"X.TKW"});
   ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForTextAt(12, 46, "X.TKW ")) << s->Dump();
+  // The name box takes a directory that does not exist.
+  ASSERT_TRUE(s->Send(std::string(5, '\b') + "NODIR/X.TKW"));
   ASSERT_TRUE(s->WaitForTextAt(12, 46, "NODIR/X.TKW ")) << s->Dump();
   ASSERT_TRUE(s->Send(key::kEnter));
   ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
@@ -262,6 +268,80 @@ TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
   EXPECT_EQ(r.code, 0) << r << s->Dump();
   EXPECT_TRUE(s->WaitForRowText(1, "Error saving to file: NODIR/X.TKW")) << s->Dump();
   ExpectTerminalRestored(*s);
+}
+
+// Named with a path, the setup works in the file's directory: the preview
+// finds the template the door would find there, and the save goes beside it.
+TEST(TkwsetupProgramTest, APathIsWorkedInItsDirectory) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("Board").c_str(), 0755), 0);
+  ConfigRecord cfg = Defaults();
+  cfg.SysopName = "Pat Path";
+  cfg.AnsiInputFile = "HEAD.ANS";
+  cfg.LastSaveDay = 1;
+  ASSERT_TRUE(dir.Write("Board/CONFIG.TKW", Encoded(cfg)));
+  ASSERT_TRUE(dir.Write("Board/HEAD.ANS", "\x1b[1;33;44m BOARD HEADER \x1b[0m\r\n"));
+  // The directory's letter case as DOS would take it; the absolute path.
+  auto s = StartSetup(dir, {dir.File("BOARD/CONFIG.TKW")});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Preview Bulletin")) << s->Dump();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(s->Send(key::kDown));
+  ASSERT_TRUE(s->Send(key::kEnter));
+  ASSERT_TRUE(s->WaitForTextAt(24, 20, "Press any key to return to the Main Menu.")) << s->Dump();
+  EXPECT_EQ(s->RowText(1, 1, 14), " BOARD HEADER ") << s->Dump();
+  ASSERT_TRUE(s->Send(" "));
+  ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEnd));
+  ASSERT_TRUE(s->Send(key::kEnter));
+  const ExitResult r = s->WaitForExit();
+  EXPECT_EQ(r.code, 0) << r << s->Dump();
+  ConfigRecord after;
+  ASSERT_TRUE(ReadConfigFile(dir.File("Board/CONFIG.TKW"), &after).ok());
+  EXPECT_EQ(after.SysopName, "Pat Path");
+  EXPECT_NE(after.LastSaveDay, 1);
+  // Nothing beside the board directory, nothing more in it.
+  EXPECT_EQ(dir.Read("CONFIG.TKW"), "");
+  EXPECT_EQ(dir.Read("BOARD"), "");
+  EXPECT_EQ(dir.Read("Board/CONFIG.TKW.new"), "");
+
+  // A new configuration by a relative path: the box offers the file's own
+  // name, and the defaults are saved in that directory.
+  auto fresh = StartSetup(dir, {"Board/NODE2.TKW"});
+  ASSERT_TRUE(fresh);
+  ASSERT_TRUE(fresh->WaitForTextAt(12, 46, "NODE2.TKW   ")) << fresh->Dump();
+  ASSERT_TRUE(fresh->Send(key::kEnter));
+  ASSERT_TRUE(fresh->WaitForText("Save Configuration")) << fresh->Dump();
+  ASSERT_TRUE(fresh->Send(key::kEnd));
+  ASSERT_TRUE(fresh->Send(key::kEnter));
+  EXPECT_EQ(fresh->WaitForExit().code, 0) << fresh->Dump();
+  EXPECT_EQ(dir.Read("Board/NODE2.TKW").size(), 1209u);
+  EXPECT_EQ(dir.Read("NODE2.TKW"), "");
+}
+
+// A name the 12-character cut would change, or a directory that cannot be
+// entered: one line, code 1, the terminal never touched, nothing written.
+TEST(TkwsetupProgramTest, AParameterThatCannotBeUsedIsRefusedInOneLine) {
+  const struct {
+    const char* param;
+    const char* message;
+  } cases[] = {
+      {"LONGCONFIG.TKW", "tkwsetup: LONGCONFIG.TKW: a configuration file name has at most 12 characters"},
+      {"sub/LONGCONFIG.TKW", "tkwsetup: LONGCONFIG.TKW: a configuration file name has at most 12 characters"},
+      {"NODIR/X.TKW", "tkwsetup: NODIR/: cannot work in this directory: No such file or directory"},
+      {"sub/", "tkwsetup: sub/: names a directory, not a configuration file"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+    auto s = StartSetup(dir, {c.param});
+    ASSERT_TRUE(s);
+    const ExitResult r = s->WaitForExit();
+    EXPECT_EQ(r.code, 1) << c.param << " " << r;
+    EXPECT_TRUE(s->WaitForText(c.message)) << s->Dump();
+    EXPECT_EQ(s->Output().find('\x1b'), std::string::npos) << c.param;  // no mode, colour or cursor change
+    EXPECT_EQ(s->ScreenRow(2), "") << s->Dump();  // one line
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub"))) << c.param;
+  }
 }
 
 TEST(TkwsetupProgramTest, AShortConfigurationEndsWithTheErrorReport) {
