@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "common/process.h"
 #include "doorkit/telnet.h"
 #include "term/cp437.h"
 #include "term/terminal.h"
@@ -47,26 +48,10 @@ void OnHangup(int) {
 }
 
 // Standard input or output closed when the door started (a BBS may do
-// that): they cannot carry a caller. Their numbers are filled with
-// /dev/null, so no file the door opens later (a data file, the in-use
-// marker) takes one and is read as keys or written as screen output.
-bool g_stdin_closed = false;
-bool g_stdout_closed = false;
-
-void ClaimStandardDescriptors() {
-  static bool claimed = false;
-  if (claimed) return;
-  claimed = true;
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0) continue;
-    if (fd == STDIN_FILENO) g_stdin_closed = true;
-    if (fd == STDOUT_FILENO) g_stdout_closed = true;
-    const int null_fd = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (null_fd >= 0 && null_fd != fd) {
-      ::dup2(null_fd, fd);
-      ::close(null_fd);
-    }
-  }
+// that) cannot carry a caller; their numbers hold /dev/null by now.
+bool StdioClosed() {
+  const ClosedStandardDescriptors closed = FillClosedStandardDescriptors();
+  return closed.in || closed.out;
 }
 
 constexpr size_t kReadChunk = 4096;
@@ -228,7 +213,7 @@ class SocketLineImpl : public CallerLine {
 class RealDoorPlatform : public DoorPlatform {
  public:
   RealDoorPlatform() {
-    ClaimStandardDescriptors();
+    FillClosedStandardDescriptors();
     // Both the console and a caller on standard input use the terminal in
     // raw mode: signal keys, flow control and line editing would otherwise
     // take bytes that are keys to the door.
@@ -244,7 +229,7 @@ class RealDoorPlatform : public DoorPlatform {
     return console_.get();
   }
   CallerLine* StdioLine() override {
-    if (g_stdin_closed || g_stdout_closed) return nullptr;
+    if (StdioClosed()) return nullptr;
     if (::fcntl(STDIN_FILENO, F_GETFL) < 0 || ::fcntl(STDOUT_FILENO, F_GETFL) < 0) return nullptr;
     if (!stdio_) stdio_ = std::make_unique<StdioLineImpl>(raw_);
     return stdio_.get();
@@ -293,7 +278,7 @@ class RealDoorPlatform : public DoorPlatform {
 }  // namespace
 
 void InstallDoorSignals() {
-  ClaimStandardDescriptors();
+  FillClosedStandardDescriptors();
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
   }

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "common/dates.h"
+#include "common/process.h"
 #include "maint/sample.h"
 
 int main(int argc, char** argv) {
+  tkw::FillClosedStandardDescriptors();
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "Usage: tkwmksample DIR [BULLETINS]\n");
     return 2;

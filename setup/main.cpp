@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/process.h"
 #include "screen/terminal.h"
 #include "setup/setup.h"
 #include "term/terminal.h"
@@ -44,6 +45,9 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so no file takes the number of a closed
+  // standard descriptor.
+  tkw::FillClosedStandardDescriptors();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     Usage();
     return 0;
