@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   // Before anything is opened: a closed standard output would otherwise
   // become the data file, and the progress lines would be written into it.
   tkw::FillClosedStandardDescriptors();
+  tkw::IgnoreFileSizeLimitSignal();
   // A vanished event log reader must not kill the run half-way.
   std::signal(SIGPIPE, SIG_IGN);
 

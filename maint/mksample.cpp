@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
   tkw::FillClosedStandardDescriptors();
+  tkw::IgnoreFileSizeLimitSignal();
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "Usage: tkwmksample DIR [BULLETINS]\n");
     return 2;

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   // Before anything is opened, so no file takes the number of a closed
   // standard descriptor.
   tkw::FillClosedStandardDescriptors();
+  tkw::IgnoreFileSizeLimitSignal();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     Usage();
     return 0;

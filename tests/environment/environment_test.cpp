@@ -4,6 +4,7 @@
 // code, what the person sees and the files byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,69 @@ TEST(ClosedStandardDescriptors, SetupWithoutStandardErrorEditsAndQuitsAsUsual) {
   const ExitResult end = s->WaitForExit();
   EXPECT_EQ(end.code, 0) << end << s->Dump();
   EXPECT_TRUE(SameBytes(dir.Read("CONFIG.TKW"), config));
+}
+
+// From the door's first question to a saved bulletin, as the sysop types it.
+void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
+  ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
+  ASSERT_TRUE(w.Send("N"));
+  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
+  ASSERT_TRUE(w.Send(" "));
+  ASSERT_TRUE(w.WaitForText("To who(m) the bulletin is addressed")) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("What is the subject of your bulletin?")) << w.Dump();
+  ASSERT_TRUE(w.Send(std::string(subject) + "\r"));
+  ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
+  ASSERT_TRUE(w.Send("Hello"));
+  ASSERT_TRUE(w.WaitForText("Hello")) << w.Dump();
+  ASSERT_TRUE(w.Send("\x1a"));
+}
+
+// Under a file-size limit a write past it fails like a full disk: reported
+// as 101 through the exit routine, leaving the files as they were.
+TEST(FileSizeLimit, IsADiskWriteErrorAndLeavesTheFilesWhole) {
+  struct Case {
+    const char* what;
+    int bulletins;
+    int blocks;  // ulimit -f of sh: 512-byte blocks
+    bool saves;  // the run gets as far as saving
+  };
+  const Case cases[] = {
+      {"a new data file's header", 0, 2, false},
+      {"a bulletin appended", 3, 15, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeBoard(dir, c.bulletins);
+    const std::string data = dir.Read("BULLETIN.TKW");
+    auto s = StartShell(dir, "ulimit -f " + std::to_string(c.blocks) + "; exec \"$T/tkwdoor\" CONFIG.TKW /L");
+    ASSERT_TRUE(s);
+    if (c.saves) {
+      ASSERT_NO_FATAL_FAILURE(WriteAndSave(*s, "Too big"));
+    }
+    const ExitResult end = s->WaitForExit();
+    EXPECT_EQ(end.code, 101) << c.what << " " << end << s->Dump();
+    EXPECT_TRUE(s->WaitForText("BULLETIN.TKW")) << c.what << s->Dump();
+    EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data)) << c.what;
+    EXPECT_EQ(std::filesystem::exists(dir.File("BULLETIN.TKW")), !data.empty()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << c.what;
+  }
+  // The nightly run's new data file does not fit: the old one stands and
+  // nothing is left beside it.
+  TempDir dir;
+  MakeBoard(dir, 40);
+  const std::string data = dir.Read("BULLETIN.TKW");
+  auto s = StartShell(dir, "ulimit -f 80; exec \"$T/tkwmaint\" CONFIG.TKW /LAST");
+  ASSERT_TRUE(s);
+  const ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.code, 101) << end << s->Dump();
+  EXPECT_TRUE(s->WaitForText("Runtime error 101")) << s->Dump();
+  EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 }
 
 }  // namespace
