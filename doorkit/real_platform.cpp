@@ -286,8 +286,10 @@ void InstallDoorSignals() {
   sa.sa_handler = OnHangup;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked write returns and sees the hang-up
-  ::sigaction(SIGHUP, &sa, nullptr);
-  ::sigaction(SIGTERM, &sa, nullptr);
+  // An interrupt or a quit (the console is raw, so these come from kill or
+  // the BBS, not from the keyboard) ends the door like a hang-up: through
+  // the exit routine, which puts the terminal and the in-use marker right.
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

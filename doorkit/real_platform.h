@@ -10,8 +10,8 @@
 
 namespace tkw::doorkit {
 
-// Installs the handlers of SIGHUP and SIGTERM (they mark a hang-up that the
-// kit's waits and writes act on) and ignores SIGPIPE, so a broken pipe
+// Installs the handlers of SIGHUP, SIGTERM, SIGINT and SIGQUIT (they mark
+// a hang-up that the kit's waits and writes act on) and ignores SIGPIPE, so a broken pipe
 // shows as a failed write, that is a lost carrier, and SIGXFSZ, so a
 // file-size limit shows as a failed file write. Called once by main.
 void InstallDoorSignals();

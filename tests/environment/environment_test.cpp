@@ -4,6 +4,7 @@
 // code, what the person sees and the files byte for byte.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +154,38 @@ TEST(FileSizeLimit, IsADiskWriteErrorAndLeavesTheFilesWhole) {
   EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data));
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
+std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::string> params) {
+  PtyOptions options;
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor"};
+  options.argv.insert(options.argv.end(), params.begin(), params.end());
+  options.cwd = dir.path();
+  std::string error;
+  auto session = PtySession::Start(options, &error);
+  EXPECT_TRUE(session) << error;
+  return session;
+}
+
+// Every signal that ends the door ends it through the exit routine: code
+// 1, the marker gone, the sysop's terminal back to normal.
+TEST(Signals, EveryEndingSignalGoesThroughTheExitRoutine) {
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
+    TempDir dir;
+    MakeBoard(dir, 1);
+    auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
+    const std::size_t before = door->OutputSize();
+    door->Kill(sig);
+    const ExitResult end = door->WaitForExit();
+    EXPECT_EQ(end.code, 1) << sig << " " << end << door->Dump();
+    EXPECT_TRUE(door->WaitForText("Carrier Lost")) << sig << door->Dump();
+    // The scroll region given back and the cursor shown.
+    EXPECT_NE(door->Output().find("\x1b[r", before), std::string::npos) << sig;
+    EXPECT_TRUE(door->CursorVisible()) << sig;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << sig;
   }
 }
 
