@@ -3,6 +3,7 @@
 // and long paths, with callers who stop reading. Each case checks the exit
 // code, what the person sees and the files byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -186,6 +187,52 @@ TEST(Signals, EveryEndingSignalGoesThroughTheExitRoutine) {
     EXPECT_NE(door->Output().find("\x1b[r", before), std::string::npos) << sig;
     EXPECT_TRUE(door->CursorVisible()) << sig;
     EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << sig;
+  }
+}
+
+// INUSE.TKW as a link to another file: the door is let in, the file the
+// link names keeps its bytes, and the marker goes at the end as usual.
+TEST(InUseMarker, LinkAtItsNameIsNotFollowed) {
+  TempDir dir;
+  MakeBoard(dir, 1);
+  ASSERT_TRUE(dir.Write("precious.dat", "the sysop's own file\r\n"));
+  ASSERT_EQ(::symlink(dir.File("precious.dat").c_str(), dir.File("INUSE.TKW").c_str()), 0);
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
+  EXPECT_NE(dir.Read("INUSE.TKW").find("is currently being played by"), std::string::npos);
+  ASSERT_TRUE(door->Send(key::Alt('h')));
+  EXPECT_EQ(door->WaitForExit().code, 0) << door->Dump();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW")));
+  EXPECT_EQ(dir.Read("precious.dat"), "the sysop's own file\r\n");
+}
+
+// Two doors started at the same moment: one is in, the other shows the
+// first one's marker with its whole text, every round.
+TEST(InUseMarker, TwoDoorsStartedTogetherShowTheWholeMarker) {
+  constexpr int kRounds = 40;
+  TempDir dir;
+  MakeBoard(dir, 1);
+  for (int round = 0; round < kRounds; ++round) {
+    auto a = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "One"});
+    auto b = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "Two"});
+    ASSERT_TRUE(a && b);
+    auto in_or_busy = [](const VirtualScreen& s) {
+      const std::string t = s.Text();
+      return t.find("Create a new bulletin") != std::string::npos || t.find("Hit RETURN to continue") != std::string::npos;
+    };
+    ASSERT_TRUE(a->WaitFor(in_or_busy)) << a->Dump();
+    ASSERT_TRUE(b->WaitFor(in_or_busy)) << b->Dump();
+    const bool a_in = a->ScreenText().find("Create a new bulletin") != std::string::npos;
+    const bool b_in = b->ScreenText().find("Create a new bulletin") != std::string::npos;
+    ASSERT_NE(a_in, b_in) << round << a->Dump() << b->Dump();
+    PtySession& busy = a_in ? *b : *a;
+    EXPECT_TRUE(busy.WaitForText(std::string("is currently being played by Node ") + (a_in ? "One" : "Two"))) << round << busy.Dump();
+    a->Kill(SIGTERM);
+    b->Kill(SIGTERM);
+    EXPECT_EQ(a->WaitForExit().code, 1) << round;
+    EXPECT_EQ(b->WaitForExit().code, 1) << round;
+    ASSERT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << round;
   }
 }
 
