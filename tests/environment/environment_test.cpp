@@ -7,9 +7,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/bulletins.h"
+#include "common/config.h"
 #include "common/dates.h"
 #include "maint/sample.h"
 #include "tests/harness/pty_session.h"
@@ -39,8 +42,14 @@ std::unique_ptr<PtySession> StartShell(const TempDir& dir, const std::string& sc
                                        << " were expected, first difference at byte " << at;
 }
 
-void MakeBoard(const TempDir& dir, int bulletins) {
+// A sample board, its configuration changed by edit.
+void MakeBoard(const TempDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
   ASSERT_TRUE(maint::WriteSampleBoard(dir.path(), bulletins, TodayDayNumber()).ok());
+  if (!edit) return;
+  ConfigRecord cfg;
+  ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &cfg).ok());
+  edit(&cfg);
+  ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
 }
 
 // ---------------------------------------------------------------------------
@@ -234,6 +243,25 @@ TEST(InUseMarker, TwoDoorsStartedTogetherShowTheWholeMarker) {
     EXPECT_EQ(b->WaitForExit().code, 1) << round;
     ASSERT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << round;
   }
+}
+
+// No placement the setup allows locks callers out: with every header item
+// at the last column, each question still takes an answer and the
+// bulletin is saved.
+TEST(Configuration, HeaderItemsAtTheLastColumnStillLetACallerPost) {
+  TempDir dir;
+  MakeBoard(dir, 0, [](ConfigRecord* cfg) {
+    for (std::size_t i = 1; i <= 7; ++i) cfg->ItemX[i] = 80;
+    cfg->CenterSubject = false;
+  });
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(WriteAndSave(*door, "Saturday"));
+  EXPECT_EQ(door->WaitForExit().code, 200) << door->Dump();
+  BulletinRecord saved;
+  ASSERT_TRUE(ReadBulletinRecord(dir.File("BULLETIN.TKW"), 1, &saved).ok());
+  EXPECT_EQ(saved.Subject, "S");
+  EXPECT_EQ(saved.WhoTo, "Everyone");
 }
 
 }  // namespace
