@@ -264,5 +264,32 @@ TEST(Configuration, HeaderItemsAtTheLastColumnStillLetACallerPost) {
   EXPECT_EQ(saved.WhoTo, "Everyone");
 }
 
+// A board deep in the file system: the door and the nightly run both take
+// the configuration's path whole.
+TEST(Configuration, LongBoardPathIsUsedWhole) {
+  TempDir root;
+  const std::string sub = "srv/bbs/boards-of-the-county-network/the-long-named-board/tackwright-bulletins/main";
+  ASSERT_TRUE(std::filesystem::create_directories(root.File(sub)));
+  const std::string board = root.File(sub);
+  ASSERT_GE(board.size(), 100u) << board;  // the DOS program kept 64
+  ASSERT_TRUE(maint::WriteSampleBoard(board, 1, TodayDayNumber()).ok());
+
+  PtyOptions options;
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", board + "/CONFIG.TKW", "/L"};
+  options.cwd = board;
+  std::string error;
+  auto door = PtySession::Start(options, &error);
+  ASSERT_TRUE(door) << error;
+  ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
+  EXPECT_NE(root.Read(sub + "/INUSE.TKW").find("is currently being played by"), std::string::npos);
+  ASSERT_TRUE(door->Send(key::Alt('h')));
+  EXPECT_EQ(door->WaitForExit().code, 0) << door->Dump();
+
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwmaint", board + "/CONFIG.TKW", "/F"};
+  auto maint = PtySession::Start(options, &error);
+  ASSERT_TRUE(maint) << error;
+  EXPECT_EQ(maint->WaitForExit().code, 200) << maint->Dump();
+}
+
 }  // namespace
 }  // namespace tkw::ptytest
