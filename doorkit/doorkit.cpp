@@ -657,7 +657,10 @@ void DoorKit::EndWithReport(int code, std::string report) {
 
 void DoorKit::DoorEnd(int code) { EndWithReport(code, std::string()); }
 
-void DoorKit::DoorFail(const Status& status) { EndWithReport(status.code(), status.Report()); }
+void DoorKit::DoorFail(const Status& status) {
+  if (!ending_) failing_ = true;
+  EndWithReport(status.code(), status.Report());
+}
 
 int DoorRun(DoorKit& kit, const std::function<void()>& flow) {
   try {

@@ -291,5 +291,40 @@ TEST(Configuration, LongBoardPathIsUsedWhole) {
   EXPECT_EQ(maint->WaitForExit().code, 200) << maint->Dump();
 }
 
+// A file error ends with its DOS number; the console tells the error, not
+// the door's own message for the same number.
+TEST(FileErrors, ShowTheirReportInsteadOfTheDoorsMessageForTheNumber) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> spoil;
+    std::function<void(ConfigRecord*)> edit;
+    int code;
+    const char* not_shown;
+  };
+  const Case cases[] = {
+      {"data file in a missing directory", [](const TempDir&) {},
+       [](ConfigRecord* cfg) { cfg->BulletinFileName = "NO/BULL.TKW"; }, 3, "User Inactivity Timeout"},
+      {"data file that is a directory",
+       [](const TempDir& dir) {
+         std::filesystem::remove(dir.File("BULLETIN.TKW"));
+         std::filesystem::create_directory(dir.File("BULLETIN.TKW"));
+       },
+       {}, 5, "DORINFO1.DEF file not found."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeBoard(dir, 1, c.edit);
+    c.spoil(dir);
+    auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+    ASSERT_TRUE(door);
+    const ExitResult end = door->WaitForExit();
+    EXPECT_EQ(end.code, c.code) << c.what << " " << end << door->Dump();
+    EXPECT_TRUE(door->WaitForText("Runtime error " + std::to_string(c.code))) << c.what << door->Dump();
+    EXPECT_TRUE(door->WaitForText("BULL")) << c.what << door->Dump();
+    EXPECT_EQ(door->Output().find(c.not_shown), std::string::npos) << c.what << door->Dump();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tkw::ptytest
