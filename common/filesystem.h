@@ -43,8 +43,9 @@ class File {
   // (a board whose nodes run as different users shares the file by group).
   virtual Status Mode(std::uint32_t* mode) = 0;
   virtual Status SetMode(std::uint32_t mode) = 0;
-  // Blocks until this process holds the exclusive advisory writer lock
-  // (flock) of the file. The lock goes with Close.
+  // Waits until this process holds the exclusive advisory writer lock
+  // (flock) of the file, or until the program is told to end (RequestEnd
+  // of common/process.h; then EINTR's error). The lock goes with Close.
   virtual Status Lock() = 0;
   // Whether the open file is still the one that the path names now (another
   // writer may have renamed a new file over it while we waited for the lock).

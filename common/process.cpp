@@ -25,6 +25,13 @@ ClosedStandardDescriptors FillClosedStandardDescriptors() {
   return closed;
 }
 
+namespace {
+volatile sig_atomic_t g_end_requested = 0;
+}  // namespace
+
+void RequestEnd() { g_end_requested = 1; }
+bool EndRequested() { return g_end_requested != 0; }
+
 void IgnoreFileSizeLimitSignal() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -24,4 +24,11 @@ ClosedStandardDescriptors FillClosedStandardDescriptors();
 // after, instead of the signal killing it half-way through a file.
 void IgnoreFileSizeLimitSignal();
 
+// Set by a signal handler when the program is to end at once (the door's
+// hang-up). Safe to call in a signal handler. From then on a wait that
+// could last (for another writer's lock, for an open) gives up with EINTR's
+// error, so the program reaches its exit routine.
+void RequestEnd();
+bool EndRequested();
+
 }  // namespace tkw

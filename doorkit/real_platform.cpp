@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,7 @@ int g_wake_pipe[2] = {-1, -1};
 
 void OnHangup(int) {
   g_hangup = 1;
+  RequestEnd();
   if (g_wake_pipe[1] >= 0) {
     const int saved = errno;
     const char b = 1;
@@ -55,7 +57,6 @@ bool StdioClosed() {
 }
 
 constexpr size_t kReadChunk = 4096;
-constexpr int kWriteStallMs = 60'000;  // a caller who takes no byte for this long is gone
 
 // Reads what is there now, without blocking. False at end of file or on an
 // error: for a caller's line that is the carrier gone.
@@ -82,32 +83,6 @@ bool ReadAvailable(int fd, bool socket, std::string* out) {
   return true;
 }
 
-bool WriteAll(int fd, bool socket, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
-                             : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) {
-      if (g_hangup) return false;
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking descriptor from the BBS: wait until it takes more.
-      pollfd p{fd, POLLOUT, 0};
-      const int ready = ::poll(&p, 1, kWriteStallMs);
-      if (ready == 0 || (ready < 0 && errno != EINTR) || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
-      if (g_hangup) return false;
-      continue;
-    }
-    return false;  // EPIPE (SIGPIPE is ignored), EIO on a hung-up terminal, ...
-  }
-  return true;
-}
-
 class RealClock : public Clock {
  public:
   int64_t Minute() override { return static_cast<int64_t>(std::time(nullptr)) / 60; }
@@ -117,18 +92,111 @@ class RealClock : public Clock {
   }
 };
 
+constexpr int kWriteSliceMs = 100;       // a stalled write looks at the clock and the signals this often
+constexpr int kHangupGraceMs = 1'000;    // the console's last lines after a hang-up
+constexpr size_t kGuardedChunk = 512;    // what a pipe takes whole once it polls writable
+
+// Writes to one descriptor without ever blocking in write(2), so that a
+// line which takes no byte for the stall limit is given up, and a hang-up
+// ends a wait at once. A socket is written with MSG_DONTWAIT; a pipe or a
+// terminal through a descriptor of its own opened non-blocking (setting
+// O_NONBLOCK on the inherited one would change the BBS's descriptor too).
+// Files and /dev/null never stall and are written as they are.
+class Writer {
+ public:
+  // caller: the caller's line, which gets nothing more once a hang-up
+  // came; the console and standard error still get their last lines.
+  Writer(int fd, bool caller, Clock& clock, int stall_ms) : fd_(fd), caller_(caller), clock_(clock), stall_ms_(stall_ms) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    if (S_ISSOCK(st.st_mode)) {
+      mode_ = Mode::kSocket;
+    } else if (S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && ::isatty(fd))) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      own_fd_ = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      // Without /proc: poll before each write, and write no more than a
+      // pipe takes whole once it polls writable.
+      mode_ = own_fd_ >= 0 ? Mode::kOwnNonBlocking : Mode::kGuarded;
+    }
+  }
+  ~Writer() {
+    if (own_fd_ >= 0) ::close(own_fd_);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  bool Write(std::string_view bytes) {
+    size_t done = 0;
+    int64_t last_progress = clock_.MonotonicMs();
+    while (done < bytes.size()) {
+      if (caller_ && g_hangup) return false;  // the caller is gone: nothing more goes out
+      const ssize_t n = WriteSome(bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        last_progress = clock_.MonotonicMs();
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const int64_t limit = (g_hangup && !caller_) ? std::min<int64_t>(stall_ms_, kHangupGraceMs) : stall_ms_;
+        const int64_t waited = clock_.MonotonicMs() - last_progress;
+        if (waited >= limit) return false;  // stalled: a caller who reads no more is gone
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {g_wake_pipe[0], POLLIN, 0}};
+        // After a hang-up the wake pipe stays readable; it would only spin.
+        const nfds_t count = (g_wake_pipe[0] >= 0 && !g_hangup) ? 2 : 1;
+        ::poll(fds, count, static_cast<int>(std::min<int64_t>(kWriteSliceMs, limit - waited)));
+        if (fds[0].revents & (POLLERR | POLLNVAL)) return false;
+        continue;
+      }
+      return false;  // EPIPE (SIGPIPE is ignored), EIO on a hung-up terminal, ...
+    }
+    return true;
+  }
+
+ private:
+  enum class Mode : uint8_t { kPlain, kSocket, kOwnNonBlocking, kGuarded };
+
+  ssize_t WriteSome(const char* data, size_t size) {
+    switch (mode_) {
+      case Mode::kSocket:
+        return ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      case Mode::kOwnNonBlocking:
+        return ::write(own_fd_, data, size);
+      case Mode::kGuarded: {
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, 0) == 0) {
+          errno = EAGAIN;
+          return -1;
+        }
+        return ::write(fd_, data, std::min(size, kGuardedChunk));
+      }
+      case Mode::kPlain:
+        break;
+    }
+    return ::write(fd_, data, size);
+  }
+
+  int fd_;
+  int own_fd_ = -1;
+  Mode mode_ = Mode::kPlain;
+  bool caller_;
+  Clock& clock_;
+  int64_t stall_ms_;
+};
+
 // The program's terminal as the sysop's console.
 class TerminalConsoleImpl : public LocalConsole {
  public:
-  TerminalConsoleImpl(term::RawMode& raw, bool utf8) : raw_(raw), utf8_(utf8) {}
+  TerminalConsoleImpl(term::RawMode& raw, bool utf8, Clock& clock, int stall_ms)
+      : raw_(raw), utf8_(utf8), out_(STDOUT_FILENO, false, clock, stall_ms) {}
   void Write(std::string_view cp437) override {
     if (cp437.empty()) return;
     if (utf8_) {
       std::string out;
       to_utf8_.Convert(cp437, &out);
-      WriteAll(STDOUT_FILENO, false, out);
+      out_.Write(out);
     } else {
-      WriteAll(STDOUT_FILENO, false, cp437);
+      out_.Write(cp437);
     }
   }
   bool ReadKeys(std::string* bytes) override {
@@ -145,7 +213,7 @@ class TerminalConsoleImpl : public LocalConsole {
     if (restored_) return;
     restored_ = true;
     // The shell gets its own colours back and a visible cursor.
-    WriteAll(STDOUT_FILENO, false, "\x1b[0m\x1b[?25h");
+    out_.Write("\x1b[0m\x1b[?25h");
     raw_.Restore();
   }
   int PollFd() const override { return STDIN_FILENO; }
@@ -153,6 +221,7 @@ class TerminalConsoleImpl : public LocalConsole {
  private:
   term::RawMode& raw_;
   bool utf8_;
+  Writer out_;
   bool restored_ = false;
   term::Cp437ToUtf8Stream to_utf8_;
   term::Utf8ToCp437Stream from_utf8_;
@@ -161,13 +230,13 @@ class TerminalConsoleImpl : public LocalConsole {
 // Standard input and output as the caller's line.
 class StdioLineImpl : public CallerLine {
  public:
-  explicit StdioLineImpl(term::RawMode& raw) : raw_(raw) {}
+  StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms) : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms) {}
   bool Read(std::string* bytes) override {
     if (carrier_) carrier_ = ReadAvailable(STDIN_FILENO, false, bytes);
     return carrier_;
   }
   bool Write(std::string_view bytes) override {
-    if (carrier_) carrier_ = WriteAll(STDOUT_FILENO, false, bytes);
+    if (carrier_) carrier_ = out_.Write(bytes);
     return carrier_;
   }
   void Purge() override {
@@ -180,13 +249,14 @@ class StdioLineImpl : public CallerLine {
 
  private:
   term::RawMode& raw_;
+  Writer out_;
   bool carrier_ = true;
 };
 
 // An inherited telnet socket (DOOR32.SYS).
 class SocketLineImpl : public CallerLine {
  public:
-  explicit SocketLineImpl(int fd) : fd_(fd) {}
+  SocketLineImpl(int fd, Clock& clock, int stall_ms) : fd_(fd), out_(fd, true, clock, stall_ms) {}
   bool Read(std::string* bytes) override {
     if (!carrier_) return false;
     std::string raw;
@@ -195,7 +265,7 @@ class SocketLineImpl : public CallerLine {
     return carrier_;
   }
   bool Write(std::string_view bytes) override {
-    if (carrier_) carrier_ = WriteAll(fd_, true, TelnetEscapeOutput(bytes));
+    if (carrier_) carrier_ = out_.Write(TelnetEscapeOutput(bytes));
     return carrier_;
   }
   void Purge() override {
@@ -206,13 +276,14 @@ class SocketLineImpl : public CallerLine {
 
  private:
   int fd_;
+  Writer out_;
   bool carrier_ = true;
   TelnetInputFilter filter_;
 };
 
 class RealDoorPlatform : public DoorPlatform {
  public:
-  RealDoorPlatform() {
+  explicit RealDoorPlatform(int write_stall_ms) : stall_ms_(write_stall_ms) {
     FillClosedStandardDescriptors();
     // Both the console and a caller on standard input use the terminal in
     // raw mode: signal keys, flow control and line editing would otherwise
@@ -225,19 +296,19 @@ class RealDoorPlatform : public DoorPlatform {
 
   LocalConsole* TerminalConsole() override {
     if (!::isatty(STDOUT_FILENO)) return nullptr;
-    if (!console_) console_ = std::make_unique<TerminalConsoleImpl>(raw_, term::LocaleIsUtf8());
+    if (!console_) console_ = std::make_unique<TerminalConsoleImpl>(raw_, term::LocaleIsUtf8(), clock_, stall_ms_);
     return console_.get();
   }
   CallerLine* StdioLine() override {
     if (StdioClosed()) return nullptr;
     if (::fcntl(STDIN_FILENO, F_GETFL) < 0 || ::fcntl(STDOUT_FILENO, F_GETFL) < 0) return nullptr;
-    if (!stdio_) stdio_ = std::make_unique<StdioLineImpl>(raw_);
+    if (!stdio_) stdio_ = std::make_unique<StdioLineImpl>(raw_, clock_, stall_ms_);
     return stdio_.get();
   }
   CallerLine* SocketLine(int handle) override {
     struct stat st;
     if (handle < 0 || ::fstat(handle, &st) != 0 || !S_ISSOCK(st.st_mode)) return nullptr;
-    if (!socket_) socket_ = std::make_unique<SocketLineImpl>(handle);
+    if (!socket_) socket_ = std::make_unique<SocketLineImpl>(handle, clock_, stall_ms_);
     return socket_.get();
   }
   bool StdinIsTerminal() override { return ::isatty(STDIN_FILENO) != 0; }
@@ -251,7 +322,8 @@ class RealDoorPlatform : public DoorPlatform {
       out.pop_back();
       out += "\r\n";
     }
-    WriteAll(STDERR_FILENO, false, out);
+    if (!stderr_) stderr_ = std::make_unique<Writer>(STDERR_FILENO, false, clock_, stall_ms_);
+    stderr_->Write(out);
   }
 
   void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) override {
@@ -269,10 +341,12 @@ class RealDoorPlatform : public DoorPlatform {
 
  private:
   RealClock clock_;
+  int stall_ms_;
   term::RawMode raw_;
   std::unique_ptr<TerminalConsoleImpl> console_;
   std::unique_ptr<StdioLineImpl> stdio_;
   std::unique_ptr<SocketLineImpl> socket_;
+  std::unique_ptr<Writer> stderr_;
 };
 
 }  // namespace
@@ -310,6 +384,8 @@ void InstallDoorSignals() {
 #endif
 }
 
-std::unique_ptr<DoorPlatform> MakeRealDoorPlatform() { return std::make_unique<RealDoorPlatform>(); }
+std::unique_ptr<DoorPlatform> MakeRealDoorPlatform(int write_stall_ms) {
+  return std::make_unique<RealDoorPlatform>(write_stall_ms);
+}
 
 }  // namespace tkw::doorkit

@@ -16,8 +16,15 @@ namespace tkw::doorkit {
 // file-size limit shows as a failed file write. Called once by main.
 void InstallDoorSignals();
 
+// A caller who takes no byte for this long is gone: the write gives up and
+// the kit ends the run as a lost carrier, rather than the node hanging in
+// the write for ever.
+inline constexpr int kWriteStallMs = 60'000;
+
 // The real machine. Restores the terminal when destroyed (the kit restores
-// it at every end already; this is the safety net).
-std::unique_ptr<DoorPlatform> MakeRealDoorPlatform();
+// it at every end already; this is the safety net). Every write (to the
+// caller's line, the console, standard error) gives up after
+// write_stall_ms without progress, measured on the platform's clock.
+std::unique_ptr<DoorPlatform> MakeRealDoorPlatform(int write_stall_ms = kWriteStallMs);
 
 }  // namespace tkw::doorkit

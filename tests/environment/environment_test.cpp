@@ -2,13 +2,20 @@
 // with descriptors closed, under a file-size limit, signalled, handed links
 // and long paths, with callers who stop reading. Each case checks the exit
 // code, what the person sees and the files byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/bulletins.h"
@@ -324,6 +331,171 @@ TEST(FileErrors, ShowTheirReportInsteadOfTheDoorsMessageForTheNumber) {
     EXPECT_EQ(door->Output().find(c.not_shown), std::string::npos) << c.what << door->Dump();
     EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << c.what;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Callers who stop reading.
+
+constexpr const char kRemoteDorinfo[] =
+    "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n50\r\n45\r\n";
+constexpr const char kDoor32[] = "2\r\n7\r\n57600\r\nTest BBS\r\n12\r\nJohn Smith\r\nJohn\r\n20\r\n30\r\n1\r\n1\r\n";
+
+// A board whose header template is far more than any line holds unread,
+// so that a caller who stops reading stalls the door while it shows it.
+void MakeStallingBoard(const TempDir& dir, bool door32) {
+  MakeBoard(dir, 1, [door32](ConfigRecord* cfg) {
+    cfg->AnsiInputFile = "BIG.ANS";
+    cfg->DropFilePath = door32 ? "DOOR32.SYS" : "DORINFO1.DEF";
+  });
+  std::string big;
+  while (big.size() < 1024 * 1024) big += "A header line drawn by the sysop, row after row after row of it.\r\n";
+  ASSERT_TRUE(dir.Write("BIG.ANS", big));
+  ASSERT_TRUE(dir.Write("DORINFO1.DEF", kRemoteDorinfo));
+  ASSERT_TRUE(dir.Write("DOOR32.SYS", kDoor32));
+}
+
+// The test's ends of a caller's line that the door gets as standard input
+// and output (pipes) or as a DOOR32.SYS socket. The caller types, but reads
+// only when the test says so.
+struct SilentCaller {
+  explicit SilentCaller(bool socket) {
+    if (socket) {
+      EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock), 0);
+    } else {
+      EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+      EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    }
+  }
+  ~SilentCaller() {
+    for (int fd : {in[0], in[1], out[0], out[1], sock[0], sock[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void Place(PtyOptions* options) const {
+    if (sock[0] >= 0) {
+      options->fds = {{sock[1], 7}};
+    } else {
+      options->stdin_fd = in[0];
+      options->stdout_fd = out[1];
+    }
+  }
+  void CloseChildEnds() {
+    for (int* fd : {&in[0], &out[1], &sock[1]}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+  bool Type(std::string_view keys) const {
+    const int fd = sock[0] >= 0 ? sock[0] : in[1];
+    return ::write(fd, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
+  // Bytes sent to the caller and not read.
+  int Unread() const {
+    int n = 0;
+    ::ioctl(sock[0] >= 0 ? sock[0] : out[0], FIONREAD, &n);
+    return n;
+  }
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  int sock[2] = {-1, -1};
+};
+
+std::unique_ptr<PtySession> StartRemoteDoor(const TempDir& dir, SilentCaller& caller, bool fast_clock) {
+  PtyOptions options;
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", "CONFIG.TKW"};
+  if (fast_clock) {
+    options.argv.insert(options.argv.begin(), {"faketime", "-f", "+0 x100"});
+    // faketime preloads itself ahead of a sanitizer build's runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  }
+  options.cwd = dir.path();
+  caller.Place(&options);
+  std::string error;
+  auto door = PtySession::Start(options, &error);
+  EXPECT_TRUE(door) << error;
+  caller.CloseChildEnds();
+  return door;
+}
+
+// On a clock a hundred times fast, a minute without the caller taking a
+// byte passes in well under a second: the door gives the caller up as
+// lost, through its exit routine, on either kind of line.
+TEST(StalledCaller, IsGivenUpAsLostAfterTheStallLimit) {
+  for (bool socket : {false, true}) {
+    TempDir dir;
+    MakeStallingBoard(dir, socket);
+    SilentCaller caller(socket);
+    auto door = StartRemoteDoor(dir, caller, true);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(caller.Type("n"));
+    const ExitResult end = door->WaitForExit();
+    EXPECT_EQ(end.code, 1) << (socket ? "socket " : "pipes ") << end << door->Dump();
+    EXPECT_TRUE(door->WaitForText("Carrier Lost")) << door->Dump();
+    EXPECT_GT(caller.Unread(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << socket;
+  }
+}
+
+// A hang-up or a terminate signal while the door is stuck in a write to a
+// full pipe ends it at once (the stall limit is a minute away).
+TEST(StalledCaller, SignalEndsTheDoorStuckInAWrite) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    TempDir dir;
+    MakeStallingBoard(dir, false);
+    SilentCaller caller(false);
+    auto door = StartRemoteDoor(dir, caller, false);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(caller.Type("n"));
+    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    // Most of a pipe's 64 KB filled: the door is in the write that waits
+    // for the rest to drain.
+    while (caller.Unread() < 40 * 1024 && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(door->Running()) << door->Dump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the pipe's fill, not a wait for time
+    }
+    ASSERT_GE(caller.Unread(), 40 * 1024);
+    door->Kill(sig);
+    const ExitResult end = door->WaitForExit(std::chrono::seconds(10));
+    EXPECT_EQ(end.code, 1) << sig << " " << end << door->Dump();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << sig;
+  }
+}
+
+// A caller hangs up while the door waits for the data file's lock (a
+// nightly run holds it): the door ends at once, the data file untouched.
+TEST(StalledCaller, HangUpEndsTheWaitForTheDataFilesLock) {
+  TempDir dir;
+  MakeBoard(dir, 1);
+  const std::string data = dir.Read("BULLETIN.TKW");
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  const int held = ::open(dir.File("BULLETIN.TKW").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteAndSave(*door, "Locked out"));
+  // The store has the data file open: it waits for the lock.
+  auto has_data_file_open = [&] {
+    const std::string fds = "/proc/" + std::to_string(door->pid()) + "/fd";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+      if (std::filesystem::read_symlink(entry.path(), ec).filename() == "BULLETIN.TKW") return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  while (!has_data_file_open() && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(door->Running()) << door->Dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the door's state, not a wait for time
+  }
+  ASSERT_TRUE(has_data_file_open());
+  door->Kill(SIGHUP);
+  const ExitResult end = door->WaitForExit(std::chrono::seconds(10));
+  EXPECT_EQ(end.code, 1) << end << door->Dump();
+  EXPECT_TRUE(door->WaitForText("Carrier Lost")) << door->Dump();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW")));
+  ::close(held);
+  EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data));
 }
 
 }  // namespace
