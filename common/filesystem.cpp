@@ -51,9 +51,12 @@ class PosixFile : public File {
     if (fd_ < 0) return NotOpen();
     auto* p = static_cast<char*>(buf);
     while (*got < n) {
+      // A pipe or a device may make the read wait; a program told to end
+      // does not start another.
+      if (EndRequested()) return Fail(EINTR);
       const ssize_t r = ::read(fd_, p + *got, n - *got);
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR && !EndRequested()) continue;
         return Fail(errno);
       }
       if (r == 0) break;
@@ -69,7 +72,7 @@ class PosixFile : public File {
     while (*got < n) {
       const ssize_t r = ::pread(fd_, p + *got, n - *got, static_cast<off_t>(offset + *got));
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR && !EndRequested()) continue;
         return Fail(errno);
       }
       if (r == 0) break;
@@ -85,7 +88,7 @@ class PosixFile : public File {
     while (done < n) {
       const ssize_t w = ::write(fd_, p + done, n - done);
       if (w < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR && !EndRequested()) continue;
         return Fail(errno);
       }
       if (w == 0) return Status::Error(dos_error::kDiskWriteError, path_, "short write");

@@ -37,7 +37,9 @@ TEST(RealPlatformWrite, CallerWhoStopsReadingIsGivenUpAfterTheStallLimit) {
   for (int i = 0; i < 200 && open; ++i) open = line->Write(screenful);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(open);
-  EXPECT_GE(waited, std::chrono::milliseconds(kStallMs));
+  // Not at the first full buffer: only after the limit (read on a clock of
+  // whole milliseconds).
+  EXPECT_GE(waited, std::chrono::milliseconds(kStallMs - 2));
   // Once given up, the line stays gone.
   EXPECT_FALSE(line->Write("more"));
 }

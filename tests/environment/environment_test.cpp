@@ -7,12 +7,14 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -496,6 +498,43 @@ TEST(StalledCaller, HangUpEndsTheWaitForTheDataFilesLock) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW")));
   ::close(held);
   EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data));
+}
+
+// A header template that is a FIFO nobody writes: a hang-up while the door
+// waits on it (to open it, or to read it) ends the door at once.
+TEST(StalledCaller, HangUpEndsTheWaitOnATemplateThatIsAFifo) {
+  TempDir dir;
+  MakeBoard(dir, 1, [](ConfigRecord* cfg) { cfg->AnsiInputFile = "PIPE.ANS"; });
+  ASSERT_EQ(::mkfifo(dir.File("PIPE.ANS").c_str(), 0644), 0);
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
+  ASSERT_TRUE(door->Send("n"));
+  // Either the door has the FIFO open for reading (a writer may then open
+  // it without waiting) and waits for bytes, or it refused the FIFO and
+  // went on to the banner.
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  while (writer < 0 && door->ScreenText().find("Press a key to continue") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(door->Running()) << door->Dump();
+    writer = ::open(dir.File("PIPE.ANS").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the FIFO, not a wait for time
+  }
+  // Where the kernel says what the door waits in, wait until that is the
+  // FIFO's read.
+  while (writer >= 0 && std::chrono::steady_clock::now() < deadline) {
+    std::ifstream wchan("/proc/" + std::to_string(door->pid()) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    if (where.empty() || where == "0" || where.find("pipe") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the door's state, not a wait for time
+  }
+  door->Kill(SIGHUP);
+  const ExitResult end = door->WaitForExit(std::chrono::seconds(10));
+  EXPECT_EQ(end.code, 1) << end << door->Dump();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW")));
+  if (writer >= 0) ::close(writer);
 }
 
 }  // namespace
