@@ -24,12 +24,12 @@
 namespace tkw::doorkit {
 namespace {
 
-volatile sig_atomic_t g_hangup = 0;
 // Written by the signal handler so a wait in poll() wakes at once.
 int g_wake_pipe[2] = {-1, -1};
 
 void OnHangup(int) {
-  g_hangup = 1;
+  // The one flag of a hang-up: the kit's waits and writes and the file
+  // system's waits (common/process.h) all look at it.
   RequestEnd();
   if (g_wake_pipe[1] >= 0) {
     const int saved = errno;
@@ -129,7 +129,7 @@ class Writer {
     size_t done = 0;
     int64_t last_progress = clock_.MonotonicMs();
     while (done < bytes.size()) {
-      if (caller_ && g_hangup) return false;  // the caller is gone: nothing more goes out
+      if (caller_ && EndRequested()) return false;  // the caller is gone: nothing more goes out
       const ssize_t n = WriteSome(bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
@@ -138,12 +138,12 @@ class Writer {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        const int64_t limit = (g_hangup && !caller_) ? std::min<int64_t>(stall_ms_, kHangupGraceMs) : stall_ms_;
+        const int64_t limit = (EndRequested() && !caller_) ? std::min<int64_t>(stall_ms_, kHangupGraceMs) : stall_ms_;
         const int64_t waited = clock_.MonotonicMs() - last_progress;
         if (waited >= limit) return false;  // stalled: a caller who reads no more is gone
         pollfd fds[2] = {{fd_, POLLOUT, 0}, {g_wake_pipe[0], POLLIN, 0}};
         // After a hang-up the wake pipe stays readable; it would only spin.
-        const nfds_t count = (g_wake_pipe[0] >= 0 && !g_hangup) ? 2 : 1;
+        const nfds_t count = (g_wake_pipe[0] >= 0 && !EndRequested()) ? 2 : 1;
         ::poll(fds, count, static_cast<int>(std::min<int64_t>(kWriteSliceMs, limit - waited)));
         if (fds[0].revents & (POLLERR | POLLNVAL)) return false;
         continue;
@@ -334,10 +334,10 @@ class RealDoorPlatform : public DoorPlatform {
     if (console && console->PollFd() >= 0 && (!line || console->PollFd() != line->PollFd())) {
       fds[n++] = {console->PollFd(), POLLIN, 0};
     }
-    if (g_hangup) return;
+    if (EndRequested()) return;
     ::poll(fds, n, timeout_ms < 0 ? 0 : timeout_ms);
   }
-  bool HangupPending() override { return g_hangup != 0; }
+  bool HangupPending() override { return EndRequested(); }
 
  private:
   RealClock clock_;
