@@ -43,9 +43,9 @@ bool StillAt(int fd, const std::string& path) {
 
 // Our marker, written whole and locked under a name of its own beside the
 // marker's place, so that it appears there with its text in one step: no
-// other node ever finds it empty. A file system without second names (no
-// hard links) gets the marker made in place instead, its text following at
-// once under the lock.
+// other node ever finds it empty. Where that cannot be (a file system
+// without hard links, a name with no room for the suffix) the marker is
+// made in place instead, its text following at once under the lock.
 class PreparedMarker {
  public:
   PreparedMarker(std::string text, std::string name) : text_(std::move(text)), name_(std::move(name)) {}
@@ -53,15 +53,20 @@ class PreparedMarker {
   PreparedMarker(const PreparedMarker&) = delete;
   PreparedMarker& operator=(const PreparedMarker&) = delete;
 
-  Status Prepare(const std::string& marker_path) {
+  // False when the marker is to be made in place.
+  bool Prepare(const std::string& marker_path) {
     path_ = marker_path + "." + std::to_string(::getpid());
     ::unlink(path_.c_str());  // left by a dead run that had our process number
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) {
       path_.clear();
-      return Status::FromErrno(errno, name_);
+      return false;
     }
-    return Written(fd_);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd_, text_, name_).ok()) {
+      Discard();
+      return false;
+    }
+    return true;
   }
 
   // Puts the marker at path: true when it is there, held by us (*fd is
@@ -83,12 +88,17 @@ class PreparedMarker {
     }
     const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (made < 0) return errno == EEXIST ? Status::Ok() : Status::FromErrno(errno, name_);
-    const Status status = Written(made);
+    if (::flock(made, LOCK_EX | LOCK_NB) != 0) {
+      // Another door found it unheld and took it over between our create
+      // and our lock: that door is in, and the marker is its own.
+      ::close(made);
+      return Status::Ok();
+    }
+    const Status status = WriteAll(made, text_, name_);
     if (!status.ok()) {
       ::unlink(path.c_str());
       ::close(made);
-      // Another door took it over between our create and our lock: it is in.
-      return status.code() == kTakenOver ? Status::Ok() : status;
+      return status;
     }
     *fd = made;
     *placed = true;
@@ -96,12 +106,6 @@ class PreparedMarker {
   }
 
  private:
-  static constexpr int kTakenOver = -1;
-
-  Status Written(int fd) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return Status::Error(kTakenOver, name_, "locked by another door");
-    return WriteAll(fd, text_, name_);
-  }
   void Discard() {
     if (!path_.empty()) ::unlink(path_.c_str());
     if (fd_ >= 0) ::close(fd_);
@@ -129,13 +133,12 @@ bool DoorKit::DoorCheckInUse() {
                            "Hit RETURN to continue :\x01\r\n";
   std::string path = ResolvePath(name);
   PreparedMarker marker(text, name);
-  Status status = marker.Prepare(path);
-  if (!status.ok()) DoorFail(status);
+  marker.Prepare(path);  // otherwise made in place; that reports any error
 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     bool placed = false;
     int fd = -1;
-    status = marker.Place(path, &placed, &fd);
+    const Status status = marker.Place(path, &placed, &fd);
     if (!status.ok()) DoorFail(status);
     if (placed) {
       inuse_fd_ = fd;

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -106,7 +106,8 @@ class Writer {
  public:
   // caller: the caller's line, which gets nothing more once a hang-up
   // came; the console and standard error still get their last lines.
-  Writer(int fd, bool caller, Clock& clock, int stall_ms) : fd_(fd), caller_(caller), clock_(clock), stall_ms_(stall_ms) {
+  Writer(int fd, bool caller, Clock& clock, int stall_ms)
+      : fd_(fd), caller_(caller), clock_(clock), stall_ms_(stall_ms) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return;
     if (S_ISSOCK(st.st_mode)) {
@@ -230,7 +231,8 @@ class TerminalConsoleImpl : public LocalConsole {
 // Standard input and output as the caller's line.
 class StdioLineImpl : public CallerLine {
  public:
-  StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms) : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms) {}
+  StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms)
+      : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms) {}
   bool Read(std::string* bytes) override {
     if (carrier_) carrier_ = ReadAvailable(STDIN_FILENO, false, bytes);
     return carrier_;

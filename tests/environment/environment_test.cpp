@@ -61,6 +61,35 @@ void MakeBoard(const TempDir& dir, int bulletins, const std::function<void(Confi
   ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
 }
 
+std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::string> params) {
+  PtyOptions options;
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor"};
+  options.argv.insert(options.argv.end(), params.begin(), params.end());
+  options.cwd = dir.path();
+  std::string error;
+  auto session = PtySession::Start(options, &error);
+  EXPECT_TRUE(session) << error;
+  return session;
+}
+
+// From the door's first question to a saved bulletin, as the sysop types it.
+void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
+  ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
+  ASSERT_TRUE(w.Send("N"));
+  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
+  ASSERT_TRUE(w.Send(" "));
+  ASSERT_TRUE(w.WaitForText("To who(m) the bulletin is addressed")) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("What is the subject of your bulletin?")) << w.Dump();
+  ASSERT_TRUE(w.Send(std::string(subject) + "\r"));
+  ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
+  ASSERT_TRUE(w.Send("Hello"));
+  ASSERT_TRUE(w.WaitForText("Hello")) << w.Dump();
+  ASSERT_TRUE(w.Send("\x1a"));
+}
+
 // ---------------------------------------------------------------------------
 
 // A program started with standard descriptors closed must not take their
@@ -113,24 +142,6 @@ TEST(ClosedStandardDescriptors, SetupWithoutStandardErrorEditsAndQuitsAsUsual) {
   EXPECT_TRUE(SameBytes(dir.Read("CONFIG.TKW"), config));
 }
 
-// From the door's first question to a saved bulletin, as the sysop types it.
-void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
-  ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
-  ASSERT_TRUE(w.Send("N"));
-  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
-  ASSERT_TRUE(w.Send(" "));
-  ASSERT_TRUE(w.WaitForText("To who(m) the bulletin is addressed")) << w.Dump();
-  ASSERT_TRUE(w.Send("\r"));
-  ASSERT_TRUE(w.WaitForText("What is the subject of your bulletin?")) << w.Dump();
-  ASSERT_TRUE(w.Send(std::string(subject) + "\r"));
-  ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
-  ASSERT_TRUE(w.Send("\r"));
-  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
-  ASSERT_TRUE(w.Send("Hello"));
-  ASSERT_TRUE(w.WaitForText("Hello")) << w.Dump();
-  ASSERT_TRUE(w.Send("\x1a"));
-}
-
 // Under a file-size limit a write past it fails like a full disk: reported
 // as 101 through the exit routine, leaving the files as they were.
 TEST(FileSizeLimit, IsADiskWriteErrorAndLeavesTheFilesWhole) {
@@ -174,17 +185,6 @@ TEST(FileSizeLimit, IsADiskWriteErrorAndLeavesTheFilesWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   }
-}
-
-std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::string> params) {
-  PtyOptions options;
-  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor"};
-  options.argv.insert(options.argv.end(), params.begin(), params.end());
-  options.cwd = dir.path();
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  EXPECT_TRUE(session) << error;
-  return session;
 }
 
 // Every signal that ends the door ends it through the exit routine: code
@@ -237,7 +237,8 @@ TEST(InUseMarker, TwoDoorsStartedTogetherShowTheWholeMarker) {
     ASSERT_TRUE(a && b);
     auto in_or_busy = [](const VirtualScreen& s) {
       const std::string t = s.Text();
-      return t.find("Create a new bulletin") != std::string::npos || t.find("Hit RETURN to continue") != std::string::npos;
+      return t.find("Create a new bulletin") != std::string::npos ||
+             t.find("Hit RETURN to continue") != std::string::npos;
     };
     ASSERT_TRUE(a->WaitFor(in_or_busy)) << a->Dump();
     ASSERT_TRUE(b->WaitFor(in_or_busy)) << b->Dump();
@@ -245,7 +246,8 @@ TEST(InUseMarker, TwoDoorsStartedTogetherShowTheWholeMarker) {
     const bool b_in = b->ScreenText().find("Create a new bulletin") != std::string::npos;
     ASSERT_NE(a_in, b_in) << round << a->Dump() << b->Dump();
     PtySession& busy = a_in ? *b : *a;
-    EXPECT_TRUE(busy.WaitForText(std::string("is currently being played by Node ") + (a_in ? "One" : "Two"))) << round << busy.Dump();
+    const std::string in_name = a_in ? "Node One" : "Node Two";
+    EXPECT_TRUE(busy.WaitForText("is currently being played by " + in_name)) << round << busy.Dump();
     a->Kill(SIGTERM);
     b->Kill(SIGTERM);
     EXPECT_EQ(a->WaitForExit().code, 1) << round;
