@@ -188,7 +188,13 @@ Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs
     RecordBytes bytes{};
     EncodeBulletinHeader(BulletinFileHeader{}, bytes);
     s = file->Write(bytes.data(), bytes.size());
-    if (!s.ok()) return s;
+    if (!s.ok()) {
+      // A header cut short (a full disk, a file-size limit) would make
+      // every later run fail on it: the file goes, and the next run makes
+      // it anew. A store waiting for our lock finds the path changed.
+      static_cast<void>(fs.Unlink(path));
+      return s;
+    }
   }
   s = file->Close();
   if (!s.ok()) return s;
@@ -282,7 +288,12 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
   s = file->Seek(OffsetOf(position));
   if (!s.ok()) return s;
   s = file->Write(bytes.data(), bytes.size());
-  if (!s.ok()) return s;
+  if (!s.ok()) {
+    // A record cut short behind the last one is no record; the file goes
+    // back to the whole records it had.
+    if (append && OffsetOf(position) >= size) static_cast<void>(file->Truncate(size));
+    return s;
+  }
   // On disk before the header that counts it.
   s = file->Sync();
   if (!s.ok()) return s;

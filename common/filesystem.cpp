@@ -6,8 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
+
+#include "common/process.h"
 
 namespace tkw {
+namespace {
+constexpr long kLockNapNs = 20'000'000;  // 20 ms between tries for a busy lock
+}  // namespace
 
 Status File::ReadExact(void* buf, std::size_t n, const std::string& path) {
   std::size_t got = 0;
@@ -45,9 +51,12 @@ class PosixFile : public File {
     if (fd_ < 0) return NotOpen();
     auto* p = static_cast<char*>(buf);
     while (*got < n) {
+      // A pipe or a device may make the read wait; a program told to end
+      // does not start another.
+      if (EndRequested()) return Fail(EINTR);
       const ssize_t r = ::read(fd_, p + *got, n - *got);
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR && !EndRequested()) continue;
         return Fail(errno);
       }
       if (r == 0) break;
@@ -63,7 +72,7 @@ class PosixFile : public File {
     while (*got < n) {
       const ssize_t r = ::pread(fd_, p + *got, n - *got, static_cast<off_t>(offset + *got));
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR && !EndRequested()) continue;
         return Fail(errno);
       }
       if (r == 0) break;
@@ -79,7 +88,7 @@ class PosixFile : public File {
     while (done < n) {
       const ssize_t w = ::write(fd_, p + done, n - done);
       if (w < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR && !EndRequested()) continue;
         return Fail(errno);
       }
       if (w == 0) return Status::Error(dos_error::kDiskWriteError, path_, "short write");
@@ -117,11 +126,16 @@ class PosixFile : public File {
 
   Status Lock() override {
     if (fd_ < 0) return NotOpen();
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      return Fail(errno);
+    // Tries, and naps between tries, rather than blocking in flock: a
+    // program told to end (a caller hanging up while a nightly run holds
+    // the file) sees it within a nap, whenever the signal came.
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return Status::Ok();
+      if (errno != EWOULDBLOCK && errno != EINTR) return Fail(errno);
+      if (EndRequested()) return Fail(EINTR);
+      const timespec nap{0, kLockNapNs};
+      ::nanosleep(&nap, nullptr);
     }
-    return Status::Ok();
   }
 
   Status StillAt(const std::string& path, bool* same) override {
@@ -188,7 +202,7 @@ class PosixFileSystem : public FileSystem {
     int fd;
     do {
       fd = ::open(native.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && !EndRequested());
     if (fd < 0) return Status::FromErrno(errno, path);
     // A directory opens for reading on Linux; under DOS it was no file.
     struct stat st {};

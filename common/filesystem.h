@@ -44,8 +44,9 @@ class File {
   virtual Status Size(std::uint64_t* size) = 0;
   virtual Status Truncate(std::uint64_t size) = 0;
   virtual Status Sync() = 0;
-  // Blocks until this process holds the exclusive advisory writer lock
-  // (flock) of the file. The lock goes with Close.
+  // Waits until this process holds the exclusive advisory writer lock
+  // (flock) of the file, or until the program is told to end (RequestEnd
+  // of common/process.h; then EINTR's error). The lock goes with Close.
   virtual Status Lock() = 0;
   // Whether the open file is still the one that the path names now (another
   // writer may have renamed a new file over it while we waited for the lock).

@@ -23,7 +23,6 @@ inline constexpr const char kTwitFileName[] = "TWITUSER.TKW";
 inline constexpr const char kBadWordFileName[] = "BADWORDS.TKW";
 inline constexpr const char kInUseFileName[] = "INUSE.TKW";
 
-inline constexpr std::size_t kConfigFileNameCap = 64;
 inline constexpr std::size_t kBadWordCount = 50;
 inline constexpr std::size_t kBadWordCap = 15;
 inline constexpr std::size_t kOwnMarkCount = 1000;  // display numbers 0..999

@@ -36,13 +36,19 @@ void ShowExitReason(DoorState& s, std::uint8_t code) {
   kit.DoorSetColor(0, 11, false);
   kit.DoorClearScreen();
 
-  const std::string message = ExitMessage(s, code);
-  if (code == exit_code::kNoSuchBulletin) {
+  // A failed file operation ends with its run-time error number, which may
+  // be one of the door's own codes ("path not found" is 3, the inactivity
+  // code): its report line, which the kit writes after this, tells the
+  // reason instead of the door's message for that number.
+  const std::string message = kit.DoorFailing() ? std::string() : ExitMessage(s, code);
+  if (message.empty()) {
+    // nothing of the door's own to say
+  } else if (code == exit_code::kNoSuchBulletin) {
     kit.DoorWriteLn(0, 11, false, message);
     // Without a local console the exit line belongs on standard error, as
     // for every other code.
     if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(message);
-  } else if (!message.empty()) {
+  } else {
     kit.DoorWriteConsoleLine(message);
   }
 

@@ -54,6 +54,27 @@ TEST_F(DoorTest, EveryCodeShowsItsMessageOnlyLocally) {
   }
 }
 
+// A failed file operation ends with its error number; when that number is
+// one of the door's own codes, the console tells the error, not the
+// door's reason for that code.
+TEST_F(DoorTest, FileErrorShowsItsReportInsteadOfTheMessageForItsNumber) {
+  for (int code : {2, 3, 5, 12, 18}) {
+    doorkit::FakeDoorPlatform p;
+    doorkit::DoorKit k(p);
+    DoorState st(k);
+    const int got = doorkit::DoorRun(k, [&] {
+      k.DoorInit();
+      k.DoorExitHook = [&st](std::uint8_t c) { ShowExitReason(st, c); };
+      k.DoorAnsi = 1;
+      k.DoorFail(Status::Error(code, "BULLETIN.TKW", "what went wrong"));
+    });
+    EXPECT_EQ(got, code);
+    EXPECT_EQ(p.console.shown.find(ExitMessage(st, code)), std::string::npos) << code;
+    EXPECT_NE(p.console.shown.find("BULLETIN.TKW: what went wrong"), std::string::npos) << code;
+    EXPECT_EQ(p.line.sent.find("\xFE"), std::string::npos) << code;
+  }
+}
+
 TEST_F(DoorTest, SavedBulletinEndsWithoutMessageAndKeepsTheDataFile) {
   WriteConfig();
   WriteBulletins({"Someone"});

@@ -339,6 +339,19 @@ TEST(EnterHeader, RejectedEditLeavesEmptyDefaults) {
   EXPECT_TRUE(rig.state.BulletinChanged);
 }
 
+// Every header item at the last column: each question still takes an
+// answer, so a caller can always post.
+TEST(EnterHeader, ItemsAtTheLastColumnStillTakeAnAnswer) {
+  KitRig rig;
+  for (std::size_t i = 1; i <= 9; ++i) rig.state.Config.ItemX[i] = 80;
+  rig.Keys("\r");
+  rig.Keys("Subject\r");
+  rig.Keys("\r");
+  ASSERT_EQ(Pass(rig, false), 1);
+  EXPECT_EQ(rig.state.Bulletin.WhoTo, "Everyone");
+  EXPECT_EQ(rig.state.Bulletin.Subject, rig.state.Config.CenterSubject ? CenterSubjectText("S") : "S");
+}
+
 TEST(EnterHeader, ItemsOffTheScreenAreKeptOnIt) {
   KitRig rig;
   for (std::size_t i = 1; i <= 9; ++i) {

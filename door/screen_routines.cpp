@@ -36,9 +36,13 @@ void WriteAt(doorkit::DoorKit& kit, int row, int column, int bg, int fg, std::st
 std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int row, int column,
                        int in_bg, int in_fg, int field_bg, int field_fg, int width, char fill) {
   default_text = Cut80(default_text);
-  if (column + width > 80) width = 80 - column;
-  // A field placed beyond the screen's edge has no room at all; the read
-  // below then takes no characters and the default stands.
+  // Cut at the screen's edge, but a field that starts on the screen keeps
+  // at least its first cell: at column 80 the cut would leave none, every
+  // key would ring the bell, and a question that needs an answer (the
+  // subject) would be asked for ever. A field placed beyond the edge has
+  // no room at all; the read below then takes no characters and the
+  // default stands.
+  if (column + width > 80) width = column <= 80 ? std::max(80 - column, 1) : 0;
   width = std::clamp(width, 0, 80);
 
   WriteAt(kit, row, column, field_bg, field_fg, std::string(static_cast<std::size_t>(width), fill));

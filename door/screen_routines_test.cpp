@@ -89,6 +89,13 @@ TEST_F(ScreenTest, InputFieldAnswerBlanksTheRest) {
   EXPECT_NE(Caller().find("    "), std::string::npos);
 }
 
+TEST_F(ScreenTest, InputFieldAtTheLastColumnTakesOneCharacter) {
+  Send({"abc\r"});
+  std::string answer;
+  RunRemote([&] { answer = InputField(kit, "keep", 3, 80, 0, 7, 0, 7, 45, '#'); });
+  EXPECT_EQ(answer, "a");
+}
+
 TEST_F(ScreenTest, InputFieldOffTheScreenTakesNothing) {
   Send({"abc\r"});
   std::string answer;

@@ -62,7 +62,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& all_args) {
   }
   if (!args.empty()) {
     const std::string first = UpperCase(args[0]);
-    cl.ConfigFileName = (first == "/F" || first == "-F") ? std::string(kDefaultConfigFile) : Cut(args[0], kConfigFileNameCap);
+    // The path is used whole (no record stores it); the DOS program's cut to
+    // 64 characters would name another file on a deep Linux board directory.
+    cl.ConfigFileName = (first == "/F" || first == "-F") ? std::string(kDefaultConfigFile) : args[0];
   }
   if (args.size() >= 2) {
     const std::string mode = UpperCase(args[1]);
@@ -144,7 +146,7 @@ void ChooseMode(DoorState& s, const CommandLine& cl) {
     s.FixMode = true;
     ReadFixDropFile(s);
   } else {
-    s.Config.DropFilePath = Cut(DirectoryOf(s.Config.DropFilePath), layout::kPathCap);
+    s.Config.DropFilePath = DirectoryOf(s.Config.DropFilePath);
     kit.DoorReadDropFile(kit.DoorNodeChar, s.Config.DropFilePath);
   }
 }

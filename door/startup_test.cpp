@@ -31,7 +31,9 @@ TEST(CommandLineTest, ParametersTable) {
       {{"/F", "/L", "A", "B", "C"}, "CONFIG.TKW", true, false, ""},
       {{"/F", "fix", "John", "Smith"}, "CONFIG.TKW", false, true, ""},
       {{"/F", "other", "John"}, "CONFIG.TKW", false, false, ""},
-      {{std::string(70, 'x')}, std::string(64, 'x'), false, false, ""},
+      // A run-time path is used whole: a board directory on Linux is often
+      // longer than the DOS program's 64 characters.
+      {{std::string(150, 'x')}, std::string(150, 'x'), false, false, ""},
       // The character set switches stand anywhere after CONFIG and take no
       // other parameter's place.
       {{"/F", "/U"}, "CONFIG.TKW", false, false, "", kUtf8},

@@ -803,7 +803,13 @@ void DoorKit::EndWithReport(int code, std::string report) {
 
 void DoorKit::DoorEnd(int code) { EndWithReport(code, std::string()); }
 
-void DoorKit::DoorFail(const Status& status) { EndWithReport(status.code(), status.Report()); }
+void DoorKit::DoorFail(const Status& status) {
+  // A wait that a hang-up cut short (for a lock, an open) fails with it:
+  // the caller is gone, and that is why the run ends.
+  if (!ending_ && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
+  if (!ending_) failing_ = true;
+  EndWithReport(status.code(), status.Report());
+}
 
 int DoorRun(DoorKit& kit, const std::function<void()>& flow) {
   try {

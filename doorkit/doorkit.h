@@ -279,6 +279,9 @@ class DoorKit {
   // (Status::Report) appears on the console after the exit hook's message.
   [[noreturn]] void DoorFail(const Status& status);
   bool DoorEnding() const { return ending_; }
+  // True while the program ends through DoorFail: its code is a run-time
+  // error number, and the error's report line tells the reason.
+  bool DoorFailing() const { return failing_; }
 
   // ---- Local console only ----
 
@@ -351,6 +354,7 @@ class DoorKit {
   std::string inuse_path_;
 
   bool ending_ = false;
+  bool failing_ = false;
   int end_code_ = 0;
   bool restored_ = false;
 };

@@ -18,11 +18,10 @@ namespace {
 
 constexpr int kAttempts = 100;
 
-Status WriteAllAt(int fd, const std::string& text, const std::string& name) {
-  if (::ftruncate(fd, 0) != 0) return Status::FromErrno(errno, name);
+Status WriteAll(int fd, const std::string& text, const std::string& name) {
   size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Status::FromErrno(errno, name);
@@ -34,12 +33,91 @@ Status WriteAllAt(int fd, const std::string& text, const std::string& name) {
 }
 
 // Whether the open file is still the one the path names (its owner may
-// have deleted it, and another door made a new one, while we waited).
+// have deleted it, and another door made a new one, while we waited). The
+// name itself is looked at, never what a link there points to.
 bool StillAt(int fd, const std::string& path) {
   struct stat open_st, path_st;
-  if (::fstat(fd, &open_st) != 0 || ::stat(path.c_str(), &path_st) != 0) return false;
+  if (::fstat(fd, &open_st) != 0 || ::lstat(path.c_str(), &path_st) != 0) return false;
   return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
 }
+
+// Our marker, written whole and locked under a name of its own beside the
+// marker's place, so that it appears there with its text in one step: no
+// other node ever finds it empty. Where that cannot be (a file system
+// without hard links, a name with no room for the suffix) the marker is
+// made in place instead, its text following at once under the lock.
+class PreparedMarker {
+ public:
+  PreparedMarker(std::string text, std::string name) : text_(std::move(text)), name_(std::move(name)) {}
+  ~PreparedMarker() { Discard(); }
+  PreparedMarker(const PreparedMarker&) = delete;
+  PreparedMarker& operator=(const PreparedMarker&) = delete;
+
+  // False when the marker is to be made in place.
+  bool Prepare(const std::string& marker_path) {
+    path_ = marker_path + "." + std::to_string(::getpid());
+    ::unlink(path_.c_str());  // left by a dead run that had our process number
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      path_.clear();
+      return false;
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd_, text_, name_).ok()) {
+      Discard();
+      return false;
+    }
+    return true;
+  }
+
+  // Puts the marker at path: true when it is there, held by us (*fd is
+  // then ours to keep); false when something is there already.
+  Status Place(const std::string& path, bool* placed, int* fd) {
+    *placed = false;
+    if (fd_ >= 0) {
+      if (::link(path_.c_str(), path.c_str()) == 0) {
+        ::unlink(path_.c_str());
+        path_.clear();
+        *fd = fd_;
+        fd_ = -1;
+        *placed = true;
+        return Status::Ok();
+      }
+      if (errno == EEXIST) return Status::Ok();
+      if (errno != EPERM && errno != EOPNOTSUPP) return Status::FromErrno(errno, name_);
+      Discard();
+    }
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (made < 0) return errno == EEXIST ? Status::Ok() : Status::FromErrno(errno, name_);
+    if (::flock(made, LOCK_EX | LOCK_NB) != 0) {
+      // Another door found it unheld and took it over between our create
+      // and our lock: that door is in, and the marker is its own.
+      ::close(made);
+      return Status::Ok();
+    }
+    const Status status = WriteAll(made, text_, name_);
+    if (!status.ok()) {
+      ::unlink(path.c_str());
+      ::close(made);
+      return status;
+    }
+    *fd = made;
+    *placed = true;
+    return Status::Ok();
+  }
+
+ private:
+  void Discard() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    path_.clear();
+    fd_ = -1;
+  }
+
+  std::string text_;
+  std::string name_;
+  std::string path_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -53,65 +131,48 @@ bool DoorKit::DoorCheckInUse() {
   const std::string text = DoorProgramTitle + " is currently being played by " + DoorUserName +
                            " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\n"
                            "Hit RETURN to continue :\x01\r\n";
+  std::string path = ResolvePath(name);
+  PreparedMarker marker(text, name);
+  marker.Prepare(path);  // otherwise made in place; that reports any error
+
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string path = ResolvePath(name);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      // Between our create and our lock another door may have found the
-      // file unheld and taken it over: then it is in, not us.
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        break;
-      }
-      const Status status = WriteAllAt(fd, text, name);
-      if (!status.ok()) {
-        ::unlink(path.c_str());
-        ::close(fd);
-        DoorFail(status);
-      }
+    bool placed = false;
+    int fd = -1;
+    const Status status = marker.Place(path, &placed, &fd);
+    if (!status.ok()) DoorFail(status);
+    if (placed) {
       inuse_fd_ = fd;
       inuse_path_ = path;
       return false;
     }
-    if (errno != EEXIST) DoorFail(Status::FromErrno(errno, name));
-    bool writable = true;
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) {
-      // A marker of a node that runs as another user: looking is enough to
-      // know whether that node is still in.
-      writable = false;
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
+    // Looking needs no more than reading; the marker may be another user's.
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      if (errno == ENOENT) continue;  // its owner just removed it: try again
-      DoorFail(Status::FromErrno(errno, name));
+      if (errno == ENOENT) {  // its owner just removed it: try again
+        path = ResolvePath(name);
+        continue;
+      }
+      if (errno != ELOOP) DoorFail(Status::FromErrno(errno, name));
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      ::close(fd);
-      if (err == EWOULDBLOCK) break;  // a running door holds it
-      DoorFail(Status::FromErrno(err, name));
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) break;  // a running door holds it
+        DoorFail(Status::FromErrno(err, name));
+      }
+      if (!StillAt(fd, path)) {
+        ::close(fd);
+        continue;
+      }
     }
-    if (!StillAt(fd, path)) {
-      ::close(fd);
-      continue;
-    }
-    // Nobody holds it: the run that made it died without its exit routine.
-    if (!writable) {
-      // Not ours to rewrite: make room for a marker of our own.
-      const int err = ::unlink(path.c_str()) == 0 ? 0 : errno;
-      ::close(fd);
-      if (err != 0 && err != ENOENT) DoorFail(Status::FromErrno(err, name));
-      continue;
-    }
-    const Status status = WriteAllAt(fd, text, name);
-    if (!status.ok()) {
-      ::close(fd);
-      DoorFail(status);
-    }
-    inuse_fd_ = fd;
-    inuse_path_ = path;
-    return false;
+    // Nobody holds it (the run that made it died without its exit
+    // routine), or it is nothing a door makes (a link, a device): it goes,
+    // and ours takes its place. What a link points to is never opened.
+    const int err = ::unlink(path.c_str()) == 0 ? 0 : errno;
+    if (fd >= 0) ::close(fd);
+    if (err != 0 && err != ENOENT) DoorFail(Status::FromErrno(err, name));
   }
   DoorShowFile(name, 15, 0, 14);
   return true;

@@ -182,6 +182,40 @@ TEST_F(InUse, MarkerOfAnotherUserIsJudgedByItsLock) {
 
 // Two doors started at the same instant, many times over: exactly one gets
 // in every time, and it holds the marker while the other looks.
+// A marker's name that holds a link, or a second name of another file, is
+// no marker of a running door: the name goes and ours takes its place,
+// while the file behind it is never opened for writing.
+TEST_F(InUse, LinkAtTheMarkersNameIsReplacedAndItsTargetLeftAlone) {
+  struct Case {
+    const char* what;
+    int (*make)(const char* target, const char* name);
+  };
+  const Case cases[] = {
+      {"symbolic link", [](const char* t, const char* n) { return ::symlink(t, n); }},
+      {"hard link", [](const char* t, const char* n) { return ::link(t, n); }},
+  };
+  for (const Case& c : cases) {
+    const std::string target = dir / "precious.dat";
+    WriteBytes(target, "the sysop's own file\r\n");
+    ASSERT_EQ(c.make(target.c_str(), Marker().c_str()), 0) << c.what;
+    {
+      Node node(Marker(), "Ann Lee");
+      EXPECT_FALSE(node.kit.DoorCheckInUse()) << c.what;
+      EXPECT_EQ(ReadBytes(Marker()), MarkerText("Ann Lee")) << c.what;
+      EXPECT_EQ(ReadBytes(target), "the sysop's own file\r\n") << c.what;
+      struct stat st;
+      ASSERT_EQ(::lstat(Marker().c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << c.what;
+      node.kit.DoorRemoveInUse();
+    }
+    EXPECT_FALSE(PathExists(Marker())) << c.what;
+    EXPECT_EQ(ReadBytes(target), "the sysop's own file\r\n") << c.what;
+    // Nothing is left beside the marker.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.what;
+    std::filesystem::remove(target);
+  }
+}
+
 TEST_F(InUse, TwoDoorsStartingTogetherLetExactlyOneIn) {
   constexpr int kRounds = 100;
   for (int round = 0; round < kRounds; ++round) {
@@ -203,6 +237,13 @@ TEST_F(InUse, TwoDoorsStartingTogetherLetExactlyOneIn) {
         try {
           Node node(Marker(), "Node Caller");
           result = node.kit.DoorCheckInUse() ? 'b' : 'i';
+          // The refused door shows the other's marker with its text, never
+          // a marker caught before its text was in it.
+          node.kit.DoorFlush();
+          if (result == 'b' && node.platform.line.sent.find("is currently being played by Node Caller") ==
+                                   std::string::npos) {
+            result = 'e';
+          }
           if (::write(report[1], &result, 1) != 1) ::_exit(91);
           if (::read(release[0], &b, 1) != 1) ::_exit(92);  // hold until both have looked
           node.kit.DoorRemoveInUse();
@@ -231,7 +272,7 @@ TEST_F(InUse, TwoDoorsStartingTogetherLetExactlyOneIn) {
     const int in = (results[0] == 'i') + (results[1] == 'i');
     const int busy = (results[0] == 'b') + (results[1] == 'b');
     ASSERT_EQ(in, 1) << "round " << round << ": " << results[0] << results[1];
-    ASSERT_EQ(busy, 1) << "round " << round;
+    ASSERT_EQ(busy, 1) << "round " << round << ": " << results[0] << results[1];
     ASSERT_FALSE(PathExists(Marker())) << "round " << round;
   }
 }

@@ -79,7 +79,7 @@ class DoorPlatform {
   // Waits until the line or the console may have input, a signal arrived,
   // or timeout_ms passed. Either may be null.
   virtual void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) = 0;
-  // True once SIGHUP or SIGTERM arrived: the caller is gone.
+  // True once SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived: the caller is gone.
   virtual bool HangupPending() = 0;
 };
 

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <memory>
 #include <string>
 
+#include "common/process.h"
 #include "doorkit/telnet.h"
 #include "term/cp437.h"
 #include "term/terminal.h"
@@ -22,12 +24,13 @@
 namespace tkw::doorkit {
 namespace {
 
-volatile sig_atomic_t g_hangup = 0;
 // Written by the signal handler so a wait in poll() wakes at once.
 int g_wake_pipe[2] = {-1, -1};
 
 void OnHangup(int) {
-  g_hangup = 1;
+  // The one flag of a hang-up: the kit's waits and writes and the file
+  // system's waits (common/process.h) all look at it.
+  RequestEnd();
   if (g_wake_pipe[1] >= 0) {
     const int saved = errno;
     const char b = 1;
@@ -47,30 +50,13 @@ void OnHangup(int) {
 }
 
 // Standard input or output closed when the door started (a BBS may do
-// that): they cannot carry a caller. Their numbers are filled with
-// /dev/null, so no file the door opens later (a data file, the in-use
-// marker) takes one and is read as keys or written as screen output.
-bool g_stdin_closed = false;
-bool g_stdout_closed = false;
-
-void ClaimStandardDescriptors() {
-  static bool claimed = false;
-  if (claimed) return;
-  claimed = true;
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0) continue;
-    if (fd == STDIN_FILENO) g_stdin_closed = true;
-    if (fd == STDOUT_FILENO) g_stdout_closed = true;
-    const int null_fd = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (null_fd >= 0 && null_fd != fd) {
-      ::dup2(null_fd, fd);
-      ::close(null_fd);
-    }
-  }
+// that) cannot carry a caller; their numbers hold /dev/null by now.
+bool StdioClosed() {
+  const ClosedStandardDescriptors closed = FillClosedStandardDescriptors();
+  return closed.in || closed.out;
 }
 
 constexpr size_t kReadChunk = 4096;
-constexpr int kWriteStallMs = 60'000;  // a caller who takes no byte for this long is gone
 
 // Reads what is there now, without blocking. False at end of file or on an
 // error: for a caller's line that is the carrier gone.
@@ -97,32 +83,6 @@ bool ReadAvailable(int fd, bool socket, std::string* out) {
   return true;
 }
 
-bool WriteAll(int fd, bool socket, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
-                             : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) {
-      if (g_hangup) return false;
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking descriptor from the BBS: wait until it takes more.
-      pollfd p{fd, POLLOUT, 0};
-      const int ready = ::poll(&p, 1, kWriteStallMs);
-      if (ready == 0 || (ready < 0 && errno != EINTR) || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
-      if (g_hangup) return false;
-      continue;
-    }
-    return false;  // EPIPE (SIGPIPE is ignored), EIO on a hung-up terminal, ...
-  }
-  return true;
-}
-
 class RealClock : public Clock {
  public:
   int64_t Minute() override { return static_cast<int64_t>(std::time(nullptr)) / 60; }
@@ -132,18 +92,112 @@ class RealClock : public Clock {
   }
 };
 
+constexpr int kWriteSliceMs = 100;       // a stalled write looks at the clock and the signals this often
+constexpr int kHangupGraceMs = 1'000;    // the console's last lines after a hang-up
+constexpr size_t kGuardedChunk = 512;    // what a pipe takes whole once it polls writable
+
+// Writes to one descriptor without ever blocking in write(2), so that a
+// line which takes no byte for the stall limit is given up, and a hang-up
+// ends a wait at once. A socket is written with MSG_DONTWAIT; a pipe or a
+// terminal through a descriptor of its own opened non-blocking (setting
+// O_NONBLOCK on the inherited one would change the BBS's descriptor too).
+// Files and /dev/null never stall and are written as they are.
+class Writer {
+ public:
+  // caller: the caller's line, which gets nothing more once a hang-up
+  // came; the console and standard error still get their last lines.
+  Writer(int fd, bool caller, Clock& clock, int stall_ms)
+      : fd_(fd), caller_(caller), clock_(clock), stall_ms_(stall_ms) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    if (S_ISSOCK(st.st_mode)) {
+      mode_ = Mode::kSocket;
+    } else if (S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && ::isatty(fd))) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      own_fd_ = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      // Without /proc: poll before each write, and write no more than a
+      // pipe takes whole once it polls writable.
+      mode_ = own_fd_ >= 0 ? Mode::kOwnNonBlocking : Mode::kGuarded;
+    }
+  }
+  ~Writer() {
+    if (own_fd_ >= 0) ::close(own_fd_);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  bool Write(std::string_view bytes) {
+    size_t done = 0;
+    int64_t last_progress = clock_.MonotonicMs();
+    while (done < bytes.size()) {
+      if (caller_ && EndRequested()) return false;  // the caller is gone: nothing more goes out
+      const ssize_t n = WriteSome(bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        last_progress = clock_.MonotonicMs();
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const int64_t limit = (EndRequested() && !caller_) ? std::min<int64_t>(stall_ms_, kHangupGraceMs) : stall_ms_;
+        const int64_t waited = clock_.MonotonicMs() - last_progress;
+        if (waited >= limit) return false;  // stalled: a caller who reads no more is gone
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {g_wake_pipe[0], POLLIN, 0}};
+        // After a hang-up the wake pipe stays readable; it would only spin.
+        const nfds_t count = (g_wake_pipe[0] >= 0 && !EndRequested()) ? 2 : 1;
+        ::poll(fds, count, static_cast<int>(std::min<int64_t>(kWriteSliceMs, limit - waited)));
+        if (fds[0].revents & (POLLERR | POLLNVAL)) return false;
+        continue;
+      }
+      return false;  // EPIPE (SIGPIPE is ignored), EIO on a hung-up terminal, ...
+    }
+    return true;
+  }
+
+ private:
+  enum class Mode : uint8_t { kPlain, kSocket, kOwnNonBlocking, kGuarded };
+
+  ssize_t WriteSome(const char* data, size_t size) {
+    switch (mode_) {
+      case Mode::kSocket:
+        return ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      case Mode::kOwnNonBlocking:
+        return ::write(own_fd_, data, size);
+      case Mode::kGuarded: {
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, 0) == 0) {
+          errno = EAGAIN;
+          return -1;
+        }
+        return ::write(fd_, data, std::min(size, kGuardedChunk));
+      }
+      case Mode::kPlain:
+        break;
+    }
+    return ::write(fd_, data, size);
+  }
+
+  int fd_;
+  int own_fd_ = -1;
+  Mode mode_ = Mode::kPlain;
+  bool caller_;
+  Clock& clock_;
+  int64_t stall_ms_;
+};
+
 // The program's terminal as the sysop's console.
 class TerminalConsoleImpl : public LocalConsole {
  public:
-  TerminalConsoleImpl(term::RawMode& raw, bool utf8) : raw_(raw), utf8_(utf8) {}
+  TerminalConsoleImpl(term::RawMode& raw, bool utf8, Clock& clock, int stall_ms)
+      : raw_(raw), utf8_(utf8), out_(STDOUT_FILENO, false, clock, stall_ms) {}
   void Write(std::string_view cp437) override {
     if (cp437.empty()) return;
     if (utf8_) {
       std::string out;
       to_utf8_.Convert(cp437, &out);
-      WriteAll(STDOUT_FILENO, false, out);
+      out_.Write(out);
     } else {
-      WriteAll(STDOUT_FILENO, false, cp437);
+      out_.Write(cp437);
     }
   }
   bool ReadKeys(std::string* bytes) override {
@@ -160,7 +214,7 @@ class TerminalConsoleImpl : public LocalConsole {
     if (restored_) return;
     restored_ = true;
     // The shell gets its own colours back and a visible cursor.
-    WriteAll(STDOUT_FILENO, false, "\x1b[0m\x1b[?25h");
+    out_.Write("\x1b[0m\x1b[?25h");
     raw_.Restore();
   }
   int PollFd() const override { return STDIN_FILENO; }
@@ -168,6 +222,7 @@ class TerminalConsoleImpl : public LocalConsole {
  private:
   term::RawMode& raw_;
   bool utf8_;
+  Writer out_;
   bool restored_ = false;
   term::Cp437ToUtf8Stream to_utf8_;
   term::Utf8ToCp437Stream from_utf8_;
@@ -180,7 +235,8 @@ class TerminalConsoleImpl : public LocalConsole {
 // telnet server in between does that itself).
 class StdioLineImpl : public CallerLine {
  public:
-  explicit StdioLineImpl(term::RawMode& raw) : raw_(raw) {
+  StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms)
+      : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms) {
     struct stat st;
     escape_output_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
   }
@@ -192,10 +248,7 @@ class StdioLineImpl : public CallerLine {
     return carrier_;
   }
   bool Write(std::string_view bytes) override {
-    if (carrier_) {
-      carrier_ = escape_output_ ? WriteAll(STDOUT_FILENO, false, TelnetEscapeOutput(bytes))
-                                : WriteAll(STDOUT_FILENO, false, bytes);
-    }
+    if (carrier_) carrier_ = escape_output_ ? out_.Write(TelnetEscapeOutput(bytes)) : out_.Write(bytes);
     return carrier_;
   }
   void Purge() override {
@@ -208,6 +261,7 @@ class StdioLineImpl : public CallerLine {
 
  private:
   term::RawMode& raw_;
+  Writer out_;
   bool carrier_ = true;
   bool escape_output_ = false;
   TelnetInputFilter filter_;
@@ -216,7 +270,7 @@ class StdioLineImpl : public CallerLine {
 // An inherited telnet socket (DOOR32.SYS).
 class SocketLineImpl : public CallerLine {
  public:
-  explicit SocketLineImpl(int fd) : fd_(fd) {}
+  SocketLineImpl(int fd, Clock& clock, int stall_ms) : fd_(fd), out_(fd, true, clock, stall_ms) {}
   bool Read(std::string* bytes) override {
     if (!carrier_) return false;
     std::string raw;
@@ -225,7 +279,7 @@ class SocketLineImpl : public CallerLine {
     return carrier_;
   }
   bool Write(std::string_view bytes) override {
-    if (carrier_) carrier_ = WriteAll(fd_, true, TelnetEscapeOutput(bytes));
+    if (carrier_) carrier_ = out_.Write(TelnetEscapeOutput(bytes));
     return carrier_;
   }
   void Purge() override {
@@ -236,14 +290,15 @@ class SocketLineImpl : public CallerLine {
 
  private:
   int fd_;
+  Writer out_;
   bool carrier_ = true;
   TelnetInputFilter filter_;
 };
 
 class RealDoorPlatform : public DoorPlatform {
  public:
-  RealDoorPlatform() {
-    ClaimStandardDescriptors();
+  explicit RealDoorPlatform(int write_stall_ms) : stall_ms_(write_stall_ms) {
+    FillClosedStandardDescriptors();
     // Both the console and a caller on standard input use the terminal in
     // raw mode: signal keys, flow control and line editing would otherwise
     // take bytes that are keys to the door.
@@ -255,19 +310,19 @@ class RealDoorPlatform : public DoorPlatform {
 
   LocalConsole* TerminalConsole() override {
     if (!::isatty(STDOUT_FILENO)) return nullptr;
-    if (!console_) console_ = std::make_unique<TerminalConsoleImpl>(raw_, term::LocaleIsUtf8());
+    if (!console_) console_ = std::make_unique<TerminalConsoleImpl>(raw_, term::LocaleIsUtf8(), clock_, stall_ms_);
     return console_.get();
   }
   CallerLine* StdioLine() override {
-    if (g_stdin_closed || g_stdout_closed) return nullptr;
+    if (StdioClosed()) return nullptr;
     if (::fcntl(STDIN_FILENO, F_GETFL) < 0 || ::fcntl(STDOUT_FILENO, F_GETFL) < 0) return nullptr;
-    if (!stdio_) stdio_ = std::make_unique<StdioLineImpl>(raw_);
+    if (!stdio_) stdio_ = std::make_unique<StdioLineImpl>(raw_, clock_, stall_ms_);
     return stdio_.get();
   }
   CallerLine* SocketLine(int handle) override {
     struct stat st;
     if (handle < 0 || ::fstat(handle, &st) != 0 || !S_ISSOCK(st.st_mode)) return nullptr;
-    if (!socket_) socket_ = std::make_unique<SocketLineImpl>(handle);
+    if (!socket_) socket_ = std::make_unique<SocketLineImpl>(handle, clock_, stall_ms_);
     return socket_.get();
   }
   bool StdinIsTerminal() override { return ::isatty(STDIN_FILENO) != 0; }
@@ -281,7 +336,8 @@ class RealDoorPlatform : public DoorPlatform {
       out.pop_back();
       out += "\r\n";
     }
-    WriteAll(STDERR_FILENO, false, out);
+    if (!stderr_) stderr_ = std::make_unique<Writer>(STDERR_FILENO, false, clock_, stall_ms_);
+    stderr_->Write(out);
   }
 
   void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) override {
@@ -292,23 +348,25 @@ class RealDoorPlatform : public DoorPlatform {
     if (console && console->PollFd() >= 0 && (!line || console->PollFd() != line->PollFd())) {
       fds[n++] = {console->PollFd(), POLLIN, 0};
     }
-    if (g_hangup) return;
+    if (EndRequested()) return;
     ::poll(fds, n, timeout_ms < 0 ? 0 : timeout_ms);
   }
-  bool HangupPending() override { return g_hangup != 0; }
+  bool HangupPending() override { return EndRequested(); }
 
  private:
   RealClock clock_;
+  int stall_ms_;
   term::RawMode raw_;
   std::unique_ptr<TerminalConsoleImpl> console_;
   std::unique_ptr<StdioLineImpl> stdio_;
   std::unique_ptr<SocketLineImpl> socket_;
+  std::unique_ptr<Writer> stderr_;
 };
 
 }  // namespace
 
 void InstallDoorSignals() {
-  ClaimStandardDescriptors();
+  FillClosedStandardDescriptors();
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
   }
@@ -316,12 +374,15 @@ void InstallDoorSignals() {
   sa.sa_handler = OnHangup;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked write returns and sees the hang-up
-  ::sigaction(SIGHUP, &sa, nullptr);
-  ::sigaction(SIGTERM, &sa, nullptr);
+  // An interrupt or a quit (the console is raw, so these come from kill or
+  // the BBS, not from the keyboard) ends the door like a hang-up: through
+  // the exit routine, which puts the terminal and the in-use marker right.
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  IgnoreFileSizeLimitSignal();
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define TKW_SANITIZED 1
@@ -337,6 +398,8 @@ void InstallDoorSignals() {
 #endif
 }
 
-std::unique_ptr<DoorPlatform> MakeRealDoorPlatform() { return std::make_unique<RealDoorPlatform>(); }
+std::unique_ptr<DoorPlatform> MakeRealDoorPlatform(int write_stall_ms) {
+  return std::make_unique<RealDoorPlatform>(write_stall_ms);
+}
 
 }  // namespace tkw::doorkit

@@ -10,13 +10,21 @@
 
 namespace tkw::doorkit {
 
-// Installs the handlers of SIGHUP and SIGTERM (they mark a hang-up that the
-// kit's waits and writes act on) and ignores SIGPIPE, so a broken pipe
-// shows as a failed write, that is a lost carrier. Called once by main.
+// Installs the handlers of SIGHUP, SIGTERM, SIGINT and SIGQUIT (they mark
+// a hang-up that the kit's waits and writes act on) and ignores SIGPIPE, so a broken pipe
+// shows as a failed write, that is a lost carrier, and SIGXFSZ, so a
+// file-size limit shows as a failed file write. Called once by main.
 void InstallDoorSignals();
 
+// A caller who takes no byte for this long is gone: the write gives up and
+// the kit ends the run as a lost carrier, rather than the node hanging in
+// the write for ever.
+inline constexpr int kWriteStallMs = 60'000;
+
 // The real machine. Restores the terminal when destroyed (the kit restores
-// it at every end already; this is the safety net).
-std::unique_ptr<DoorPlatform> MakeRealDoorPlatform();
+// it at every end already; this is the safety net). Every write (to the
+// caller's line, the console, standard error) gives up after
+// write_stall_ms without progress, measured on the platform's clock.
+std::unique_ptr<DoorPlatform> MakeRealDoorPlatform(int write_stall_ms = kWriteStallMs);
 
 }  // namespace tkw::doorkit

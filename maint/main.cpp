@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "common/process.h"
 #include "maint/console.h"
 #include "maint/maint.h"
 #include "term/terminal.h"
@@ -26,6 +27,10 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard output would otherwise
+  // become the data file, and the progress lines would be written into it.
+  tkw::FillClosedStandardDescriptors();
+  tkw::IgnoreFileSizeLimitSignal();
   // A vanished event log reader must not kill the run half-way.
   std::signal(SIGPIPE, SIG_IGN);
 

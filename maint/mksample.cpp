@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/dates.h"
+#include "common/process.h"
 #include "maint/sample.h"
 
 namespace {
@@ -20,6 +21,8 @@ constexpr const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  tkw::FillClosedStandardDescriptors();
+  tkw::IgnoreFileSizeLimitSignal();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;

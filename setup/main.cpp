@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/version.h"
+#include "common/process.h"
 #include "screen/terminal.h"
 #include "setup/setup.h"
 #include "term/terminal.h"
@@ -47,6 +48,10 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so no file takes the number of a closed
+  // standard descriptor.
+  tkw::FillClosedStandardDescriptors();
+  tkw::IgnoreFileSizeLimitSignal();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     Usage();
     return 0;

@@ -1,0 +1,543 @@
+// The programs as a Linux board really runs them: started by cron or a BBS
+// with descriptors closed, under a file-size limit, signalled, handed links
+// and long paths, with callers who stop reading. Each case checks the exit
+// code, what the person sees and the files byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "common/dates.h"
+#include "maint/sample.h"
+#include "tests/harness/pty_session.h"
+
+namespace tkw::ptytest {
+namespace {
+
+// Runs a shell script on a pseudo-terminal in dir; "$T" is the build
+// directory holding the programs.
+std::unique_ptr<PtySession> StartShell(const TempDir& dir, const std::string& script) {
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", "T=\"$0\"; " + script, TKW_BINARY_DIR};
+  options.cwd = dir.path();
+  std::string error;
+  auto session = PtySession::Start(options, &error);
+  EXPECT_TRUE(session) << error;
+  return session;
+}
+
+// Files compared byte for byte, with a short message instead of both
+// files' bytes when they differ.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return ::testing::AssertionFailure() << got.size() << " bytes where " << want.size()
+                                       << " were expected, first difference at byte " << at;
+}
+
+// A sample board, its configuration changed by edit.
+void MakeBoard(const TempDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
+  ASSERT_TRUE(maint::WriteSampleBoard(dir.path(), bulletins, TodayDayNumber()).ok());
+  if (!edit) return;
+  ConfigRecord cfg;
+  ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &cfg).ok());
+  edit(&cfg);
+  ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
+}
+
+std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::string> params) {
+  PtyOptions options;
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor"};
+  options.argv.insert(options.argv.end(), params.begin(), params.end());
+  options.cwd = dir.path();
+  std::string error;
+  auto session = PtySession::Start(options, &error);
+  EXPECT_TRUE(session) << error;
+  return session;
+}
+
+// From the door's first question to a saved bulletin, as the sysop types it.
+void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
+  ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
+  ASSERT_TRUE(w.Send("N"));
+  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
+  ASSERT_TRUE(w.Send(" "));
+  ASSERT_TRUE(w.WaitForText("To who(m) the bulletin is addressed")) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("What is the subject of your bulletin?")) << w.Dump();
+  ASSERT_TRUE(w.Send(std::string(subject) + "\r"));
+  ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
+  ASSERT_TRUE(w.Send("Hello"));
+  ASSERT_TRUE(w.WaitForText("Hello")) << w.Dump();
+  ASSERT_TRUE(w.Send("\x1a"));
+}
+
+// ---------------------------------------------------------------------------
+
+// A program started with standard descriptors closed must not take their
+// numbers for its files: tkwmaint's progress lines would land in the data
+// file, which the compaction then keeps.
+TEST(ClosedStandardDescriptors, EveryProgramRunsAsIfTheyWereOpen) {
+  struct Case {
+    const char* script;
+    int code;  // 200: the display files were made anew
+  };
+  const Case cases[] = {
+      {"exec \"$T/tkwmaint\" CONFIG.TKW >&-", 0},
+      {"exec \"$T/tkwmaint\" CONFIG.TKW /F <&- >&- 2>&-", 200},
+      {"exec \"$T/tkwmaint\" CONFIG.TKW /LAST >&-", 200},
+      {"exec \"$T/tkwmksample\" again >&- 2>&- <&-", 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeBoard(dir, 3);
+    const std::string data = dir.Read("BULLETIN.TKW");
+    const std::string config = dir.Read("CONFIG.TKW");
+    auto s = StartShell(dir, c.script);
+    ASSERT_TRUE(s);
+    const ExitResult end = s->WaitForExit();
+    EXPECT_EQ(end.code, c.code) << c.script << " " << end << s->Dump();
+    EXPECT_TRUE(SameBytes(dir.Read("CONFIG.TKW"), config)) << c.script;
+    if (std::string(c.script).find("/LAST") != std::string::npos) {
+      // The newest bulletin goes; the two others stay as they were.
+      EXPECT_EQ(dir.Read("BULLETIN.TKW").size(), 3u * 1897u) << c.script;
+    } else {
+      EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data)) << c.script;
+    }
+    if (std::string(c.script).find("tkwmksample") != std::string::npos) {
+      EXPECT_TRUE(SameBytes(dir.Read("again/CONFIG.TKW"), config));
+      EXPECT_TRUE(SameBytes(dir.Read("again/BULLETIN.TKW"), data));
+    }
+  }
+}
+
+TEST(ClosedStandardDescriptors, SetupWithoutStandardErrorEditsAndQuitsAsUsual) {
+  TempDir dir;
+  MakeBoard(dir, 0);
+  const std::string config = dir.Read("CONFIG.TKW");
+  auto s = StartShell(dir, "exec \"$T/tkwsetup\" 2>&-");
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
+  ASSERT_TRUE(s->Send(key::kEsc));
+  const ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.code, 0) << end << s->Dump();
+  EXPECT_TRUE(SameBytes(dir.Read("CONFIG.TKW"), config));
+}
+
+// Under a file-size limit a write past it fails like a full disk: reported
+// as 101 through the exit routine, leaving the files as they were.
+TEST(FileSizeLimit, IsADiskWriteErrorAndLeavesTheFilesWhole) {
+  struct Case {
+    const char* what;
+    int bulletins;
+    int blocks;  // ulimit -f of sh: 512-byte blocks
+    bool saves;  // the run gets as far as saving
+  };
+  const Case cases[] = {
+      {"a new data file's header", 0, 2, false},
+      {"a bulletin appended", 3, 15, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeBoard(dir, c.bulletins);
+    const std::string data = dir.Read("BULLETIN.TKW");
+    auto s = StartShell(dir, "ulimit -f " + std::to_string(c.blocks) + "; exec \"$T/tkwdoor\" CONFIG.TKW /L");
+    ASSERT_TRUE(s);
+    if (c.saves) {
+      ASSERT_NO_FATAL_FAILURE(WriteAndSave(*s, "Too big"));
+    }
+    const ExitResult end = s->WaitForExit();
+    EXPECT_EQ(end.code, 101) << c.what << " " << end << s->Dump();
+    EXPECT_TRUE(s->WaitForText("BULLETIN.TKW")) << c.what << s->Dump();
+    EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data)) << c.what;
+    EXPECT_EQ(std::filesystem::exists(dir.File("BULLETIN.TKW")), !data.empty()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << c.what;
+  }
+  // The nightly run's new data file does not fit: the old one stands and
+  // nothing is left beside it.
+  TempDir dir;
+  MakeBoard(dir, 40);
+  const std::string data = dir.Read("BULLETIN.TKW");
+  auto s = StartShell(dir, "ulimit -f 80; exec \"$T/tkwmaint\" CONFIG.TKW /LAST");
+  ASSERT_TRUE(s);
+  const ExitResult end = s->WaitForExit();
+  EXPECT_EQ(end.code, 101) << end << s->Dump();
+  EXPECT_TRUE(s->WaitForText("Runtime error 101")) << s->Dump();
+  EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
+// Every signal that ends the door ends it through the exit routine: code
+// 1, the marker gone, the sysop's terminal back to normal.
+TEST(Signals, EveryEndingSignalGoesThroughTheExitRoutine) {
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
+    TempDir dir;
+    MakeBoard(dir, 1);
+    auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
+    const std::size_t before = door->OutputSize();
+    door->Kill(sig);
+    const ExitResult end = door->WaitForExit();
+    EXPECT_EQ(end.code, 1) << sig << " " << end << door->Dump();
+    EXPECT_TRUE(door->WaitForText("Carrier Lost")) << sig << door->Dump();
+    // The scroll region given back and the cursor shown.
+    EXPECT_NE(door->Output().find("\x1b[r", before), std::string::npos) << sig;
+    EXPECT_TRUE(door->CursorVisible()) << sig;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << sig;
+  }
+}
+
+// INUSE.TKW as a link to another file: the door is let in, the file the
+// link names keeps its bytes, and the marker goes at the end as usual.
+TEST(InUseMarker, LinkAtItsNameIsNotFollowed) {
+  TempDir dir;
+  MakeBoard(dir, 1);
+  ASSERT_TRUE(dir.Write("precious.dat", "the sysop's own file\r\n"));
+  ASSERT_EQ(::symlink(dir.File("precious.dat").c_str(), dir.File("INUSE.TKW").c_str()), 0);
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
+  EXPECT_NE(dir.Read("INUSE.TKW").find("is currently being played by"), std::string::npos);
+  ASSERT_TRUE(door->Send(key::Alt('h')));
+  EXPECT_EQ(door->WaitForExit().code, 0) << door->Dump();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW")));
+  EXPECT_EQ(dir.Read("precious.dat"), "the sysop's own file\r\n");
+}
+
+// Two doors started at the same moment: one is in, the other shows the
+// first one's marker with its whole text, every round.
+TEST(InUseMarker, TwoDoorsStartedTogetherShowTheWholeMarker) {
+  constexpr int kRounds = 40;
+  TempDir dir;
+  MakeBoard(dir, 1);
+  for (int round = 0; round < kRounds; ++round) {
+    auto a = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "One"});
+    auto b = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "Two"});
+    ASSERT_TRUE(a && b);
+    auto in_or_busy = [](const VirtualScreen& s) {
+      const std::string t = s.Text();
+      return t.find("Create a new bulletin") != std::string::npos ||
+             t.find("Hit RETURN to continue") != std::string::npos;
+    };
+    ASSERT_TRUE(a->WaitFor(in_or_busy)) << a->Dump();
+    ASSERT_TRUE(b->WaitFor(in_or_busy)) << b->Dump();
+    const bool a_in = a->ScreenText().find("Create a new bulletin") != std::string::npos;
+    const bool b_in = b->ScreenText().find("Create a new bulletin") != std::string::npos;
+    ASSERT_NE(a_in, b_in) << round << a->Dump() << b->Dump();
+    PtySession& busy = a_in ? *b : *a;
+    const std::string in_name = a_in ? "Node One" : "Node Two";
+    EXPECT_TRUE(busy.WaitForText("is currently being played by " + in_name)) << round << busy.Dump();
+    a->Kill(SIGTERM);
+    b->Kill(SIGTERM);
+    EXPECT_EQ(a->WaitForExit().code, 1) << round;
+    EXPECT_EQ(b->WaitForExit().code, 1) << round;
+    ASSERT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << round;
+  }
+}
+
+// No placement the setup allows locks callers out: with every header item
+// at the last column, each question still takes an answer and the
+// bulletin is saved.
+TEST(Configuration, HeaderItemsAtTheLastColumnStillLetACallerPost) {
+  TempDir dir;
+  MakeBoard(dir, 0, [](ConfigRecord* cfg) {
+    for (std::size_t i = 1; i <= 7; ++i) cfg->ItemX[i] = 80;
+    cfg->CenterSubject = false;
+  });
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(WriteAndSave(*door, "Saturday"));
+  EXPECT_EQ(door->WaitForExit().code, 200) << door->Dump();
+  BulletinRecord saved;
+  ASSERT_TRUE(ReadBulletinRecord(dir.File("BULLETIN.TKW"), 1, &saved).ok());
+  EXPECT_EQ(saved.Subject, "S");
+  EXPECT_EQ(saved.WhoTo, "Everyone");
+}
+
+// A board deep in the file system: the door and the nightly run both take
+// the configuration's path whole.
+TEST(Configuration, LongBoardPathIsUsedWhole) {
+  TempDir root;
+  const std::string sub = "srv/bbs/boards-of-the-county-network/the-long-named-board/tackwright-bulletins/main";
+  ASSERT_TRUE(std::filesystem::create_directories(root.File(sub)));
+  const std::string board = root.File(sub);
+  ASSERT_GE(board.size(), 100u) << board;  // the DOS program kept 64
+  ASSERT_TRUE(maint::WriteSampleBoard(board, 1, TodayDayNumber()).ok());
+
+  PtyOptions options;
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", board + "/CONFIG.TKW", "/L"};
+  options.cwd = board;
+  std::string error;
+  auto door = PtySession::Start(options, &error);
+  ASSERT_TRUE(door) << error;
+  ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
+  EXPECT_NE(root.Read(sub + "/INUSE.TKW").find("is currently being played by"), std::string::npos);
+  ASSERT_TRUE(door->Send(key::Alt('h')));
+  EXPECT_EQ(door->WaitForExit().code, 0) << door->Dump();
+
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwmaint", board + "/CONFIG.TKW", "/F"};
+  auto maint = PtySession::Start(options, &error);
+  ASSERT_TRUE(maint) << error;
+  EXPECT_EQ(maint->WaitForExit().code, 200) << maint->Dump();
+}
+
+// A file error ends with its DOS number; the console tells the error, not
+// the door's own message for the same number.
+TEST(FileErrors, ShowTheirReportInsteadOfTheDoorsMessageForTheNumber) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> spoil;
+    std::function<void(ConfigRecord*)> edit;
+    int code;
+    const char* not_shown;
+  };
+  const Case cases[] = {
+      {"data file in a missing directory", [](const TempDir&) {},
+       [](ConfigRecord* cfg) { cfg->BulletinFileName = "NO/BULL.TKW"; }, 3, "User Inactivity Timeout"},
+      {"data file that is a directory",
+       [](const TempDir& dir) {
+         std::filesystem::remove(dir.File("BULLETIN.TKW"));
+         std::filesystem::create_directory(dir.File("BULLETIN.TKW"));
+       },
+       {}, 5, "DORINFO1.DEF file not found."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeBoard(dir, 1, c.edit);
+    c.spoil(dir);
+    auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+    ASSERT_TRUE(door);
+    const ExitResult end = door->WaitForExit();
+    EXPECT_EQ(end.code, c.code) << c.what << " " << end << door->Dump();
+    EXPECT_TRUE(door->WaitForText("Runtime error " + std::to_string(c.code))) << c.what << door->Dump();
+    EXPECT_TRUE(door->WaitForText("BULL")) << c.what << door->Dump();
+    EXPECT_EQ(door->Output().find(c.not_shown), std::string::npos) << c.what << door->Dump();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << c.what;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Callers who stop reading.
+
+constexpr const char kRemoteDorinfo[] =
+    "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n50\r\n45\r\n";
+constexpr const char kDoor32[] = "2\r\n7\r\n57600\r\nTest BBS\r\n12\r\nJohn Smith\r\nJohn\r\n20\r\n30\r\n1\r\n1\r\n";
+
+// A board whose header template is far more than any line holds unread,
+// so that a caller who stops reading stalls the door while it shows it.
+void MakeStallingBoard(const TempDir& dir, bool door32) {
+  MakeBoard(dir, 1, [door32](ConfigRecord* cfg) {
+    cfg->AnsiInputFile = "BIG.ANS";
+    cfg->DropFilePath = door32 ? "DOOR32.SYS" : "DORINFO1.DEF";
+  });
+  std::string big;
+  while (big.size() < 1024 * 1024) big += "A header line drawn by the sysop, row after row after row of it.\r\n";
+  ASSERT_TRUE(dir.Write("BIG.ANS", big));
+  ASSERT_TRUE(dir.Write("DORINFO1.DEF", kRemoteDorinfo));
+  ASSERT_TRUE(dir.Write("DOOR32.SYS", kDoor32));
+}
+
+// The test's ends of a caller's line that the door gets as standard input
+// and output (pipes) or as a DOOR32.SYS socket. The caller types, but reads
+// only when the test says so.
+struct SilentCaller {
+  explicit SilentCaller(bool socket) {
+    if (socket) {
+      EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock), 0);
+    } else {
+      EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+      EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    }
+  }
+  ~SilentCaller() {
+    for (int fd : {in[0], in[1], out[0], out[1], sock[0], sock[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void Place(PtyOptions* options) const {
+    if (sock[0] >= 0) {
+      options->fds = {{sock[1], 7}};
+    } else {
+      options->stdin_fd = in[0];
+      options->stdout_fd = out[1];
+    }
+  }
+  void CloseChildEnds() {
+    for (int* fd : {&in[0], &out[1], &sock[1]}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+  bool Type(std::string_view keys) const {
+    const int fd = sock[0] >= 0 ? sock[0] : in[1];
+    return ::write(fd, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
+  // Bytes sent to the caller and not read.
+  int Unread() const {
+    int n = 0;
+    ::ioctl(sock[0] >= 0 ? sock[0] : out[0], FIONREAD, &n);
+    return n;
+  }
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  int sock[2] = {-1, -1};
+};
+
+std::unique_ptr<PtySession> StartRemoteDoor(const TempDir& dir, SilentCaller& caller, bool fast_clock) {
+  PtyOptions options;
+  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", "CONFIG.TKW"};
+  if (fast_clock) {
+    options.argv.insert(options.argv.begin(), {"faketime", "-f", "+0 x100"});
+    // faketime preloads itself ahead of a sanitizer build's runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  }
+  options.cwd = dir.path();
+  caller.Place(&options);
+  std::string error;
+  auto door = PtySession::Start(options, &error);
+  EXPECT_TRUE(door) << error;
+  caller.CloseChildEnds();
+  return door;
+}
+
+// On a clock a hundred times fast, a minute without the caller taking a
+// byte passes in well under a second: the door gives the caller up as
+// lost, through its exit routine, on either kind of line.
+TEST(StalledCaller, IsGivenUpAsLostAfterTheStallLimit) {
+  for (bool socket : {false, true}) {
+    TempDir dir;
+    MakeStallingBoard(dir, socket);
+    SilentCaller caller(socket);
+    auto door = StartRemoteDoor(dir, caller, true);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(caller.Type("n"));
+    const ExitResult end = door->WaitForExit();
+    EXPECT_EQ(end.code, 1) << (socket ? "socket " : "pipes ") << end << door->Dump();
+    EXPECT_TRUE(door->WaitForText("Carrier Lost")) << door->Dump();
+    EXPECT_GT(caller.Unread(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << socket;
+  }
+}
+
+// A hang-up or a terminate signal while the door is stuck in a write to a
+// full pipe ends it at once (the stall limit is a minute away).
+TEST(StalledCaller, SignalEndsTheDoorStuckInAWrite) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    TempDir dir;
+    MakeStallingBoard(dir, false);
+    SilentCaller caller(false);
+    auto door = StartRemoteDoor(dir, caller, false);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(caller.Type("n"));
+    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    // Most of a pipe's 64 KB filled: the door is in the write that waits
+    // for the rest to drain.
+    while (caller.Unread() < 40 * 1024 && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(door->Running()) << door->Dump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the pipe's fill, not a wait for time
+    }
+    ASSERT_GE(caller.Unread(), 40 * 1024);
+    door->Kill(sig);
+    const ExitResult end = door->WaitForExit(std::chrono::seconds(10));
+    EXPECT_EQ(end.code, 1) << sig << " " << end << door->Dump();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW"))) << sig;
+  }
+}
+
+// A caller hangs up while the door waits for the data file's lock (a
+// nightly run holds it): the door ends at once, the data file untouched.
+TEST(StalledCaller, HangUpEndsTheWaitForTheDataFilesLock) {
+  TempDir dir;
+  MakeBoard(dir, 1);
+  const std::string data = dir.Read("BULLETIN.TKW");
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  const int held = ::open(dir.File("BULLETIN.TKW").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteAndSave(*door, "Locked out"));
+  // The store has the data file open: it waits for the lock.
+  auto has_data_file_open = [&] {
+    const std::string fds = "/proc/" + std::to_string(door->pid()) + "/fd";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+      if (std::filesystem::read_symlink(entry.path(), ec).filename() == "BULLETIN.TKW") return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  while (!has_data_file_open() && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(door->Running()) << door->Dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the door's state, not a wait for time
+  }
+  ASSERT_TRUE(has_data_file_open());
+  door->Kill(SIGHUP);
+  const ExitResult end = door->WaitForExit(std::chrono::seconds(10));
+  EXPECT_EQ(end.code, 1) << end << door->Dump();
+  EXPECT_TRUE(door->WaitForText("Carrier Lost")) << door->Dump();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW")));
+  ::close(held);
+  EXPECT_TRUE(SameBytes(dir.Read("BULLETIN.TKW"), data));
+}
+
+// A header template that is a FIFO nobody writes: a hang-up while the door
+// waits on it (to open it, or to read it) ends the door at once.
+TEST(StalledCaller, HangUpEndsTheWaitOnATemplateThatIsAFifo) {
+  TempDir dir;
+  MakeBoard(dir, 1, [](ConfigRecord* cfg) { cfg->AnsiInputFile = "PIPE.ANS"; });
+  ASSERT_EQ(::mkfifo(dir.File("PIPE.ANS").c_str(), 0644), 0);
+  auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
+  ASSERT_TRUE(door->Send("n"));
+  // Either the door has the FIFO open for reading (a writer may then open
+  // it without waiting) and waits for bytes, or it refused the FIFO and
+  // went on to the banner.
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  while (writer < 0 && door->ScreenText().find("Press a key to continue") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(door->Running()) << door->Dump();
+    writer = ::open(dir.File("PIPE.ANS").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the FIFO, not a wait for time
+  }
+  // Where the kernel says what the door waits in, wait until that is the
+  // FIFO's read.
+  while (writer >= 0 && std::chrono::steady_clock::now() < deadline) {
+    std::ifstream wchan("/proc/" + std::to_string(door->pid()) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    if (where.empty() || where == "0" || where.find("pipe") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the door's state, not a wait for time
+  }
+  door->Kill(SIGHUP);
+  const ExitResult end = door->WaitForExit(std::chrono::seconds(10));
+  EXPECT_EQ(end.code, 1) << end << door->Dump();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("INUSE.TKW")));
+  if (writer >= 0) ::close(writer);
+}
+
+}  // namespace
+}  // namespace tkw::ptytest
