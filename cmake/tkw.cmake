@@ -30,16 +30,29 @@ function(tkw_benchmark name)
     TKW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TKW_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
-# tkw_fuzzer(name SOURCES ... LIBS ... SEEDS dir): a libFuzzer target under
-# clang with TKW_FUZZ; otherwise a test that replays every seed in dir through
-# the same entry point, so the target keeps building and its seeds keep running.
+# tkw_fuzzer(name SOURCES ... LIBS ... SEEDS dir): with TKW_FUZZ a libFuzzer
+# target, part of `tkw_fuzzers`, and a test (label "fuzz") that runs it for a
+# few seconds from the seeds in dir, failing on a crash, a sanitizer report, a
+# leak or an input that hangs. Otherwise a test that replays every seed in dir
+# through the same entry point, so the target keeps building and its seeds
+# keep running.
+set(TKW_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz test runs its target")
 function(tkw_fuzzer name)
   cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
-  if(TKW_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(TKW_FUZZ)
     add_executable(${name} ${F_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+    add_dependencies(tkw_fuzzers ${name})
+    # New inputs go to a corpus in the build tree, never into the seeds;
+    # crash inputs are kept beside it to replay.
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.fuzz)
+    file(MAKE_DIRECTORY ${work}/corpus)
+    add_test(NAME ${name}_fuzz
+      COMMAND ${name} -max_total_time=${TKW_FUZZ_SECONDS} -runs=1000000 -timeout=20
+              -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus ${F_SEEDS}
+      WORKING_DIRECTORY ${work})
+    set_tests_properties(${name}_fuzz PROPERTIES LABELS fuzz TIMEOUT 300)
   else()
     add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz_replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})

@@ -89,25 +89,25 @@ inline int RecordNumber(int bulletin_count, int display_number) { return bulleti
 bool SameOwner(std::string_view a, std::string_view b);
 inline bool IsOwnedBy(const BulletinRecord& r, std::string_view caller) { return SameOwner(r.UserName, caller); }
 
-// 1. Create: when the file does not exist, makes it hold only a header with
+// Create: when the file does not exist, makes it hold only a header with
 // BulletinCount 0 and all other bytes zero (1897 bytes). An existing file is
 // left alone (*created false); a file another node is creating at the same
 // moment is never overwritten.
 Status CreateBulletinFile(const std::string& path, bool* created = nullptr, FileSystem& fs = RealFileSystem());
 
-// 2. Count a caller's bulletins: reads the header, then every whole record to
+// Count a caller's bulletins: reads the header, then every whole record to
 // the end of the file (a trailing partial record is not a record), counting
 // those the caller owns. A file shorter than its header is code 100.
 Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
                             int* own_count, FileSystem& fs = RealFileSystem());
 
-// 3. Reserve a number for a new bulletin: the header in memory counts it
+// Reserve a number for a new bulletin: the header in memory counts it
 // (nothing is written); the edit path takes the increment back. Neither goes
 // past the 16-bit range.
 void ReserveNewBulletin(BulletinFileHeader* header);
 void ReleaseNewBulletin(BulletinFileHeader* header);
 
-// 4. List a caller's bulletins: every whole record from record 1 to the end
+// List a caller's bulletins: every whole record from record 1 to the end
 // of the file that the caller owns, in file order.
 struct OwnBulletin {
   int RecordNumber = 0;
@@ -121,7 +121,7 @@ Status ListCallerBulletins(const std::string& path, std::string_view caller, std
 Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRecord* record,
                           FileSystem& fs = RealFileSystem());
 
-// 5. Store. Under the writer lock the header is read anew, then the bulletin
+// Store. Under the writer lock the header is read anew, then the bulletin
 // record is written, then the header:
 // - original null (a new bulletin): the record goes behind the file's last
 //   record, number BulletinCount + 1 of the header as it is now, and the
@@ -151,7 +151,7 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
                      int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem(),
                      const std::function<void()>& then_under_lock = {});
 
-// 6. Read for display: the header, then records by number (the generator
+// Read for display: the header, then records by number (the generator
 // reads from BulletinCount down to 1). Records come from the file in runs of
 // up to kReadAhead, in the direction the reader walks, so a pass over a
 // thousand records costs some thirty system calls instead of a thousand;
@@ -184,7 +184,7 @@ class BulletinReader {
   int last_read_ = 0;
 };
 
-// 7 and 8 for the maintenance run: the data file opened under the writer
+// Removal and deletion for the maintenance run: the data file opened under the writer
 // lock, held from reading the header until Close, across the compaction.
 class LockedBulletinFile {
  public:
@@ -203,7 +203,7 @@ class LockedBulletinFile {
   // Record 1 to BulletinCount.
   Status ReadRecord(int record_number, BulletinRecord* record);
 
-  // 7. Remove by compaction: remove[i] set (for i in 1..BulletinCount; the
+  // Remove by compaction: remove[i] set (for i in 1..BulletinCount; the
   // vector may be shorter, absent entries keep their record) removes record
   // i. The kept records, in their order, and the header with the new count
   // (its other bytes as read) are written to a new file beside the data
@@ -213,7 +213,7 @@ class LockedBulletinFile {
   // file. On failure the old file stays in use.
   Status Compact(const std::vector<bool>& remove);
 
-  // 8. Delete the data file, still under the lock; Close afterwards.
+  // Delete the data file, still under the lock; Close afterwards.
   Status Delete();
 
   // Releases the lock and closes.
@@ -227,7 +227,7 @@ class LockedBulletinFile {
   std::uint64_t records_in_file_ = 0;
 };
 
-// 8. Delete for the door's exit: erases the file when it exists, is smaller
+// Delete for the door's exit: erases the file when it exists, is smaller
 // than 2000 bytes and is a bare header (1897 bytes) or empty, so it holds no
 // bulletin; any other short file is no data file of ours and stays. Taken
 // under the lock, so a bulletin being stored at that moment is never erased.

@@ -198,13 +198,13 @@ void EditList(DoorState& s) {
 void DoorStartUp(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
 
-  // 1-2: fresh marks, and from here every end shows its reason.
+  // Fresh marks, and from here every end shows its reason.
   s.OwnBulletinMarks.fill(false);
   s.EditListRecord = 0;
   s.EditListFound = 0;
   kit.DoorExitHook = [&s](std::uint8_t code) { ShowExitReason(s, code); };
 
-  // 3-5: configuration and bad words.
+  // The configuration and the bad words.
   const CommandLine cl = ParseCommandLine(s.Args);
   kit.DoorCallerUtf8 = cl.CallerCharset == CommandLine::Charset::kUtf8;
   s.ConfigFileName = cl.ConfigFileName;
@@ -216,20 +216,20 @@ void DoorStartUp(DoorState& s) {
   st = LoadBadWords(s);
   if (!st.ok()) kit.DoorFail(st);
 
-  // 7: hot keys and the status bar.
+  // Hot keys and the status bar.
   FillHotKeyTables(s);
   kit.DoorSysopKeysOn = true;
   kit.DoorUserKeysOn = false;
   kit.DoorStatusLineOn = true;
   kit.DoorProgramTitle = kProgramTitle;
 
-  // 8: a DOOR.SYS that is not there is refused before the mode is chosen.
+  // A DOOR.SYS that is not there is refused before the mode is chosen.
   const doorkit::DropFileKind kind = doorkit::DropFileKindOf(s.Config.DropFilePath);
   kit.DoorUseDoorSys = kind == doorkit::DropFileKind::kDoorSys;
   kit.DoorUseDoor32Sys = kind == doorkit::DropFileKind::kDoor32Sys;
   if (kit.DoorUseDoorSys && !FileExists(s.Config.DropFilePath)) kit.DoorEnd(exit_code::kDoorSysMissing);
 
-  // 9-11: who is calling, and over which line.
+  // Who is calling, and over which line.
   kit.DoorClearScreen();
   ChooseMode(s, cl);
   if (!kit.DoorFossilPresent()) {
@@ -240,12 +240,12 @@ void DoorStartUp(DoorState& s) {
   }
   kit.DoorSetColor(0, 3, false);
 
-  // 13: one node at a time.
+  // One node at a time: the in-use marker.
   kit.DoorInUseName = HomeFile(s, kInUseFileName);
   if (kit.DoorCheckInUse()) kit.DoorEnd(exit_code::kInUse);
   s.InUseOwned = true;
 
-  // 14: past this point the door only serves ANSI callers.
+  // Past this point the door only serves ANSI callers.
   if (kit.DoorAnsi == 0) {
     if (kit.DoorAskKey("Do you have ANSI emulation?", 3) == 'N') kit.DoorEnd(exit_code::kNoAnsi);
   }
@@ -254,11 +254,11 @@ void DoorStartUp(DoorState& s) {
   // said so.
   if (cl.CallerCharset == CommandLine::Charset::kAsk) kit.DoorProbeUtf8();
 
-  // 15: access checks.
+  // Access checks: the twit list and the bulletin limits.
   CheckTwitList(s);
   CheckBulletinLimits(s);
 
-  // 16-17: new bulletin or one of the caller's own.
+  // A new bulletin or one of the caller's own.
   s.EditMode = false;
   kit.DoorClearScreen();
   kit.DoorWrite(0, 14, false, "Create a new bulletin [N] or edit a previous one [P]? ");
@@ -266,7 +266,7 @@ void DoorStartUp(DoorState& s) {
   // The Down key's scan code is the letter P; only the letter chooses.
   if ((choice == 'P' || choice == 'p') && !kit.DoorExtendedKey) EditList(s);
 
-  // 18-19: the header template, then the banner.
+  // The header template, then the banner.
   kit.DoorClearScreen();
   kit.DoorShowAnsiFile(s.Config.AnsiInputFile);
   ShowPromptLine(kit, true, " Tackwright v" TKW_VERSION " \xFE bulletins for every caller \xFE Press a key to continue");

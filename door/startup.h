@@ -49,8 +49,11 @@ Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string
 // file that cannot be read or parsed ends the run with its error number.
 void ReadFixDropFile(DoorState& s);
 
-// Steps 1 to 19: up to the banner before the header entry. Ends the program
-// (through the kit) wherever a check refuses the caller.
+// Everything before the header entry: the command line, the configuration
+// and the bad words; the hot keys and status bar; the drop file and the
+// caller's line; the in-use marker; the ANSI question; the twit list and the
+// limits; new bulletin or edit list; then the header template and the banner.
+// Ends the program (through the kit) wherever a check refuses the caller.
 void DoorStartUp(DoorState& s);
 
 // The whole flow: start-up, then the header entry and the editor. Runs

@@ -193,7 +193,7 @@ class DoorKit {
   bool DoorFossilPresent();
 
   // ESC "[" then "0;" b or b ";5", ";3" f ";4" k "m", to both sides, for an
-  // ANSI caller only (see the Overview's colour mapping).
+  // ANSI caller only (the bytes of DoorColorSequence).
   void DoorSetColor(int bg, int fg, bool blink);
   // The text (and CR LF) to the caller, unless local mode, and to the local
   // console. Colours are sent first only when they differ from the colours

@@ -90,20 +90,20 @@ Status EraseIfExists(FileSystem& fs, const std::string& name) {
 MaintOutcome Run(MaintState& st) {
   MaintConsole& con = st.Console;
 
-  // 1. The screen.
+  // The banner and title.
   con.ClearScreen();
   con.WriteAt(1, 1, 15, 4, text::kBanner);
   con.WriteAt(3, 1, 14, 0, text::kTitle);
   con.Flush();
 
-  // 2. The configuration.
+  // The configuration.
   st.ConfigName = ConfigNameOf(st.Param(1));
   if (st.ConfigName.empty() || !st.Fs.Exists(st.ConfigName)) return End(exit_code::kFileMissing);
   if (Status s = ReadConfigFile(st.ConfigName, &st.Config); !s.ok()) return Fail(s);
   st.HomeDirectory = DirectoryOf(st.ConfigName);
   st.DataFileName = BulletinDataPath(st.HomeDirectory, st.Config);
 
-  // 3. The data file, locked against the door's store from here on.
+  // The data file, locked against the door's store from here on.
   if (!st.Fs.Exists(st.DataFileName)) return End(exit_code::kFileMissing);
   if (Status s = st.DataFile.Open(st.DataFileName); !s.ok()) {
     // Gone between the look and the open: as missing as before the look.
@@ -112,16 +112,16 @@ MaintOutcome Run(MaintState& st) {
   }
   st.m = st.DataFile.BulletinCount();
 
-  // 4. Progress lines from row 5 on.
+  // Progress lines from row 5 on.
   con.GotoXY(5, 1);
 
-  // 5. Search and removal.
+  // Search and removal, unless regeneration is forced.
   const bool force = st.Force();
   if (!force) {
     if (Status s = SearchAndRemoveExpired(st); !s.ok()) return Fail(s);
   }
 
-  // 6. Regenerate, or leave the display files as they are.
+  // Regenerate, or leave the display files as they are.
   if (st.m > 0) {
     if (st.Found > 0 || force) {
       // Templates straight from an ANSI editor often carry a SAUCE record
@@ -155,7 +155,7 @@ MaintOutcome Run(MaintState& st) {
     con.WriteLn(text::kNoneExpire);
   }
 
-  // 7. Nothing left to show: the display files and the data file go.
+  // Nothing left to show: the display files and the data file go.
   if (st.m == 0) {
     con.WriteLn(text::kNoneLeft);
     // A display file named as another file of the board would take that
@@ -166,7 +166,7 @@ MaintOutcome Run(MaintState& st) {
     if (Status s = EraseIfExists(st.Fs, st.Config.AsciiOutputFile); !s.ok()) return Fail(s);
   }
 
-  // 8.
+  // Nothing regenerated: let go of the data file.
   if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);
   return End(exit_code::kNotRegenerated);
 }

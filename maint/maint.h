@@ -91,7 +91,9 @@ struct MaintOutcome {
   Status Error;
 };
 
-// The whole run, steps 1 to 8.
+// The whole run: the banner, the configuration, the data file (locked from
+// its header to the end), the search and removal, then the display files
+// regenerated, or deleted with the data file when no bulletin is left.
 MaintOutcome RunMaintenance(MaintState& st);
 
 // The search for expired and named bulletins, and their removal by

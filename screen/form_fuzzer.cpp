@@ -7,6 +7,7 @@
 #include <string>
 
 #include "screen/form.h"
+#include "screen/scripted_keys.h"
 #include "screen/widgets.h"
 
 namespace {

@@ -1,12 +1,11 @@
 // Where the toolkit's keys come from: the terminal through term/'s decoder,
-// or a script in tests. Keys are the PC codes of term/keys.h (a CP437 byte,
-// or an extended key's scan code) plus mouse reports.
+// or a script in tests (screen/scripted_keys.h). Keys are the PC codes of
+// term/keys.h (a CP437 byte, or an extended key's scan code) plus mouse
+// reports.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "term/key_reader.h"
@@ -38,41 +37,6 @@ class KeySource {
 KeyEvent CharKey(uint8_t ch);
 KeyEvent ExtKey(uint8_t scan);
 KeyEvent MouseKey(term::MouseAction action, uint8_t button, int column, int row);
-
-// A scripted key source for tests: keys are handed out in order; an idle
-// entry makes one wait run out (Next returns kTimeout once, so the idle
-// routine runs once). When the script is used up, Next reports kClosed.
-class ScriptedKeys : public KeySource {
- public:
-  ScriptedKeys& Key(const KeyEvent& key);
-  ScriptedKeys& Char(uint8_t ch) { return Key(CharKey(ch)); }
-  // Each byte of text as a plain key.
-  ScriptedKeys& Text(std::string_view text);
-  ScriptedKeys& Ext(uint8_t scan) { return Key(ExtKey(scan)); }
-  ScriptedKeys& Enter() { return Char(13); }
-  ScriptedKeys& Esc() { return Char(27); }
-  ScriptedKeys& Mouse(term::MouseAction action, uint8_t button, int column, int row) {
-    return Key(MouseKey(action, button, column, row));
-  }
-  // count idle steps before the next key.
-  ScriptedKeys& Idle(int count = 1);
-
-  KeyWait Next(int timeout_ms, KeyEvent* key) override;
-  bool Waiting(int timeout_ms) override;
-
-  bool empty() const { return script_.empty(); }
-  size_t remaining() const { return script_.size(); }
-  // Keys handed out so far.
-  size_t taken() const { return taken_; }
-
- private:
-  struct Entry {
-    bool idle = false;
-    KeyEvent key;
-  };
-  std::deque<Entry> script_;
-  size_t taken_ = 0;
-};
 
 // Keys from a terminal (or any byte stream) through term/'s KeyReader: a
 // sequence left incomplete for 50 ms is settled as term/ decides (a lone

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "screen/scripted_keys.h"
 #include "screen/ui.h"
 
 namespace tkw::screen {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/input.h"
+#include "screen/scripted_keys.h"
 #include "screen/screen.h"
 #include "screen/ui.h"
 

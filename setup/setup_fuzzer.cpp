@@ -9,6 +9,7 @@
 #include <string>
 
 #include "screen/input.h"
+#include "screen/scripted_keys.h"
 #include "setup/ansi_mirror.h"
 #include "setup/setup.h"
 

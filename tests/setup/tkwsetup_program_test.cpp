@@ -14,6 +14,7 @@
 #include "common/config.h"
 #include "common/dates.h"
 #include "screen/input.h"
+#include "screen/scripted_keys.h"
 #include "screen/widgets.h"
 #include "setup/setup.h"
 #include "tests/harness/pty_session.h"
