@@ -91,8 +91,8 @@ MaintOutcome Run(MaintState& st) {
 
   // 1. The screen.
   con.ClearScreen();
-  con.WriteAt(1, 1, 15, 4, text::kBanner);
-  con.WriteAt(3, 1, 14, 0, text::kTitle);
+  con.WriteAt({1, 1}, {15, 4}, text::kBanner);
+  con.WriteAt({1, 3}, {14, 0}, text::kTitle);
   con.Flush();
 
   // 2. The configuration.
@@ -112,7 +112,7 @@ MaintOutcome Run(MaintState& st) {
   st.m = st.DataFile.BulletinCount();
 
   // 4. Progress lines from row 5 on.
-  con.GotoXY(5, 1);
+  con.GotoXY({1, 5});
 
   // 5. Search and removal.
   const bool force = st.Force();

@@ -28,9 +28,10 @@ constexpr std::string_view kHomeAndPlainColours = "\x1b[0m\x1b[H";
 constexpr char kCtrlZ = '\x1A';
 
 void Sample(SetupState& st, int k, std::string_view text) {
-  const ConfigRecord& c = st.Config;
-  const std::size_t i = static_cast<std::size_t>(k);
-  st.Ui.screen().WriteAt(c.ItemX[i], c.ItemY[i], text, c.ItemFg[i], c.ItemBg[i]);
+  // As stored: the cell model drops what lies beyond the screen's edges.
+  const Place at = StoredItemPlace(st.Config, k);
+  const Colours colours = ItemColours(st.Config, k);
+  st.Ui.screen().WriteAt(at.column, at.row, text, colours.fg, colours.bg);
 }
 
 void HeaderMessage(SetupState& st, const std::string& text) {
@@ -170,17 +171,13 @@ void RunPreview(SetupState& st) {
   Sample(st, item::kNumber, kSampleNumber);
   Sample(st, item::kPrompt, st.Config.NextPrompt);
 
-  const ConfigRecord& c = st.Config;
-  const int x1 = c.ItemX[8];
-  const int y1 = c.ItemY[8];
-  const int x2 = c.ItemX[9];
-  const int y2 = c.ItemY[9];
-  const int width = x2 - x1 + 1;
-  if (y1 <= y2 && width > 0) {
-    const std::string_view line = kSampleText.substr(0, static_cast<std::size_t>(width));
+  const TextWindow window = TextWindowOf(st.Config);
+  const Area area = window.Stored();
+  if (area.Height() > 0 && area.Width() > 0) {
+    const std::string_view line = kSampleText.substr(0, static_cast<std::size_t>(area.Width()));
     // Rows below the screen are dropped by the cell model; stop there.
-    for (int row = y1; row <= y2 && row <= screen::kRows; ++row) {
-      s.WriteAt(x1, row, line, c.ItemFg[8], c.ItemBg[8]);
+    for (int row = area.Top; row <= area.Bottom && row <= screen::kRows; ++row) {
+      s.WriteAt(area.Left, row, line, window.Text.fg, window.Text.bg);
     }
   }
 

@@ -175,13 +175,13 @@ void BuildColorsForm(SetupState& st) {
     st.Forms.AddField(16 + 2 * i, column + 3, 9, "##", FieldValue::Byte(&c.ItemY[i], 1, 25));
     st.Forms.AddMessage(16 + 2 * i, std::string(kYHelp));
   }
-  st.Forms.AddField(31, 69, 9, "##", FieldValue::Byte(&c.ItemX[8], 1, 80));
+  st.Forms.AddField(31, 69, 9, "##", FieldValue::Byte(&c.ItemX[item::kTextTopLeft], 1, 80));
   st.Forms.AddMessage(31, "X1: Upper Left X coordinate of text \"window\"");
-  st.Forms.AddField(32, 72, 9, "##", FieldValue::Byte(&c.ItemY[8], 1, 25));
+  st.Forms.AddField(32, 72, 9, "##", FieldValue::Byte(&c.ItemY[item::kTextTopLeft], 1, 25));
   st.Forms.AddMessage(32, "Y1: Upper Left Y coordinate of text \"window\"");
-  st.Forms.AddField(33, 75, 9, "##", FieldValue::Byte(&c.ItemX[9], 1, 80));
+  st.Forms.AddField(33, 75, 9, "##", FieldValue::Byte(&c.ItemX[item::kTextBottomRight], 1, 80));
   st.Forms.AddMessage(33, "X2: Lower Right X coordinate of text \"window\"");
-  st.Forms.AddField(34, 78, 9, "##", FieldValue::Byte(&c.ItemY[9], 1, 25));
+  st.Forms.AddField(34, 78, 9, "##", FieldValue::Byte(&c.ItemY[item::kTextBottomRight], 1, 25));
   st.Forms.AddMessage(34, "Y2: Lower Right Y coordinate of text \"window\"");
   screen::Form& f = st.Forms.Active();
   f.SetOnEnter([&st](int field) { ColorsEnter(st, field); });
@@ -298,10 +298,10 @@ FormEnd RunExitMessagesScreen(SetupState& st) {
 
 void RunColorsScreen(SetupState& st) {
   ConfigRecord& c = st.Config;
-  const uint8_t x1 = c.ItemX[8];
-  const uint8_t x2 = c.ItemX[9];
-  const uint8_t y1 = c.ItemY[8];
-  const uint8_t y2 = c.ItemY[9];
+  const uint8_t x1 = c.ItemX[item::kTextTopLeft];
+  const uint8_t x2 = c.ItemX[item::kTextBottomRight];
+  const uint8_t y1 = c.ItemY[item::kTextTopLeft];
+  const uint8_t y2 = c.ItemY[item::kTextBottomRight];
   for (;;) {
     screen::Screen& s = st.Ui.screen();
     DrawSetupFrame(s, "Colors and Locations", kFormBackground);
@@ -310,18 +310,18 @@ void RunColorsScreen(SetupState& st) {
     s.WriteAt(2, 9, "Location", 0, 7);
     st.ChartShown = false;
     if (RunFormScreen(st, kEntryColors) == FormEnd::kEsc) return;
-    const int width_gap = static_cast<int>(c.ItemX[9]) - static_cast<int>(c.ItemX[8]);
-    if (width_gap < 6) {
+    const TextWindow window = TextWindowOf(c);
+    if (!window.WideEnough()) {
       screen::TempMessage(st.Ui, 1, 24, kWindowXMessage, 15, 1);
-    } else if (c.ItemY[9] < c.ItemY[8]) {
+    } else if (!window.HighEnough()) {
       screen::TempMessage(st.Ui, 1, 24, kWindowYMessage, 15, 1);
     } else {
       return;
     }
-    c.ItemX[8] = x1;
-    c.ItemX[9] = x2;
-    c.ItemY[8] = y1;
-    c.ItemY[9] = y2;
+    c.ItemX[item::kTextTopLeft] = x1;
+    c.ItemX[item::kTextBottomRight] = x2;
+    c.ItemY[item::kTextTopLeft] = y1;
+    c.ItemY[item::kTextBottomRight] = y2;
   }
 }
 
