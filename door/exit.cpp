@@ -33,12 +33,12 @@ void ShowExitReason(DoorState& s, std::uint8_t code) {
     kit.DoorRemoveInUse();
     s.InUseOwned = false;
   }
-  kit.DoorSetColor(0, 11, false);
+  kit.DoorSetColor(Colours{11, 0});
   kit.DoorClearScreen();
 
   const std::string message = ExitMessage(s, code);
   if (code == exit_code::kNoSuchBulletin) {
-    kit.DoorWriteLn(0, 11, false, message);
+    kit.DoorWriteLn(Colours{11, 0}, message);
     // Without a local console the exit line belongs on standard error, as
     // for every other code.
     if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(message);

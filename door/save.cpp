@@ -20,7 +20,7 @@ void SaveBulletin(DoorState& s) {
   }
   if (!clean) {
     ShowPromptLine(kit, true, "Illegal word or control sequence in text.  Press a key & correct.");
-    kit.DoorGotoXY(s.Editor.CursorRow, s.Editor.CursorCol);
+    kit.DoorGotoXY(Place{s.Editor.CursorCol, s.Editor.CursorRow});
     kit.DoorUserKeysOn = true;
     return;
   }

@@ -113,7 +113,7 @@ bool DoorKit::DoorCheckInUse() {
     inuse_path_ = path;
     return false;
   }
-  DoorShowFile(name, 15, 0, 14);
+  DoorShowFile(name, Colours{15, 0}, 14);
   return true;
 }
 
