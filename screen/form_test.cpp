@@ -40,7 +40,7 @@ struct ParamsForm : UiFixture {
   std::vector<std::string> log;  // "enter N" / "leave N" in order
 
   ParamsForm() {
-    screen().Fill(1, 1, 80, 25, ' ', kBackground);
+    screen().Fill({1, 1, 80, 25}, ' ', kBackground);
     form.CreateFields(11);
     form.AddField(1, 29, 3, "###", FieldValue::Word(&p.per_user, 1, 200));
     form.AddField(2, 29, 5, "###", FieldValue::Word(&p.total, 1, 999));
@@ -239,7 +239,7 @@ TEST(FormTest, EscKeepsStoredValuesOnly) {
 
 TEST(FormTest, EraseAllAnsweredNoThenYes) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 25, ' ', kBackground);
+  t.screen().Fill({1, 1, 80, 25}, ' ', kBackground);
   std::array<std::string, 9> lines;
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = "line " + std::to_string(i + 1);
   uint16_t number = 7;
@@ -323,7 +323,7 @@ TEST(FormTest, AltDStoresZeroAndEmptyPassesRangeFromZero) {
 TEST(FormTest, OnEnterBoxesAndOnLeaveRestore) {
   UiFixture t;
   Screen& s = t.screen();
-  s.Fill(1, 1, 80, 25, ' ', kBackground);
+  s.Fill({1, 1, 80, 25}, ' ', kBackground);
   std::array<std::string, 5> names = {"BULLETIN.TKW", "EXHEADER.ANS", "WELCOME1.ANS", "WELCOME1.ASC", "DOOR.SYS"};
   Form form;
   form.CreateFields(5);
@@ -336,8 +336,8 @@ TEST(FormTest, OnEnterBoxesAndOnLeaveRestore) {
   form.SetOnEnter([&](int n) {
     saved = s.Save();
     if (n != 2 && n != 3 && n != 5) return;
-    s.Box(5, 16, 76, 22, BoxStyle::kSolid, 14, 3, true);
-    s.WriteAt(7, 17, n == 2 ? "input help" : n == 3 ? "output help" : "drop help", 15, 3);
+    s.Box({5, 16, 76, 22}, BoxStyle::kSolid, {14, 3}, true);
+    s.WriteAt({7, 17}, {15, 3}, n == 2 ? "input help" : n == 3 ? "output help" : "drop help");
   });
   form.SetOnLeave([&](int) { s.RestoreRows(saved, 14, 23); });
   t.keys.Enter().Enter().Enter().Esc();

@@ -25,7 +25,7 @@ Menu MainMenu() {
 
 TEST(MenuTest, DrawsCentredBoxInTheMenuColours) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 24, ' ', Attr(1, 3));
+  t.screen().Fill({1, 1, 80, 24}, ' ', Attr(1, 3));
   const Menu menu = MainMenu();
   DrawMenu(t.ui, menu, 3);
   const MenuLayout l = LayoutMenu(menu);
@@ -146,9 +146,9 @@ TEST(MenuTest, IdleRoutineRunsWhileWaiting) {
 
 TEST(MessageTest, TempMessageWaitsForAKeyAndPutsThePlaceBack) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 25, 'x', Attr(1, 7));
+  t.screen().Fill({1, 1, 80, 25}, 'x', Attr(1, 7));
   t.keys.Mouse(MouseAction::kMove, 3, 5, 5).Mouse(MouseAction::kRelease, 0, 5, 5).Char('q');
-  const KeyEvent key = TempMessage(t.ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  const KeyEvent key = TempMessage(t.ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
   EXPECT_TRUE(IsChar(key, 'q'));  // mouse moves and releases are no key
   EXPECT_EQ(TextAt(t.keys.Shot(0), 20, 24, 41), "Press any key to return to the Main Menu.");
   EXPECT_TRUE(AttrIs(t.keys.Shot(0), 20, 24, 41, Attr(12, 4)));
@@ -159,11 +159,11 @@ TEST(MessageTest, TempMessageWaitsForAKeyAndPutsThePlaceBack) {
 
 TEST(MessageTest, MessageBoxDrawsSolidBoxAndRemovesIt) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 25, '.', Attr(1, 3));
+  t.screen().Fill({1, 1, 80, 25}, '.', Attr(1, 3));
   const SavedScreen before = t.screen().Save();
   const std::string text = "Bulletin header file: EXHEADER.ANS not found.";
   t.keys.Mouse(MouseAction::kPress, 0, 1, 1);  // a button counts as a key
-  MessageBox(t.ui, 10, 2, text, 15, 7);
+  MessageBox(t.ui, {10, 2}, {15, 7}, text);
   const SavedScreen& s = t.keys.Shot(0);
   const int x2 = 10 + static_cast<int>(text.size()) + 1;
   EXPECT_EQ(s.At(10, 2).ch, 0xDB);
@@ -180,7 +180,7 @@ TEST(MessageTest, MessageBoxDrawsSolidBoxAndRemovesIt) {
 TEST(MessageTest, MessageBoxTooWideIsCutAtTheEdge) {
   UiFixture t;
   t.keys.Char(' ');
-  MessageBox(t.ui, 10, 2, std::string(200, 'N'), 15, 7);
+  MessageBox(t.ui, {10, 2}, {15, 7}, std::string(200, 'N'));
   const SavedScreen& s = t.keys.Shot(0);
   EXPECT_EQ(s.At(80, 3).ch, 0xDB);
   EXPECT_EQ(TextAt(s, 11, 3, 69), std::string(69, 'N'));
@@ -220,7 +220,7 @@ TEST(InputBoxTest, EditEnterAndEsc) {
 
 TEST(InputBoxTest, LayoutAndScreenPutBack) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 25, ' ', Attr(1, 3));
+  t.screen().Fill({1, 1, 80, 25}, ' ', Attr(1, 3));
   const SavedScreen before = t.screen().Save();
   InputBox box;
   box.prompt = " New configuration file? ";
@@ -253,7 +253,7 @@ TEST(UiTest, GetKeyFlushesTheModelBeforeWaiting) {
   Renderer renderer(&out, Charset::kUtf8);
   Ui ui(&keys, &renderer);
   keys.Char(' ');
-  TempMessage(ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  TempMessage(ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
   ASSERT_EQ(keys.seen.size(), 1u);
   EXPECT_NE(keys.seen[0].find("Press any key to return to the Main Menu."), std::string::npos);
   ui.Refresh();

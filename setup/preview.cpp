@@ -29,13 +29,11 @@ constexpr char kCtrlZ = '\x1A';
 
 void Sample(SetupState& st, int k, std::string_view text) {
   // As stored: the cell model drops what lies beyond the screen's edges.
-  const Place at = StoredItemPlace(st.Config, k);
-  const Colours colours = ItemColours(st.Config, k);
-  st.Ui.screen().WriteAt(at.column, at.row, text, colours.fg, colours.bg);
+  st.Ui.screen().WriteAt(StoredItemPlace(st.Config, k), ItemColours(st.Config, k), text);
 }
 
 void HeaderMessage(SetupState& st, const std::string& text) {
-  screen::MessageBox(st.Ui, 10, 2, text, 15, 7, screen::BoxStyle::kSolid);
+  screen::MessageBox(st.Ui, {10, 2}, {15, 7}, text, screen::BoxStyle::kSolid);
 }
 
 // Only a regular file is a template. A directory, a device or a pipe of that
@@ -90,14 +88,14 @@ void ShowTemplateFindings(SetupState& st, const std::vector<TemplateFinding>& fi
   const int x2 = screen::kColumns - 1;
   const int y1 = 2;
   const int y2 = y1 + static_cast<int>(lines.size()) + 4;
-  s.Box(x1, y1, x2, y2, screen::BoxStyle::kSolid, 15, 4, true);
-  s.WriteAt(x1 + 2, y1 + 1, "Callers may not see the bulletins:", 14, 4);
+  s.Box({x1, y1, x2, y2}, screen::BoxStyle::kSolid, {15, 4}, true);
+  s.WriteAt({x1 + 2, y1 + 1}, {14, 4}, "Callers may not see the bulletins:");
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    s.WriteAt(x1 + 2, y1 + 2 + static_cast<int>(i), lines[i], 15, 4);
+    s.WriteAt({x1 + 2, y1 + 2 + static_cast<int>(i)}, {15, 4}, lines[i]);
   }
-  s.WriteAt(x1 + 2, y2 - 1, "Press any key.", 14, 4);
+  s.WriteAt({x1 + 2, y2 - 1}, {14, 4}, "Press any key.");
   st.Ui.WaitAnyKey();
-  s.RestoreRect(saved, x1, y1, x2, y2);
+  s.RestoreRect(saved, {x1, y1, x2, y2});
 }
 
 }  // namespace
@@ -148,7 +146,7 @@ void RunPreview(SetupState& st) {
   for (int row = 1; row <= screen::kRows; ++row) {
     for (int column = 1; column <= screen::kColumns; ++column) {
       const MirrorCell cell = mirror.At(column, row);
-      s.PutChar(column, row, cell.ch, cell.attr);
+      s.PutChar({column, row}, cell.ch, cell.attr);
     }
   }
   if (st.Platform.Renderer != nullptr) {
@@ -177,11 +175,11 @@ void RunPreview(SetupState& st) {
     const std::string_view line = kSampleText.substr(0, static_cast<std::size_t>(area.Width()));
     // Rows below the screen are dropped by the cell model; stop there.
     for (int row = area.Top; row <= area.Bottom && row <= screen::kRows; ++row) {
-      s.WriteAt(area.Left, row, line, window.Text.fg, window.Text.bg);
+      s.WriteAt(Place{area.Left, row}, window.Text, line);
     }
   }
 
-  screen::TempMessage(st.Ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  screen::TempMessage(st.Ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
   ShowTemplateFindings(st, CheckTemplateFile(name));
 }
 

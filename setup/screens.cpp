@@ -16,8 +16,8 @@ using screen::FormEnd;
 constexpr int kLabelFg = 1;
 constexpr int kLabelBg = kFormBackground;
 
-void Label(SetupState& st, int column, int row, std::string_view text) {
-  st.Ui.screen().WriteAt(column, row, text, kLabelFg, kLabelBg);
+void Label(SetupState& st, Place at, std::string_view text) {
+  st.Ui.screen().WriteAt(at, {kLabelFg, kLabelBg}, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -51,9 +51,9 @@ void ShowHelpBox(SetupState& st, const HelpLines& lines) {
   screen::Screen& s = st.Ui.screen();
   st.UnderHelpBox = s.Save();
   st.HelpBoxShown = true;
-  s.Box(5, 16, 76, 22, screen::BoxStyle::kSolid, 14, 3, true);
+  s.Box({5, 16, 76, 22}, screen::BoxStyle::kSolid, {14, 3}, true);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    s.WriteAt(7, 17 + static_cast<int>(i), lines[i], 15, 3);
+    s.WriteAt({7, 17 + static_cast<int>(i)}, {15, 3}, lines[i]);
   }
 }
 
@@ -91,16 +91,16 @@ constexpr std::string_view kYHelp = "Y coordinate of where to put the text for t
 
 void ForegroundChart(SetupState& st) {
   screen::Screen& s = st.Ui.screen();
-  s.Box(16, 12, 64, 21, screen::BoxStyle::kSolid, 14, 0, true);
-  s.WriteAt(18, 13, ColorChartLine(0), 0, 7);  // black would not show on black
-  for (int n = 1; n <= 7; ++n) s.WriteAt(18, 13 + n, ColorChartLine(n), n, 0);
-  for (int n = 8; n <= 15; ++n) s.WriteAt(40, 5 + n, ColorChartLine(n), n, 0);
+  s.Box({16, 12, 64, 21}, screen::BoxStyle::kSolid, {14, 0}, true);
+  s.WriteAt({18, 13}, {0, 7}, ColorChartLine(0));  // black would not show on black
+  for (int n = 1; n <= 7; ++n) s.WriteAt({18, 13 + n}, {n, 0}, ColorChartLine(n));
+  for (int n = 8; n <= 15; ++n) s.WriteAt({40, 5 + n}, {n, 0}, ColorChartLine(n));
 }
 
 void BackgroundChart(SetupState& st) {
   screen::Screen& s = st.Ui.screen();
-  s.Box(28, 12, 53, 21, screen::BoxStyle::kSolid, 14, 0, true);
-  for (int n = 0; n <= 7; ++n) s.WriteAt(30, 13 + n, ColorChartLine(n), 15, n);
+  s.Box({28, 12, 53, 21}, screen::BoxStyle::kSolid, {14, 0}, true);
+  for (int n = 0; n <= 7; ++n) s.WriteAt({30, 13 + n}, {15, n}, ColorChartLine(n));
 }
 
 void ColorsEnter(SetupState& st, int field) {
@@ -254,17 +254,17 @@ void BuildForms(SetupState& st) {
 
 FormEnd RunSysopNameScreen(SetupState& st) {
   DrawSetupFrame(st.Ui.screen(), kSysopNameTitle, kFormBackground);
-  Label(st, 10, 7, "Your Name");
+  Label(st, {10, 7}, "Your Name");
   return RunFormScreen(st, kEntrySysopName);
 }
 
 FormEnd RunFilenamesScreen(SetupState& st) {
   DrawSetupFrame(st.Ui.screen(), "Filenames and Paths", kFormBackground);
-  Label(st, 2, 5, "Filename of Bulletin data file");
-  Label(st, 2, 7, "Path & filename of ANSI input file");
-  Label(st, 2, 9, "Path & filename of ANSI output file");
-  Label(st, 2, 11, "Path & filename of ASCII output file");
-  Label(st, 2, 13, "Path & filename of BBS dropfile");
+  Label(st, {2, 5}, "Filename of Bulletin data file");
+  Label(st, {2, 7}, "Path & filename of ANSI input file");
+  Label(st, {2, 9}, "Path & filename of ANSI output file");
+  Label(st, {2, 11}, "Path & filename of ASCII output file");
+  Label(st, {2, 13}, "Path & filename of BBS dropfile");
   st.HelpBoxShown = false;
   return RunFormScreen(st, kEntryFilenames);
 }
@@ -272,27 +272,27 @@ FormEnd RunFilenamesScreen(SetupState& st) {
 FormEnd RunParametersScreen(SetupState& st) {
   screen::Screen& s = st.Ui.screen();
   DrawSetupFrame(s, "Bulletin Parameters", kFormBackground);
-  s.Fill(1, 11, 80, 11, 0xC4, Attr(4, 7));
-  s.Fill(1, 17, 80, 17, 0xC4, Attr(4, 7));
-  Label(st, 7, 3, "Bulletins per User");
-  Label(st, 7, 5, "Total Bulletins");
-  Label(st, 7, 7, "Days to Expiration");
-  Label(st, 7, 9, "Allow Aliases?");
-  Label(st, 43, 3, "Center Subject Text");
-  Label(st, 43, 5, "Generate on exit?");
-  Label(st, 43, 7, "Clear Line Method");
-  Label(st, 43, 9, "Bulletin Pause Mode");
-  Label(st, 7, 13, "BBS Wait Characters");
-  Label(st, 7, 15, "Pre-text Characters");
-  Label(st, 4, 19, "Next Prompt");
+  s.Fill({1, 11, 80, 11}, 0xC4, Attr(4, 7));
+  s.Fill({1, 17, 80, 17}, 0xC4, Attr(4, 7));
+  Label(st, {7, 3}, "Bulletins per User");
+  Label(st, {7, 5}, "Total Bulletins");
+  Label(st, {7, 7}, "Days to Expiration");
+  Label(st, {7, 9}, "Allow Aliases?");
+  Label(st, {43, 3}, "Center Subject Text");
+  Label(st, {43, 5}, "Generate on exit?");
+  Label(st, {43, 7}, "Clear Line Method");
+  Label(st, {43, 9}, "Bulletin Pause Mode");
+  Label(st, {7, 13}, "BBS Wait Characters");
+  Label(st, {7, 15}, "Pre-text Characters");
+  Label(st, {4, 19}, "Next Prompt");
   return RunFormScreen(st, kEntryParameters);
 }
 
 FormEnd RunExitMessagesScreen(SetupState& st) {
   DrawSetupFrame(st.Ui.screen(), "Messages to display on various exits", kFormBackground);
-  Label(st, 4, 5, "Message to display to users who are not allowed to use TKW");
-  Label(st, 4, 11, "Message to display when the user has exceeded his maximum bulletins");
-  Label(st, 4, 17, "Message to display when the number of total bulletins is exceeded");
+  Label(st, {4, 5}, "Message to display to users who are not allowed to use TKW");
+  Label(st, {4, 11}, "Message to display when the user has exceeded his maximum bulletins");
+  Label(st, {4, 17}, "Message to display when the number of total bulletins is exceeded");
   return RunFormScreen(st, kEntryExitMessages);
 }
 
@@ -305,16 +305,16 @@ void RunColorsScreen(SetupState& st) {
   for (;;) {
     screen::Screen& s = st.Ui.screen();
     DrawSetupFrame(s, "Colors and Locations", kFormBackground);
-    s.WriteAt(12, 5, "WhoFrom  WhoTo  Subject Created Expires  Number  Prompts   Text", 0, 7);
-    s.WriteAt(2, 7, "Color", 0, 7);
-    s.WriteAt(2, 9, "Location", 0, 7);
+    s.WriteAt({12, 5}, {0, 7}, "WhoFrom  WhoTo  Subject Created Expires  Number  Prompts   Text");
+    s.WriteAt({2, 7}, {0, 7}, "Color");
+    s.WriteAt({2, 9}, {0, 7}, "Location");
     st.ChartShown = false;
     if (RunFormScreen(st, kEntryColors) == FormEnd::kEsc) return;
     const TextWindow window = TextWindowOf(c);
     if (!window.WideEnough()) {
-      screen::TempMessage(st.Ui, 1, 24, kWindowXMessage, 15, 1);
+      screen::TempMessage(st.Ui, {1, 24}, {15, 1}, kWindowXMessage);
     } else if (!window.HighEnough()) {
-      screen::TempMessage(st.Ui, 1, 24, kWindowYMessage, 15, 1);
+      screen::TempMessage(st.Ui, {1, 24}, {15, 1}, kWindowYMessage);
     } else {
       return;
     }
