@@ -81,13 +81,13 @@ void Form::CreateFields(int count) {
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i].number = static_cast<int>(i) + 1;
 }
 
-bool Form::AddField(int number, int column, int row, std::string picture, FieldValue value, Neighbours neighbours) {
+bool Form::AddField(int number, Place at, std::string picture, FieldValue value, Neighbours neighbours) {
   FormField* f = mutable_field(number);
   if (f == nullptr || picture.empty()) return false;
   // Wider than the screen cannot be shown or edited sensibly.
   if (picture.size() > static_cast<size_t>(kColumns)) picture.resize(kColumns);
-  f->column = column;
-  f->row = row;
+  f->column = at.column;
+  f->row = at.row;
   f->picture = std::move(picture);
   f->value = std::move(value);
   if (neighbours.up == 0 && neighbours.down == 0 && neighbours.left == 0 && neighbours.right == 0) {

@@ -42,17 +42,17 @@ struct ParamsForm : UiFixture {
   ParamsForm() {
     screen().Fill({1, 1, 80, 25}, ' ', kBackground);
     form.CreateFields(11);
-    form.AddField(1, 29, 3, "###", FieldValue::Word(&p.per_user, 1, 200));
-    form.AddField(2, 29, 5, "###", FieldValue::Word(&p.total, 1, 999));
-    form.AddField(3, 29, 7, "###", FieldValue::Word(&p.days, 1, 365));
-    form.AddField(4, 29, 9, "!!!", FieldValue::Text(&p.aliases, 3));
-    form.AddField(5, 65, 3, "!!!", FieldValue::Text(&p.center, 3));
-    form.AddField(6, 65, 5, "!!!", FieldValue::Text(&p.generate, 3));
-    form.AddField(7, 65, 7, "!!!!!", FieldValue::Text(&p.clear, 5));
-    form.AddField(8, 65, 9, "!!!!", FieldValue::Text(&p.pause, 4));
-    form.AddField(9, 29, 13, std::string(40, '!'), FieldValue::Text(&p.wait, 40));
-    form.AddField(10, 29, 15, std::string(40, '!'), FieldValue::Text(&p.pre, 40));
-    form.AddField(11, 6, 20, std::string(70, '*'), FieldValue::Text(&p.prompt, 70));
+    form.AddField(1, {29, 3}, "###", FieldValue::Word(&p.per_user, 1, 200));
+    form.AddField(2, {29, 5}, "###", FieldValue::Word(&p.total, 1, 999));
+    form.AddField(3, {29, 7}, "###", FieldValue::Word(&p.days, 1, 365));
+    form.AddField(4, {29, 9}, "!!!", FieldValue::Text(&p.aliases, 3));
+    form.AddField(5, {65, 3}, "!!!", FieldValue::Text(&p.center, 3));
+    form.AddField(6, {65, 5}, "!!!", FieldValue::Text(&p.generate, 3));
+    form.AddField(7, {65, 7}, "!!!!!", FieldValue::Text(&p.clear, 5));
+    form.AddField(8, {65, 9}, "!!!!", FieldValue::Text(&p.pause, 4));
+    form.AddField(9, {29, 13}, std::string(40, '!'), FieldValue::Text(&p.wait, 40));
+    form.AddField(10, {29, 15}, std::string(40, '!'), FieldValue::Text(&p.pre, 40));
+    form.AddField(11, {6, 20}, std::string(70, '*'), FieldValue::Text(&p.prompt, 70));
     form.AddMessage(1, "Number of active bulletins allowed per user.");
     form.AddMessage(2, "Total number of bulletins allowed to be active at one time.");
     form.AddMessage(4, "Allow users to post bulletins with an alias? (YES or NO)");
@@ -246,8 +246,10 @@ TEST(FormTest, EraseAllAnsweredNoThenYes) {
   Form form;
   form.CreateFields(10);
   const int rows[9] = {7, 8, 9, 13, 14, 15, 19, 20, 21};
-  for (int k = 1; k <= 9; ++k) form.AddField(k, 6, rows[k - 1], std::string(70, '*'), FieldValue::Text(&lines[k - 1], 70));
-  form.AddField(10, 6, 23, "###", FieldValue::Word(&number, 1, 200));
+  for (int k = 1; k <= 9; ++k) {
+    form.AddField(k, {6, rows[k - 1]}, std::string(70, '*'), FieldValue::Text(&lines[k - 1], 70));
+  }
+  form.AddField(10, {6, 23}, "###", FieldValue::Word(&number, 1, 200));
   t.keys.Ext(scan::kDown).Ext(scan::kAltE).Char('n').Ext(scan::kAltE).Char('Y').Esc();
   EXPECT_EQ(RunForm(t.ui, form), FormEnd::kEsc);
   const std::string prompt = kEraseAllPrompt;
@@ -295,7 +297,7 @@ TEST(FormTest, PictureFiltersAndTypedControlBytes) {
     std::string value;
     Form form;
     form.CreateFields(1);
-    form.AddField(1, 1, 1, c.picture, FieldValue::Text(&value, c.picture.size()));
+    form.AddField(1, {1, 1}, c.picture, FieldValue::Text(&value, c.picture.size()));
     t.keys.Text(c.typed).Ext(scan::kF10);
     EXPECT_EQ(RunForm(t.ui, form), FormEnd::kF10);
     EXPECT_EQ(value, c.want) << c.picture;
@@ -307,8 +309,8 @@ TEST(FormTest, AltDStoresZeroAndEmptyPassesRangeFromZero) {
   uint8_t fg = 12, bg = 5;
   Form form;
   form.CreateFields(2);
-  form.AddField(1, 13, 7, "##", FieldValue::Byte(&fg, 0, 15));
-  form.AddField(2, 16, 7, "##", FieldValue::Byte(&bg, 0, 7));
+  form.AddField(1, {13, 7}, "##", FieldValue::Byte(&fg, 0, 15));
+  form.AddField(2, {16, 7}, "##", FieldValue::Byte(&bg, 0, 7));
   t.keys.Ext(scan::kAltD).Enter().Char('8').Enter().Ext(scan::kAltD).Char('3').Ext(scan::kF10);
   EXPECT_EQ(RunForm(t.ui, form), FormEnd::kF10);
   EXPECT_EQ(fg, 0);
@@ -329,7 +331,7 @@ TEST(FormTest, OnEnterBoxesAndOnLeaveRestore) {
   form.CreateFields(5);
   const int rows[5] = {5, 7, 9, 11, 13};
   for (int k = 1; k <= 5; ++k) {
-    form.AddField(k, 40, rows[k - 1], std::string(k == 1 ? 12 : 40, '!'), FieldValue::Text(&names[k - 1], 40));
+    form.AddField(k, {40, rows[k - 1]}, std::string(k == 1 ? 12 : 40, '!'), FieldValue::Text(&names[k - 1], 40));
   }
   SavedScreen saved;
   // Every field saves on entry, so leaving field 1 puts back rows it saved.
@@ -396,9 +398,9 @@ TEST(FormTest, TablesAndUnplacedFields) {
   std::string a = "a", b = "b";
   ASSERT_TRUE(tables.ActivateTable(2));
   tables.CreateFields(3);
-  EXPECT_TRUE(tables.AddField(2, 1, 1, "***", FieldValue::Text(&a, 3)));
-  EXPECT_FALSE(tables.AddField(4, 1, 1, "***", FieldValue::Text(&b, 3)));
-  EXPECT_FALSE(tables.AddField(1, 1, 1, "", FieldValue::Text(&b, 3)));
+  EXPECT_TRUE(tables.AddField(2, {1, 1}, "***", FieldValue::Text(&a, 3)));
+  EXPECT_FALSE(tables.AddField(4, {1, 1}, "***", FieldValue::Text(&b, 3)));
+  EXPECT_FALSE(tables.AddField(1, {1, 1}, "", FieldValue::Text(&b, 3)));
   EXPECT_TRUE(tables.AddMessage(2, "help"));
   EXPECT_FALSE(tables.ActivateTable(3));
   EXPECT_EQ(tables.Table(1)->field_count(), 0);

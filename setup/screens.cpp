@@ -138,7 +138,7 @@ FieldValue PathValue(std::string* path) {
 void BuildSysopForm(SetupState& st) {
   st.Forms.ActivateTable(kEntrySysopName);
   st.Forms.CreateFields(1);
-  st.Forms.AddField(1, 35, 7, std::string(35, '*'),
+  st.Forms.AddField(1, {35, 7}, std::string(35, '*'),
                     FieldValue::Text(&st.Config.SysopName, layout::kSysopNameCap));
 }
 
@@ -146,12 +146,12 @@ void BuildFilenamesForm(SetupState& st) {
   st.Forms.ActivateTable(kEntryFilenames);
   st.Forms.CreateFields(5);
   ConfigRecord& c = st.Config;
-  st.Forms.AddField(1, 40, 5, std::string(12, '!'),
+  st.Forms.AddField(1, {40, 5}, std::string(12, '!'),
                     FieldValue::Text(&c.BulletinFileName, layout::kBulletinFileNameCap));
-  st.Forms.AddField(2, 40, 7, std::string(40, '!'), PathValue(&c.AnsiInputFile));
-  st.Forms.AddField(3, 40, 9, std::string(40, '!'), PathValue(&c.AnsiOutputFile));
-  st.Forms.AddField(4, 40, 11, std::string(40, '!'), PathValue(&c.AsciiOutputFile));
-  st.Forms.AddField(5, 40, 13, std::string(40, '!'), PathValue(&c.DropFilePath));
+  st.Forms.AddField(2, {40, 7}, std::string(40, '!'), PathValue(&c.AnsiInputFile));
+  st.Forms.AddField(3, {40, 9}, std::string(40, '!'), PathValue(&c.AnsiOutputFile));
+  st.Forms.AddField(4, {40, 11}, std::string(40, '!'), PathValue(&c.AsciiOutputFile));
+  st.Forms.AddField(5, {40, 13}, std::string(40, '!'), PathValue(&c.DropFilePath));
   screen::Form& f = st.Forms.Active();
   f.SetOnEnter([&st](int field) { FilenamesEnter(st, field); });
   f.SetOnLeave([&st](int field) { FilenamesLeave(st, field); });
@@ -163,25 +163,25 @@ void BuildColorsForm(SetupState& st) {
   ConfigRecord& c = st.Config;
   for (int i = 1; i <= 8; ++i) {
     const int column = 13 + 8 * (i - 1);
-    st.Forms.AddField(2 * i - 1, column, 7, "##", FieldValue::Byte(&c.ItemFg[i], 0, 15));
+    st.Forms.AddField(2 * i - 1, {column, 7}, "##", FieldValue::Byte(&c.ItemFg[i], 0, 15));
     st.Forms.AddMessage(2 * i - 1, std::string(kFgHelp));
-    st.Forms.AddField(2 * i, column + 3, 7, "##", FieldValue::Byte(&c.ItemBg[i], 0, 7));
+    st.Forms.AddField(2 * i, {column + 3, 7}, "##", FieldValue::Byte(&c.ItemBg[i], 0, 7));
     st.Forms.AddMessage(2 * i, std::string(kBgHelp));
   }
   for (int i = 1; i <= 7; ++i) {
     const int column = 13 + 8 * (i - 1);
-    st.Forms.AddField(15 + 2 * i, column, 9, "##", FieldValue::Byte(&c.ItemX[i], 1, 80));
+    st.Forms.AddField(15 + 2 * i, {column, 9}, "##", FieldValue::Byte(&c.ItemX[i], 1, 80));
     st.Forms.AddMessage(15 + 2 * i, std::string(kXHelp));
-    st.Forms.AddField(16 + 2 * i, column + 3, 9, "##", FieldValue::Byte(&c.ItemY[i], 1, 25));
+    st.Forms.AddField(16 + 2 * i, {column + 3, 9}, "##", FieldValue::Byte(&c.ItemY[i], 1, 25));
     st.Forms.AddMessage(16 + 2 * i, std::string(kYHelp));
   }
-  st.Forms.AddField(31, 69, 9, "##", FieldValue::Byte(&c.ItemX[item::kTextTopLeft], 1, 80));
+  st.Forms.AddField(31, {69, 9}, "##", FieldValue::Byte(&c.ItemX[item::kTextTopLeft], 1, 80));
   st.Forms.AddMessage(31, "X1: Upper Left X coordinate of text \"window\"");
-  st.Forms.AddField(32, 72, 9, "##", FieldValue::Byte(&c.ItemY[item::kTextTopLeft], 1, 25));
+  st.Forms.AddField(32, {72, 9}, "##", FieldValue::Byte(&c.ItemY[item::kTextTopLeft], 1, 25));
   st.Forms.AddMessage(32, "Y1: Upper Left Y coordinate of text \"window\"");
-  st.Forms.AddField(33, 75, 9, "##", FieldValue::Byte(&c.ItemX[item::kTextBottomRight], 1, 80));
+  st.Forms.AddField(33, {75, 9}, "##", FieldValue::Byte(&c.ItemX[item::kTextBottomRight], 1, 80));
   st.Forms.AddMessage(33, "X2: Lower Right X coordinate of text \"window\"");
-  st.Forms.AddField(34, 78, 9, "##", FieldValue::Byte(&c.ItemY[item::kTextBottomRight], 1, 25));
+  st.Forms.AddField(34, {78, 9}, "##", FieldValue::Byte(&c.ItemY[item::kTextBottomRight], 1, 25));
   st.Forms.AddMessage(34, "Y2: Lower Right Y coordinate of text \"window\"");
   screen::Form& f = st.Forms.Active();
   f.SetOnEnter([&st](int field) { ColorsEnter(st, field); });
@@ -193,17 +193,17 @@ void BuildParametersForm(SetupState& st) {
   st.Forms.CreateFields(11);
   ConfigRecord& c = st.Config;
   ChoiceTexts& t = st.Choices;
-  st.Forms.AddField(1, 29, 3, "###", FieldValue::Word(&c.BulletinsPerUser, 1, 200));
-  st.Forms.AddField(2, 29, 5, "###", FieldValue::Word(&c.TotalBulletins, 1, 999));
-  st.Forms.AddField(3, 29, 7, "###", FieldValue::Word(&c.DaysToExpiration, 1, 365));
-  st.Forms.AddField(4, 29, 9, "!!!", FieldValue::Text(&t.AllowAliases, kYesNoCap));
-  st.Forms.AddField(5, 65, 3, "!!!", FieldValue::Text(&t.CenterSubject, kYesNoCap));
-  st.Forms.AddField(6, 65, 5, "!!!", FieldValue::Text(&t.GenerateOnExit, kYesNoCap));
-  st.Forms.AddField(7, 65, 7, "!!!!!", FieldValue::Text(&t.ClearLineWithAnsi, kClearLineCap));
-  st.Forms.AddField(8, 65, 9, "!!!!", FieldValue::Text(&t.PauseWithBbsCodes, kPauseCap));
-  st.Forms.AddField(9, 29, 13, std::string(40, '!'), FieldValue::Text(&c.BbsWaitChars, layout::kWaitCharsCap));
-  st.Forms.AddField(10, 29, 15, std::string(40, '!'), FieldValue::Text(&c.PreTextChars, layout::kWaitCharsCap));
-  st.Forms.AddField(11, 6, 20, std::string(70, '*'), FieldValue::Text(&c.NextPrompt, layout::kNextPromptCap));
+  st.Forms.AddField(1, {29, 3}, "###", FieldValue::Word(&c.BulletinsPerUser, 1, 200));
+  st.Forms.AddField(2, {29, 5}, "###", FieldValue::Word(&c.TotalBulletins, 1, 999));
+  st.Forms.AddField(3, {29, 7}, "###", FieldValue::Word(&c.DaysToExpiration, 1, 365));
+  st.Forms.AddField(4, {29, 9}, "!!!", FieldValue::Text(&t.AllowAliases, kYesNoCap));
+  st.Forms.AddField(5, {65, 3}, "!!!", FieldValue::Text(&t.CenterSubject, kYesNoCap));
+  st.Forms.AddField(6, {65, 5}, "!!!", FieldValue::Text(&t.GenerateOnExit, kYesNoCap));
+  st.Forms.AddField(7, {65, 7}, "!!!!!", FieldValue::Text(&t.ClearLineWithAnsi, kClearLineCap));
+  st.Forms.AddField(8, {65, 9}, "!!!!", FieldValue::Text(&t.PauseWithBbsCodes, kPauseCap));
+  st.Forms.AddField(9, {29, 13}, std::string(40, '!'), FieldValue::Text(&c.BbsWaitChars, layout::kWaitCharsCap));
+  st.Forms.AddField(10, {29, 15}, std::string(40, '!'), FieldValue::Text(&c.PreTextChars, layout::kWaitCharsCap));
+  st.Forms.AddField(11, {6, 20}, std::string(70, '*'), FieldValue::Text(&c.NextPrompt, layout::kNextPromptCap));
   st.Forms.AddMessage(1, "Number of active bulletins allowed per user.");
   st.Forms.AddMessage(2, "Total number of bulletins allowed to be active at one time.");
   st.Forms.AddMessage(3, "Number of days that a user's bulletin can remain active.");
@@ -223,7 +223,7 @@ void BuildExitMessagesForm(SetupState& st) {
   st.Forms.CreateFields(9);
   static constexpr int kRows[9] = {7, 8, 9, 13, 14, 15, 19, 20, 21};
   for (int k = 1; k <= 9; ++k) {
-    st.Forms.AddField(k, 6, kRows[k - 1], std::string(70, '*'),
+    st.Forms.AddField(k, {6, kRows[k - 1]}, std::string(70, '*'),
                       FieldValue::Text(&st.Config.ExitMessages[static_cast<std::size_t>(k)],
                                        layout::kExitMessageCap));
   }
