@@ -65,7 +65,7 @@ struct ParamsForm : UiFixture {
   int ActiveAt(size_t shot) const {
     for (int n = 1; n <= form.field_count(); ++n) {
       const FormField* f = form.field(n);
-      if (keys.Shot(shot).At(f->column, f->row).attr == kActive) return n;
+      if (keys.Shot(shot).At({f->column, f->row}).attr == kActive) return n;
     }
     return 0;
   }
@@ -86,7 +86,7 @@ TEST(FormTest, StartDrawsFieldsActivatesFirstAndShowsItsHelp) {
   const std::string help = "Number of active bulletins allowed per user.";
   EXPECT_EQ(TextAt(s, 19, 24, 44), help);
   EXPECT_TRUE(AttrIs(s, 19, 24, 44, Attr(15, 1)));
-  EXPECT_EQ(s.At(18, 24).attr, kBackground);
+  EXPECT_EQ(s.At({18, 24}).attr, kBackground);
   EXPECT_EQ(t.log, (std::vector<std::string>{"enter 1"}));
   // Cursor right after the text; insert mode.
   EXPECT_EQ(t.screen().cursor_column(), 30);
@@ -140,7 +140,7 @@ TEST(FormTest, NotANumberMessage) {
   const SavedScreen& at = t.keys.Shot(5);
   EXPECT_EQ(TextAt(at, CenteredColumn(msg.size()), 24, static_cast<int>(msg.size())), msg);
   // Nothing of the longer help line shows around the message.
-  EXPECT_EQ(at.At(CenteredColumn(msg.size()) - 1, 24).attr, kBackground);
+  EXPECT_EQ(at.At({CenteredColumn(msg.size()) - 1, 24}).attr, kBackground);
   EXPECT_EQ(t.ActiveAt(6), 2);
 }
 
@@ -258,16 +258,16 @@ TEST(FormTest, EraseAllAnsweredNoThenYes) {
   EXPECT_TRUE(AttrIs(t.keys.Shot(2), col, 24, static_cast<int>(prompt.size()), Attr(15, 1)));
   // N: nothing changed, row 24 put back, field 2 still active.
   EXPECT_EQ(TextAt(t.keys.Shot(3), 6, 8, 6), "line 2");
-  EXPECT_EQ(t.keys.Shot(3).At(col, 24).attr, kBackground);
-  EXPECT_EQ(t.keys.Shot(3).At(6, 8).attr, kActive);
+  EXPECT_EQ(t.keys.Shot(3).At({col, 24}).attr, kBackground);
+  EXPECT_EQ(t.keys.Shot(3).At({6, 8}).attr, kActive);
   // Y: every line empty at once, the number 0 without a range check, field 1 active.
   for (const std::string& line : lines) EXPECT_EQ(line, "");
   EXPECT_EQ(number, 0);
   const SavedScreen& after = t.keys.Shot(5);
   EXPECT_EQ(TextAt(after, 6, 21, 70), std::string(70, ' '));
-  EXPECT_EQ(after.At(6, 7).attr, kActive);
-  EXPECT_EQ(after.At(6, 8).attr, kInactive);
-  EXPECT_EQ(after.At(col, 24).attr, kBackground);
+  EXPECT_EQ(after.At({6, 7}).attr, kActive);
+  EXPECT_EQ(after.At({6, 8}).attr, kInactive);
+  EXPECT_EQ(after.At({col, 24}).attr, kBackground);
 }
 
 TEST(FormTest, EditingKeysAndOverwriteMode) {
@@ -344,15 +344,15 @@ TEST(FormTest, OnEnterBoxesAndOnLeaveRestore) {
   form.SetOnLeave([&](int) { s.RestoreRows(saved, 14, 23); });
   t.keys.Enter().Enter().Enter().Esc();
   RunForm(t.ui, form);
-  EXPECT_EQ(t.keys.Shot(0).At(5, 16).attr, kBackground);
+  EXPECT_EQ(t.keys.Shot(0).At({5, 16}).attr, kBackground);
   EXPECT_EQ(TextAt(t.keys.Shot(1), 7, 17, 10), "input help");
-  EXPECT_EQ(t.keys.Shot(1).At(5, 16).ch, 0xDB);
-  EXPECT_EQ(t.keys.Shot(1).At(6, 16).ch, 0xDF);
-  EXPECT_EQ(t.keys.Shot(1).At(6, 22).ch, 0xDC);
-  EXPECT_EQ(t.keys.Shot(1).At(6, 16).attr, Attr(14, 3));
+  EXPECT_EQ(t.keys.Shot(1).At({5, 16}).ch, 0xDB);
+  EXPECT_EQ(t.keys.Shot(1).At({6, 16}).ch, 0xDF);
+  EXPECT_EQ(t.keys.Shot(1).At({6, 22}).ch, 0xDC);
+  EXPECT_EQ(t.keys.Shot(1).At({6, 16}).attr, Attr(14, 3));
   EXPECT_EQ(TextAt(t.keys.Shot(2), 7, 17, 11), "output help");
   // Field 4: the box is gone, the rows are the background again.
-  EXPECT_EQ(t.keys.Shot(3).At(5, 16).attr, kBackground);
+  EXPECT_EQ(t.keys.Shot(3).At({5, 16}).attr, kBackground);
   EXPECT_EQ(TextAt(t.keys.Shot(3), 7, 17, 11), std::string(11, ' '));
 }
 

@@ -58,7 +58,7 @@ void BM_IdleStep(benchmark::State& state) {
       const int column = index % kColumns + 1, row = index / kColumns + 1;
       do {
         letter = letter == 'Z' ? 'A' : static_cast<uint8_t>(letter + 1);
-      } while (s.At(column, row).ch == letter);
+      } while (s.At({column, row}).ch == letter);
       s.PutChar({column, row}, letter, Attr(15, 3));
     }
     bytes += r.Flush(s);

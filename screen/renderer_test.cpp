@@ -24,9 +24,9 @@ class Emulator {
 
   // The cell as a CP437 byte and PC attribute; attr 0xFF when a colour is
   // not one of the 16 indexed ones.
-  Cell At(int column, int row) const {
+  Cell At(Place at) const {
     VTermScreenCell c;
-    VTermPos pos{row - 1, column - 1};
+    VTermPos pos{at.row - 1, at.column - 1};
     vterm_screen_get_cell(screen_, pos, &c);
     uint8_t ch = ' ';
     if (c.chars[0] != 0) {
@@ -53,7 +53,7 @@ class Emulator {
 void ExpectSame(const Emulator& e, const Screen& s) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      ASSERT_EQ(e.At(column, row), s.At(column, row)) << column << "," << row;
+      ASSERT_EQ(e.At({column, row}), s.At({column, row})) << column << "," << row;
     }
   }
 }
@@ -158,9 +158,9 @@ TEST(RendererTest, RandomStepsKeepTheTerminalInStep) {
   // The emulator shows blink as an attribute, not in the colour.
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      Cell want = s.At(column, row);
+      Cell want = s.At({column, row});
       want.attr &= 0x7F;
-      ASSERT_EQ(e.At(column, row), want) << column << "," << row;
+      ASSERT_EQ(e.At({column, row}), want) << column << "," << row;
     }
   }
 }

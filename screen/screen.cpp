@@ -28,9 +28,9 @@ BorderChars BordersOf(BoxStyle style) {
 
 }  // namespace
 
-Cell SavedScreen::At(int column, int row) const {
-  if (!Inside(column, row)) return Cell{};
-  return cells_[Index(column, row)];
+Cell SavedScreen::At(Place at) const {
+  if (!Inside(at.column, at.row)) return Cell{};
+  return cells_[Index(at.column, at.row)];
 }
 
 Screen::Screen() { cells_.fill(Cell{}); }
@@ -89,9 +89,9 @@ void Screen::Box(Area area, BoxStyle style, Colours colours, bool clear_inside) 
   PutChar(Place{x2, y2}, b.br, attr);
 }
 
-Cell Screen::At(int column, int row) const {
-  if (!Inside(column, row)) return Cell{};
-  return cells_[Index(column, row)];
+Cell Screen::At(Place at) const {
+  if (!Inside(at.column, at.row)) return Cell{};
+  return cells_[Index(at.column, at.row)];
 }
 
 std::string Screen::RowText(int row) const {

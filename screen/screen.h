@@ -60,7 +60,7 @@ class Screen;
 class SavedScreen {
  public:
   SavedScreen() = default;
-  Cell At(int column, int row) const;
+  Cell At(Place at) const;
 
  private:
   friend class Screen;
@@ -94,7 +94,7 @@ class Screen {
   void Box(Area area, BoxStyle style, Colours colours, bool clear_inside = false);
 
   // A cell read back; outside the screen a blank in kDefaultAttr.
-  Cell At(int column, int row) const;
+  Cell At(Place at) const;
   // The 80 characters of a row as text (for tests and checks); empty
   // outside the screen.
   std::string RowText(int row) const;

@@ -12,8 +12,8 @@ using testing::TextAt;
 
 TEST(ScreenTest, StartsBlankLightGreyOnBlack) {
   Screen s;
-  EXPECT_EQ(s.At(1, 1), (Cell{' ', 0x07}));
-  EXPECT_EQ(s.At(80, 25), (Cell{' ', 0x07}));
+  EXPECT_EQ(s.At({1, 1}), (Cell{' ', 0x07}));
+  EXPECT_EQ(s.At({80, 25}), (Cell{' ', 0x07}));
   EXPECT_FALSE(s.cursor_visible());
 }
 
@@ -45,7 +45,7 @@ TEST(ScreenTest, WriteClipsAtEveryEdge) {
     Screen s;
     s.WriteAt({c.column, c.row}, {15, 1}, c.text);
     EXPECT_EQ(TextAt(s, c.check_column, c.row, static_cast<int>(c.want.size())), c.want) << c.column;
-    EXPECT_EQ(s.At(1, c.row + 1).ch, ' ');
+    EXPECT_EQ(s.At({1, c.row + 1}).ch, ' ');
   }
   Screen s;
   s.WriteAt({1, 0}, {15, 1}, "x");
@@ -62,7 +62,7 @@ TEST(ScreenTest, FillClipsAndIgnoresEmptyRectangles) {
   s.Fill({10, 10, 9, 12}, '#', 0x1F);
   EXPECT_EQ(TextAt(s, 1, 1, 3), "## ");
   EXPECT_EQ(TextAt(s, 78, 25, 3), " ##");
-  EXPECT_EQ(s.At(10, 10).ch, ' ');
+  EXPECT_EQ(s.At({10, 10}).ch, ' ');
 }
 
 TEST(ScreenTest, BoxStyles) {
@@ -82,26 +82,26 @@ TEST(ScreenTest, BoxStyles) {
     Screen s;
     s.Fill({1, 1, 80, 25}, '.', 0x07);
     s.Box({5, 16, 76, 22}, c.style, {14, 3}, true);
-    EXPECT_EQ(s.At(5, 16).ch, c.tl);
-    EXPECT_EQ(s.At(6, 16).ch, c.top);
-    EXPECT_EQ(s.At(76, 16).ch, c.tr);
-    EXPECT_EQ(s.At(5, 19).ch, c.side);
-    EXPECT_EQ(s.At(76, 19).ch, c.side);
-    EXPECT_EQ(s.At(5, 22).ch, c.bl);
-    EXPECT_EQ(s.At(40, 22).ch, c.bottom);
-    EXPECT_EQ(s.At(76, 22).ch, c.br);
-    EXPECT_EQ(s.At(40, 19), (Cell{' ', Attr(14, 3)}));  // inside cleared
-    EXPECT_EQ(s.At(4, 19).ch, '.');
-    EXPECT_EQ(s.At(77, 19).ch, '.');
+    EXPECT_EQ(s.At({5, 16}).ch, c.tl);
+    EXPECT_EQ(s.At({6, 16}).ch, c.top);
+    EXPECT_EQ(s.At({76, 16}).ch, c.tr);
+    EXPECT_EQ(s.At({5, 19}).ch, c.side);
+    EXPECT_EQ(s.At({76, 19}).ch, c.side);
+    EXPECT_EQ(s.At({5, 22}).ch, c.bl);
+    EXPECT_EQ(s.At({40, 22}).ch, c.bottom);
+    EXPECT_EQ(s.At({76, 22}).ch, c.br);
+    EXPECT_EQ(s.At({40, 19}), (Cell{' ', Attr(14, 3)}));  // inside cleared
+    EXPECT_EQ(s.At({4, 19}).ch, '.');
+    EXPECT_EQ(s.At({77, 19}).ch, '.');
     EXPECT_TRUE(AttrIs(s, 5, 16, 72, Attr(14, 3)));
   }
   Screen keep;
   keep.Fill({1, 1, 80, 25}, '.', 0x07);
   keep.Box({10, 10, 20, 12}, BoxStyle::kSingle, {15, 1});
-  EXPECT_EQ(keep.At(15, 11).ch, '.');  // without clearing the inside stays
+  EXPECT_EQ(keep.At({15, 11}).ch, '.');  // without clearing the inside stays
   keep.Box({75, 24, 90, 30}, BoxStyle::kDouble, {15, 1}, true);  // partly off screen
-  EXPECT_EQ(keep.At(75, 24).ch, 0xC9);
-  EXPECT_EQ(keep.At(80, 24).ch, 0xCD);
+  EXPECT_EQ(keep.At({75, 24}).ch, 0xC9);
+  EXPECT_EQ(keep.At({80, 24}).ch, 0xCD);
 }
 
 TEST(ScreenTest, SaveRestoreWholeAndPart) {
@@ -114,10 +114,10 @@ TEST(ScreenTest, SaveRestoreWholeAndPart) {
   s.SetCursor({1, 1});
   s.SetCursorVisible(false);
   s.RestoreRect(saved, {5, 12, 10, 13});
-  EXPECT_EQ(s.At(5, 12), (Cell{'a', 0x17}));
-  EXPECT_EQ(s.At(10, 13), (Cell{'a', 0x17}));
-  EXPECT_EQ(s.At(11, 13), (Cell{'b', 0x4E}));
-  EXPECT_EQ(s.At(5, 14), (Cell{'b', 0x4E}));
+  EXPECT_EQ(s.At({5, 12}), (Cell{'a', 0x17}));
+  EXPECT_EQ(s.At({10, 13}), (Cell{'a', 0x17}));
+  EXPECT_EQ(s.At({11, 13}), (Cell{'b', 0x4E}));
+  EXPECT_EQ(s.At({5, 14}), (Cell{'b', 0x4E}));
   EXPECT_EQ(s.cursor_column(), 1);  // a partial restore leaves the cursor alone
   s.RestoreRows(saved, 24, 30);
   EXPECT_EQ(TextAt(s, 1, 24, 80), std::string(80, 'a'));
@@ -128,7 +128,7 @@ TEST(ScreenTest, SaveRestoreWholeAndPart) {
   EXPECT_EQ(s.cursor_column(), 10);
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_TRUE(s.cursor_visible());
-  EXPECT_EQ(saved.At(0, 0), Cell{});
+  EXPECT_EQ(saved.At({0, 0}), Cell{});
 }
 
 TEST(ScreenTest, CursorIsClampedAndClearHomesIt) {
@@ -139,7 +139,7 @@ TEST(ScreenTest, CursorIsClampedAndClearHomesIt) {
   s.SetCursor({12, 9});
   s.Clear(0x1F);
   EXPECT_EQ(s.cursor_column(), 1);
-  EXPECT_EQ(s.At(40, 12), (Cell{' ', 0x1F}));
+  EXPECT_EQ(s.At({40, 12}), (Cell{' ', 0x1F}));
 }
 
 }  // namespace

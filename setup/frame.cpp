@@ -77,7 +77,7 @@ void MenuIdleAnimation(AnimationState& anim, screen::Screen& s, const std::funct
   static constexpr char kLetters[] = "TKW";
   std::array<screen::Cell, 3> under{};
   for (int i = 0; i < 3; ++i) {
-    under[i] = s.At(anim.X + i, anim.Y);
+    under[i] = s.At({anim.X + i, anim.Y});
     if (!IsMenuBoxAttr(under[i].attr)) {
       s.PutChar({anim.X + i, anim.Y}, static_cast<uint8_t>(kLetters[i]), Attr(15, 3));
     }

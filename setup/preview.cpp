@@ -145,7 +145,7 @@ void RunPreview(SetupState& st) {
 
   for (int row = 1; row <= screen::kRows; ++row) {
     for (int column = 1; column <= screen::kColumns; ++column) {
-      const MirrorCell cell = mirror.At(column, row);
+      const MirrorCell cell = mirror.At({column, row});
       s.PutChar({column, row}, cell.ch, cell.attr);
     }
   }
