@@ -28,6 +28,9 @@ struct Colours {
   int fg = 7;
   int bg = 0;
   bool blink = false;
+  // Cut to the colours a caller's terminal has (fg 0-15, bg 0-7), as the
+  // door takes colours from a hand-made configuration.
+  constexpr Colours Trimmed() const { return Colours{fg & 0x0F, bg & 0x07, blink}; }
   friend constexpr bool operator==(const Colours&, const Colours&) = default;
 };
 
@@ -101,8 +104,9 @@ struct TextWindow {
     t.Bottom = std::clamp(BottomRight.row, t.Top, kTextGridRows);
     t.Left = std::clamp(TopLeft.column, 1, kTextGridColumns - 1);
     t.Right = std::clamp(BottomRight.column, t.Left + 1, kTextGridColumns);
-    t.Fg = Text.fg & 0x0F;
-    t.Bg = Text.bg & 0x07;
+    const Colours text = Text.Trimmed();
+    t.Fg = text.fg;
+    t.Bg = text.bg;
     return t;
   }
 

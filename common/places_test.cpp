@@ -30,6 +30,18 @@ TEST(TextWindow, TypingAreaStaysInsideTheGridWithRoomToWrap) {
   EXPECT_EQ(Window(1, 7, 79, 19, 31, 9).Typing().Text(), (Colours{15, 1}));
 }
 
+TEST(Colours, TrimmedToTheTerminalsColours) {
+  struct Case {
+    Colours in, want;
+  } cases[] = {
+      {{14, 1}, {14, 1}},
+      {{31, 9}, {15, 1}},
+      {{16, 8, true}, {0, 0, true}},
+      {{255, 255}, {15, 7}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.in.Trimmed(), c.want) << c.in.fg << "/" << c.in.bg;
+}
+
 TEST(TextWindow, DrawnAreaReachesTheScreenEdgeTextOnlyTheGrid) {
   struct Case {
     int x1, y1, x2, y2;
