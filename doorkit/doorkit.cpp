@@ -172,7 +172,7 @@ void DoorKit::DoorClearScreen() {
   if (DoorStatusLineOn) {
     SendCaller("\x0c");
     std::string blank;
-    for (int row = 1; row <= 23; ++row) blank += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+    for (int row = 1; row <= 23; ++row) blank += AnsiGotoXY(Place{1, row}) + "\x1b[2K";
     blank += "\x1b[1;1H";
     SendLocal(blank);
     return;

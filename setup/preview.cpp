@@ -84,18 +84,15 @@ void ShowTemplateFindings(SetupState& st, const std::vector<TemplateFinding>& fi
   if (lines.size() > room) lines.resize(room);
   screen::Screen& s = st.Ui.screen();
   const screen::SavedScreen saved = s.Save();
-  const int x1 = 2;
-  const int x2 = screen::kColumns - 1;
-  const int y1 = 2;
-  const int y2 = y1 + static_cast<int>(lines.size()) + 4;
-  s.Box({x1, y1, x2, y2}, screen::BoxStyle::kSolid, {15, 4}, true);
-  s.WriteAt({x1 + 2, y1 + 1}, {14, 4}, "Callers may not see the bulletins:");
+  const Area box{2, 2, screen::kColumns - 1, 2 + static_cast<int>(lines.size()) + 4};
+  s.Box(box, screen::BoxStyle::kSolid, {15, 4}, true);
+  s.WriteAt({box.Left + 2, box.Top + 1}, {14, 4}, "Callers may not see the bulletins:");
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    s.WriteAt({x1 + 2, y1 + 2 + static_cast<int>(i)}, {15, 4}, lines[i]);
+    s.WriteAt({box.Left + 2, box.Top + 2 + static_cast<int>(i)}, {15, 4}, lines[i]);
   }
-  s.WriteAt({x1 + 2, y2 - 1}, {14, 4}, "Press any key.");
+  s.WriteAt({box.Left + 2, box.Bottom - 1}, {14, 4}, "Press any key.");
   st.Ui.WaitAnyKey();
-  s.RestoreRect(saved, {x1, y1, x2, y2});
+  s.RestoreRect(saved, box);
 }
 
 }  // namespace
