@@ -247,7 +247,8 @@ void DoorStartUp(DoorState& s) {
   kit.DoorClearScreen();
   ChooseMode(s, cl);
   if (!kit.DoorFossilPresent()) {
-    WriteAt(kit, Place{1, 3}, Colours{11, 0}, "\xFE Warning:  Fossil not detected.  Local mode only until fossil installed!");
+    WriteAt(kit, Place{1, 3}, Colours{11, 0},
+            "\xFE Warning:  Fossil not detected.  Local mode only until fossil installed!");
     kit.DoorNewLine();
     kit.DoorNewLine();
     PressEnter(kit);
