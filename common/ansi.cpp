@@ -2,9 +2,9 @@
 
 namespace tkw {
 
-std::string AnsiColor(int fg, int bg) {
-  const unsigned f = static_cast<unsigned>(fg) & 15u;
-  const unsigned b = static_cast<unsigned>(bg) & 7u;
+std::string AnsiColor(Colours c) {
+  const unsigned f = static_cast<unsigned>(c.fg) & 15u;
+  const unsigned b = static_cast<unsigned>(c.bg) & 7u;
   std::string s = "\x1b[";
   s += f >= 8 ? '1' : '0';
   s += ";3";
@@ -15,8 +15,8 @@ std::string AnsiColor(int fg, int bg) {
   return s;
 }
 
-std::string AnsiGotoXY(int x, int y) {
-  return "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H";
+std::string AnsiGotoXY(Place p) {
+  return "\x1b[" + std::to_string(p.row) + ";" + std::to_string(p.column) + "H";
 }
 
 std::string StripAnsi(std::string_view line) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/places.h"
+
 namespace tkw {
 
 // The ANSI colour number (the digit behind the 3 or the 4 of a colour code)
@@ -16,10 +18,10 @@ inline constexpr std::uint8_t kAnsiColorOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // ESC "[" 0|1 ";3" f ";4" b "m" for a PC colour pair. A foreground above 15
 // or a background above 7 (a damaged configuration) is taken modulo 16 and
 // modulo 8, so the result is always one of the 128 defined sequences.
-std::string AnsiColor(int fg, int bg);
+std::string AnsiColor(Colours c);
 
 // ESC "[" row ";" column "H", the row first, both in decimal.
-std::string AnsiGotoXY(int x, int y);
+std::string AnsiGotoXY(Place p);
 
 // Removes every sequence from an ESC up to and including the first "m"
 // behind it. An ESC with no "m" anywhere behind it starts an unfinished

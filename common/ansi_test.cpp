@@ -11,19 +11,19 @@ TEST(AnsiColor, EveryPair) {
   const char* bg_part[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
-      const std::string s = AnsiColor(fg, bg);
+      const std::string s = AnsiColor({fg, bg});
       EXPECT_EQ(s, std::string("\x1b") + fg_part[fg] + bg_part[bg]);
       EXPECT_LE(s.size(), 10u);
     }
   }
-  EXPECT_EQ(AnsiColor(0, 0), "\x1b[0;30;40m");
-  EXPECT_EQ(AnsiColor(14, 4), "\x1b[1;33;41m");
-  EXPECT_EQ(AnsiColor(15, 1), "\x1b[1;37;44m");
+  EXPECT_EQ(AnsiColor({0, 0}), "\x1b[0;30;40m");
+  EXPECT_EQ(AnsiColor({14, 4}), "\x1b[1;33;41m");
+  EXPECT_EQ(AnsiColor({15, 1}), "\x1b[1;37;44m");
 }
 
 TEST(AnsiColor, ValuesOutsideTheColoursStillGiveADefinedSequence) {
-  EXPECT_EQ(AnsiColor(16, 8), AnsiColor(0, 0));
-  EXPECT_EQ(AnsiColor(255, 255), AnsiColor(15, 7));
+  EXPECT_EQ(AnsiColor({16, 8}), AnsiColor({0, 0}));
+  EXPECT_EQ(AnsiColor({255, 255}), AnsiColor({15, 7}));
 }
 
 TEST(AnsiColor, TheColourTableIsItsOwnInverse) {
@@ -32,10 +32,10 @@ TEST(AnsiColor, TheColourTableIsItsOwnInverse) {
 }
 
 TEST(AnsiGotoXY, RowFirst) {
-  EXPECT_EQ(AnsiGotoXY(8, 2), "\x1b[2;8H");
-  EXPECT_EQ(AnsiGotoXY(1, 1), "\x1b[1;1H");
-  EXPECT_EQ(AnsiGotoXY(79, 22), "\x1b[22;79H");
-  EXPECT_EQ(AnsiGotoXY(80, 25), "\x1b[25;80H");
+  EXPECT_EQ(AnsiGotoXY({8, 2}), "\x1b[2;8H");
+  EXPECT_EQ(AnsiGotoXY({1, 1}), "\x1b[1;1H");
+  EXPECT_EQ(AnsiGotoXY({79, 22}), "\x1b[22;79H");
+  EXPECT_EQ(AnsiGotoXY({80, 25}), "\x1b[25;80H");
 }
 
 TEST(StripAnsi, RemovesColourSequences) {

@@ -173,24 +173,25 @@ std::string BulletinDataPath(const std::string& home_directory, const ConfigReco
 }
 
 TextWindow TextWindowOf(const ConfigRecord& cfg) {
-  constexpr int kCols = static_cast<int>(kGridCols);
-  constexpr int kRows = static_cast<int>(kGridRows);
-  TextWindow w;
-  w.Left = std::clamp<int>(cfg.ItemX[item::kTextTopLeft], 1, kCols);
-  w.Top = std::clamp<int>(cfg.ItemY[item::kTextTopLeft], 1, kRows);
-  w.Right = std::min<int>(cfg.ItemX[item::kTextBottomRight], kCols);
-  w.Bottom = std::min<int>(cfg.ItemY[item::kTextBottomRight], kRows);
-  return w;
+  return TextWindow{StoredItemPlace(cfg, item::kTextTopLeft), StoredItemPlace(cfg, item::kTextBottomRight),
+                    ItemColours(cfg, item::kTextTopLeft)};
 }
 
-int ItemColumn(const ConfigRecord& cfg, int k) {
-  if (k < 1 || k > static_cast<int>(kItemCount)) return 1;
-  return std::clamp<int>(cfg.ItemX[static_cast<std::size_t>(k)], 1, 80);
+Place StoredItemPlace(const ConfigRecord& cfg, int k) {
+  if (k < 1 || k > static_cast<int>(kItemCount)) return Place{};
+  const auto i = static_cast<std::size_t>(k);
+  return Place{cfg.ItemX[i], cfg.ItemY[i]};
 }
 
-int ItemRow(const ConfigRecord& cfg, int k) {
-  if (k < 1 || k > static_cast<int>(kItemCount)) return 1;
-  return std::clamp<int>(cfg.ItemY[static_cast<std::size_t>(k)], 1, 25);
+Colours ItemColours(const ConfigRecord& cfg, int k) {
+  if (k < 1 || k > static_cast<int>(kItemCount)) return Colours{};
+  const auto i = static_cast<std::size_t>(k);
+  return Colours{cfg.ItemFg[i], cfg.ItemBg[i]};
+}
+
+Place ItemPlace(const ConfigRecord& cfg, int k) {
+  if (k < 1 || k > static_cast<int>(kItemCount)) return Place{};
+  return OnScreen(StoredItemPlace(cfg, k));
 }
 
 }  // namespace tkw

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/fileio.h"
+#include "common/places.h"
 #include "common/records.h"
 
 namespace tkw {
@@ -90,24 +91,17 @@ std::string DirectoryOf(const std::string& path);
 // HomeDirectory followed by BulletinFileName.
 std::string BulletinDataPath(const std::string& home_directory, const ConfigRecord& cfg);
 
-// The text window (items 8 and 9) as the 22 x 79 grid can hold it. Values read
-// from a configuration are not trusted: the left column and top row are
-// raised to 1 and lowered to 79 and 22, the right column and bottom row
-// lowered to 79 and 22. A window whose right edge lies left of its left edge
-// has no columns (Width 0); one whose bottom lies above its top has no rows.
-struct TextWindow {
-  int Left = 1;    // X1
-  int Top = 1;     // Y1
-  int Right = 79;  // X2, clamped
-  int Bottom = 22; // Y2, clamped
-  int Width() const { return Right >= Left ? Right - Left + 1 : 0; }
-  int Height() const { return Bottom >= Top ? Bottom - Top + 1 : 0; }
-};
+// The text window of items 8 and 9 as stored; see TextWindow for its views.
 TextWindow TextWindowOf(const ConfigRecord& cfg);
 
+// Display item k (1..9) as stored: its place (unchecked) and its colours.
+Place StoredItemPlace(const ConfigRecord& cfg, int k);
+Colours ItemColours(const ConfigRecord& cfg, int k);
+
 // Position of display item k (1..9) on the 80 x 25 screen, clamped there:
-// column 1 to 80, row 1 to 25 (a stored 0 becomes 1).
-int ItemColumn(const ConfigRecord& cfg, int k);
-int ItemRow(const ConfigRecord& cfg, int k);
+// column 1 to 80, row 1 to 25 (a stored 0 becomes 1). Any other k is at 1, 1.
+Place ItemPlace(const ConfigRecord& cfg, int k);
+inline int ItemColumn(const ConfigRecord& cfg, int k) { return ItemPlace(cfg, k).column; }
+inline int ItemRow(const ConfigRecord& cfg, int k) { return ItemPlace(cfg, k).row; }
 
 }  // namespace tkw

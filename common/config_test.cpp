@@ -200,33 +200,6 @@ TEST(BulletinDataPath, HomeDirectoryThenFileName) {
   EXPECT_EQ(BulletinDataPath(DirectoryOf("C:\\CONFIG.TKW"), c), "C:\\BULLETIN.TKW");
 }
 
-TEST(TextWindowOf, ClampsWhatTheFileSaysToTheGrid) {
-  struct Case {
-    int x1, y1, x2, y2;
-    int left, top, right, bottom, width, height;
-  } cases[] = {
-      {1, 7, 79, 19, 1, 7, 79, 19, 79, 13},      // the default window
-      {0, 0, 79, 22, 1, 1, 79, 22, 79, 22},      // zero corners
-      {1, 1, 80, 25, 1, 1, 79, 22, 79, 22},      // beyond the grid
-      {255, 255, 255, 255, 79, 22, 79, 22, 1, 1},
-      {40, 10, 20, 5, 40, 10, 20, 5, 0, 0},      // inside out: nothing to show
-  };
-  for (const Case& c : cases) {
-    ConfigRecord cfg = Defaults();
-    cfg.ItemX[8] = static_cast<std::uint8_t>(c.x1);
-    cfg.ItemY[8] = static_cast<std::uint8_t>(c.y1);
-    cfg.ItemX[9] = static_cast<std::uint8_t>(c.x2);
-    cfg.ItemY[9] = static_cast<std::uint8_t>(c.y2);
-    const TextWindow w = TextWindowOf(cfg);
-    EXPECT_EQ(w.Left, c.left);
-    EXPECT_EQ(w.Top, c.top);
-    EXPECT_EQ(w.Right, c.right);
-    EXPECT_EQ(w.Bottom, c.bottom);
-    EXPECT_EQ(w.Width(), c.width);
-    EXPECT_EQ(w.Height(), c.height);
-  }
-}
-
 TEST(ItemPosition, ClampedToTheScreen) {
   ConfigRecord cfg = Defaults();
   cfg.ItemX[1] = 0;

@@ -189,38 +189,12 @@ void PutPadded(BufferedOutput& out, std::string_view text, std::size_t width) {
   if (text.size() < width) out.Repeat(width - text.size(), ' ');
 }
 
-// The text window as the display files draw it. Its corners are screen
-// positions: the setup lets the window reach column 80 and rows 23 to 25, and
-// every one of its rows is placed and cleared there. The text comes from the
-// 22 x 79 grid alone, so the cells of the window beyond the grid have none.
-struct DrawnWindow {
-  int Left = 1;     // X1, 1 to 80
-  int Top = 1;      // Y1, 1 to 25
-  int Right = 79;   // X2, at most 80
-  int Bottom = 22;  // Y2, at most 25
-  // The columns of the grid inside the window: from column Left on.
-  std::size_t GridWidth = 0;
-
-  explicit DrawnWindow(const ConfigRecord& cfg)
-      : Left(ItemColumn(cfg, item::kTextTopLeft)),
-        Top(ItemRow(cfg, item::kTextTopLeft)),
-        Right(std::min<int>(cfg.ItemX[item::kTextBottomRight], 80)),
-        Bottom(std::min<int>(cfg.ItemY[item::kTextBottomRight], 25)) {
-    const int grid_right = std::min(Right, BulletinGrid::kCols);
-    GridWidth = grid_right >= Left ? static_cast<std::size_t>(grid_right - Left + 1) : 0;
-  }
-  // X2 - X1 + 1: the spaces that overwrite one row.
-  std::size_t Width() const { return Right >= Left ? static_cast<std::size_t>(Right - Left + 1) : 0; }
-  // The last window row that holds grid text.
-  int LastGridRow() const { return std::min(Bottom, BulletinGrid::kRows); }
-};
-
 // Everything of the output that is the same for every bulletin of a run,
 // built once: positions and colours of the items, the prompt blocks, the
 // window clearing.
 struct Run {
   const ConfigRecord& cfg;
-  DrawnWindow window;
+  DrawnArea window;
   bool ansi_on = false;
   unsigned count = 0;
   std::array<std::string, layout::kItemCount + 1> place;  // goto and colour of items 1..7
@@ -235,15 +209,15 @@ struct Run {
   std::string number_tail;
   mutable DateCache created_dates, expires_dates;
 
-  explicit Run(const ConfigRecord& c, unsigned bulletin_count) : cfg(c), window(c) {
+  explicit Run(const ConfigRecord& c, unsigned bulletin_count) : cfg(c), window(TextWindowOf(c).Drawn()) {
     ansi_on = !cfg.AnsiOutputFile.empty();
     count = bulletin_count;
     for (int k = item::kWhoFrom; k <= item::kPrompt; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      place[i] = AnsiGotoXY(ItemColumn(cfg, k), ItemRow(cfg, k)) + AnsiColor(cfg.ItemFg[i], cfg.ItemBg[i]);
+      place[static_cast<std::size_t>(k)] = AnsiGotoXY(ItemPlace(cfg, k)) + AnsiColor(ItemColours(cfg, k));
     }
-    text_colour = AnsiColor(cfg.ItemFg[item::kTextTopLeft], cfg.ItemBg[item::kTextTopLeft]);
-    for (int r = window.Top; r <= window.Bottom; ++r) row_goto.push_back(AnsiGotoXY(window.Left, r));
+    text_colour = AnsiColor(ItemColours(cfg, item::kTextTopLeft));
+    const Area& cells = window.Cells;
+    for (int r = cells.Top; r <= cells.Bottom; ++r) row_goto.push_back(AnsiGotoXY(Place{cells.Left, r}));
 
     const std::string_view ansi_wait =
         cfg.PauseWithBbsCodes ? std::string_view(cfg.BbsWaitChars) : kAnsiPauseString;
@@ -255,7 +229,7 @@ struct Run {
       for (auto r = row_goto.rbegin(); r != row_goto.rend(); ++r) clear_window += *r + "\x1b[K";
     } else {
       for (const std::string& g : row_goto) {
-        clear_window += g + std::string(window.Width(), ' ') + kCrLf;
+        clear_window += g + std::string(static_cast<std::size_t>(cells.Width()), ' ') + kCrLf;
       }
     }
     clear_window += kCrLf;
@@ -333,17 +307,18 @@ void WriteAnsiHeader(BufferedOutput& ansi, const Run& run, const BulletinView& b
 }
 
 void WriteText(BufferedOutput* ansi, BufferedOutput& plain, const Run& run, const BulletinView& b) {
-  const DrawnWindow& w = run.window;
+  const Area& w = run.window.Cells;
+  const auto grid_width = static_cast<std::size_t>(run.window.GridWidth());
   // Colour sequences in a text are rare: one look over the window's rows
   // spares a look at each row.
-  const int grid_rows = w.LastGridRow() - w.Top + 1;
+  const int grid_rows = run.window.LastGridRow() - w.Top + 1;
   const bool any_escape =
       grid_rows > 0 && std::memchr(b.Grid + static_cast<std::size_t>(w.Top - 1) * layout::kGridCols, '\x1b',
                                    static_cast<std::size_t>(grid_rows) * layout::kGridCols) != nullptr;
   for (int r = w.Top; r <= w.Bottom; ++r) {
     const std::string_view s =
-        r <= BulletinGrid::kRows && w.GridWidth > 0
-            ? TrimRight(b.Row(r).substr(static_cast<std::size_t>(w.Left - 1), w.GridWidth))
+        r <= BulletinGrid::kRows && grid_width > 0
+            ? TrimRight(b.Row(r).substr(static_cast<std::size_t>(w.Left - 1), grid_width))
             : std::string_view();
     if (ansi != nullptr) {
       ansi->Put(run.row_goto[static_cast<std::size_t>(r - w.Top)]);

@@ -8,6 +8,7 @@
 #include "common/fileio.h"
 #include "common/filesystem.h"
 #include "common/generator.h"
+#include "common/places.h"
 #include "common/records.h"
 #include "common/text.h"
 #include "common/version.h"

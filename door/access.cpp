@@ -92,9 +92,9 @@ void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& 
   kit.DoorClearScreen();
   kit.DoorNewLine();
   kit.DoorNewLine();
-  kit.DoorWriteLn(0, 3, false, line1);
-  kit.DoorWriteLn(0, 3, false, line2);
-  kit.DoorWriteLn(0, 3, false, line3);
+  kit.DoorWriteLn(Colours{3, 0}, line1);
+  kit.DoorWriteLn(Colours{3, 0}, line2);
+  kit.DoorWriteLn(Colours{3, 0}, line3);
   kit.DoorNewLine();
   PressEnter(kit);
   kit.DoorEnd(exit_code::kRefused);

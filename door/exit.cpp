@@ -33,7 +33,7 @@ void ShowExitReason(DoorState& s, std::uint8_t code) {
     kit.DoorRemoveInUse();
     s.InUseOwned = false;
   }
-  kit.DoorSetColor(0, 11, false);
+  kit.DoorSetColor(Colours{11, 0});
   kit.DoorClearScreen();
 
   // A failed file operation ends with its run-time error number, which may
@@ -44,7 +44,7 @@ void ShowExitReason(DoorState& s, std::uint8_t code) {
   if (message.empty()) {
     // nothing of the door's own to say
   } else if (code == exit_code::kNoSuchBulletin) {
-    kit.DoorWriteLn(0, 11, false, message);
+    kit.DoorWriteLn(Colours{11, 0}, message);
     // Without a local console the exit line belongs on standard error, as
     // for every other code.
     if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(message);

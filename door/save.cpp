@@ -12,14 +12,14 @@ void SaveBulletin(DoorState& s) {
 
   // Every window row, all 79 columns, on its own: a word split by the wrap
   // is not seen, and cells outside the window's rows are not tested.
-  const EditWindow w = EditWindowOf(s.Config);
+  const TypingArea w = TextWindowOf(s.Config).Typing();
   bool clean = true;
   for (int r = w.Top; r <= w.Bottom; ++r) {
     if (!IsCleanText(s, s.Bulletin.TextGrid.Row(r))) clean = false;
   }
   if (!clean) {
     ShowPromptLine(kit, true, "Illegal word or control sequence in text.  Press a key & correct.");
-    kit.DoorGotoXY(s.Editor.CursorRow, s.Editor.CursorCol);
+    kit.DoorGotoXY(Place{s.Editor.CursorCol, s.Editor.CursorRow});
     return;
   }
 

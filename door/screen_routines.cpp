@@ -14,9 +14,9 @@ std::string_view Cut80(std::string_view text) { return text.substr(0, std::min(t
 
 }  // namespace
 
-void ClearLines(doorkit::DoorKit& kit, int column, int first, int last) {
-  for (int row = first; row <= last; ++row) {
-    kit.DoorGotoXY(row, column);
+void ClearLines(doorkit::DoorKit& kit, Place from, int last_row) {
+  for (int row = from.row; row <= last_row; ++row) {
+    kit.DoorGotoXY(Place{from.column, row});
     if (!kit.DoorLocalMode) {
       kit.DoorSendChar(27);
       kit.DoorSendChar('[');
@@ -26,15 +26,15 @@ void ClearLines(doorkit::DoorKit& kit, int column, int first, int last) {
   }
 }
 
-void WriteAt(doorkit::DoorKit& kit, int row, int column, int bg, int fg, std::string_view text) {
+void WriteAt(doorkit::DoorKit& kit, Place at, Colours colours, std::string_view text) {
   text = Cut80(text);
-  if (column == 0) column = (80 - static_cast<int>(text.size())) / 2;
-  kit.DoorGotoXY(row, column);
-  kit.DoorWrite(bg, fg, false, text);
+  if (at.column == 0) at.column = (80 - static_cast<int>(text.size())) / 2;
+  kit.DoorGotoXY(at);
+  kit.DoorWrite(colours, text);
 }
 
-std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int row, int column,
-                       int in_bg, int in_fg, int field_bg, int field_fg, int width, char fill) {
+std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, Place at, Colours input,
+                       Colours field, int width, char fill) {
   default_text = Cut80(default_text);
   // Cut at the screen's edge, but a field that starts on the screen keeps
   // at least its first cell: at column 80 the cut would leave none, every
@@ -42,25 +42,25 @@ std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int
   // subject) would be asked for ever. A field placed beyond the edge has
   // no room at all; the read below then takes no characters and the
   // default stands.
-  if (column + width > 80) width = column <= 80 ? std::max(80 - column, 1) : 0;
+  if (at.column + width > 80) width = at.column <= 80 ? std::max(80 - at.column, 1) : 0;
   width = std::clamp(width, 0, 80);
 
-  WriteAt(kit, row, column, field_bg, field_fg, std::string(static_cast<std::size_t>(width), fill));
-  kit.DoorSetColor(in_bg, in_fg, false);
-  kit.DoorGotoXY(row, column);
+  WriteAt(kit, at, field, std::string(static_cast<std::size_t>(width), fill));
+  kit.DoorSetColor(input);
+  kit.DoorGotoXY(at);
   std::string answer = kit.DoorReadLine(0, false, width);
   if (answer.size() > static_cast<std::size_t>(width)) answer.resize(static_cast<std::size_t>(width));
 
   std::string result;
   if (!answer.empty()) {
     const int len = static_cast<int>(answer.size());
-    WriteAt(kit, row, column + len, in_bg, in_fg, std::string(static_cast<std::size_t>(width - len), ' '));
+    WriteAt(kit, Place{at.column + len, at.row}, input, std::string(static_cast<std::size_t>(width - len), ' '));
     result = answer;
   } else {
     result = std::string(default_text);
     std::string shown = result;
     if (shown.size() < static_cast<std::size_t>(width)) shown.resize(static_cast<std::size_t>(width), ' ');
-    WriteAt(kit, row, column, in_bg, in_fg, shown);
+    WriteAt(kit, at, input, shown);
   }
   // What was typed after ENTER stays for the next field: a line-mode client
   // or a fast typist sends the next answer before this one is echoed.
@@ -69,7 +69,7 @@ std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int
 }
 
 void PressEnter(doorkit::DoorKit& kit) {
-  kit.DoorWrite(0, 14, false, "Press ENTER to continue...");
+  kit.DoorWrite(Colours{14, 0}, "Press ENTER to continue...");
   for (;;) {
     const uint8_t key = kit.DoorGetKey();
     // An extended key whose scan code happens to be 13 is not ENTER.
@@ -80,10 +80,10 @@ void PressEnter(doorkit::DoorKit& kit) {
 }
 
 void ShowPromptLine(doorkit::DoorKit& kit, bool wait, std::string_view text) {
-  kit.DoorSetColor(0, 3, false);
-  ClearLines(kit, 1, kPromptRow, kPromptRow);
-  kit.DoorSetColor(4, 15, false);
-  WriteAt(kit, kPromptRow, 1, 4, 15, text);
+  kit.DoorSetColor(Colours{3, 0});
+  ClearLines(kit, Place{1, kPromptRow}, kPromptRow);
+  kit.DoorSetColor(Colours{15, 4});
+  WriteAt(kit, Place{1, kPromptRow}, Colours{15, 4}, text);
   if (wait) {
     kit.DoorGetKey();
     kit.DoorPurgeInput();

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/places.h"
+
 namespace tkw::doorkit {
 class DoorKit;
 }
@@ -15,17 +17,30 @@ namespace tkw::door {
 
 inline constexpr int kPromptRow = 23;
 
-// Rows first..last from column on: erase to end of line on both sides.
-void ClearLines(doorkit::DoorKit& kit, int column, int first, int last);
+// Rows from.row to last_row from from.column on: erase to end of line on
+// both sides.
+void ClearLines(doorkit::DoorKit& kit, Place from, int last_row);
 
-// The text (cut to 80) at row, column; column 0 centres it on the row.
-void WriteAt(doorkit::DoorKit& kit, int row, int column, int bg, int fg, std::string_view text);
+// The text (cut to 80) at a place; column 0 centres it on the row.
+void WriteAt(doorkit::DoorKit& kit, Place at, Colours colours, std::string_view text);
 
-// A field of width fill characters at row, column (width cut so it ends by
-// column 80); reads at most width characters over it. An empty answer gives
-// the default. The final value is shown on blanks in the input colours.
-std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int row, int column,
-                       int in_bg, int in_fg, int field_bg, int field_fg, int width, char fill);
+// A field of width fill characters at a place (width cut so it ends by
+// column 80) in the field's colours; reads at most width characters over
+// it in the input colours. An empty answer gives the default. The final
+// value is shown on blanks in the input colours.
+std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, Place at, Colours input,
+                       Colours field, int width, char fill);
+
+// The row-first, background-first forms the editor and the header entry
+// still call; they go once those take a Place and Colours.
+inline void WriteAt(doorkit::DoorKit& kit, int row, int column, int bg, int fg, std::string_view text) {
+  WriteAt(kit, Place{column, row}, Colours{fg, bg}, text);
+}
+inline std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int row, int column,
+                              int in_bg, int in_fg, int field_bg, int field_fg, int width, char fill) {
+  return InputField(kit, default_text, Place{column, row}, Colours{in_fg, in_bg}, Colours{field_fg, field_bg},
+                    width, fill);
+}
 
 // "Press ENTER to continue..." in yellow; waits for ENTER alone.
 void PressEnter(doorkit::DoorKit& kit);

@@ -25,10 +25,10 @@ class ScreenTest : public DoorTest {
 
 TEST_F(ScreenTest, WriteAtCentresAndCuts) {
   RunRemote([&] {
-    WriteAt(kit, 5, 0, 0, 7, "");
-    WriteAt(kit, 6, 0, 0, 7, "0123456789");
-    WriteAt(kit, 7, 0, 0, 7, std::string(80, 'w'));
-    WriteAt(kit, 8, 3, 0, 7, std::string(80, 'a') + std::string(20, 'b'));
+    WriteAt(kit, {0, 5}, {7, 0}, "");
+    WriteAt(kit, {0, 6}, {7, 0}, "0123456789");
+    WriteAt(kit, {0, 7}, {7, 0}, std::string(80, 'w'));
+    WriteAt(kit, {3, 8}, {7, 0}, std::string(80, 'a') + std::string(20, 'b'));
     kit.DoorFlush();
   });
   EXPECT_NE(Caller().find("\x1b[5;40H"), std::string::npos);
@@ -41,10 +41,10 @@ TEST_F(ScreenTest, WriteAtCentresAndCuts) {
 
 TEST_F(ScreenTest, ClearLinesSendsEraseToTheCaller) {
   RunRemote([&] {
-    ClearLines(kit, 1, 5, 4);
+    ClearLines(kit, {1, 5}, 4);
     kit.DoorFlush();
     EXPECT_EQ(Caller().find("\x1b["), std::string::npos);
-    ClearLines(kit, 3, 2, 3);
+    ClearLines(kit, {3, 2}, 3);
     kit.DoorFlush();
   });
   EXPECT_NE(Caller().find("\x1b[2;3H\x1b[K\x1b[3;3H\x1b[K"), std::string::npos);
@@ -53,7 +53,7 @@ TEST_F(ScreenTest, ClearLinesSendsEraseToTheCaller) {
 TEST_F(ScreenTest, InputFieldWidthIsCutAtTheScreenEdge) {
   Send({std::string(40, 'z') + "\r"});
   std::string answer;
-  RunRemote([&] { answer = InputField(kit, "dflt", 4, 50, 1, 15, 2, 14, 35, '\xB2'); });
+  RunRemote([&] { answer = InputField(kit, "dflt", {50, 4}, {15, 1}, {14, 2}, 35, '\xB2'); });
   EXPECT_EQ(answer, std::string(30, 'z'));
   EXPECT_NE(Caller().find(std::string(30, '\xB2')), std::string::npos);
   EXPECT_EQ(Caller().find(std::string(31, '\xB2')), std::string::npos);
@@ -63,7 +63,7 @@ TEST_F(ScreenTest, InputFieldWidthIsCutAtTheScreenEdge) {
 TEST_F(ScreenTest, InputFieldEnterAloneGivesTheDefaultPadded) {
   Send({"\r"});
   std::string answer;
-  RunRemote([&] { answer = InputField(kit, "Everyone", 3, 8, 2, 15, 2, 15, 12, '\xB2'); });
+  RunRemote([&] { answer = InputField(kit, "Everyone", {8, 3}, {15, 2}, {15, 2}, 12, '\xB2'); });
   EXPECT_EQ(answer, "Everyone");
   EXPECT_NE(Caller().find("\x1b[3;8H"), std::string::npos);
   EXPECT_NE(Caller().find("Everyone    "), std::string::npos);
@@ -72,7 +72,7 @@ TEST_F(ScreenTest, InputFieldEnterAloneGivesTheDefaultPadded) {
 TEST_F(ScreenTest, InputFieldEmptyDefaultLeavesTheFieldBlank) {
   Send({"\r"});
   std::string answer = "unset";
-  RunRemote([&] { answer = InputField(kit, "", 3, 8, 2, 15, 2, 15, 12, '\xB2'); });
+  RunRemote([&] { answer = InputField(kit, "", {8, 3}, {15, 2}, {15, 2}, 12, '\xB2'); });
   EXPECT_EQ(answer, "");
   const auto field = Caller().rfind("\x1b[3;8H");
   ASSERT_NE(field, std::string::npos);
@@ -82,7 +82,7 @@ TEST_F(ScreenTest, InputFieldEmptyDefaultLeavesTheFieldBlank) {
 TEST_F(ScreenTest, InputFieldAnswerBlanksTheRest) {
   Send({"Hi\r"});
   std::string answer;
-  RunRemote([&] { answer = InputField(kit, "", 3, 10, 0, 7, 0, 7, 6, '#'); });
+  RunRemote([&] { answer = InputField(kit, "", {10, 3}, {7, 0}, {7, 0}, 6, '#'); });
   EXPECT_EQ(answer, "Hi");
   EXPECT_NE(Caller().find("######"), std::string::npos);
   EXPECT_NE(Caller().find("\x1b[3;12H"), std::string::npos);
@@ -99,7 +99,7 @@ TEST_F(ScreenTest, InputFieldAtTheLastColumnTakesOneCharacter) {
 TEST_F(ScreenTest, InputFieldOffTheScreenTakesNothing) {
   Send({"abc\r"});
   std::string answer;
-  RunRemote([&] { answer = InputField(kit, "keep", 3, 90, 0, 7, 0, 7, 10, '#'); });
+  RunRemote([&] { answer = InputField(kit, "keep", {90, 3}, {7, 0}, {7, 0}, 10, '#'); });
   EXPECT_EQ(answer, "keep");
 }
 
@@ -154,7 +154,7 @@ TEST_F(DoorTest, AltLFromInsideAnInputField) {
     k.DoorAnsi = 1;
     FillHotKeyTables(st);
     k.DoorSysopKeysOn = true;
-    dummy = InputField(k, "", 2, 8, 2, 15, 2, 15, 35, '\xB2');
+    dummy = InputField(k, "", {8, 2}, {15, 2}, {15, 2}, 35, '\xB2');
   });
   EXPECT_EQ(end, 0);
   EXPECT_TRUE(dummy.empty());

@@ -171,14 +171,14 @@ void EditList(DoorState& s) {
     // Records behind the header's count are no bulletins (nothing shows
     // them), and the marks cover display numbers up to 999 only.
     if (n < 1 || n >= static_cast<int>(kOwnMarkCount)) continue;
-    kit.DoorWriteLn(0, 3, false, "Bulletin: " + Pad3(n) + " Subject: " + Trim(b.Record.Subject));
+    kit.DoorWriteLn(Colours{3, 0}, "Bulletin: " + Pad3(n) + " Subject: " + Trim(b.Record.Subject));
     s.OwnBulletinMarks[static_cast<std::size_t>(n)] = true;
     ++s.EditListFound;
   }
   if (s.EditListFound == 0) kit.DoorEnd(exit_code::kNoSuchBulletin);
 
   kit.DoorNewLine();
-  kit.DoorWrite(0, 14, false, "Enter bulletin number to edit => ");
+  kit.DoorWrite(Colours{14, 0}, "Enter bulletin number to edit => ");
   const std::string answer = kit.DoorReadLine(0, false, 3);
   int n = 0;
   if (!ParseBulletinNumber(answer, &n) || n >= static_cast<int>(kOwnMarkCount) ||
@@ -233,12 +233,13 @@ void DoorStartUp(DoorState& s) {
   kit.DoorClearScreen();
   ChooseMode(s, cl);
   if (!kit.DoorFossilPresent()) {
-    WriteAt(kit, 3, 1, 0, 11, "\xFE Warning:  Fossil not detected.  Local mode only until fossil installed!");
+    WriteAt(kit, Place{1, 3}, Colours{11, 0},
+            "\xFE Warning:  Fossil not detected.  Local mode only until fossil installed!");
     kit.DoorNewLine();
     kit.DoorNewLine();
     PressEnter(kit);
   }
-  kit.DoorSetColor(0, 3, false);
+  kit.DoorSetColor(Colours{3, 0});
 
   // One node at a time: the in-use marker.
   kit.DoorInUseName = HomeFile(s, kInUseFileName);
@@ -261,7 +262,7 @@ void DoorStartUp(DoorState& s) {
   // A new bulletin or one of the caller's own.
   s.EditMode = false;
   kit.DoorClearScreen();
-  kit.DoorWrite(0, 14, false, "Create a new bulletin [N] or edit a previous one [P]? ");
+  kit.DoorWrite(Colours{14, 0}, "Create a new bulletin [N] or edit a previous one [P]? ");
   const uint8_t choice = kit.DoorGetKey();
   // The Down key's scan code is the letter P; only the letter chooses.
   if ((choice == 'P' || choice == 'p') && !kit.DoorExtendedKey) EditList(s);

@@ -83,12 +83,12 @@ int TakeCursorReport(std::string* in) {
 
 }  // namespace
 
-std::string DoorColorSequence(int bg, int fg, bool blink) {
-  const auto f = static_cast<uint8_t>(fg);
-  const auto k = static_cast<uint8_t>(bg);
+std::string DoorColorSequence(Colours colours) {
+  const auto f = static_cast<uint8_t>(colours.fg);
+  const auto k = static_cast<uint8_t>(colours.bg);
   const char bright = (f >= 8 && f <= 15) ? '1' : '0';
   std::string seq = "\x1b[";
-  if (blink) {
+  if (colours.blink) {
     seq += bright;
     seq += ";5";
   } else {
@@ -183,15 +183,15 @@ void DoorKit::DoorFlush() {
   }
 }
 
-void DoorKit::DoorSetColor(int bg, int fg, bool blink) {
+void DoorKit::DoorSetColor(Colours colours) {
   if (!DoorAnsi) return;
-  const std::string seq = DoorColorSequence(bg, fg, blink);
+  const std::string seq = DoorColorSequence(colours);
   SendBoth(seq);
   terminal_colors_ = seq;
 }
 
-void DoorKit::WriteText(int bg, int fg, bool blink, std::string_view text) {
-  const std::string seq = DoorColorSequence(bg, fg, blink);
+void DoorKit::WriteText(Colours colours, std::string_view text) {
+  const std::string seq = DoorColorSequence(colours);
   // The colours go out when they differ from the last DoorWrite's; and also
   // when a DoorSetColor or a file display has since left the terminal in
   // other colours, or the text would come out in those.
@@ -203,10 +203,10 @@ void DoorKit::WriteText(int bg, int fg, bool blink, std::string_view text) {
   SendBoth(text);
 }
 
-void DoorKit::DoorWrite(int bg, int fg, bool blink, std::string_view text) { WriteText(bg, fg, blink, text); }
+void DoorKit::DoorWrite(Colours colours, std::string_view text) { WriteText(colours, text); }
 
-void DoorKit::DoorWriteLn(int bg, int fg, bool blink, std::string_view text) {
-  WriteText(bg, fg, blink, text);
+void DoorKit::DoorWriteLn(Colours colours, std::string_view text) {
+  WriteText(colours, text);
   DoorNewLine();
 }
 
@@ -244,7 +244,7 @@ void DoorKit::DoorClearScreen() {
   if (DoorStatusLineOn) {
     SendCaller(caller_clear);
     std::string blank;
-    for (int row = 1; row <= 23; ++row) blank += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+    for (int row = 1; row <= 23; ++row) blank += AnsiGotoXY(Place{1, row}) + "\x1b[2K";
     blank += "\x1b[1;1H";
     SendLocal(blank);
     return;
@@ -255,10 +255,10 @@ void DoorKit::DoorClearScreen() {
   SendLocal("\x1b[2J\x1b[H");
 }
 
-void DoorKit::DoorGotoXY(int row, int column) {
+void DoorKit::DoorGotoXY(Place at) {
   if (!DoorAnsi) return;
-  if (row < 0 || column < 0 || row > 25 || column > 80) return;
-  SendBoth("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  if (at.row < 0 || at.column < 0 || at.row > kScreenRows || at.column > kScreenColumns) return;
+  SendBoth(AnsiGotoXY(at));
 }
 
 void DoorKit::DoorSendChar(uint8_t byte) { SendCaller(std::string(1, static_cast<char>(byte))); }
@@ -664,7 +664,7 @@ std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
 }
 
 char DoorKit::DoorAskKey(std::string_view prompt, int fg) {
-  DoorWrite(0, fg, false, prompt);
+  DoorWrite(Colours{fg, 0}, prompt);
   char answer = 0;
   while (answer == 0) {
     const uint8_t c = DoorGetKey();
@@ -720,7 +720,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
   std::string bytes;
   const Status status = ReadShownFile(RealFileSystem(), path, &bytes);
   if (!status.ok()) {
-    DoorWriteLn(0, 14, false, "Error :" + std::to_string(status.code()) + " File Not Found...");
+    DoorWriteLn(Colours{14, 0}, "Error :" + std::to_string(status.code()) + " File Not Found...");
     return;
   }
   std::vector<bool> ended;
@@ -734,7 +734,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
   status_drawn_.clear();
 }
 
-void DoorKit::DoorShowFile(const std::string& path, int fg, int bg, int prompt_fg) {
+void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg) {
   std::string bytes;
   if (!ReadShownFile(RealFileSystem(), path, &bytes).ok()) return;
   std::vector<bool> ended;
@@ -746,7 +746,7 @@ void DoorKit::DoorShowFile(const std::string& path, int fg, int bg, int prompt_f
     for (;;) {
       const size_t wait = line.find('\x01', start);
       const std::string_view part = std::string_view(line).substr(start, wait == std::string::npos ? std::string::npos : wait - start);
-      if (!part.empty()) DoorWrite(bg, fg, false, part);
+      if (!part.empty()) DoorWrite(text, part);
       if (wait == std::string::npos) break;
       // The display code 0x01: the caller has read this far; wait for ENTER.
       while (DoorGetKey() != 13) {
@@ -758,7 +758,7 @@ void DoorKit::DoorShowFile(const std::string& path, int fg, int bg, int prompt_f
     DoorNewLine();
     if (++rows >= kPagingRows && i + 1 < lines.size()) {
       static constexpr std::string_view kMore = "More (Y/n)? ";
-      DoorWrite(bg, prompt_fg, false, kMore);
+      DoorWrite(Colours{prompt_fg, text.bg}, kMore);
       uint8_t c;
       do {
         c = DoorGetKey();

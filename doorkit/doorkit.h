@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/fileio.h"
+#include "common/places.h"
 #include "doorkit/platform.h"
 #include "term/cp437.h"
 #include "term/keys.h"
@@ -124,7 +125,7 @@ Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& 
 // The bytes DoorSetColor sends for an ANSI caller: ESC "[", "0;" b (or b
 // ";5" with blink), ";3" f, ";4" k, "m"; b is 1 for a foreground of 8-15,
 // f and k the ANSI digits of the foreground (mod 8) and the background.
-std::string DoorColorSequence(int bg, int fg, bool blink);
+std::string DoorColorSequence(Colours colours);
 
 // The kit's name rule for drop-file names: the first character and every
 // one after a blank or a hyphen upper-cased (a-z), every other A-Z lowered.
@@ -194,13 +195,13 @@ class DoorKit {
 
   // ESC "[" then "0;" b or b ";5", ";3" f ";4" k "m", to both sides, for an
   // ANSI caller only (the bytes of DoorColorSequence).
-  void DoorSetColor(int bg, int fg, bool blink);
+  void DoorSetColor(Colours colours);
   // The text (and CR LF) to the caller, unless local mode, and to the local
   // console. Colours are sent first only when they differ from the colours
   // DoorWrite and DoorWriteLn used last, or when the terminal no longer
   // shows those (after a DoorSetColor to other colours, or a file display).
-  void DoorWrite(int bg, int fg, bool blink, std::string_view text);
-  void DoorWriteLn(int bg, int fg, bool blink, std::string_view text);
+  void DoorWrite(Colours colours, std::string_view text);
+  void DoorWriteLn(Colours colours, std::string_view text);
   // CR LF to both sides; local rows 1-23 scroll, the status bar stays.
   void DoorNewLine();
   // To an ANSI caller ESC "[2J" ESC "[H" (a form feed clears only ANSI-BBS
@@ -210,7 +211,12 @@ class DoorKit {
   void DoorClearScreen();
   // ESC "[" row ";" column "H" to both sides, ANSI callers only; ignored
   // for a row above 25 or a column above 80.
-  void DoorGotoXY(int row, int column);
+  void DoorGotoXY(Place at);
+  // The row-first, background-first forms the editor and the header entry
+  // still call; they go once those take a Place and Colours.
+  void DoorGotoXY(int row, int column) { DoorGotoXY(Place{column, row}); }
+  void DoorSetColor(int bg, int fg, bool blink) { DoorSetColor(Colours{fg, bg, blink}); }
+  void DoorWrite(int bg, int fg, bool blink, std::string_view text) { DoorWrite(Colours{fg, bg, blink}, text); }
   // One raw byte to the caller only.
   void DoorSendChar(uint8_t byte);
   // Backspace, the character, backspace, to both sides.
@@ -253,10 +259,10 @@ class DoorKit {
   // Sends a text file to both sides line by line; when it cannot be opened
   // writes "Error :" <n> " File Not Found..." in yellow and returns.
   void DoorShowAnsiFile(const std::string& path);
-  // The paging file display: text in fg on bg, a More prompt in prompt_fg
-  // after each screenful; the byte 0x01 waits for ENTER. A file that cannot
-  // be opened shows nothing.
-  void DoorShowFile(const std::string& path, int fg = 15, int bg = 0, int prompt_fg = 14);
+  // The paging file display: text in the given colours, a More prompt in
+  // prompt_fg on the same background after each screenful; the byte 0x01
+  // waits for ENTER. A file that cannot be opened shows nothing.
+  void DoorShowFile(const std::string& path, Colours text = {15, 0}, int prompt_fg = 14);
 
   // The in-use marker DoorInUseName. True when another running door holds
   // it (its text was shown); false when the door is free, in which case
@@ -311,7 +317,7 @@ class DoorKit {
   void CheckSignals();
   void CheckCarrierAndTime();
   void DrawStatusBar(bool force);
-  void WriteText(int bg, int fg, bool blink, std::string_view text);
+  void WriteText(Colours colours, std::string_view text);
   static RawKey RawKeyOf(KeySource source, const term::KeyEvent& event);
   bool TakeLocalKey(bool at_timeout, RawKey* key);
   bool TakeRemoteKey(bool at_timeout, RawKey* key);

@@ -20,7 +20,7 @@ struct RemoteCaller {
     kit.DoorLocalMode = false;
     kit.DoorAnsi = 1;
     kit.DoorFossilPresent();
-    kit.DoorWrite(0, 11, false, "Name: ");
+    kit.DoorWrite({11, 0}, "Name: ");
     kit.DoorFlush();
     platform.line.sent.clear();
   }
@@ -40,7 +40,7 @@ void BM_EchoWithUnchangedColours(benchmark::State& state) {
   int64_t keys = 0;
   size_t bytes = 0;
   for (auto _ : state) {
-    caller.kit.DoorWrite(0, 11, false, "k");
+    caller.kit.DoorWrite({11, 0}, "k");
     if (++keys % 4096 == 0) bytes += caller.TakeSent();
   }
   bytes += caller.TakeSent();
@@ -55,7 +55,7 @@ void BM_EchoWithChangingColours(benchmark::State& state) {
   int64_t keys = 0;
   size_t bytes = 0;
   for (auto _ : state) {
-    caller.kit.DoorWrite(0, (keys & 1) ? 11 : 14, false, "k");
+    caller.kit.DoorWrite({(keys & 1) ? 11 : 14, 0}, "k");
     if (++keys % 4096 == 0) bytes += caller.TakeSent();
   }
   bytes += caller.TakeSent();

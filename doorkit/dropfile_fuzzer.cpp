@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kit.DoorMinutesLeft = 3;
   kit.DoorSysopKeysOn = true;
   kit.DoorUserKeysOn = true;
-  kit.DoorUserKeys[0] = {"\x01", [&] { kit.DoorWrite(0, 7, false, "A"); }};
-  kit.DoorUserKeys[1] = {dk::ExtendedKeyString(72), [&] { kit.DoorGotoXY(1, 1); }};
+  kit.DoorUserKeys[0] = {"\x01", [&] { kit.DoorWrite({7, 0}, "A"); }};
+  kit.DoorUserKeys[1] = {dk::ExtendedKeyString(72), [&] { kit.DoorGotoXY({1, 1}); }};
   kit.DoorSysopKeys[0] = {dk::ExtendedKeyString(32), [&] { kit.DoorMinuteTick(); }};
   kit.DoorFossilPresent();
   platform.console.Type(bytes);
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (;;) {
       const std::string line = kit.DoorReadLine(0, true, 20);
       Check(line.size() <= 20);
-      kit.DoorWriteLn(0, 7, false, line);
+      kit.DoorWriteLn({7, 0}, line);
       (void)kit.DoorGetKey();
     }
   });

@@ -316,7 +316,7 @@ TEST_F(ReadDropFile, LineThatCannotOpenLeavesTheRunLocal) {
   Run([&] {
     kit.DoorReadDropFile('1', Dir());
     EXPECT_FALSE(kit.DoorFossilPresent());
-    kit.DoorWrite(0, 11, false, "warning text");
+    kit.DoorWrite({11, 0}, "warning text");
   });
   EXPECT_TRUE(kit.DoorLocalMode);
   EXPECT_EQ(DoorKitTestPeer::Line(kit), nullptr);

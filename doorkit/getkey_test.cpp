@@ -333,11 +333,11 @@ TEST_F(GetKey, LostCarrierInEveryFormIsCode1AndTheHookRunsOnce) {
     k.DoorExitHook = [&](uint8_t code) {
       ++hooks;
       EXPECT_EQ(code, 1);
-      k.DoorWrite(0, 7, false, "bye");  // the hook may still write; nothing ends twice
+      k.DoorWrite({7, 0}, "bye");  // the hook may still write; nothing ends twice
     };
     c.lose(p);
     const int code = DoorRun(k, [&] {
-      k.DoorWrite(0, 7, false, "prompt");
+      k.DoorWrite({7, 0}, "prompt");
       for (;;) k.DoorGetKey();
     });
     EXPECT_EQ(code, exit_code::kCarrierLost) << c.label;

@@ -174,7 +174,7 @@ bool DoorKit::DoorCheckInUse() {
     if (fd >= 0) ::close(fd);
     if (err != 0 && err != ENOENT) DoorFail(Status::FromErrno(err, name));
   }
-  DoorShowFile(name, 15, 0, 14);
+  DoorShowFile(name, Colours{15, 0}, 14);
   return true;
 }
 

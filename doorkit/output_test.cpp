@@ -34,7 +34,7 @@ TEST(DoorColorSequence, MapsPcColoursToAnsi) {
       {-1, -1, false, "\x1b[0;0;37;47m"},
   };
   for (const ColorCase& c : cases) {
-    EXPECT_EQ(DoorColorSequence(c.bg, c.fg, c.blink), c.bytes) << c.bg << "/" << c.fg;
+    EXPECT_EQ(DoorColorSequence({c.fg, c.bg, c.blink}), c.bytes) << c.bg << "/" << c.fg;
   }
 }
 
@@ -44,56 +44,56 @@ class Output : public KitTest {
 };
 
 TEST_F(Output, SetColorGoesToBothSidesForAnsiCallersOnly) {
-  kit.DoorSetColor(0, 15, false);
+  kit.DoorSetColor({15, 0});
   kit.DoorFlush();
   EXPECT_EQ(Caller(), "\x1b[0;1;37;40m");
   EXPECT_EQ(Console(), "\x1b[0;1;37;40m");
   ClearOutput();
   kit.DoorAnsi = 0;
-  kit.DoorSetColor(0, 15, false);
-  kit.DoorGotoXY(3, 4);
+  kit.DoorSetColor({15, 0});
+  kit.DoorGotoXY({4, 3});
   kit.DoorFlush();
   EXPECT_EQ(Caller(), "");
   EXPECT_EQ(Console(), "");
 }
 
 TEST_F(Output, WriteSendsColoursOnlyWhenTheyChange) {
-  kit.DoorWrite(0, 14, false, "Hello");
-  kit.DoorWrite(0, 14, false, "x");
-  kit.DoorWriteLn(0, 14, false, "y");
-  kit.DoorWrite(1, 14, false, "z");
+  kit.DoorWrite({14, 0}, "Hello");
+  kit.DoorWrite({14, 0}, "x");
+  kit.DoorWriteLn({14, 0}, "y");
+  kit.DoorWrite({14, 1}, "z");
   kit.DoorFlush();
   EXPECT_EQ(Caller(), "\x1b[0;1;33;40mHelloxy\r\n\x1b[0;1;33;44mz");
   EXPECT_EQ(Console(), Caller());
 }
 
 TEST_F(Output, AKeyEchoedWithUnchangedColoursCostsOneByte) {
-  kit.DoorWrite(0, 7, false, "a");
+  kit.DoorWrite({7, 0}, "a");
   ClearOutput();
-  kit.DoorWrite(0, 7, false, "b");
+  kit.DoorWrite({7, 0}, "b");
   kit.DoorFlush();
   EXPECT_EQ(Caller(), "b");
 }
 
 TEST_F(Output, WriteResendsColoursThatASetColorReplaced) {
-  kit.DoorWrite(0, 3, false, "a");
-  kit.DoorSetColor(4, 15, false);
-  kit.DoorWrite(0, 3, false, "b");  // the terminal shows white on red now
+  kit.DoorWrite({3, 0}, "a");
+  kit.DoorSetColor({15, 4});
+  kit.DoorWrite({3, 0}, "b");  // the terminal shows white on red now
   kit.DoorFlush();
   EXPECT_EQ(Caller(), "\x1b[0;0;36;40ma\x1b[0;1;37;41m\x1b[0;0;36;40mb");
 }
 
 TEST_F(Output, WriteAfterSetColorToDifferentColoursSendsThemAsUsual) {
-  kit.DoorWrite(0, 3, false, "a");
-  kit.DoorSetColor(4, 15, false);
-  kit.DoorWrite(4, 15, false, "b");  // new colours for DoorWrite: sent again
+  kit.DoorWrite({3, 0}, "a");
+  kit.DoorSetColor({15, 4});
+  kit.DoorWrite({15, 4}, "b");  // new colours for DoorWrite: sent again
   kit.DoorFlush();
   EXPECT_EQ(Caller(), "\x1b[0;0;36;40ma\x1b[0;1;37;41m\x1b[0;1;37;41mb");
 }
 
 TEST_F(Output, LocalModeSendsNothingToTheCaller) {
   kit.DoorLocalMode = true;
-  kit.DoorWriteLn(0, 7, false, "text");
+  kit.DoorWriteLn({7, 0}, "text");
   kit.DoorSendChar('x');
   kit.DoorFlush();
   EXPECT_EQ(Caller(), "");
@@ -256,7 +256,7 @@ TEST_F(Output, GotoXYLimits) {
   } cases[] = {{1, 1, "\x1b[1;1H"}, {25, 80, "\x1b[25;80H"}, {23, 0, "\x1b[23;0H"}, {26, 1, ""}, {1, 81, ""}};
   for (const auto& c : cases) {
     ClearOutput();
-    kit.DoorGotoXY(c.row, c.col);
+    kit.DoorGotoXY({c.col, c.row});
     kit.DoorFlush();
     EXPECT_EQ(Caller(), c.bytes) << c.row << "," << c.col;
     EXPECT_EQ(Console(), c.bytes);
@@ -276,7 +276,7 @@ TEST_F(Output, RawBytesSendCharAndBackspace) {
 }
 
 TEST_F(Output, OutputIsBufferedUntilAKeyWait) {
-  kit.DoorWrite(0, 7, false, "prompt");
+  kit.DoorWrite({7, 0}, "prompt");
   EXPECT_EQ(platform.line.writes, 0);
   platform.line.Send("k");
   EXPECT_EQ(kit.DoorGetKey(), 'k');
@@ -303,10 +303,10 @@ class Files : public Output {
 
 TEST_F(Files, ShowAnsiFileSendsItsLinesAsTheyAreUpToCtrlZ) {
   WriteBytes(dir / "EXHEADER.ANS", "\x1b[1;1H\x1b[0;1;31mTop\nMiddle\r\nEnd\x1a" "garbage");
-  kit.DoorWrite(0, 7, false, "a");
+  kit.DoorWrite({7, 0}, "a");
   ClearOutput();
   kit.DoorShowAnsiFile(dir / "exheader.ans");
-  kit.DoorWrite(0, 7, false, "b");  // the file changed the colours: sent again
+  kit.DoorWrite({7, 0}, "b");  // the file changed the colours: sent again
   kit.DoorFlush();
   EXPECT_EQ(Caller(), "\x1b[1;1H\x1b[0;1;31mTop\r\nMiddle\r\nEnd\x1b[0;0;37;40mb");
   EXPECT_EQ(Console(), Caller());
@@ -321,7 +321,7 @@ TEST_F(Files, ShowAnsiFileThatCannotBeOpenedSaysSoInYellow) {
 TEST_F(Files, ShowFileWaitsForEnterAtTheDisplayCode) {
   WriteBytes(dir / "INUSE.TKW", "Line one\r\n \r\nHit RETURN to continue :\x01\r\n");
   platform.line.SendAt(At(1000), "x \r");
-  kit.DoorShowFile(dir / "INUSE.TKW", 15, 0, 14);
+  kit.DoorShowFile(dir / "INUSE.TKW", {15, 0}, 14);
   // The ENTER was the third key: everything sent came out before it.
   EXPECT_GE(platform.clock.now_ms(), At(1000));
   kit.DoorFlush();
@@ -333,7 +333,7 @@ TEST_F(Files, ShowFilePagesAfterAScreenfulAndStopsOnN) {
   for (int i = 1; i <= 30; ++i) text += "Row " + std::to_string(i) + "\r\n";
   WriteBytes(dir / "LONG.TXT", text);
   platform.line.Send("n");
-  kit.DoorShowFile(dir / "LONG.TXT", 15, 0, 14);
+  kit.DoorShowFile(dir / "LONG.TXT", {15, 0}, 14);
   kit.DoorFlush();
   EXPECT_NE(Caller().find("Row 22\r\n\x1b[0;1;33;40mMore (Y/n)? "), std::string::npos) << Caller();
   EXPECT_EQ(Caller().find("Row 23"), std::string::npos);
@@ -344,7 +344,7 @@ TEST_F(Files, ShowFileGoesOnAfterAnyOtherKey) {
   for (int i = 1; i <= 30; ++i) text += "Row " + std::to_string(i) + "\r\n";
   WriteBytes(dir / "LONG.TXT", text);
   platform.line.Send(" ");
-  kit.DoorShowFile(dir / "LONG.TXT", 15, 0, 14);
+  kit.DoorShowFile(dir / "LONG.TXT", {15, 0}, 14);
   kit.DoorFlush();
   EXPECT_NE(Caller().find(std::string(12, '\b') + std::string(12, ' ') + std::string(12, '\b') + "\x1b[0;1;37;40mRow 23"),
             std::string::npos);

@@ -23,12 +23,6 @@ void FdSink::Put(std::string_view bytes) {
 
 namespace {
 
-int Clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
-
-std::string Goto(int row, int column) {
-  return "\x1b[" + std::to_string(Clamp(row, 1, 25)) + ";" + std::to_string(Clamp(column, 1, 80)) + "H";
-}
-
 constexpr std::string_view kNormalColours = "\x1b[0m";
 
 }  // namespace
@@ -65,10 +59,10 @@ void StreamConsole::EndLine() {
   ++row_;
 }
 
-void StreamConsole::PlainMoveTo(int row, int column) {
+void StreamConsole::PlainMoveTo(Place at) {
   if (line_started_) EndLine();
-  while (row_ < row) EndLine();
-  if (column > 1) buffer_.append(static_cast<std::size_t>(Clamp(column, 1, 80) - 1), ' ');
+  while (row_ < at.row) EndLine();
+  if (at.column > 1) buffer_.append(static_cast<std::size_t>(OnScreen(at).column - 1), ' ');
 }
 
 void StreamConsole::ClearScreen() {
@@ -82,26 +76,26 @@ void StreamConsole::ClearScreen() {
   line_started_ = false;
 }
 
-void StreamConsole::WriteAt(int row, int column, int fg, int bg, std::string_view text) {
+void StreamConsole::WriteAt(Place at, Colours colours, std::string_view text) {
   if (terminal_) {
-    Control(Goto(row, column));
-    Control(AnsiColor(fg, bg));
+    Control(AnsiGotoXY(OnScreen(at)));
+    Control(AnsiColor(colours));
     Text(text);
     Control(kNormalColours);
-    row_ = row;
+    row_ = at.row;
   } else {
-    PlainMoveTo(row, column);
+    PlainMoveTo(at);
     Text(text);
   }
 }
 
-void StreamConsole::GotoXY(int row, int column) {
+void StreamConsole::GotoXY(Place at) {
   if (terminal_) {
-    Control(Goto(row, column));
-    row_ = row;
-    line_started_ = column > 1;
+    Control(AnsiGotoXY(OnScreen(at)));
+    row_ = at.row;
+    line_started_ = at.column > 1;
   } else {
-    PlainMoveTo(row, column);
+    PlainMoveTo(at);
   }
 }
 

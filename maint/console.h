@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/places.h"
 #include "term/cp437.h"
 
 namespace tkw::maint {
@@ -17,10 +18,10 @@ class MaintConsole {
  public:
   virtual ~MaintConsole() = default;
   virtual void ClearScreen() = 0;
-  // Text at row (1..25) and column (1..80) in a PC colour pair.
-  virtual void WriteAt(int row, int column, int fg, int bg, std::string_view text) = 0;
+  // Text at a place (column 1..80, row 1..25) in a PC colour pair.
+  virtual void WriteAt(Place at, Colours colours, std::string_view text) = 0;
   // Where the following ordinary output starts.
-  virtual void GotoXY(int row, int column) = 0;
+  virtual void GotoXY(Place at) = 0;
   // Ordinary output in the console's normal colours.
   virtual void Write(std::string_view text) = 0;
   virtual void WriteLn(std::string_view text = {}) = 0;
@@ -65,8 +66,8 @@ class StreamConsole : public MaintConsole {
   ~StreamConsole() override = default;
 
   void ClearScreen() override;
-  void WriteAt(int row, int column, int fg, int bg, std::string_view text) override;
-  void GotoXY(int row, int column) override;
+  void WriteAt(Place at, Colours colours, std::string_view text) override;
+  void GotoXY(Place at) override;
   void Write(std::string_view text) override;
   void WriteLn(std::string_view text = {}) override;
   void Flush() override;
@@ -78,8 +79,8 @@ class StreamConsole : public MaintConsole {
   void Text(std::string_view cp437);
   void Control(std::string_view sequence);
   void EndLine();
-  // Plain output: ends the current line and adds blank lines up to row.
-  void PlainMoveTo(int row, int column);
+  // Plain output: ends the current line and adds blank lines up to the row.
+  void PlainMoveTo(Place at);
 
   ConsoleSink& sink_;
   bool terminal_;

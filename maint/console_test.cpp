@@ -16,9 +16,9 @@ std::string Drive(bool terminal, bool utf8) {
   StringSink sink;
   StreamConsole c(sink, terminal, utf8);
   c.ClearScreen();
-  c.WriteAt(1, 1, 15, 4, "Banner");
-  c.WriteAt(3, 1, 14, 0, " \xFE\xFE Title \xFE\xFE ");
-  c.GotoXY(5, 1);
+  c.WriteAt({1, 1}, {15, 4}, "Banner");
+  c.WriteAt({1, 3}, {14, 0}, " \xFE\xFE Title \xFE\xFE ");
+  c.GotoXY({1, 5});
   c.Write("\xFE Searching...");
   c.WriteLn("2 found.");
   c.Write("\xFE Removing...");
@@ -68,7 +68,7 @@ TEST(MaintConsole, TerminalShowsAStrayEscapeAsItsGlyph) {
 TEST(MaintConsole, PositionsOffTheScreenAreClamped) {
   StringSink sink;
   StreamConsole c(sink, true, false);
-  c.GotoXY(300, -4);
+  c.GotoXY({-4, 300});
   c.Flush();
   EXPECT_EQ(sink.text, "\x1b[25;1H");
 }

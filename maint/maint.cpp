@@ -92,8 +92,8 @@ MaintOutcome Run(MaintState& st) {
 
   // The banner and title.
   con.ClearScreen();
-  con.WriteAt(1, 1, 15, 4, text::kBanner);
-  con.WriteAt(3, 1, 14, 0, text::kTitle);
+  con.WriteAt({1, 1}, {15, 4}, text::kBanner);
+  con.WriteAt({1, 3}, {14, 0}, text::kTitle);
   con.Flush();
 
   // The configuration.
@@ -113,7 +113,7 @@ MaintOutcome Run(MaintState& st) {
   st.m = st.DataFile.BulletinCount();
 
   // Progress lines from row 5 on.
-  con.GotoXY(5, 1);
+  con.GotoXY({1, 5});
 
   // Search and removal, unless regeneration is forced.
   const bool force = st.Force();

@@ -31,16 +31,16 @@ void PutAt(std::string* row, int* used, int column, std::string_view text) {
 
 std::string SampleHeaderTemplate() {
   const std::string crlf = "\r\n";
-  const std::string label = AnsiColor(14, 0);
-  const std::string frame = AnsiColor(11, 0);
-  const std::string dim = AnsiColor(8, 0);
+  const std::string label = AnsiColor({14, 0});
+  const std::string frame = AnsiColor({11, 0});
+  const std::string dim = AnsiColor({8, 0});
   std::string t = "\x1b[H";
 
   // Row 1: the title bar.
   {
     const std::string title = " \xB0\xB1\xB2 Tackwright Bulletins \xB2\xB1\xB0 ";
     const int left = (kWidth - static_cast<int>(title.size())) / 2;
-    t += AnsiColor(15, 1) + Repeat(left, ' ') + title + Repeat(kWidth - left - static_cast<int>(title.size()), ' ');
+    t += AnsiColor({15, 1}) + Repeat(left, ' ') + title + Repeat(kWidth - left - static_cast<int>(title.size()), ' ');
     t += "\x1b[0m" + crlf;
   }
   // Rows 2 and 3: sender and addressee at column 8, the dates at column 70.

@@ -81,13 +81,13 @@ void Form::CreateFields(int count) {
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i].number = static_cast<int>(i) + 1;
 }
 
-bool Form::AddField(int number, int column, int row, std::string picture, FieldValue value, Neighbours neighbours) {
+bool Form::AddField(int number, Place at, std::string picture, FieldValue value, Neighbours neighbours) {
   FormField* f = mutable_field(number);
   if (f == nullptr || picture.empty()) return false;
   // Wider than the screen cannot be shown or edited sensibly.
   if (picture.size() > static_cast<size_t>(kColumns)) picture.resize(kColumns);
-  f->column = column;
-  f->row = row;
+  f->column = at.column;
+  f->row = at.row;
   f->picture = std::move(picture);
   f->value = std::move(value);
   if (neighbours.up == 0 && neighbours.down == 0 && neighbours.left == 0 && neighbours.right == 0) {
@@ -229,7 +229,7 @@ class FormRun {
     const FormField& f = Field(n);
     std::string shown = Text(n);
     shown.resize(static_cast<size_t>(f.width()), ' ');
-    screen_.WriteAttr(f.column, f.row, shown, active ? form_.colors().active : form_.colors().inactive);
+    screen_.WriteAttr({f.column, f.row}, active ? form_.colors().active : form_.colors().inactive, shown);
   }
 
   // Where the cursor goes in the active field: never past its last cell.
@@ -244,7 +244,7 @@ class FormRun {
   void ShowCursor() {
     const FormField& f = Field(active_);
     ClampCursor();
-    screen_.SetCursor(f.column + static_cast<int>(pos_), f.row);
+    screen_.SetCursor({f.column + static_cast<int>(pos_), f.row});
     screen_.SetCursorShape(insert_ ? CursorShape::kUnderline : CursorShape::kBlock);
     screen_.SetCursorVisible(true);
   }
@@ -254,7 +254,7 @@ class FormRun {
     if (help.empty()) return;
     help_row_ = screen_.Save();
     help_shown_ = true;
-    screen_.WriteAttr(CenteredColumn(help.size()), form_.colors().message_row, help, form_.colors().message);
+    screen_.WriteAttr({CenteredColumn(help.size()), form_.colors().message_row}, form_.colors().message, help);
   }
   void HideHelp() {
     if (!help_shown_) return;
@@ -270,7 +270,7 @@ class FormRun {
     const int row = form_.colors().message_row;
     const SavedScreen before = screen_.Save();
     if (help_shown_) screen_.RestoreRows(help_row_, row, row);
-    screen_.WriteAttr(CenteredColumn(text.size()), row, text, form_.colors().message);
+    screen_.WriteAttr({CenteredColumn(text.size()), row}, form_.colors().message, text);
     const KeyEvent key = ui_.WaitAnyKey();
     screen_.RestoreRows(before, row, row);
     return key;

@@ -99,11 +99,11 @@ class Form {
 
   // Makes room for fields 1..count (replacing any earlier fields).
   void CreateFields(int count);
-  // Places field number (1..count) with its picture and bound value. With
+  // Places field number (1..count) at a place with its picture and bound value. With
   // neighbours left at 0 the field links to the previous and next field,
   // wrapping at both ends (as LinkInOrder). Returns false (and changes
   // nothing) for a number outside 1..count or an empty picture.
-  bool AddField(int number, int column, int row, std::string picture, FieldValue value, Neighbours neighbours = {});
+  bool AddField(int number, Place at, std::string picture, FieldValue value, Neighbours neighbours = {});
   // The help line of a field; false for an unknown number.
   bool AddMessage(int number, std::string text);
   // Up and left lead to the previous field, down and right to the next,
@@ -158,8 +158,8 @@ class FormTables {
   // Makes form n (1..count) the one the calls below build; false otherwise.
   bool ActivateTable(int n);
   void CreateFields(int count) { Active().CreateFields(count); }
-  bool AddField(int number, int column, int row, std::string picture, FieldValue value, Neighbours neighbours = {}) {
-    return Active().AddField(number, column, row, std::move(picture), std::move(value), neighbours);
+  bool AddField(int number, Place at, std::string picture, FieldValue value, Neighbours neighbours = {}) {
+    return Active().AddField(number, at, std::move(picture), std::move(value), neighbours);
   }
   bool AddMessage(int number, std::string text) { return Active().AddMessage(number, std::move(text)); }
   // Releases every form.

@@ -40,19 +40,19 @@ struct ParamsForm : UiFixture {
   std::vector<std::string> log;  // "enter N" / "leave N" in order
 
   ParamsForm() {
-    screen().Fill(1, 1, 80, 25, ' ', kBackground);
+    screen().Fill({1, 1, 80, 25}, ' ', kBackground);
     form.CreateFields(11);
-    form.AddField(1, 29, 3, "###", FieldValue::Word(&p.per_user, 1, 200));
-    form.AddField(2, 29, 5, "###", FieldValue::Word(&p.total, 1, 999));
-    form.AddField(3, 29, 7, "###", FieldValue::Word(&p.days, 1, 365));
-    form.AddField(4, 29, 9, "!!!", FieldValue::Text(&p.aliases, 3));
-    form.AddField(5, 65, 3, "!!!", FieldValue::Text(&p.center, 3));
-    form.AddField(6, 65, 5, "!!!", FieldValue::Text(&p.generate, 3));
-    form.AddField(7, 65, 7, "!!!!!", FieldValue::Text(&p.clear, 5));
-    form.AddField(8, 65, 9, "!!!!", FieldValue::Text(&p.pause, 4));
-    form.AddField(9, 29, 13, std::string(40, '!'), FieldValue::Text(&p.wait, 40));
-    form.AddField(10, 29, 15, std::string(40, '!'), FieldValue::Text(&p.pre, 40));
-    form.AddField(11, 6, 20, std::string(70, '*'), FieldValue::Text(&p.prompt, 70));
+    form.AddField(1, {29, 3}, "###", FieldValue::Word(&p.per_user, 1, 200));
+    form.AddField(2, {29, 5}, "###", FieldValue::Word(&p.total, 1, 999));
+    form.AddField(3, {29, 7}, "###", FieldValue::Word(&p.days, 1, 365));
+    form.AddField(4, {29, 9}, "!!!", FieldValue::Text(&p.aliases, 3));
+    form.AddField(5, {65, 3}, "!!!", FieldValue::Text(&p.center, 3));
+    form.AddField(6, {65, 5}, "!!!", FieldValue::Text(&p.generate, 3));
+    form.AddField(7, {65, 7}, "!!!!!", FieldValue::Text(&p.clear, 5));
+    form.AddField(8, {65, 9}, "!!!!", FieldValue::Text(&p.pause, 4));
+    form.AddField(9, {29, 13}, std::string(40, '!'), FieldValue::Text(&p.wait, 40));
+    form.AddField(10, {29, 15}, std::string(40, '!'), FieldValue::Text(&p.pre, 40));
+    form.AddField(11, {6, 20}, std::string(70, '*'), FieldValue::Text(&p.prompt, 70));
     form.AddMessage(1, "Number of active bulletins allowed per user.");
     form.AddMessage(2, "Total number of bulletins allowed to be active at one time.");
     form.AddMessage(4, "Allow users to post bulletins with an alias? (YES or NO)");
@@ -65,7 +65,7 @@ struct ParamsForm : UiFixture {
   int ActiveAt(size_t shot) const {
     for (int n = 1; n <= form.field_count(); ++n) {
       const FormField* f = form.field(n);
-      if (keys.Shot(shot).At(f->column, f->row).attr == kActive) return n;
+      if (keys.Shot(shot).At({f->column, f->row}).attr == kActive) return n;
     }
     return 0;
   }
@@ -86,7 +86,7 @@ TEST(FormTest, StartDrawsFieldsActivatesFirstAndShowsItsHelp) {
   const std::string help = "Number of active bulletins allowed per user.";
   EXPECT_EQ(TextAt(s, 19, 24, 44), help);
   EXPECT_TRUE(AttrIs(s, 19, 24, 44, Attr(15, 1)));
-  EXPECT_EQ(s.At(18, 24).attr, kBackground);
+  EXPECT_EQ(s.At({18, 24}).attr, kBackground);
   EXPECT_EQ(t.log, (std::vector<std::string>{"enter 1"}));
   // Cursor right after the text; insert mode.
   EXPECT_EQ(t.screen().cursor_column(), 30);
@@ -140,7 +140,7 @@ TEST(FormTest, NotANumberMessage) {
   const SavedScreen& at = t.keys.Shot(5);
   EXPECT_EQ(TextAt(at, CenteredColumn(msg.size()), 24, static_cast<int>(msg.size())), msg);
   // Nothing of the longer help line shows around the message.
-  EXPECT_EQ(at.At(CenteredColumn(msg.size()) - 1, 24).attr, kBackground);
+  EXPECT_EQ(at.At({CenteredColumn(msg.size()) - 1, 24}).attr, kBackground);
   EXPECT_EQ(t.ActiveAt(6), 2);
 }
 
@@ -239,15 +239,17 @@ TEST(FormTest, EscKeepsStoredValuesOnly) {
 
 TEST(FormTest, EraseAllAnsweredNoThenYes) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 25, ' ', kBackground);
+  t.screen().Fill({1, 1, 80, 25}, ' ', kBackground);
   std::array<std::string, 9> lines;
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = "line " + std::to_string(i + 1);
   uint16_t number = 7;
   Form form;
   form.CreateFields(10);
   const int rows[9] = {7, 8, 9, 13, 14, 15, 19, 20, 21};
-  for (int k = 1; k <= 9; ++k) form.AddField(k, 6, rows[k - 1], std::string(70, '*'), FieldValue::Text(&lines[k - 1], 70));
-  form.AddField(10, 6, 23, "###", FieldValue::Word(&number, 1, 200));
+  for (int k = 1; k <= 9; ++k) {
+    form.AddField(k, {6, rows[k - 1]}, std::string(70, '*'), FieldValue::Text(&lines[k - 1], 70));
+  }
+  form.AddField(10, {6, 23}, "###", FieldValue::Word(&number, 1, 200));
   t.keys.Ext(scan::kDown).Ext(scan::kAltE).Char('n').Ext(scan::kAltE).Char('Y').Esc();
   EXPECT_EQ(RunForm(t.ui, form), FormEnd::kEsc);
   const std::string prompt = kEraseAllPrompt;
@@ -256,16 +258,16 @@ TEST(FormTest, EraseAllAnsweredNoThenYes) {
   EXPECT_TRUE(AttrIs(t.keys.Shot(2), col, 24, static_cast<int>(prompt.size()), Attr(15, 1)));
   // N: nothing changed, row 24 put back, field 2 still active.
   EXPECT_EQ(TextAt(t.keys.Shot(3), 6, 8, 6), "line 2");
-  EXPECT_EQ(t.keys.Shot(3).At(col, 24).attr, kBackground);
-  EXPECT_EQ(t.keys.Shot(3).At(6, 8).attr, kActive);
+  EXPECT_EQ(t.keys.Shot(3).At({col, 24}).attr, kBackground);
+  EXPECT_EQ(t.keys.Shot(3).At({6, 8}).attr, kActive);
   // Y: every line empty at once, the number 0 without a range check, field 1 active.
   for (const std::string& line : lines) EXPECT_EQ(line, "");
   EXPECT_EQ(number, 0);
   const SavedScreen& after = t.keys.Shot(5);
   EXPECT_EQ(TextAt(after, 6, 21, 70), std::string(70, ' '));
-  EXPECT_EQ(after.At(6, 7).attr, kActive);
-  EXPECT_EQ(after.At(6, 8).attr, kInactive);
-  EXPECT_EQ(after.At(col, 24).attr, kBackground);
+  EXPECT_EQ(after.At({6, 7}).attr, kActive);
+  EXPECT_EQ(after.At({6, 8}).attr, kInactive);
+  EXPECT_EQ(after.At({col, 24}).attr, kBackground);
 }
 
 TEST(FormTest, EditingKeysAndOverwriteMode) {
@@ -295,7 +297,7 @@ TEST(FormTest, PictureFiltersAndTypedControlBytes) {
     std::string value;
     Form form;
     form.CreateFields(1);
-    form.AddField(1, 1, 1, c.picture, FieldValue::Text(&value, c.picture.size()));
+    form.AddField(1, {1, 1}, c.picture, FieldValue::Text(&value, c.picture.size()));
     t.keys.Text(c.typed).Ext(scan::kF10);
     EXPECT_EQ(RunForm(t.ui, form), FormEnd::kF10);
     EXPECT_EQ(value, c.want) << c.picture;
@@ -307,8 +309,8 @@ TEST(FormTest, AltDStoresZeroAndEmptyPassesRangeFromZero) {
   uint8_t fg = 12, bg = 5;
   Form form;
   form.CreateFields(2);
-  form.AddField(1, 13, 7, "##", FieldValue::Byte(&fg, 0, 15));
-  form.AddField(2, 16, 7, "##", FieldValue::Byte(&bg, 0, 7));
+  form.AddField(1, {13, 7}, "##", FieldValue::Byte(&fg, 0, 15));
+  form.AddField(2, {16, 7}, "##", FieldValue::Byte(&bg, 0, 7));
   t.keys.Ext(scan::kAltD).Enter().Char('8').Enter().Ext(scan::kAltD).Char('3').Ext(scan::kF10);
   EXPECT_EQ(RunForm(t.ui, form), FormEnd::kF10);
   EXPECT_EQ(fg, 0);
@@ -323,34 +325,34 @@ TEST(FormTest, AltDStoresZeroAndEmptyPassesRangeFromZero) {
 TEST(FormTest, OnEnterBoxesAndOnLeaveRestore) {
   UiFixture t;
   Screen& s = t.screen();
-  s.Fill(1, 1, 80, 25, ' ', kBackground);
+  s.Fill({1, 1, 80, 25}, ' ', kBackground);
   std::array<std::string, 5> names = {"BULLETIN.TKW", "EXHEADER.ANS", "WELCOME1.ANS", "WELCOME1.ASC", "DOOR.SYS"};
   Form form;
   form.CreateFields(5);
   const int rows[5] = {5, 7, 9, 11, 13};
   for (int k = 1; k <= 5; ++k) {
-    form.AddField(k, 40, rows[k - 1], std::string(k == 1 ? 12 : 40, '!'), FieldValue::Text(&names[k - 1], 40));
+    form.AddField(k, {40, rows[k - 1]}, std::string(k == 1 ? 12 : 40, '!'), FieldValue::Text(&names[k - 1], 40));
   }
   SavedScreen saved;
   // Every field saves on entry, so leaving field 1 puts back rows it saved.
   form.SetOnEnter([&](int n) {
     saved = s.Save();
     if (n != 2 && n != 3 && n != 5) return;
-    s.Box(5, 16, 76, 22, BoxStyle::kSolid, 14, 3, true);
-    s.WriteAt(7, 17, n == 2 ? "input help" : n == 3 ? "output help" : "drop help", 15, 3);
+    s.Box({5, 16, 76, 22}, BoxStyle::kSolid, {14, 3}, true);
+    s.WriteAt({7, 17}, {15, 3}, n == 2 ? "input help" : n == 3 ? "output help" : "drop help");
   });
   form.SetOnLeave([&](int) { s.RestoreRows(saved, 14, 23); });
   t.keys.Enter().Enter().Enter().Esc();
   RunForm(t.ui, form);
-  EXPECT_EQ(t.keys.Shot(0).At(5, 16).attr, kBackground);
+  EXPECT_EQ(t.keys.Shot(0).At({5, 16}).attr, kBackground);
   EXPECT_EQ(TextAt(t.keys.Shot(1), 7, 17, 10), "input help");
-  EXPECT_EQ(t.keys.Shot(1).At(5, 16).ch, 0xDB);
-  EXPECT_EQ(t.keys.Shot(1).At(6, 16).ch, 0xDF);
-  EXPECT_EQ(t.keys.Shot(1).At(6, 22).ch, 0xDC);
-  EXPECT_EQ(t.keys.Shot(1).At(6, 16).attr, Attr(14, 3));
+  EXPECT_EQ(t.keys.Shot(1).At({5, 16}).ch, 0xDB);
+  EXPECT_EQ(t.keys.Shot(1).At({6, 16}).ch, 0xDF);
+  EXPECT_EQ(t.keys.Shot(1).At({6, 22}).ch, 0xDC);
+  EXPECT_EQ(t.keys.Shot(1).At({6, 16}).attr, Attr(14, 3));
   EXPECT_EQ(TextAt(t.keys.Shot(2), 7, 17, 11), "output help");
   // Field 4: the box is gone, the rows are the background again.
-  EXPECT_EQ(t.keys.Shot(3).At(5, 16).attr, kBackground);
+  EXPECT_EQ(t.keys.Shot(3).At({5, 16}).attr, kBackground);
   EXPECT_EQ(TextAt(t.keys.Shot(3), 7, 17, 11), std::string(11, ' '));
 }
 
@@ -396,9 +398,9 @@ TEST(FormTest, TablesAndUnplacedFields) {
   std::string a = "a", b = "b";
   ASSERT_TRUE(tables.ActivateTable(2));
   tables.CreateFields(3);
-  EXPECT_TRUE(tables.AddField(2, 1, 1, "***", FieldValue::Text(&a, 3)));
-  EXPECT_FALSE(tables.AddField(4, 1, 1, "***", FieldValue::Text(&b, 3)));
-  EXPECT_FALSE(tables.AddField(1, 1, 1, "", FieldValue::Text(&b, 3)));
+  EXPECT_TRUE(tables.AddField(2, {1, 1}, "***", FieldValue::Text(&a, 3)));
+  EXPECT_FALSE(tables.AddField(4, {1, 1}, "***", FieldValue::Text(&b, 3)));
+  EXPECT_FALSE(tables.AddField(1, {1, 1}, "", FieldValue::Text(&b, 3)));
   EXPECT_TRUE(tables.AddMessage(2, "help"));
   EXPECT_FALSE(tables.ActivateTable(3));
   EXPECT_EQ(tables.Table(1)->field_count(), 0);

@@ -14,11 +14,11 @@ namespace {
 // A screen like the setup's menu: a coloured background, a box, text.
 Screen MenuLikeScreen() {
   Screen s;
-  s.Fill(1, 1, 80, 24, ' ', Attr(1, 3));
-  s.Fill(1, 25, 80, 25, ' ', Attr(14, 2));
-  s.Box(29, 8, 52, 18, BoxStyle::kSolid, 14, 1, true);
-  s.WriteAt(36, 9, "Main Menu", 15, 1);
-  s.WriteAt(25, 25, "Tackwright Setup 1.50   <ESC> to Quit", 14, 2);
+  s.Fill({1, 1, 80, 24}, ' ', Attr(1, 3));
+  s.Fill({1, 25, 80, 25}, ' ', Attr(14, 2));
+  s.Box({29, 8, 52, 18}, BoxStyle::kSolid, {14, 1}, true);
+  s.WriteAt({36, 9}, {15, 1}, "Main Menu");
+  s.WriteAt({25, 25}, {14, 2}, "Tackwright Setup 1.50   <ESC> to Quit");
   return s;
 }
 
@@ -58,8 +58,8 @@ void BM_IdleStep(benchmark::State& state) {
       const int column = index % kColumns + 1, row = index / kColumns + 1;
       do {
         letter = letter == 'Z' ? 'A' : static_cast<uint8_t>(letter + 1);
-      } while (s.At(column, row).ch == letter);
-      s.PutChar(column, row, letter, Attr(15, 3));
+      } while (s.At({column, row}).ch == letter);
+      s.PutChar({column, row}, letter, Attr(15, 3));
     }
     bytes += r.Flush(s);
     cells += r.last_cells_sent();
@@ -82,9 +82,9 @@ void BM_WanderingLetters(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     const SavedScreen under = s.Save();
-    s.WriteAt(x, y, "TKW", 15, 3);
+    s.WriteAt({x, y}, {15, 3}, "TKW");
     bytes += r.Flush(s);
-    s.RestoreRect(under, x, y, x + 2, y);
+    s.RestoreRect(under, {x, y, x + 2, y});
     bytes += r.Flush(s);
     out.Clear();
     if (x + dx < 1 || x + dx > 78) dx = -dx;

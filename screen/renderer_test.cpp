@@ -24,9 +24,9 @@ class Emulator {
 
   // The cell as a CP437 byte and PC attribute; attr 0xFF when a colour is
   // not one of the 16 indexed ones.
-  Cell At(int column, int row) const {
+  Cell At(Place at) const {
     VTermScreenCell c;
-    VTermPos pos{row - 1, column - 1};
+    VTermPos pos{at.row - 1, at.column - 1};
     vterm_screen_get_cell(screen_, pos, &c);
     uint8_t ch = ' ';
     if (c.chars[0] != 0) {
@@ -53,7 +53,7 @@ class Emulator {
 void ExpectSame(const Emulator& e, const Screen& s) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      ASSERT_EQ(e.At(column, row), s.At(column, row)) << column << "," << row;
+      ASSERT_EQ(e.At({column, row}), s.At({column, row})) << column << "," << row;
     }
   }
 }
@@ -86,7 +86,7 @@ TEST(RendererTest, FirstFlushSendsEveryCellOnceAndMatchesTheModel) {
         // Control bytes are not sent raw in the CP437 form; compare those only in UTF-8.
         uint8_t ch = static_cast<uint8_t>(1 + rng() % 255);
         if (charset == Charset::kCp437) ch = static_cast<uint8_t>(0x20 + rng() % 0x5F);
-        s.PutChar(column, row, ch, static_cast<uint8_t>(rng() % 128));
+        s.PutChar({column, row}, ch, static_cast<uint8_t>(rng() % 128));
       }
     }
     StringOutput out;
@@ -113,26 +113,26 @@ TEST(RendererTest, FirstFlushSendsEveryCellOnceAndMatchesTheModel) {
 
 TEST(RendererTest, OnlyChangedCellsAreSent) {
   Screen s;
-  s.Fill(1, 1, 80, 25, ' ', Attr(1, 3));
+  s.Fill({1, 1, 80, 25}, ' ', Attr(1, 3));
   StringOutput out;
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   out.Clear();
-  s.WriteAt(10, 5, "TKW", 15, 3);
+  s.WriteAt({10, 5}, {15, 3}, "TKW");
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[5;10H\x1b[97mTKW");
   // Same colour further along the row: a forward move, no colour change.
-  s.WriteAt(20, 5, "X", 15, 3);
-  s.WriteAt(1, 6, "Y", 15, 3);
+  s.WriteAt({20, 5}, {15, 3}, "X");
+  s.WriteAt({1, 6}, {15, 3}, "Y");
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[7CX\x1b[6;1HY");
   // The next cell straight after the last: no move at all; background change only.
-  s.WriteAt(2, 6, "Z", 15, 1);
+  s.WriteAt({2, 6}, {15, 1}, "Z");
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[44mZ");
   // Blink and back.
-  s.PutChar(3, 6, 'B', 0x80 | Attr(15, 1));
-  s.PutChar(4, 6, 'N', Attr(15, 1));
+  s.PutChar({3, 6}, 'B', 0x80 | Attr(15, 1));
+  s.PutChar({4, 6}, 'N', Attr(15, 1));
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[5mB\x1b[25mN");
 }
@@ -148,7 +148,7 @@ TEST(RendererTest, RandomStepsKeepTheTerminalInStep) {
   for (int step = 0; step < 200; ++step) {
     const int k = 1 + static_cast<int>(rng() % 20);
     for (int i = 0; i < k; ++i) {
-      s.PutChar(1 + static_cast<int>(rng() % 80), 1 + static_cast<int>(rng() % 25),
+      s.PutChar({1 + static_cast<int>(rng() % 80), 1 + static_cast<int>(rng() % 25)},
                 static_cast<uint8_t>(1 + rng() % 255), static_cast<uint8_t>(rng() % 256));
     }
     r.Flush(s);
@@ -158,9 +158,9 @@ TEST(RendererTest, RandomStepsKeepTheTerminalInStep) {
   // The emulator shows blink as an attribute, not in the colour.
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      Cell want = s.At(column, row);
+      Cell want = s.At({column, row});
       want.attr &= 0x7F;
-      ASSERT_EQ(e.At(column, row), want) << column << "," << row;
+      ASSERT_EQ(e.At({column, row}), want) << column << "," << row;
     }
   }
 }
@@ -193,7 +193,7 @@ TEST(RendererTest, CharsetEncodings) {
 
 TEST(RendererTest, InvalidateRedrawsEverythingForgetStateOnlyRepositions) {
   Screen s;
-  s.Fill(1, 1, 80, 25, '.', Attr(1, 3));
+  s.Fill({1, 1, 80, 25}, '.', Attr(1, 3));
   StringOutput out;
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
@@ -204,11 +204,11 @@ TEST(RendererTest, InvalidateRedrawsEverythingForgetStateOnlyRepositions) {
   EXPECT_EQ(out.Take().substr(0, 8), "\x1b[0m\x1b[2J");
   // Something else wrote over the terminal's cursor and colours.
   r.ForgetTerminalState();
-  s.WriteAt(2, 1, "x", 1, 3);
+  s.WriteAt({2, 1}, {1, 3}, "x");
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[1;2H\x1b[0;34;46mx\x1b[?25l");
   // AssumeShown: the terminal already has it.
-  s.WriteAt(3, 1, "y", 1, 3);
+  s.WriteAt({3, 1}, {1, 3}, "y");
   r.AssumeShown(s);
   EXPECT_EQ(r.Flush(s), 0u);
 }
@@ -219,7 +219,7 @@ TEST(RendererTest, CursorStateSentOnlyWhenItChanges) {
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   EXPECT_NE(out.Take().find("\x1b[?25l"), std::string::npos);
-  s.SetCursor(30, 3);
+  s.SetCursor({30, 3});
   s.SetCursorVisible(true);
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[3;30H\x1b[4 q\x1b[?25h");
@@ -229,7 +229,7 @@ TEST(RendererTest, CursorStateSentOnlyWhenItChanges) {
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[2 q");
   // Writing elsewhere brings the cursor back to its place.
-  s.WriteAt(1, 1, "a", 7, 0);
+  s.WriteAt({1, 1}, {7, 0}, "a");
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[1;1Ha\x1b[3;30H");
   s.SetCursorVisible(false);
@@ -243,8 +243,8 @@ TEST(RendererTest, LastColumnLeavesTheCursorUnknown) {
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   out.Clear();
-  s.WriteAt(80, 3, "E", 7, 0);
-  s.WriteAt(1, 4, "F", 7, 0);
+  s.WriteAt({80, 3}, {7, 0}, "E");
+  s.WriteAt({1, 4}, {7, 0}, "F");
   r.Flush(s);
   EXPECT_EQ(out.Take(), "\x1b[3;80HE\x1b[4;1HF");
 }

@@ -28,37 +28,35 @@ BorderChars BordersOf(BoxStyle style) {
 
 }  // namespace
 
-Cell SavedScreen::At(int column, int row) const {
-  if (!Inside(column, row)) return Cell{};
-  return cells_[Index(column, row)];
+Cell SavedScreen::At(Place at) const {
+  if (!Inside(at.column, at.row)) return Cell{};
+  return cells_[Index(at.column, at.row)];
 }
 
 Screen::Screen() { cells_.fill(Cell{}); }
 
-void Screen::WriteAt(int column, int row, std::string_view text, int fg, int bg) {
-  WriteAttr(column, row, text, Attr(fg, bg));
-}
+void Screen::WriteAt(Place at, Colours colours, std::string_view text) { WriteAttr(at, Attr(colours), text); }
 
-void Screen::WriteAttr(int column, int row, std::string_view text, uint8_t attr) {
-  if (row < 1 || row > kRows) return;
+void Screen::WriteAttr(Place at, uint8_t attr, std::string_view text) {
+  if (at.row < 1 || at.row > kRows) return;
   for (size_t i = 0; i < text.size(); ++i) {
     // Widen before adding so a huge text cannot overflow the column.
-    const long c = static_cast<long>(column) + static_cast<long>(i);
+    const long c = static_cast<long>(at.column) + static_cast<long>(i);
     if (c > kColumns) break;
     if (c < 1) continue;
-    cells_[Index(static_cast<int>(c), row)] = Cell{static_cast<uint8_t>(text[i]), attr};
+    cells_[Index(static_cast<int>(c), at.row)] = Cell{static_cast<uint8_t>(text[i]), attr};
   }
 }
 
-void Screen::Put(int column, int row, Cell cell) {
-  if (Inside(column, row)) cells_[Index(column, row)] = cell;
+void Screen::Put(Place at, Cell cell) {
+  if (Inside(at.column, at.row)) cells_[Index(at.column, at.row)] = cell;
 }
 
-void Screen::Fill(int x1, int y1, int x2, int y2, uint8_t ch, uint8_t attr) {
-  x1 = std::max(x1, 1);
-  y1 = std::max(y1, 1);
-  x2 = std::min(x2, kColumns);
-  y2 = std::min(y2, kRows);
+void Screen::Fill(Area area, uint8_t ch, uint8_t attr) {
+  const int x1 = std::max(area.Left, 1);
+  const int y1 = std::max(area.Top, 1);
+  const int x2 = std::min(area.Right, kColumns);
+  const int y2 = std::min(area.Bottom, kRows);
   for (int row = y1; row <= y2; ++row) {
     for (int column = x1; column <= x2; ++column) cells_[Index(column, row)] = Cell{ch, attr};
   }
@@ -70,29 +68,30 @@ void Screen::Clear(uint8_t attr) {
   cursor_row_ = 1;
 }
 
-void Screen::Box(int x1, int y1, int x2, int y2, BoxStyle style, int fg, int bg, bool clear_inside) {
+void Screen::Box(Area area, BoxStyle style, Colours colours, bool clear_inside) {
+  const int x1 = area.Left, y1 = area.Top, x2 = area.Right, y2 = area.Bottom;
   if (x2 < x1 || y2 < y1) return;
-  const uint8_t attr = Attr(fg, bg);
+  const uint8_t attr = Attr(colours);
   const BorderChars b = BordersOf(style);
-  if (clear_inside) Fill(x1 + 1, y1 + 1, x2 - 1, y2 - 1, ' ', attr);
+  if (clear_inside) Fill(Area{x1 + 1, y1 + 1, x2 - 1, y2 - 1}, ' ', attr);
   for (int column = x1 + 1; column < x2; ++column) {
-    PutChar(column, y1, b.top, attr);
-    PutChar(column, y2, b.bottom, attr);
+    PutChar(Place{column, y1}, b.top, attr);
+    PutChar(Place{column, y2}, b.bottom, attr);
   }
   for (int row = y1 + 1; row < y2; ++row) {
-    PutChar(x1, row, b.side, attr);
-    PutChar(x2, row, b.side, attr);
+    PutChar(Place{x1, row}, b.side, attr);
+    PutChar(Place{x2, row}, b.side, attr);
   }
   // A one-row or one-column box still gets its corners.
-  PutChar(x1, y1, b.tl, attr);
-  PutChar(x2, y1, b.tr, attr);
-  PutChar(x1, y2, b.bl, attr);
-  PutChar(x2, y2, b.br, attr);
+  PutChar(Place{x1, y1}, b.tl, attr);
+  PutChar(Place{x2, y1}, b.tr, attr);
+  PutChar(Place{x1, y2}, b.bl, attr);
+  PutChar(Place{x2, y2}, b.br, attr);
 }
 
-Cell Screen::At(int column, int row) const {
-  if (!Inside(column, row)) return Cell{};
-  return cells_[Index(column, row)];
+Cell Screen::At(Place at) const {
+  if (!Inside(at.column, at.row)) return Cell{};
+  return cells_[Index(at.column, at.row)];
 }
 
 std::string Screen::RowText(int row) const {
@@ -121,19 +120,19 @@ void Screen::Restore(const SavedScreen& saved) {
   cursor_shape_ = saved.cursor_shape_;
 }
 
-void Screen::RestoreRect(const SavedScreen& saved, int x1, int y1, int x2, int y2) {
-  x1 = std::max(x1, 1);
-  y1 = std::max(y1, 1);
-  x2 = std::min(x2, kColumns);
-  y2 = std::min(y2, kRows);
+void Screen::RestoreRect(const SavedScreen& saved, Area area) {
+  const int x1 = std::max(area.Left, 1);
+  const int y1 = std::max(area.Top, 1);
+  const int x2 = std::min(area.Right, kColumns);
+  const int y2 = std::min(area.Bottom, kRows);
   for (int row = y1; row <= y2; ++row) {
     for (int column = x1; column <= x2; ++column) cells_[Index(column, row)] = saved.cells_[Index(column, row)];
   }
 }
 
-void Screen::SetCursor(int column, int row) {
-  cursor_column_ = std::clamp(column, 1, kColumns);
-  cursor_row_ = std::clamp(row, 1, kRows);
+void Screen::SetCursor(Place at) {
+  cursor_column_ = std::clamp(at.column, 1, kColumns);
+  cursor_row_ = std::clamp(at.row, 1, kRows);
 }
 
 }  // namespace tkw::screen

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/places.h"
+
 namespace tkw::screen {
 
 inline constexpr int kColumns = 80;
@@ -22,6 +24,7 @@ inline constexpr int kCellCount = kColumns * kRows;
 inline constexpr uint8_t Attr(int fg, int bg) {
   return static_cast<uint8_t>((fg + 16 * bg) & 0xFF);
 }
+inline constexpr uint8_t Attr(Colours c) { return Attr(c.fg, c.bg); }
 inline constexpr int AttrFg(uint8_t attr) { return attr & 0x0F; }
 inline constexpr int AttrBg(uint8_t attr) { return (attr >> 4) & 0x07; }
 inline constexpr bool AttrBlink(uint8_t attr) { return (attr & 0x80) != 0; }
@@ -57,7 +60,7 @@ class Screen;
 class SavedScreen {
  public:
   SavedScreen() = default;
-  Cell At(int column, int row) const;
+  Cell At(Place at) const;
 
  private:
   friend class Screen;
@@ -72,27 +75,26 @@ class Screen {
  public:
   Screen();
 
-  // The text's bytes one per cell from (column, row) to the right, clipped
+  // The text's bytes one per cell from the place to the right, clipped
   // at column 80 (no wrap) and at the screen's edges.
-  void WriteAt(int column, int row, std::string_view text, int fg, int bg);
-  void WriteAttr(int column, int row, std::string_view text, uint8_t attr);
+  void WriteAt(Place at, Colours colours, std::string_view text);
+  void WriteAttr(Place at, uint8_t attr, std::string_view text);
   // One cell; ignored outside the screen.
-  void Put(int column, int row, Cell cell);
-  void PutChar(int column, int row, uint8_t ch, uint8_t attr) { Put(column, row, Cell{ch, attr}); }
+  void Put(Place at, Cell cell);
+  void PutChar(Place at, uint8_t ch, uint8_t attr) { Put(at, Cell{ch, attr}); }
 
-  // The rectangle (x1, y1)-(x2, y2) inclusive, clipped to the screen; an
-  // empty rectangle (x2 < x1 or y2 < y1) does nothing.
-  void Fill(int x1, int y1, int x2, int y2, uint8_t ch, uint8_t attr);
-  void FillColors(int x1, int y1, int x2, int y2, int fg, int bg) { Fill(x1, y1, x2, y2, ' ', Attr(fg, bg)); }
+  // The area's cells, clipped to the screen; an empty area does nothing.
+  void Fill(Area area, uint8_t ch, uint8_t attr);
+  void FillColors(Area area, Colours colours) { Fill(area, ' ', Attr(colours)); }
   // Spaces in attr over the whole screen; the cursor goes home.
   void Clear(uint8_t attr = kDefaultAttr);
 
-  // The border of the rectangle in the given style; with clear_inside the
+  // The border of the area in the given style; with clear_inside the
   // cells inside become spaces in the same colours.
-  void Box(int x1, int y1, int x2, int y2, BoxStyle style, int fg, int bg, bool clear_inside = false);
+  void Box(Area area, BoxStyle style, Colours colours, bool clear_inside = false);
 
   // A cell read back; outside the screen a blank in kDefaultAttr.
-  Cell At(int column, int row) const;
+  Cell At(Place at) const;
   // The 80 characters of a row as text (for tests and checks); empty
   // outside the screen.
   std::string RowText(int row) const;
@@ -100,12 +102,12 @@ class Screen {
   SavedScreen Save() const;
   // The whole screen and the cursor as saved.
   void Restore(const SavedScreen& saved);
-  // Only the cells of the rectangle (clipped); the cursor is left alone.
-  void RestoreRect(const SavedScreen& saved, int x1, int y1, int x2, int y2);
-  void RestoreRows(const SavedScreen& saved, int y1, int y2) { RestoreRect(saved, 1, y1, kColumns, y2); }
+  // Only the cells of the area (clipped); the cursor is left alone.
+  void RestoreRect(const SavedScreen& saved, Area area);
+  void RestoreRows(const SavedScreen& saved, int y1, int y2) { RestoreRect(saved, Area{1, y1, kColumns, y2}); }
 
   // The cursor: position (clamped to the screen), visibility and shape.
-  void SetCursor(int column, int row);
+  void SetCursor(Place at);
   void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
   void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
   int cursor_column() const { return cursor_column_; }

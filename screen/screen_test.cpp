@@ -12,8 +12,8 @@ using testing::TextAt;
 
 TEST(ScreenTest, StartsBlankLightGreyOnBlack) {
   Screen s;
-  EXPECT_EQ(s.At(1, 1), (Cell{' ', 0x07}));
-  EXPECT_EQ(s.At(80, 25), (Cell{' ', 0x07}));
+  EXPECT_EQ(s.At({1, 1}), (Cell{' ', 0x07}));
+  EXPECT_EQ(s.At({80, 25}), (Cell{' ', 0x07}));
   EXPECT_FALSE(s.cursor_visible());
 }
 
@@ -43,26 +43,26 @@ TEST(ScreenTest, WriteClipsAtEveryEdge) {
   };
   for (const Case& c : cases) {
     Screen s;
-    s.WriteAt(c.column, c.row, c.text, 15, 1);
+    s.WriteAt({c.column, c.row}, {15, 1}, c.text);
     EXPECT_EQ(TextAt(s, c.check_column, c.row, static_cast<int>(c.want.size())), c.want) << c.column;
-    EXPECT_EQ(s.At(1, c.row + 1).ch, ' ');
+    EXPECT_EQ(s.At({1, c.row + 1}).ch, ' ');
   }
   Screen s;
-  s.WriteAt(1, 0, "x", 15, 1);
-  s.WriteAt(1, 26, "x", 15, 1);
-  s.WriteAt(2147483600, 3, std::string(100, 'x'), 15, 1);
+  s.WriteAt({1, 0}, {15, 1}, "x");
+  s.WriteAt({1, 26}, {15, 1}, "x");
+  s.WriteAt({2147483600, 3}, {15, 1}, std::string(100, 'x'));
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowText(row), std::string(80, ' '));
   EXPECT_EQ(s.RowText(0), "");
 }
 
 TEST(ScreenTest, FillClipsAndIgnoresEmptyRectangles) {
   Screen s;
-  s.Fill(-5, -5, 2, 2, '#', 0x1F);
-  s.Fill(79, 24, 200, 200, '#', 0x1F);
-  s.Fill(10, 10, 9, 12, '#', 0x1F);
+  s.Fill({-5, -5, 2, 2}, '#', 0x1F);
+  s.Fill({79, 24, 200, 200}, '#', 0x1F);
+  s.Fill({10, 10, 9, 12}, '#', 0x1F);
   EXPECT_EQ(TextAt(s, 1, 1, 3), "## ");
   EXPECT_EQ(TextAt(s, 78, 25, 3), " ##");
-  EXPECT_EQ(s.At(10, 10).ch, ' ');
+  EXPECT_EQ(s.At({10, 10}).ch, ' ');
 }
 
 TEST(ScreenTest, BoxStyles) {
@@ -80,66 +80,66 @@ TEST(ScreenTest, BoxStyles) {
   };
   for (const Case& c : cases) {
     Screen s;
-    s.Fill(1, 1, 80, 25, '.', 0x07);
-    s.Box(5, 16, 76, 22, c.style, 14, 3, true);
-    EXPECT_EQ(s.At(5, 16).ch, c.tl);
-    EXPECT_EQ(s.At(6, 16).ch, c.top);
-    EXPECT_EQ(s.At(76, 16).ch, c.tr);
-    EXPECT_EQ(s.At(5, 19).ch, c.side);
-    EXPECT_EQ(s.At(76, 19).ch, c.side);
-    EXPECT_EQ(s.At(5, 22).ch, c.bl);
-    EXPECT_EQ(s.At(40, 22).ch, c.bottom);
-    EXPECT_EQ(s.At(76, 22).ch, c.br);
-    EXPECT_EQ(s.At(40, 19), (Cell{' ', Attr(14, 3)}));  // inside cleared
-    EXPECT_EQ(s.At(4, 19).ch, '.');
-    EXPECT_EQ(s.At(77, 19).ch, '.');
+    s.Fill({1, 1, 80, 25}, '.', 0x07);
+    s.Box({5, 16, 76, 22}, c.style, {14, 3}, true);
+    EXPECT_EQ(s.At({5, 16}).ch, c.tl);
+    EXPECT_EQ(s.At({6, 16}).ch, c.top);
+    EXPECT_EQ(s.At({76, 16}).ch, c.tr);
+    EXPECT_EQ(s.At({5, 19}).ch, c.side);
+    EXPECT_EQ(s.At({76, 19}).ch, c.side);
+    EXPECT_EQ(s.At({5, 22}).ch, c.bl);
+    EXPECT_EQ(s.At({40, 22}).ch, c.bottom);
+    EXPECT_EQ(s.At({76, 22}).ch, c.br);
+    EXPECT_EQ(s.At({40, 19}), (Cell{' ', Attr(14, 3)}));  // inside cleared
+    EXPECT_EQ(s.At({4, 19}).ch, '.');
+    EXPECT_EQ(s.At({77, 19}).ch, '.');
     EXPECT_TRUE(AttrIs(s, 5, 16, 72, Attr(14, 3)));
   }
   Screen keep;
-  keep.Fill(1, 1, 80, 25, '.', 0x07);
-  keep.Box(10, 10, 20, 12, BoxStyle::kSingle, 15, 1);
-  EXPECT_EQ(keep.At(15, 11).ch, '.');  // without clearing the inside stays
-  keep.Box(75, 24, 90, 30, BoxStyle::kDouble, 15, 1, true);  // partly off screen
-  EXPECT_EQ(keep.At(75, 24).ch, 0xC9);
-  EXPECT_EQ(keep.At(80, 24).ch, 0xCD);
+  keep.Fill({1, 1, 80, 25}, '.', 0x07);
+  keep.Box({10, 10, 20, 12}, BoxStyle::kSingle, {15, 1});
+  EXPECT_EQ(keep.At({15, 11}).ch, '.');  // without clearing the inside stays
+  keep.Box({75, 24, 90, 30}, BoxStyle::kDouble, {15, 1}, true);  // partly off screen
+  EXPECT_EQ(keep.At({75, 24}).ch, 0xC9);
+  EXPECT_EQ(keep.At({80, 24}).ch, 0xCD);
 }
 
 TEST(ScreenTest, SaveRestoreWholeAndPart) {
   Screen s;
-  s.Fill(1, 1, 80, 25, 'a', 0x17);
-  s.SetCursor(10, 5);
+  s.Fill({1, 1, 80, 25}, 'a', 0x17);
+  s.SetCursor({10, 5});
   s.SetCursorVisible(true);
   const SavedScreen saved = s.Save();
-  s.Fill(1, 1, 80, 25, 'b', 0x4E);
-  s.SetCursor(1, 1);
+  s.Fill({1, 1, 80, 25}, 'b', 0x4E);
+  s.SetCursor({1, 1});
   s.SetCursorVisible(false);
-  s.RestoreRect(saved, 5, 12, 10, 13);
-  EXPECT_EQ(s.At(5, 12), (Cell{'a', 0x17}));
-  EXPECT_EQ(s.At(10, 13), (Cell{'a', 0x17}));
-  EXPECT_EQ(s.At(11, 13), (Cell{'b', 0x4E}));
-  EXPECT_EQ(s.At(5, 14), (Cell{'b', 0x4E}));
+  s.RestoreRect(saved, {5, 12, 10, 13});
+  EXPECT_EQ(s.At({5, 12}), (Cell{'a', 0x17}));
+  EXPECT_EQ(s.At({10, 13}), (Cell{'a', 0x17}));
+  EXPECT_EQ(s.At({11, 13}), (Cell{'b', 0x4E}));
+  EXPECT_EQ(s.At({5, 14}), (Cell{'b', 0x4E}));
   EXPECT_EQ(s.cursor_column(), 1);  // a partial restore leaves the cursor alone
   s.RestoreRows(saved, 24, 30);
   EXPECT_EQ(TextAt(s, 1, 24, 80), std::string(80, 'a'));
   EXPECT_EQ(TextAt(s, 1, 23, 80)[20], 'b');
-  s.RestoreRect(saved, -100, -100, -50, 500);  // nothing inside: nothing happens
+  s.RestoreRect(saved, {-100, -100, -50, 500});  // nothing inside: nothing happens
   s.Restore(saved);
   EXPECT_EQ(TextAt(s, 1, 1, 80), std::string(80, 'a'));
   EXPECT_EQ(s.cursor_column(), 10);
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_TRUE(s.cursor_visible());
-  EXPECT_EQ(saved.At(0, 0), Cell{});
+  EXPECT_EQ(saved.At({0, 0}), Cell{});
 }
 
 TEST(ScreenTest, CursorIsClampedAndClearHomesIt) {
   Screen s;
-  s.SetCursor(200, -4);
+  s.SetCursor({200, -4});
   EXPECT_EQ(s.cursor_column(), 80);
   EXPECT_EQ(s.cursor_row(), 1);
-  s.SetCursor(12, 9);
+  s.SetCursor({12, 9});
   s.Clear(0x1F);
   EXPECT_EQ(s.cursor_column(), 1);
-  EXPECT_EQ(s.At(40, 12), (Cell{' ', 0x1F}));
+  EXPECT_EQ(s.At({40, 12}), (Cell{' ', 0x1F}));
 }
 
 }  // namespace

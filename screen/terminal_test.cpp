@@ -93,7 +93,7 @@ TEST(TerminalTest, SessionSetsUpAndPutsEverythingBack) {
     EXPECT_NE(start.find("\x1b[?7l"), std::string::npos);
 
     Ui ui(session.keys(), session.renderer());
-    ui.screen().WriteAt(1, 1, "Hi", 15, 1);
+    ui.screen().WriteAt({1, 1}, {15, 1}, "Hi");
     ui.Refresh();
     EXPECT_NE(pty.ReadAvailable().find("Hi"), std::string::npos);
 

@@ -35,7 +35,7 @@ class RecordingKeys : public ScriptedKeys {
 template <typename S>
 std::string TextAt(const S& s, int column, int row, int length) {
   std::string text;
-  for (int c = column; c < column + length && c <= kColumns; ++c) text.push_back(static_cast<char>(s.At(c, row).ch));
+  for (int c = column; c < column + length && c <= kColumns; ++c) text.push_back(static_cast<char>(s.At({c, row}).ch));
   return text;
 }
 
@@ -43,7 +43,7 @@ std::string TextAt(const S& s, int column, int row, int length) {
 template <typename S>
 bool AttrIs(const S& s, int column, int row, int length, uint8_t attr) {
   for (int c = column; c < column + length; ++c) {
-    if (s.At(c, row).attr != attr) return false;
+    if (s.At({c, row}).attr != attr) return false;
   }
   return true;
 }

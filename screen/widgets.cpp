@@ -17,7 +17,7 @@ struct CursorState {
   explicit CursorState(const Screen& s)
       : column(s.cursor_column()), row(s.cursor_row()), visible(s.cursor_visible()), shape(s.cursor_shape()) {}
   void Restore(Screen& s) const {
-    s.SetCursor(column, row);
+    s.SetCursor({column, row});
     s.SetCursorVisible(visible);
     s.SetCursorShape(shape);
   }
@@ -33,28 +33,30 @@ int CenteredColumn(size_t length) {
   return std::max(1, 41 - static_cast<int>(half));
 }
 
-KeyEvent TempMessage(Ui& ui, int column, int row, std::string_view text, int fg, int bg) {
+KeyEvent TempMessage(Ui& ui, Place at, Colours colours, std::string_view text) {
   Screen& s = ui.screen();
   const SavedScreen saved = s.Save();
-  s.WriteAt(column, row, text, fg, bg);
+  s.WriteAt(at, colours, text);
   const KeyEvent key = ui.WaitAnyKey();
-  const long last = static_cast<long>(column) + static_cast<long>(text.size()) - 1;
-  s.RestoreRect(saved, column, row, static_cast<int>(std::min<long>(last, kColumns)), row);
+  const long last = static_cast<long>(at.column) + static_cast<long>(text.size()) - 1;
+  s.RestoreRect(saved, Area{at.column, at.row, static_cast<int>(std::min<long>(last, kColumns)), at.row});
   return key;
 }
 
-KeyEvent MessageBox(Ui& ui, int column, int row, std::string_view text, int fg, int bg, BoxStyle style) {
+KeyEvent MessageBox(Ui& ui, Place at, Colours colours, std::string_view text, BoxStyle style) {
   Screen& s = ui.screen();
   const SavedScreen saved = s.Save();
+  const int column = at.column, row = at.row;
   const long right = static_cast<long>(column) + static_cast<long>(text.size()) + 1;
   const int x2 = static_cast<int>(std::min<long>(right, kColumns));
-  s.Box(column, row, x2, row + 2, style, fg, bg, true);
+  const Area box{column, row, x2, row + 2};
+  s.Box(box, style, colours, true);
   // A text too long for the screen is cut where the box is cut, so the
   // box's right side stays visible.
   const size_t room = x2 > column + 1 ? static_cast<size_t>(x2 - column - 1) : 0;
-  s.WriteAt(column + 1, row + 1, text.substr(0, right > kColumns ? room : text.size()), fg, bg);
+  s.WriteAt(Place{column + 1, row + 1}, colours, text.substr(0, right > kColumns ? room : text.size()));
   const KeyEvent key = ui.WaitAnyKey();
-  s.RestoreRect(saved, column, row, x2, row + 2);
+  s.RestoreRect(saved, box);
   return key;
 }
 
@@ -91,11 +93,11 @@ void DrawMenuItem(Screen& s, const Menu& menu, const MenuLayout& l, int entry, b
   label.resize(static_cast<size_t>(l.label_width), ' ');
   label.push_back(' ');
   if (current) {
-    s.PutChar(l.marker_column, row, menu.marker, menu.colors.marker);
-    s.WriteAttr(l.marker_column + 1, row, label, menu.colors.bar);
+    s.PutChar({l.marker_column, row}, menu.marker, menu.colors.marker);
+    s.WriteAttr({l.marker_column + 1, row}, menu.colors.bar, label);
   } else {
-    s.PutChar(l.marker_column, row, ' ', menu.colors.item);
-    s.WriteAttr(l.marker_column + 1, row, label, menu.colors.item);
+    s.PutChar({l.marker_column, row}, ' ', menu.colors.item);
+    s.WriteAttr({l.marker_column + 1, row}, menu.colors.item, label);
   }
 }
 
@@ -106,14 +108,14 @@ void DrawMenu(Ui& ui, const Menu& menu, int current) {
   const MenuLayout l = LayoutMenu(menu);
   const int count = ItemCount(menu);
   current = std::clamp(current, 1, std::max(count, 1));
-  s.Fill(l.x1, l.y1, l.x2, l.y2, ' ', menu.colors.item);
+  s.Fill({l.x1, l.y1, l.x2, l.y2}, ' ', menu.colors.item);
   const int fg = AttrFg(menu.colors.border);
   const int bg = (menu.colors.border >> 4) & 0x0F;
-  s.Box(l.x1, l.y1, l.x2, l.y2, menu.border, fg, bg);
+  s.Box({l.x1, l.y1, l.x2, l.y2}, menu.border, {fg, bg});
   const int inner = l.x2 - l.x1 - 1;
   const std::string heading = menu.heading.substr(0, static_cast<size_t>(inner));
-  s.WriteAttr(l.x1 + 1 + (inner - static_cast<int>(heading.size())) / 2, l.y1 + 1, heading, menu.colors.heading);
-  s.Fill(l.x1 + 1, l.y1 + 2, l.x2 - 1, l.y1 + 2, menu.divider_char, menu.colors.divider);
+  s.WriteAttr({l.x1 + 1 + (inner - static_cast<int>(heading.size())) / 2, l.y1 + 1}, menu.colors.heading, heading);
+  s.Fill({l.x1 + 1, l.y1 + 2, l.x2 - 1, l.y1 + 2}, menu.divider_char, menu.colors.divider);
   for (int entry = 1; entry <= count; ++entry) DrawMenuItem(s, menu, l, entry, entry == current);
 }
 
@@ -170,8 +172,8 @@ bool RunInputBox(Ui& ui, const InputBox& box, std::string* text) {
   const int width = std::clamp(box.width, 1, kColumns);
   const int fg = AttrFg(box.box_attr);
   const int bg = (box.box_attr >> 4) & 0x0F;
-  s.Box(box.x1, box.y1, box.x2, box.y2, box.border, fg, bg, true);
-  s.WriteAttr(box.prompt_column, box.prompt_row, box.prompt, box.prompt_attr);
+  s.Box({box.x1, box.y1, box.x2, box.y2}, box.border, {fg, bg}, true);
+  s.WriteAttr({box.prompt_column, box.prompt_row}, box.prompt_attr, box.prompt);
 
   std::string edit = text->substr(0, static_cast<size_t>(width));
   size_t pos = edit.size();
@@ -180,8 +182,8 @@ bool RunInputBox(Ui& ui, const InputBox& box, std::string* text) {
   for (;;) {
     std::string shown = edit;
     shown.resize(static_cast<size_t>(width), ' ');
-    s.WriteAttr(box.input_column, box.input_row, shown, box.input_attr);
-    s.SetCursor(box.input_column + static_cast<int>(std::min(pos, static_cast<size_t>(width - 1))), box.input_row);
+    s.WriteAttr({box.input_column, box.input_row}, box.input_attr, shown);
+    s.SetCursor({box.input_column + static_cast<int>(std::min(pos, static_cast<size_t>(width - 1))), box.input_row});
     s.SetCursorShape(insert ? CursorShape::kUnderline : CursorShape::kBlock);
     s.SetCursorVisible(true);
     const KeyEvent key = ui.GetKey();

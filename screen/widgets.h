@@ -15,17 +15,16 @@ namespace tkw::screen {
 // columns: 41 - length / 2 (halves rounded down), never left of column 1.
 int CenteredColumn(size_t length);
 
-// Writes the text at (column, row) in fg on bg, waits for any key (a mouse
+// Writes the text at the place in the colours, waits for any key (a mouse
 // button counts), then puts the cells under the text back. Returns the key.
-KeyEvent TempMessage(Ui& ui, int column, int row, std::string_view text, int fg, int bg);
+KeyEvent TempMessage(Ui& ui, Place at, Colours colours, std::string_view text);
 
 // A box of the given style, three rows high and two columns wider than the
-// text, with its top-left corner at (column, row), inside cleared and the
-// text at (column + 1, row + 1), all in fg on bg. Waits for any key, then
+// text, with its top-left corner at the place, inside cleared and the
+// text one column right and one row down, all in the colours. Waits for any key, then
 // puts back the screen under the box. Parts beyond the screen's edge are
 // cut off. Returns the key.
-KeyEvent MessageBox(Ui& ui, int column, int row, std::string_view text, int fg, int bg,
-                    BoxStyle style = BoxStyle::kSolid);
+KeyEvent MessageBox(Ui& ui, Place at, Colours colours, std::string_view text, BoxStyle style = BoxStyle::kSolid);
 
 // The pop-up menu: a box centred on the screen with a heading, a line under
 // it and one label per row. Colours are attributes (fg + 16 * bg).

@@ -25,7 +25,7 @@ Menu MainMenu() {
 
 TEST(MenuTest, DrawsCentredBoxInTheMenuColours) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 24, ' ', Attr(1, 3));
+  t.screen().Fill({1, 1, 80, 24}, ' ', Attr(1, 3));
   const Menu menu = MainMenu();
   DrawMenu(t.ui, menu, 3);
   const MenuLayout l = LayoutMenu(menu);
@@ -36,29 +36,29 @@ TEST(MenuTest, DrawsCentredBoxInTheMenuColours) {
   const Screen& s = t.screen();
   const std::set<uint8_t> box_colours = {0x1E, 0x1F, 0x7E, 0x7F};
   for (int row = l.y1; row <= l.y2; ++row) {
-    for (int col = l.x1; col <= l.x2; ++col) EXPECT_TRUE(box_colours.count(s.At(col, row).attr)) << col << "," << row;
+    for (int col = l.x1; col <= l.x2; ++col) EXPECT_TRUE(box_colours.count(s.At({col, row}).attr)) << col << "," << row;
   }
-  EXPECT_EQ(s.At(l.x1 - 1, l.y1).attr, Attr(1, 3));
+  EXPECT_EQ(s.At({l.x1 - 1, l.y1}).attr, Attr(1, 3));
   // Solid border in 14 on 1.
-  EXPECT_EQ(s.At(l.x1, l.y1).ch, 0xDB);
-  EXPECT_EQ(s.At(l.x1 + 1, l.y1).ch, 0xDF);
-  EXPECT_EQ(s.At(l.x1 + 1, l.y2).ch, 0xDC);
-  EXPECT_EQ(s.At(l.x1, l.y1).attr, 0x1E);
+  EXPECT_EQ(s.At({l.x1, l.y1}).ch, 0xDB);
+  EXPECT_EQ(s.At({l.x1 + 1, l.y1}).ch, 0xDF);
+  EXPECT_EQ(s.At({l.x1 + 1, l.y2}).ch, 0xDC);
+  EXPECT_EQ(s.At({l.x1, l.y1}).attr, 0x1E);
   // Heading centred inside, a line under it.
   const std::string row1 = TextAt(s, l.x1 + 1, l.y1 + 1, l.x2 - l.x1 - 1);
   const size_t at = row1.find("Main Menu");
   ASSERT_NE(at, std::string::npos);
   EXPECT_LE(std::abs(static_cast<int>(at) - static_cast<int>(row1.size() - 9 - at)), 1);
-  EXPECT_EQ(s.At(l.x1 + 4, l.y1 + 1).attr, 0x1F);
+  EXPECT_EQ(s.At({l.x1 + 4, l.y1 + 1}).attr, 0x1F);
   EXPECT_EQ(TextAt(s, l.x1 + 1, l.y1 + 2, l.x2 - l.x1 - 1), std::string(l.x2 - l.x1 - 1, '\xC4'));
-  EXPECT_EQ(s.At(l.x1 + 1, l.y1 + 2).attr, 0x1E);
+  EXPECT_EQ(s.At({l.x1 + 1, l.y1 + 2}).attr, 0x1E);
   // Labels without prefixes; the bar on entry 3 with its marker.
   EXPECT_EQ(TextAt(s, l.marker_column + 1, l.first_item_row, 12), "Sysop's Name");
-  EXPECT_EQ(s.At(l.marker_column, l.first_item_row).ch, ' ');
-  EXPECT_EQ(s.At(l.marker_column + 1, l.first_item_row).attr, 0x1F);
+  EXPECT_EQ(s.At({l.marker_column, l.first_item_row}).ch, ' ');
+  EXPECT_EQ(s.At({l.marker_column + 1, l.first_item_row}).attr, 0x1F);
   const int bar_row = l.first_item_row + 2;
-  EXPECT_EQ(s.At(l.marker_column, bar_row).ch, 0x10);
-  EXPECT_EQ(s.At(l.marker_column, bar_row).attr, 0x7E);
+  EXPECT_EQ(s.At({l.marker_column, bar_row}).ch, 0x10);
+  EXPECT_EQ(s.At({l.marker_column, bar_row}).attr, 0x7E);
   EXPECT_EQ(TextAt(s, l.marker_column + 1, bar_row, 18), "Locations & Colors");
   EXPECT_TRUE(AttrIs(s, l.marker_column + 1, bar_row, l.label_width + 1, 0x7F));
 }
@@ -104,10 +104,10 @@ TEST(MenuTest, BarRedrawsAsItMoves) {
   RunMenu(t.ui, MainMenu(), &current);
   const MenuLayout l = LayoutMenu(MainMenu());
   const SavedScreen& s = t.keys.Shot(1);
-  EXPECT_EQ(s.At(l.marker_column, l.first_item_row).ch, ' ');
-  EXPECT_EQ(s.At(l.marker_column + 1, l.first_item_row).attr, 0x1F);
-  EXPECT_EQ(s.At(l.marker_column, l.first_item_row + 1).ch, 0x10);
-  EXPECT_EQ(s.At(l.marker_column + 1, l.first_item_row + 1).attr, 0x7F);
+  EXPECT_EQ(s.At({l.marker_column, l.first_item_row}).ch, ' ');
+  EXPECT_EQ(s.At({l.marker_column + 1, l.first_item_row}).attr, 0x1F);
+  EXPECT_EQ(s.At({l.marker_column, l.first_item_row + 1}).ch, 0x10);
+  EXPECT_EQ(s.At({l.marker_column + 1, l.first_item_row + 1}).attr, 0x7F);
 }
 
 TEST(MenuTest, MouseMovesOneStepWithoutWrapAndButtons) {
@@ -146,31 +146,31 @@ TEST(MenuTest, IdleRoutineRunsWhileWaiting) {
 
 TEST(MessageTest, TempMessageWaitsForAKeyAndPutsThePlaceBack) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 25, 'x', Attr(1, 7));
+  t.screen().Fill({1, 1, 80, 25}, 'x', Attr(1, 7));
   t.keys.Mouse(MouseAction::kMove, 3, 5, 5).Mouse(MouseAction::kRelease, 0, 5, 5).Char('q');
-  const KeyEvent key = TempMessage(t.ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  const KeyEvent key = TempMessage(t.ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
   EXPECT_TRUE(IsChar(key, 'q'));  // mouse moves and releases are no key
   EXPECT_EQ(TextAt(t.keys.Shot(0), 20, 24, 41), "Press any key to return to the Main Menu.");
   EXPECT_TRUE(AttrIs(t.keys.Shot(0), 20, 24, 41, Attr(12, 4)));
-  EXPECT_EQ(t.keys.Shot(0).At(19, 24).ch, 'x');
+  EXPECT_EQ(t.keys.Shot(0).At({19, 24}).ch, 'x');
   EXPECT_EQ(TextAt(t.screen(), 1, 24, 80), std::string(80, 'x'));
   EXPECT_TRUE(AttrIs(t.screen(), 1, 24, 80, Attr(1, 7)));
 }
 
 TEST(MessageTest, MessageBoxDrawsSolidBoxAndRemovesIt) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 25, '.', Attr(1, 3));
+  t.screen().Fill({1, 1, 80, 25}, '.', Attr(1, 3));
   const SavedScreen before = t.screen().Save();
   const std::string text = "Bulletin header file: EXHEADER.ANS not found.";
   t.keys.Mouse(MouseAction::kPress, 0, 1, 1);  // a button counts as a key
-  MessageBox(t.ui, 10, 2, text, 15, 7);
+  MessageBox(t.ui, {10, 2}, {15, 7}, text);
   const SavedScreen& s = t.keys.Shot(0);
   const int x2 = 10 + static_cast<int>(text.size()) + 1;
-  EXPECT_EQ(s.At(10, 2).ch, 0xDB);
-  EXPECT_EQ(s.At(11, 2).ch, 0xDF);
-  EXPECT_EQ(s.At(11, 4).ch, 0xDC);
-  EXPECT_EQ(s.At(x2, 3).ch, 0xDB);
-  EXPECT_EQ(s.At(x2 + 1, 3).ch, '.');
+  EXPECT_EQ(s.At({10, 2}).ch, 0xDB);
+  EXPECT_EQ(s.At({11, 2}).ch, 0xDF);
+  EXPECT_EQ(s.At({11, 4}).ch, 0xDC);
+  EXPECT_EQ(s.At({x2, 3}).ch, 0xDB);
+  EXPECT_EQ(s.At({x2 + 1, 3}).ch, '.');
   EXPECT_EQ(TextAt(s, 11, 3, static_cast<int>(text.size())), text);
   EXPECT_TRUE(AttrIs(s, 10, 2, x2 - 9, Attr(15, 7)));
   EXPECT_TRUE(AttrIs(s, 10, 4, x2 - 9, Attr(15, 7)));
@@ -180,9 +180,9 @@ TEST(MessageTest, MessageBoxDrawsSolidBoxAndRemovesIt) {
 TEST(MessageTest, MessageBoxTooWideIsCutAtTheEdge) {
   UiFixture t;
   t.keys.Char(' ');
-  MessageBox(t.ui, 10, 2, std::string(200, 'N'), 15, 7);
+  MessageBox(t.ui, {10, 2}, {15, 7}, std::string(200, 'N'));
   const SavedScreen& s = t.keys.Shot(0);
-  EXPECT_EQ(s.At(80, 3).ch, 0xDB);
+  EXPECT_EQ(s.At({80, 3}).ch, 0xDB);
   EXPECT_EQ(TextAt(s, 11, 3, 69), std::string(69, 'N'));
 }
 
@@ -220,7 +220,7 @@ TEST(InputBoxTest, EditEnterAndEsc) {
 
 TEST(InputBoxTest, LayoutAndScreenPutBack) {
   UiFixture t;
-  t.screen().Fill(1, 1, 80, 25, ' ', Attr(1, 3));
+  t.screen().Fill({1, 1, 80, 25}, ' ', Attr(1, 3));
   const SavedScreen before = t.screen().Save();
   InputBox box;
   box.prompt = " New configuration file? ";
@@ -228,13 +228,13 @@ TEST(InputBoxTest, LayoutAndScreenPutBack) {
   t.keys.Enter();
   RunInputBox(t.ui, box, &name);
   const SavedScreen& s = t.keys.Shot(0);
-  EXPECT_EQ(s.At(20, 11).ch, 0xDB);
-  EXPECT_EQ(s.At(59, 13).ch, 0xDB);
-  EXPECT_EQ(s.At(21, 11).ch, 0xDF);
+  EXPECT_EQ(s.At({20, 11}).ch, 0xDB);
+  EXPECT_EQ(s.At({59, 13}).ch, 0xDB);
+  EXPECT_EQ(s.At({21, 11}).ch, 0xDF);
   EXPECT_EQ(TextAt(s, 21, 12, 25), " New configuration file? ");
   EXPECT_EQ(TextAt(s, 46, 12, 12), "CONFIG.TKW  ");
-  EXPECT_EQ(t.screen().At(46, 12).attr, before.At(46, 12).attr);
-  EXPECT_EQ(t.screen().At(20, 11).ch, ' ');
+  EXPECT_EQ(t.screen().At({46, 12}).attr, before.At({46, 12}).attr);
+  EXPECT_EQ(t.screen().At({20, 11}).ch, ' ');
 }
 
 // What a dialogue draws is on the terminal before it waits for the key.
@@ -253,7 +253,7 @@ TEST(UiTest, GetKeyFlushesTheModelBeforeWaiting) {
   Renderer renderer(&out, Charset::kUtf8);
   Ui ui(&keys, &renderer);
   keys.Char(' ');
-  TempMessage(ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  TempMessage(ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
   ASSERT_EQ(keys.seen.size(), 1u);
   EXPECT_NE(keys.seen[0].find("Press any key to return to the Main Menu."), std::string::npos);
   ui.Refresh();

@@ -16,9 +16,9 @@ void AnsiMirror::Feed(std::string_view bytes) {
   for (char c : bytes) Feed(static_cast<uint8_t>(c));
 }
 
-MirrorCell AnsiMirror::At(int column, int row) const {
-  if (column < 1 || column > kColumns || row < 1 || row > kRows) return MirrorCell{};
-  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+MirrorCell AnsiMirror::At(Place at) const {
+  if (at.column < 1 || at.column > kColumns || at.row < 1 || at.row > kRows) return MirrorCell{};
+  return cells_[static_cast<std::size_t>((at.row - 1) * kColumns + (at.column - 1))];
 }
 
 int AnsiMirror::Param(std::size_t i, int fallback) const {

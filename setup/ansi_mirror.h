@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/ansi_console.h"
+#include "common/places.h"
 
 namespace tkw::setup {
 
@@ -33,8 +34,8 @@ class AnsiMirror {
   void Feed(std::string_view bytes);
   void Feed(uint8_t byte);
 
-  // 1-based column and row; out-of-range positions read as a blank cell.
-  MirrorCell At(int column, int row) const;
+  // Out-of-range places read as a blank cell.
+  MirrorCell At(Place at) const;
   int CursorColumn() const { return cursor_.col + 1; }
   int CursorRow() const { return cursor_.row + 1; }
   uint8_t Attribute() const { return attr_; }

@@ -9,7 +9,7 @@ namespace {
 
 std::string RowText(const AnsiMirror& m, int row) {
   std::string out;
-  for (int c = 1; c <= AnsiMirror::kColumns; ++c) out.push_back(static_cast<char>(m.At(c, row).ch));
+  for (int c = 1; c <= AnsiMirror::kColumns; ++c) out.push_back(static_cast<char>(m.At({c, row}).ch));
   return out;
 }
 
@@ -48,7 +48,7 @@ TEST(AnsiMirror, FollowsTheSequencesOfATemplate) {
     AnsiMirror m;
     m.Feed(c.bytes);
     for (std::size_t i = 0; i < c.text.size(); ++i) {
-      const MirrorCell cell = m.At(c.column + static_cast<int>(i), c.row);
+      const MirrorCell cell = m.At({c.column + static_cast<int>(i), c.row});
       EXPECT_EQ(cell.ch, static_cast<uint8_t>(c.text[i])) << c.bytes;
       EXPECT_EQ(cell.attr, c.attr) << c.bytes;
     }
@@ -60,12 +60,12 @@ TEST(AnsiMirror, WrapsAtColumn80AndScrollsAtTheBottom) {
   m.Feed(std::string(80, 'a'));
   EXPECT_EQ(m.CursorRow(), 1);  // the wrap waits for the next character
   m.Feed("b");
-  EXPECT_EQ(m.At(80, 1).ch, 'a');
-  EXPECT_EQ(m.At(1, 2).ch, 'b');
+  EXPECT_EQ(m.At({80, 1}).ch, 'a');
+  EXPECT_EQ(m.At({1, 2}).ch, 'b');
 
   AnsiMirror line;  // a full line ended by CR LF takes one row, not two
   line.Feed(std::string(80, 'a') + "\r\nb");
-  EXPECT_EQ(line.At(1, 2).ch, 'b');
+  EXPECT_EQ(line.At({1, 2}).ch, 'b');
 
   AnsiMirror s;
   s.Feed("top\r\n");
@@ -81,13 +81,13 @@ TEST(AnsiMirror, ClearsScreenAndLines) {
   m.Feed(std::string(80 * 3, 'x'));
   m.Feed("\x1b[2;5H\x1b[K");
   EXPECT_EQ(RowText(m, 2).substr(0, 5), "xxxx ");
-  EXPECT_EQ(m.At(80, 2).attr, 0x17);
+  EXPECT_EQ(m.At({80, 2}).attr, 0x17);
   m.Feed("\x1b[2;5H\x1b[1K");
   EXPECT_EQ(RowText(m, 2).substr(0, 6), "      ");
   m.Feed("\x1b[2J");
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(RowText(m, r), std::string(80, ' '));
-  EXPECT_EQ(m.At(0, 0).ch, ' ');  // outside the screen reads as blank
-  EXPECT_EQ(m.At(81, 1).ch, ' ');
+  EXPECT_EQ(m.At({0, 0}).ch, ' ');  // outside the screen reads as blank
+  EXPECT_EQ(m.At({81, 1}).ch, ' ');
 }
 
 TEST(AnsiMirror, BrokenSequencesEndWithoutHarm) {

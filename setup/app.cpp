@@ -160,7 +160,7 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
         // that file at the next regeneration: the sysop fixes the name first.
         if (Status clash = CheckDisplayFileNames(st.Config, DirectoryOf(st.ConfigFileName), st.ConfigFileName);
             !clash.ok()) {
-          screen::MessageBox(st.Ui, 2, 11, "Not saved: " + clash.path() + " " + clash.cause() + ".", 15, 4);
+          screen::MessageBox(st.Ui, {2, 11}, {15, 4}, "Not saved: " + clash.path() + " " + clash.cause() + ".");
           break;
         }
         const SaveResult save = SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config,

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   // The cursor is left home on the cleared screen, where the console line
   // (if any) then goes.
   ui.screen().Clear();
-  ui.screen().SetCursor(1, 1);
+  ui.screen().SetCursor({1, 1});
   ui.screen().SetCursorVisible(true);
   ui.Refresh();
   session.Restore();

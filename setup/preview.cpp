@@ -27,13 +27,12 @@ constexpr std::string_view kHomeAndPlainColours = "\x1b[0m\x1b[H";
 constexpr char kCtrlZ = '\x1A';
 
 void Sample(SetupState& st, int k, std::string_view text) {
-  const ConfigRecord& c = st.Config;
-  const std::size_t i = static_cast<std::size_t>(k);
-  st.Ui.screen().WriteAt(c.ItemX[i], c.ItemY[i], text, c.ItemFg[i], c.ItemBg[i]);
+  // As stored: the cell model drops what lies beyond the screen's edges.
+  st.Ui.screen().WriteAt(StoredItemPlace(st.Config, k), ItemColours(st.Config, k), text);
 }
 
 void HeaderMessage(SetupState& st, const std::string& text) {
-  screen::MessageBox(st.Ui, 10, 2, text, 15, 7, screen::BoxStyle::kSolid);
+  screen::MessageBox(st.Ui, {10, 2}, {15, 7}, text, screen::BoxStyle::kSolid);
 }
 
 // Only a regular file of a sane size is a template. A directory, a device or
@@ -81,18 +80,15 @@ void ShowTemplateFindings(SetupState& st, const std::vector<TemplateFinding>& fi
   if (lines.size() > room) lines.resize(room);
   screen::Screen& s = st.Ui.screen();
   const screen::SavedScreen saved = s.Save();
-  const int x1 = 2;
-  const int x2 = screen::kColumns - 1;
-  const int y1 = 2;
-  const int y2 = y1 + static_cast<int>(lines.size()) + 4;
-  s.Box(x1, y1, x2, y2, screen::BoxStyle::kSolid, 15, 4, true);
-  s.WriteAt(x1 + 2, y1 + 1, "Callers may not see the bulletins:", 14, 4);
+  const Area box{2, 2, screen::kColumns - 1, 2 + static_cast<int>(lines.size()) + 4};
+  s.Box(box, screen::BoxStyle::kSolid, {15, 4}, true);
+  s.WriteAt({box.Left + 2, box.Top + 1}, {14, 4}, "Callers may not see the bulletins:");
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    s.WriteAt(x1 + 2, y1 + 2 + static_cast<int>(i), lines[i], 15, 4);
+    s.WriteAt({box.Left + 2, box.Top + 2 + static_cast<int>(i)}, {15, 4}, lines[i]);
   }
-  s.WriteAt(x1 + 2, y2 - 1, "Press any key.", 14, 4);
+  s.WriteAt({box.Left + 2, box.Bottom - 1}, {14, 4}, "Press any key.");
   st.Ui.WaitAnyKey();
-  s.RestoreRect(saved, x1, y1, x2, y2);
+  s.RestoreRect(saved, box);
 }
 
 }  // namespace
@@ -142,8 +138,8 @@ void RunPreview(SetupState& st) {
 
   for (int row = 1; row <= screen::kRows; ++row) {
     for (int column = 1; column <= screen::kColumns; ++column) {
-      const MirrorCell cell = mirror.At(column, row);
-      s.PutChar(column, row, cell.ch, cell.attr);
+      const MirrorCell cell = mirror.At({column, row});
+      s.PutChar({column, row}, cell.ch, cell.attr);
     }
   }
   if (st.Platform.Renderer != nullptr) {
@@ -166,21 +162,17 @@ void RunPreview(SetupState& st) {
   Sample(st, item::kNumber, kSampleNumber);
   Sample(st, item::kPrompt, st.Config.NextPrompt);
 
-  const ConfigRecord& c = st.Config;
-  const int x1 = c.ItemX[8];
-  const int y1 = c.ItemY[8];
-  const int x2 = c.ItemX[9];
-  const int y2 = c.ItemY[9];
-  const int width = x2 - x1 + 1;
-  if (y1 <= y2 && width > 0) {
-    const std::string_view line = kSampleText.substr(0, static_cast<std::size_t>(width));
+  const TextWindow window = TextWindowOf(st.Config);
+  const Area area = window.Stored();
+  if (area.Height() > 0 && area.Width() > 0) {
+    const std::string_view line = kSampleText.substr(0, static_cast<std::size_t>(area.Width()));
     // Rows below the screen are dropped by the cell model; stop there.
-    for (int row = y1; row <= y2 && row <= screen::kRows; ++row) {
-      s.WriteAt(x1, row, line, c.ItemFg[8], c.ItemBg[8]);
+    for (int row = area.Top; row <= area.Bottom && row <= screen::kRows; ++row) {
+      s.WriteAt(Place{area.Left, row}, window.Text, line);
     }
   }
 
-  screen::TempMessage(st.Ui, 20, 24, "Press any key to return to the Main Menu.", 12, 4);
+  screen::TempMessage(st.Ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
   ShowTemplateFindings(st, CheckTemplateFile(name));
 }
 

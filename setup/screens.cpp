@@ -16,8 +16,8 @@ using screen::FormEnd;
 constexpr int kLabelFg = 1;
 constexpr int kLabelBg = kFormBackground;
 
-void Label(SetupState& st, int column, int row, std::string_view text) {
-  st.Ui.screen().WriteAt(column, row, text, kLabelFg, kLabelBg);
+void Label(SetupState& st, Place at, std::string_view text) {
+  st.Ui.screen().WriteAt(at, {kLabelFg, kLabelBg}, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -51,9 +51,9 @@ void ShowHelpBox(SetupState& st, const HelpLines& lines) {
   screen::Screen& s = st.Ui.screen();
   st.UnderHelpBox = s.Save();
   st.HelpBoxShown = true;
-  s.Box(5, 16, 76, 22, screen::BoxStyle::kSolid, 14, 3, true);
+  s.Box({5, 16, 76, 22}, screen::BoxStyle::kSolid, {14, 3}, true);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    s.WriteAt(7, 17 + static_cast<int>(i), lines[i], 15, 3);
+    s.WriteAt({7, 17 + static_cast<int>(i)}, {15, 3}, lines[i]);
   }
 }
 
@@ -91,16 +91,16 @@ constexpr std::string_view kYHelp = "Y coordinate of where to put the text for t
 
 void ForegroundChart(SetupState& st) {
   screen::Screen& s = st.Ui.screen();
-  s.Box(16, 12, 64, 21, screen::BoxStyle::kSolid, 14, 0, true);
-  s.WriteAt(18, 13, ColorChartLine(0), 0, 7);  // black would not show on black
-  for (int n = 1; n <= 7; ++n) s.WriteAt(18, 13 + n, ColorChartLine(n), n, 0);
-  for (int n = 8; n <= 15; ++n) s.WriteAt(40, 5 + n, ColorChartLine(n), n, 0);
+  s.Box({16, 12, 64, 21}, screen::BoxStyle::kSolid, {14, 0}, true);
+  s.WriteAt({18, 13}, {0, 7}, ColorChartLine(0));  // black would not show on black
+  for (int n = 1; n <= 7; ++n) s.WriteAt({18, 13 + n}, {n, 0}, ColorChartLine(n));
+  for (int n = 8; n <= 15; ++n) s.WriteAt({40, 5 + n}, {n, 0}, ColorChartLine(n));
 }
 
 void BackgroundChart(SetupState& st) {
   screen::Screen& s = st.Ui.screen();
-  s.Box(28, 12, 53, 21, screen::BoxStyle::kSolid, 14, 0, true);
-  for (int n = 0; n <= 7; ++n) s.WriteAt(30, 13 + n, ColorChartLine(n), 15, n);
+  s.Box({28, 12, 53, 21}, screen::BoxStyle::kSolid, {14, 0}, true);
+  for (int n = 0; n <= 7; ++n) s.WriteAt({30, 13 + n}, {15, n}, ColorChartLine(n));
 }
 
 void ColorsEnter(SetupState& st, int field) {
@@ -138,7 +138,7 @@ FieldValue PathValue(std::string* path) {
 void BuildSysopForm(SetupState& st) {
   st.Forms.ActivateTable(kEntrySysopName);
   st.Forms.CreateFields(1);
-  st.Forms.AddField(1, 35, 7, std::string(35, '*'),
+  st.Forms.AddField(1, {35, 7}, std::string(35, '*'),
                     FieldValue::Text(&st.Config.SysopName, layout::kSysopNameCap));
 }
 
@@ -146,12 +146,12 @@ void BuildFilenamesForm(SetupState& st) {
   st.Forms.ActivateTable(kEntryFilenames);
   st.Forms.CreateFields(5);
   ConfigRecord& c = st.Config;
-  st.Forms.AddField(1, 40, 5, std::string(12, '!'),
+  st.Forms.AddField(1, {40, 5}, std::string(12, '!'),
                     FieldValue::Text(&c.BulletinFileName, layout::kBulletinFileNameCap));
-  st.Forms.AddField(2, 40, 7, std::string(40, '!'), PathValue(&c.AnsiInputFile));
-  st.Forms.AddField(3, 40, 9, std::string(40, '!'), PathValue(&c.AnsiOutputFile));
-  st.Forms.AddField(4, 40, 11, std::string(40, '!'), PathValue(&c.AsciiOutputFile));
-  st.Forms.AddField(5, 40, 13, std::string(40, '!'), PathValue(&c.DropFilePath));
+  st.Forms.AddField(2, {40, 7}, std::string(40, '!'), PathValue(&c.AnsiInputFile));
+  st.Forms.AddField(3, {40, 9}, std::string(40, '!'), PathValue(&c.AnsiOutputFile));
+  st.Forms.AddField(4, {40, 11}, std::string(40, '!'), PathValue(&c.AsciiOutputFile));
+  st.Forms.AddField(5, {40, 13}, std::string(40, '!'), PathValue(&c.DropFilePath));
   screen::Form& f = st.Forms.Active();
   f.SetOnEnter([&st](int field) { FilenamesEnter(st, field); });
   f.SetOnLeave([&st](int field) { FilenamesLeave(st, field); });
@@ -163,25 +163,25 @@ void BuildColorsForm(SetupState& st) {
   ConfigRecord& c = st.Config;
   for (int i = 1; i <= 8; ++i) {
     const int column = 13 + 8 * (i - 1);
-    st.Forms.AddField(2 * i - 1, column, 7, "##", FieldValue::Byte(&c.ItemFg[i], 0, 15));
+    st.Forms.AddField(2 * i - 1, {column, 7}, "##", FieldValue::Byte(&c.ItemFg[i], 0, 15));
     st.Forms.AddMessage(2 * i - 1, std::string(kFgHelp));
-    st.Forms.AddField(2 * i, column + 3, 7, "##", FieldValue::Byte(&c.ItemBg[i], 0, 7));
+    st.Forms.AddField(2 * i, {column + 3, 7}, "##", FieldValue::Byte(&c.ItemBg[i], 0, 7));
     st.Forms.AddMessage(2 * i, std::string(kBgHelp));
   }
   for (int i = 1; i <= 7; ++i) {
     const int column = 13 + 8 * (i - 1);
-    st.Forms.AddField(15 + 2 * i, column, 9, "##", FieldValue::Byte(&c.ItemX[i], 1, 80));
+    st.Forms.AddField(15 + 2 * i, {column, 9}, "##", FieldValue::Byte(&c.ItemX[i], 1, 80));
     st.Forms.AddMessage(15 + 2 * i, std::string(kXHelp));
-    st.Forms.AddField(16 + 2 * i, column + 3, 9, "##", FieldValue::Byte(&c.ItemY[i], 1, 25));
+    st.Forms.AddField(16 + 2 * i, {column + 3, 9}, "##", FieldValue::Byte(&c.ItemY[i], 1, 25));
     st.Forms.AddMessage(16 + 2 * i, std::string(kYHelp));
   }
-  st.Forms.AddField(31, 69, 9, "##", FieldValue::Byte(&c.ItemX[8], 1, 80));
+  st.Forms.AddField(31, {69, 9}, "##", FieldValue::Byte(&c.ItemX[item::kTextTopLeft], 1, 80));
   st.Forms.AddMessage(31, "X1: Upper Left X coordinate of text \"window\"");
-  st.Forms.AddField(32, 72, 9, "##", FieldValue::Byte(&c.ItemY[8], 1, 25));
+  st.Forms.AddField(32, {72, 9}, "##", FieldValue::Byte(&c.ItemY[item::kTextTopLeft], 1, 25));
   st.Forms.AddMessage(32, "Y1: Upper Left Y coordinate of text \"window\"");
-  st.Forms.AddField(33, 75, 9, "##", FieldValue::Byte(&c.ItemX[9], 1, 80));
+  st.Forms.AddField(33, {75, 9}, "##", FieldValue::Byte(&c.ItemX[item::kTextBottomRight], 1, 80));
   st.Forms.AddMessage(33, "X2: Lower Right X coordinate of text \"window\"");
-  st.Forms.AddField(34, 78, 9, "##", FieldValue::Byte(&c.ItemY[9], 1, 25));
+  st.Forms.AddField(34, {78, 9}, "##", FieldValue::Byte(&c.ItemY[item::kTextBottomRight], 1, 25));
   st.Forms.AddMessage(34, "Y2: Lower Right Y coordinate of text \"window\"");
   screen::Form& f = st.Forms.Active();
   f.SetOnEnter([&st](int field) { ColorsEnter(st, field); });
@@ -193,17 +193,17 @@ void BuildParametersForm(SetupState& st) {
   st.Forms.CreateFields(11);
   ConfigRecord& c = st.Config;
   ChoiceTexts& t = st.Choices;
-  st.Forms.AddField(1, 29, 3, "###", FieldValue::Word(&c.BulletinsPerUser, 1, 200));
-  st.Forms.AddField(2, 29, 5, "###", FieldValue::Word(&c.TotalBulletins, 1, 999));
-  st.Forms.AddField(3, 29, 7, "###", FieldValue::Word(&c.DaysToExpiration, 1, 365));
-  st.Forms.AddField(4, 29, 9, "!!!", FieldValue::Text(&t.AllowAliases, kYesNoCap));
-  st.Forms.AddField(5, 65, 3, "!!!", FieldValue::Text(&t.CenterSubject, kYesNoCap));
-  st.Forms.AddField(6, 65, 5, "!!!", FieldValue::Text(&t.GenerateOnExit, kYesNoCap));
-  st.Forms.AddField(7, 65, 7, "!!!!!", FieldValue::Text(&t.ClearLineWithAnsi, kClearLineCap));
-  st.Forms.AddField(8, 65, 9, "!!!!", FieldValue::Text(&t.PauseWithBbsCodes, kPauseCap));
-  st.Forms.AddField(9, 29, 13, std::string(40, '!'), FieldValue::Text(&c.BbsWaitChars, layout::kWaitCharsCap));
-  st.Forms.AddField(10, 29, 15, std::string(40, '!'), FieldValue::Text(&c.PreTextChars, layout::kWaitCharsCap));
-  st.Forms.AddField(11, 6, 20, std::string(70, '*'), FieldValue::Text(&c.NextPrompt, layout::kNextPromptCap));
+  st.Forms.AddField(1, {29, 3}, "###", FieldValue::Word(&c.BulletinsPerUser, 1, 200));
+  st.Forms.AddField(2, {29, 5}, "###", FieldValue::Word(&c.TotalBulletins, 1, 999));
+  st.Forms.AddField(3, {29, 7}, "###", FieldValue::Word(&c.DaysToExpiration, 1, 365));
+  st.Forms.AddField(4, {29, 9}, "!!!", FieldValue::Text(&t.AllowAliases, kYesNoCap));
+  st.Forms.AddField(5, {65, 3}, "!!!", FieldValue::Text(&t.CenterSubject, kYesNoCap));
+  st.Forms.AddField(6, {65, 5}, "!!!", FieldValue::Text(&t.GenerateOnExit, kYesNoCap));
+  st.Forms.AddField(7, {65, 7}, "!!!!!", FieldValue::Text(&t.ClearLineWithAnsi, kClearLineCap));
+  st.Forms.AddField(8, {65, 9}, "!!!!", FieldValue::Text(&t.PauseWithBbsCodes, kPauseCap));
+  st.Forms.AddField(9, {29, 13}, std::string(40, '!'), FieldValue::Text(&c.BbsWaitChars, layout::kWaitCharsCap));
+  st.Forms.AddField(10, {29, 15}, std::string(40, '!'), FieldValue::Text(&c.PreTextChars, layout::kWaitCharsCap));
+  st.Forms.AddField(11, {6, 20}, std::string(70, '*'), FieldValue::Text(&c.NextPrompt, layout::kNextPromptCap));
   st.Forms.AddMessage(1, "Number of active bulletins allowed per user.");
   st.Forms.AddMessage(2, "Total number of bulletins allowed to be active at one time.");
   st.Forms.AddMessage(3, "Number of days that a user's bulletin can remain active.");
@@ -223,7 +223,7 @@ void BuildExitMessagesForm(SetupState& st) {
   st.Forms.CreateFields(9);
   static constexpr int kRows[9] = {7, 8, 9, 13, 14, 15, 19, 20, 21};
   for (int k = 1; k <= 9; ++k) {
-    st.Forms.AddField(k, 6, kRows[k - 1], std::string(70, '*'),
+    st.Forms.AddField(k, {6, kRows[k - 1]}, std::string(70, '*'),
                       FieldValue::Text(&st.Config.ExitMessages[static_cast<std::size_t>(k)],
                                        layout::kExitMessageCap));
   }
@@ -254,17 +254,17 @@ void BuildForms(SetupState& st) {
 
 FormEnd RunSysopNameScreen(SetupState& st) {
   DrawSetupFrame(st.Ui.screen(), kSysopNameTitle, kFormBackground);
-  Label(st, 10, 7, "Your Name");
+  Label(st, {10, 7}, "Your Name");
   return RunFormScreen(st, kEntrySysopName);
 }
 
 FormEnd RunFilenamesScreen(SetupState& st) {
   DrawSetupFrame(st.Ui.screen(), "Filenames and Paths", kFormBackground);
-  Label(st, 2, 5, "Filename of Bulletin data file");
-  Label(st, 2, 7, "Path & filename of ANSI input file");
-  Label(st, 2, 9, "Path & filename of ANSI output file");
-  Label(st, 2, 11, "Path & filename of ASCII output file");
-  Label(st, 2, 13, "Path & filename of BBS dropfile");
+  Label(st, {2, 5}, "Filename of Bulletin data file");
+  Label(st, {2, 7}, "Path & filename of ANSI input file");
+  Label(st, {2, 9}, "Path & filename of ANSI output file");
+  Label(st, {2, 11}, "Path & filename of ASCII output file");
+  Label(st, {2, 13}, "Path & filename of BBS dropfile");
   st.HelpBoxShown = false;
   return RunFormScreen(st, kEntryFilenames);
 }
@@ -272,56 +272,56 @@ FormEnd RunFilenamesScreen(SetupState& st) {
 FormEnd RunParametersScreen(SetupState& st) {
   screen::Screen& s = st.Ui.screen();
   DrawSetupFrame(s, "Bulletin Parameters", kFormBackground);
-  s.Fill(1, 11, 80, 11, 0xC4, Attr(4, 7));
-  s.Fill(1, 17, 80, 17, 0xC4, Attr(4, 7));
-  Label(st, 7, 3, "Bulletins per User");
-  Label(st, 7, 5, "Total Bulletins");
-  Label(st, 7, 7, "Days to Expiration");
-  Label(st, 7, 9, "Allow Aliases?");
-  Label(st, 43, 3, "Center Subject Text");
-  Label(st, 43, 5, "Generate on exit?");
-  Label(st, 43, 7, "Clear Line Method");
-  Label(st, 43, 9, "Bulletin Pause Mode");
-  Label(st, 7, 13, "BBS Wait Characters");
-  Label(st, 7, 15, "Pre-text Characters");
-  Label(st, 4, 19, "Next Prompt");
+  s.Fill({1, 11, 80, 11}, 0xC4, Attr(4, 7));
+  s.Fill({1, 17, 80, 17}, 0xC4, Attr(4, 7));
+  Label(st, {7, 3}, "Bulletins per User");
+  Label(st, {7, 5}, "Total Bulletins");
+  Label(st, {7, 7}, "Days to Expiration");
+  Label(st, {7, 9}, "Allow Aliases?");
+  Label(st, {43, 3}, "Center Subject Text");
+  Label(st, {43, 5}, "Generate on exit?");
+  Label(st, {43, 7}, "Clear Line Method");
+  Label(st, {43, 9}, "Bulletin Pause Mode");
+  Label(st, {7, 13}, "BBS Wait Characters");
+  Label(st, {7, 15}, "Pre-text Characters");
+  Label(st, {4, 19}, "Next Prompt");
   return RunFormScreen(st, kEntryParameters);
 }
 
 FormEnd RunExitMessagesScreen(SetupState& st) {
   DrawSetupFrame(st.Ui.screen(), "Messages to display on various exits", kFormBackground);
-  Label(st, 4, 5, "Message to display to users who are not allowed to use TKW");
-  Label(st, 4, 11, "Message to display when the user has exceeded his maximum bulletins");
-  Label(st, 4, 17, "Message to display when the number of total bulletins is exceeded");
+  Label(st, {4, 5}, "Message to display to users who are not allowed to use TKW");
+  Label(st, {4, 11}, "Message to display when the user has exceeded his maximum bulletins");
+  Label(st, {4, 17}, "Message to display when the number of total bulletins is exceeded");
   return RunFormScreen(st, kEntryExitMessages);
 }
 
 void RunColorsScreen(SetupState& st) {
   ConfigRecord& c = st.Config;
-  const uint8_t x1 = c.ItemX[8];
-  const uint8_t x2 = c.ItemX[9];
-  const uint8_t y1 = c.ItemY[8];
-  const uint8_t y2 = c.ItemY[9];
+  const uint8_t x1 = c.ItemX[item::kTextTopLeft];
+  const uint8_t x2 = c.ItemX[item::kTextBottomRight];
+  const uint8_t y1 = c.ItemY[item::kTextTopLeft];
+  const uint8_t y2 = c.ItemY[item::kTextBottomRight];
   for (;;) {
     screen::Screen& s = st.Ui.screen();
     DrawSetupFrame(s, "Colors and Locations", kFormBackground);
-    s.WriteAt(12, 5, "WhoFrom  WhoTo  Subject Created Expires  Number  Prompts   Text", 0, 7);
-    s.WriteAt(2, 7, "Color", 0, 7);
-    s.WriteAt(2, 9, "Location", 0, 7);
+    s.WriteAt({12, 5}, {0, 7}, "WhoFrom  WhoTo  Subject Created Expires  Number  Prompts   Text");
+    s.WriteAt({2, 7}, {0, 7}, "Color");
+    s.WriteAt({2, 9}, {0, 7}, "Location");
     st.ChartShown = false;
     if (RunFormScreen(st, kEntryColors) == FormEnd::kEsc) return;
-    const int width_gap = static_cast<int>(c.ItemX[9]) - static_cast<int>(c.ItemX[8]);
-    if (width_gap < 6) {
-      screen::TempMessage(st.Ui, 1, 24, kWindowXMessage, 15, 1);
-    } else if (c.ItemY[9] < c.ItemY[8]) {
-      screen::TempMessage(st.Ui, 1, 24, kWindowYMessage, 15, 1);
+    const TextWindow window = TextWindowOf(c);
+    if (!window.WideEnough()) {
+      screen::TempMessage(st.Ui, {1, 24}, {15, 1}, kWindowXMessage);
+    } else if (!window.HighEnough()) {
+      screen::TempMessage(st.Ui, {1, 24}, {15, 1}, kWindowYMessage);
     } else {
       return;
     }
-    c.ItemX[8] = x1;
-    c.ItemX[9] = x2;
-    c.ItemY[8] = y1;
-    c.ItemY[9] = y2;
+    c.ItemX[item::kTextTopLeft] = x1;
+    c.ItemX[item::kTextBottomRight] = x2;
+    c.ItemY[item::kTextTopLeft] = y1;
+    c.ItemY[item::kTextBottomRight] = y2;
   }
 }
 

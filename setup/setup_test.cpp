@@ -45,7 +45,7 @@ class SetupTest : public ::testing::Test {
   std::string At(int column, int row, int length) {
     return S().RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
   }
-  uint8_t AttrAt(int column, int row) { return S().At(column, row).attr; }
+  uint8_t AttrAt(int column, int row) { return S().At({column, row}).attr; }
   // The text of row 24 without the spaces around it.
   std::string Row24() {
     std::string r = S().RowText(24);
@@ -130,13 +130,13 @@ TEST_F(SetupTest, MenuFrameHasTitleLineEmblemAndBackground) {
     for (int c = 1; c <= 80; ++c) {
       const bool emblem = c >= 69 && c <= 74 && r >= 3 && r <= 7;
       if (emblem) continue;
-      EXPECT_EQ(S().At(c, r), (screen::Cell{' ', Attr(1, 3)})) << c << "," << r;
+      EXPECT_EQ(S().At({c, r}), (screen::Cell{' ', Attr(1, 3)})) << c << "," << r;
     }
   }
   std::set<uint8_t> blocks;
   for (int r = 3; r <= 7; ++r) {
     for (int c = 69; c <= 74; ++c) {
-      const screen::Cell cell = S().At(c, r);
+      const screen::Cell cell = S().At({c, r});
       const bool accent = (c == 69 && r == 3) || (c == 74 && r == 7);
       if (accent) {
         EXPECT_EQ(cell.attr, Attr(14, 3));
@@ -155,7 +155,7 @@ TEST_F(SetupTest, FormFrameHasCentredTitleAndKeyLine) {
   DrawSetupFrame(S(), "Filenames and Paths", 7);
   EXPECT_EQ(At(41 - 19 / 2, 1, 19), "Filenames and Paths");
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(AttrAt(c, 1), Attr(14, 2));
-  for (int r = 2; r <= 24; ++r) EXPECT_EQ(S().At(40, r), (screen::Cell{' ', Attr(1, 7)}));
+  for (int r = 2; r <= 24; ++r) EXPECT_EQ(S().At({40, r}), (screen::Cell{' ', Attr(1, 7)}));
   const std::string row25 = S().RowText(25);
   EXPECT_EQ(At(2, 25, 5), "Alt-D");
   EXPECT_EQ(At(20, 25, 5), "Alt-E");
@@ -182,7 +182,7 @@ TEST_F(SetupTest, MenuBoxHoldsOnlyTheFourMenuColours) {
     for (int r = l.y1; r <= l.y2; ++r) {
       for (int c = l.x1; c <= l.x2; ++c) EXPECT_TRUE(IsMenuBoxAttr(AttrAt(c, r))) << c << "," << r;
     }
-    EXPECT_EQ(S().At(l.marker_column, l.first_item_row + current - 1).ch, 0x10);
+    EXPECT_EQ(S().At({l.marker_column, l.first_item_row + current - 1}).ch, 0x10);
   }
 }
 
@@ -270,7 +270,7 @@ TEST_F(SetupTest, AnimationNeverCoversTheMenuBoxOrRow25AndRestoresEveryCell) {
           for (int r = 1; r <= 25; ++r) {
             for (int c = 1; c <= 80; ++c) {
               const bool letter = r == at.Y && c >= at.X && c <= at.X + 2;
-              const screen::Cell now = S().At(c, r);
+              const screen::Cell now = S().At({c, r});
               const screen::Cell was = was_at(c, r);
               const bool in_box = c >= l.x1 && c <= l.x2 && r >= l.y1 && r <= l.y2;
               if (in_box || r == 25 || !letter) {
@@ -383,8 +383,8 @@ TEST_F(SetupTest, ParametersScreenShowsLabelsLinesAndTheFirstHelp) {
     EXPECT_EQ(At(43, 9, 19), "Bulletin Pause Mode");
     EXPECT_EQ(At(4, 19, 11), "Next Prompt");
     for (int c = 1; c <= 80; ++c) {
-      EXPECT_EQ(S().At(c, 11), (screen::Cell{0xC4, Attr(4, 7)}));
-      EXPECT_EQ(S().At(c, 17), (screen::Cell{0xC4, Attr(4, 7)}));
+      EXPECT_EQ(S().At({c, 11}), (screen::Cell{0xC4, Attr(4, 7)}));
+      EXPECT_EQ(S().At({c, 17}), (screen::Cell{0xC4, Attr(4, 7)}));
     }
     const std::string help = "Number of active bulletins allowed per user.";
     EXPECT_EQ(At(41 - static_cast<int>(help.size()) / 2, 24, static_cast<int>(help.size())), help);
@@ -598,7 +598,7 @@ TEST_F(SetupTest, HelpBoxesComeAndGoWithTheFields) {
   Prepare();
   auto no_box = [&] {
     for (int r = 14; r <= 23; ++r) {
-      for (int c = 1; c <= 80; ++c) ASSERT_EQ(S().At(c, r), (screen::Cell{' ', Attr(1, 7)})) << c << "," << r;
+      for (int c = 1; c <= 80; ++c) ASSERT_EQ(S().At({c, r}), (screen::Cell{' ', Attr(1, 7)})) << c << "," << r;
     }
   };
   keys_.Check([&] {
@@ -607,14 +607,14 @@ TEST_F(SetupTest, HelpBoxesComeAndGoWithTheFields) {
     no_box();
   });
   keys_.Enter().Check([&] {
-    EXPECT_EQ(S().At(5, 16), (screen::Cell{0xDB, Attr(14, 3)}));
-    EXPECT_EQ(S().At(40, 16), (screen::Cell{0xDF, Attr(14, 3)}));
-    EXPECT_EQ(S().At(40, 22), (screen::Cell{0xDC, Attr(14, 3)}));
-    EXPECT_EQ(S().At(76, 22), (screen::Cell{0xDB, Attr(14, 3)}));
+    EXPECT_EQ(S().At({5, 16}), (screen::Cell{0xDB, Attr(14, 3)}));
+    EXPECT_EQ(S().At({40, 16}), (screen::Cell{0xDF, Attr(14, 3)}));
+    EXPECT_EQ(S().At({40, 22}), (screen::Cell{0xDC, Attr(14, 3)}));
+    EXPECT_EQ(S().At({76, 22}), (screen::Cell{0xDB, Attr(14, 3)}));
     EXPECT_EQ(At(7, 17, 29), "The input file is an ANSI fil");
     EXPECT_EQ(AttrAt(7, 17), Attr(15, 3));
     EXPECT_EQ(At(7, 20, 68), "control codes that 'allow aborting', 'disable continue prompt' or   ");
-    EXPECT_EQ(S().At(75, 19), (screen::Cell{' ', Attr(14, 3)}));
+    EXPECT_EQ(S().At({75, 19}), (screen::Cell{' ', Attr(14, 3)}));
     EXPECT_EQ(Row24(), "");
   });
   keys_.Enter().Check([&] {
@@ -698,8 +698,8 @@ TEST_F(SetupTest, ColourChartsFollowTheActiveField) {
     EXPECT_EQ(At(2, 9, 8), "Location");
     EXPECT_EQ(At(13, 7, 2), "15");
     EXPECT_EQ(At(16, 7, 2), "2 ");
-    EXPECT_EQ(S().At(16, 12), (screen::Cell{0xDB, Attr(14, 0)}));
-    EXPECT_EQ(S().At(64, 21), (screen::Cell{0xDB, Attr(14, 0)}));
+    EXPECT_EQ(S().At({16, 12}), (screen::Cell{0xDB, Attr(14, 0)}));
+    EXPECT_EQ(S().At({64, 21}), (screen::Cell{0xDB, Attr(14, 0)}));
     EXPECT_EQ(At(18, 13, 20), "Color 0: BLACK      ");
     EXPECT_EQ(AttrAt(18, 13), Attr(0, 7));
     EXPECT_EQ(At(18, 17, 19), "Color 4: RED       ");
@@ -710,9 +710,9 @@ TEST_F(SetupTest, ColourChartsFollowTheActiveField) {
     EXPECT_EQ(Row24(), "Enter the number of the foreground color for this field from the chart above");
   });
   keys_.Enter().Check([&] {
-    EXPECT_EQ(S().At(16, 12), (screen::Cell{' ', Attr(1, 7)}));  // the big chart is gone
-    EXPECT_EQ(S().At(28, 12), (screen::Cell{0xDB, Attr(14, 0)}));
-    EXPECT_EQ(S().At(53, 21), (screen::Cell{0xDB, Attr(14, 0)}));
+    EXPECT_EQ(S().At({16, 12}), (screen::Cell{' ', Attr(1, 7)}));  // the big chart is gone
+    EXPECT_EQ(S().At({28, 12}), (screen::Cell{0xDB, Attr(14, 0)}));
+    EXPECT_EQ(S().At({53, 21}), (screen::Cell{0xDB, Attr(14, 0)}));
     for (int n = 0; n <= 7; ++n) {
       EXPECT_EQ(At(30, 13 + n, 8), "Color " + std::to_string(n) + ":");
       EXPECT_EQ(AttrAt(30, 13 + n), Attr(15, n));
@@ -818,8 +818,8 @@ TEST_F(SetupTest, PreviewWithoutTemplateShowsTheMessageBox) {
   keys_.Check([&] {
     EXPECT_EQ(At(11, 3, static_cast<int>(text.size())), text);
     EXPECT_EQ(AttrAt(11, 3), Attr(15, 7));
-    EXPECT_EQ(S().At(10, 2), (screen::Cell{0xDB, Attr(15, 7)}));
-    EXPECT_EQ(S().At(10 + static_cast<int>(text.size()) + 1, 4).ch, 0xDB);
+    EXPECT_EQ(S().At({10, 2}), (screen::Cell{0xDB, Attr(15, 7)}));
+    EXPECT_EQ(S().At({10 + static_cast<int>(text.size()) + 1, 4}).ch, 0xDB);
   });
   keys_.Char(' ');
   RunPreview(*st_);
@@ -983,8 +983,8 @@ TEST_F(SetupTest, NameBoxOffersTheNameAndTakesAnEdit) {
     keys_.Check([&] {
       EXPECT_EQ(At(21, 12, 25), " New configuration file? ");
       EXPECT_EQ(At(46, 12, 12), "CONFIG.TKW  ");
-      EXPECT_EQ(S().At(20, 11).ch, 0xDB);
-      EXPECT_EQ(S().At(59, 13).ch, 0xDB);
+      EXPECT_EQ(S().At({20, 11}).ch, 0xDB);
+      EXPECT_EQ(S().At({59, 13}).ch, 0xDB);
     });
     c.keys(keys_);
     EXPECT_TRUE(SelectConfigFile(*st_, "CONFIG.TKW").ok());

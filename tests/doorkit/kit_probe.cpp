@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         std::fclose(f);
       }
       kit.DoorStatusLineOn = false;
-      kit.DoorSetColor(0, 11, false);
+      kit.DoorSetColor({11, 0});
       kit.DoorClearScreen();
       kit.DoorWriteConsoleLine("\xfe Probe ended with " + std::to_string(code));
     };
@@ -54,18 +54,18 @@ int main(int argc, char** argv) {
     } else {
       kit.DoorUseDoor32Sys = mode == "door32";
       kit.DoorReadDropFile('1', drop_dir);
-      if (!kit.DoorFossilPresent()) kit.DoorWriteLn(0, 12, false, "No line");
+      if (!kit.DoorFossilPresent()) kit.DoorWriteLn({12, 0}, "No line");
       kit.DoorAnsi = 1;
     }
     kit.DoorClearScreen();
-    kit.DoorWriteLn(0, 14, false, "Probe ready \xb0\xb1\xb2 \xc9\xcd\xbb");
-    kit.DoorWrite(0, 7, false, "Name: ");
+    kit.DoorWriteLn({14, 0}, "Probe ready \xb0\xb1\xb2 \xc9\xcd\xbb");
+    kit.DoorWrite({7, 0}, "Name: ");
     const std::string name = kit.DoorReadLine(0, false, 20);
-    kit.DoorWriteLn(0, 10, false, "Got [" + name + "] \xff|");
+    kit.DoorWriteLn({10, 0}, "Got [" + name + "] \xff|");
     for (;;) {
       const int key = kit.DoorGetKey();
       if (key == 0x18) std::abort();  // Ctrl-X: a crash, for the crash path
-      kit.DoorWriteLn(0, 7, false, "Key " + std::to_string(key) + (kit.DoorExtendedKey ? " ext" : ""));
+      kit.DoorWriteLn({7, 0}, "Key " + std::to_string(key) + (kit.DoorExtendedKey ? " ext" : ""));
     }
   });
 }
