@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "common/replace_file.h"
-#include "common/test_util.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "common/filesystem.h"
-#include "common/test_util.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw {
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "tests/editor/editor_fake.h"
-#include "tests/editor/kit_rig.h"
+#include "tests/support/fake_editor_io.h"
+#include "tests/support/kit_rig.h"
 
 namespace tkw::door {
 namespace {

@@ -15,7 +15,7 @@
 #include "common/bulletins.h"
 #include "common/generator.h"
 #include "door/door.h"
-#include "tests/editor/kit_rig.h"
+#include "tests/support/kit_rig.h"
 
 namespace tkw::door {
 namespace {

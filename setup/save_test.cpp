@@ -6,7 +6,7 @@
 #include <set>
 
 #include "common/replace_file.h"
-#include "setup/test_support.h"
+#include "tests/support/probe_keys.h"
 
 namespace tkw::setup {
 namespace {

@@ -10,8 +10,8 @@
 #include "setup/ansi_mirror.h"
 #include "setup/save.h"
 #include "setup/setup.h"
-#include "setup/test_support.h"
 #include "term/keys.h"
+#include "tests/support/probe_keys.h"
 
 namespace tkw::setup {
 namespace {

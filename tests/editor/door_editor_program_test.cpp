@@ -23,8 +23,8 @@
 #include "common/generator.h"
 #include "door/door.h"
 #include "door/save.h"
-#include "tests/editor/kit_rig.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/kit_rig.h"
 
 extern char** environ;
 

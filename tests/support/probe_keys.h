@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "common/test_util.h"
 #include "screen/input.h"
 #include "screen/ui.h"
 #include "setup/setup.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::setup::testing {
 
