@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/replace_file.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tkw {

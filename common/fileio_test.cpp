@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/filesystem.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tkw {

@@ -7,6 +7,7 @@
 
 #include "common/bulletins.h"
 #include "common/dates.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tkw {

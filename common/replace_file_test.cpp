@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tkw {

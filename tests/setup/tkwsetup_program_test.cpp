@@ -23,7 +23,7 @@ namespace {
 
 std::string Setup() { return std::string(TKW_BINARY_DIR) + "/tkwsetup"; }
 
-std::unique_ptr<PtySession> StartSetup(const TempDir& dir, std::vector<std::string> params, int columns = 80,
+std::unique_ptr<PtySession> StartSetup(const ScratchDir& dir, std::vector<std::string> params, int columns = 80,
                                        int rows = 25) {
   PtyOptions options;
   options.argv = {Setup()};
@@ -65,7 +65,7 @@ void ExpectTerminalRestored(PtySession& s) {
 }
 
 TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
-  TempDir dir;
+  ScratchDir dir;
   const uint16_t before = TodayDayNumber();
   auto s = StartSetup(dir, {});
   ASSERT_TRUE(s);
@@ -92,7 +92,7 @@ TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
 }
 
 TEST(TkwsetupProgramTest, EscOnTheMenuLeavesTheFileUntouched) {
-  TempDir dir;
+  ScratchDir dir;
   ConfigRecord cfg = Defaults();
   cfg.SysopName = "Olga Original";
   cfg.LastSaveDay = 12345;
@@ -116,7 +116,7 @@ TEST(TkwsetupProgramTest, EscOnTheMenuLeavesTheFileUntouched) {
 }
 
 TEST(TkwsetupProgramTest, PreviewShowsTheSamplesAtTheConfiguredCellsInTheConfiguredColours) {
-  TempDir dir;
+  ScratchDir dir;
   ConfigRecord cfg = Defaults();
   cfg.SysopName = "Pat Preview";
   cfg.AnsiInputFile = "HEAD.ANS";
@@ -187,7 +187,7 @@ TEST(TkwsetupProgramTest, PreviewShowsTheSamplesAtTheConfiguredCellsInTheConfigu
 // The letters wander for a good many steps; at every screen the emulator
 // shows, the menu box and row 25 are exactly as the menu drew them.
 TEST(TkwsetupProgramTest, TheAnimationNeverWritesIntoTheMenuBox) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_TRUE(dir.Write("CONFIG.TKW", Encoded(Defaults())));
   auto s = StartSetup(dir, {"CONFIG.TKW"});
   ASSERT_TRUE(s);
@@ -236,7 +236,7 @@ TEST(TkwsetupProgramTest, TheAnimationNeverWritesIntoTheMenuBox) {
 }
 
 TEST(TkwsetupProgramTest, MouseMovesTheBarAndChooses) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_TRUE(dir.Write("CONFIG.TKW", Encoded(Defaults())));
   auto s = StartSetup(dir, {"CONFIG.TKW"});
   ASSERT_TRUE(s);
@@ -253,7 +253,7 @@ TEST(TkwsetupProgramTest, MouseMovesTheBarAndChooses) {
 }
 
 TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
-  TempDir dir;
+  ScratchDir dir;
   auto s = StartSetup(dir, {"X.TKW"});
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForTextAt(12, 46, "X.TKW ")) << s->Dump();
@@ -273,7 +273,7 @@ TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
 // Named with a path, the setup works in the file's directory: the preview
 // finds the template the door would find there, and the save goes beside it.
 TEST(TkwsetupProgramTest, APathIsWorkedInItsDirectory) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_EQ(::mkdir(dir.File("Board").c_str(), 0755), 0);
   ConfigRecord cfg = Defaults();
   cfg.SysopName = "Pat Path";
@@ -331,7 +331,7 @@ TEST(TkwsetupProgramTest, AParameterThatCannotBeUsedIsRefusedInOneLine) {
       {"sub/", "tkwsetup: sub/: names a directory, not a configuration file"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
     auto s = StartSetup(dir, {c.param});
     ASSERT_TRUE(s);
@@ -345,7 +345,7 @@ TEST(TkwsetupProgramTest, AParameterThatCannotBeUsedIsRefusedInOneLine) {
 }
 
 TEST(TkwsetupProgramTest, AShortConfigurationEndsWithTheErrorReport) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_TRUE(dir.Write("CONFIG.TKW", std::string(1000, 'x')));
   auto s = StartSetup(dir, {});
   ASSERT_TRUE(s);
@@ -357,7 +357,7 @@ TEST(TkwsetupProgramTest, AShortConfigurationEndsWithTheErrorReport) {
 }
 
 TEST(TkwsetupProgramTest, ATooSmallTerminalGetsAMessageAndIsLeftAlone) {
-  TempDir dir;
+  ScratchDir dir;
   auto s = StartSetup(dir, {}, 64, 20);
   ASSERT_TRUE(s);
   const ExitResult r = s->WaitForExit();
@@ -368,7 +368,7 @@ TEST(TkwsetupProgramTest, ATooSmallTerminalGetsAMessageAndIsLeftAlone) {
 }
 
 TEST(TkwsetupProgramTest, ASignalRestoresTheTerminal) {
-  TempDir dir;
+  ScratchDir dir;
   auto s = StartSetup(dir, {});
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText("New configuration file?")) << s->Dump();

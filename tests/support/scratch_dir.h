@@ -1,48 +1,24 @@
-// Small helpers of the common library's tests: a scratch directory that goes
-// away with the test, whole-file reads and writes, and a run failed at each
-// of its file operations in turn.
+// Scratch directories and whole-file bytes, for tests, benchmarks and
+// fuzzers alike (nothing here needs GoogleTest).
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
-
-#include "common/filesystem.h"
+#include <string_view>
 
 namespace tkw::testing {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tkw-common-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made != nullptr ? made : pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // The path of a name inside the directory.
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
+// Writes bytes as they are, replacing the file; false when that failed.
+inline bool WriteBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
 }
 
+// The whole file; empty when it cannot be read.
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -53,27 +29,34 @@ inline bool PathExists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-// Runs run once on a counting file system to learn how many file operations
-// it takes, then once for every k of them with operation k failing: first as
-// a lone failure, then as a crash (every operation from k on fails). run sets
-// up its files afresh each time and checks what it left. Returns the count
-// of the clean run.
-inline long RunFailingEachOperation(const std::function<void(FaultyFileSystem&)>& run) {
-  long total = 0;
-  {
-    FaultyFileSystem counting(RealFileSystem());
-    run(counting);
-    total = counting.operations();
+// A fresh directory under $TMPDIR (else /tmp), removed with everything in it
+// when the object goes. path() is empty when none could be made, so a test
+// fails on its first file instead of writing somewhere else.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tkwtest.XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
-  for (bool crash : {false, true}) {
-    for (long k = 1; k <= total; ++k) {
-      SCOPED_TRACE("operation " + std::to_string(k) + (crash ? " (crash)" : ""));
-      FaultyFileSystem faulty(RealFileSystem());
-      faulty.FailAt(k, crash);
-      run(faulty);
-    }
+  ~ScratchDir() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
   }
-  return total;
-}
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The path of a name inside the directory.
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  std::string operator/(std::string_view name) const { return File(name); }
+  // A file of the directory written or read whole.
+  bool Write(std::string_view name, std::string_view bytes) const { return WriteBytes(File(name), bytes); }
+  std::string Read(std::string_view name) const { return ReadBytes(File(name)); }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace tkw::testing
