@@ -6,11 +6,12 @@ function(tkw_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
-# tkw_test(name SOURCES ... LIBS ...): a GoogleTest binary registered with CTest.
+# tkw_test(name SOURCES ... LIBS ...): a GoogleTest binary registered with
+# CTest, with the shared test helpers (tests/support).
 function(tkw_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tkw_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     TKW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TKW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Every parameterised suite names its cases; the parameter's value would

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "common/test_util.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/test_util.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw {
 namespace {

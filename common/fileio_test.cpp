@@ -7,7 +7,8 @@
 #include <filesystem>
 
 #include "common/filesystem.h"
-#include "common/test_util.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw {
 namespace {

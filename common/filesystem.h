@@ -174,43 +174,4 @@ FileSystem& RealFileSystem();
 // generator writes the plain-text display there when its name is empty.
 std::unique_ptr<File> StandardOutputFile();
 
-// A file system that passes every call to another one and fails on purpose:
-// operation number FailAt (counting from 1 over every call on the file
-// system and on the files it opened) fails with a disk error instead of being
-// performed; with crash set, every operation after it fails as well, as if
-// the machine had stopped there. Tests prove with it that a failure at any
-// step leaves the files sound.
-class FaultyFileSystem : public FileSystemWrapper {
- public:
-  explicit FaultyFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
-  // 0 fails nothing.
-  void FailAt(long op, bool crash) {
-    fail_at_ = op;
-    crash_ = crash;
-  }
-  long operations() const { return count_; }
-  bool failed() const { return failed_; }
-  // Whether it failed in crash mode, so nothing after the failure was done.
-  bool crashed() const { return failed_ && crash_; }
-
-  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
-  Status Rename(const std::string& from, const std::string& to) override;
-  Status Unlink(const std::string& path) override;
-  Status SyncDirectoryOf(const std::string& path) override;
-  Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override;
-  Status SetMode(const std::string& path, std::uint32_t mode) override;
-  // Stat, Resolve and FollowLinks only look: they change nothing on disk, so
-  // they are passed on uncounted and never made to fail.
-
-  // Counts one operation; an error when it is the one to fail (or after it,
-  // in crash mode). Used by the files this file system opens.
-  Status Step(const std::string& path, const char* what);
-
- private:
-  long fail_at_ = 0;
-  bool crash_ = false;
-  long count_ = 0;
-  bool failed_ = false;
-};
-
 }  // namespace tkw

@@ -15,8 +15,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "common/config.h"
 #include "common/dates.h"
 #include "common/generator.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -59,21 +58,20 @@ namespace {
 using namespace tkw;
 
 struct Board {
-  std::string dir;
+  tkw::testing::ScratchDir scratch;
+  std::string dir = scratch.path();
   ConfigRecord cfg;
   std::string data_bytes;
 
   Board() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tkw-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir = pattern;
+    if (dir.empty()) std::abort();
     SetConfigDefaults(&cfg);
     cfg.AnsiInputFile = dir + "/EXHEADER.ANS";
     cfg.AnsiOutputFile = dir + "/WELCOME1.ANS";
     cfg.AsciiOutputFile = dir + "/WELCOME1.ASC";
     std::string tmpl;
     for (int row = 1; row <= 22; ++row) tmpl += "\x1b[1;34;40m" + std::string(78, '\xb0') + "\r\n";
-    Write(cfg.AnsiInputFile, tmpl);
+    tkw::testing::WriteBytes(cfg.AnsiInputFile, tmpl);
 
     // A full board: every bulletin with a full text window of words.
     RecordBytes b{};
@@ -97,23 +95,11 @@ struct Board {
     }
     RestoreData();
   }
-  ~Board() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
   std::string DataPath() const { return dir + "/BULLETIN.TKW"; }
   // The compaction works on a copy, so the generator always sees 998.
   std::string CompactPath() const { return dir + "/COMPACT.TKW"; }
-  void RestoreData() const { Write(DataPath(), data_bytes); }
-  void RestoreCompactCopy() const { Write(CompactPath(), data_bytes); }
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  void RestoreData() const { tkw::testing::WriteBytes(DataPath(), data_bytes); }
+  void RestoreCompactCopy() const { tkw::testing::WriteBytes(CompactPath(), data_bytes); }
 };
 
 // User and system time of this thread, so the report can tell the work of
@@ -166,8 +152,8 @@ BENCHMARK(BM_GenerateDisplayFiles)->Unit(benchmark::kMillisecond);
 void BM_PlainCopy(benchmark::State& state) {
   Board& b = TheBoard();
   if (GenerateDisplayFiles(b.cfg, b.dir + "/").ok() == false) state.SkipWithError("generate failed");
-  const std::string ansi = Board::Read(b.cfg.AnsiOutputFile);
-  const std::string plain = Board::Read(b.cfg.AsciiOutputFile);
+  const std::string ansi = tkw::testing::ReadBytes(b.cfg.AnsiOutputFile);
+  const std::string plain = tkw::testing::ReadBytes(b.cfg.AsciiOutputFile);
   std::vector<char> block(64 * 1024);
   FileSystem& fs = RealFileSystem();
   const CpuSplit start = CpuSplit::Now();

@@ -6,7 +6,8 @@
 
 #include <filesystem>
 
-#include "common/test_util.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw {
 namespace {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "door/access.h"
-#include "door/door_test_util.h"
+#include "tests/support/door_test.h"
 
 namespace tkw::door::testing {
 namespace {

@@ -38,7 +38,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +48,7 @@
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace std::string_view_literals;
 
@@ -77,14 +77,12 @@ class Input {
   size_t pos_ = 0;
 };
 
-// One board directory for the whole run, emptied before each input.
+// One board directory for the whole run, emptied before each input and
+// removed when the process ends.
 const std::string& BoardDir() {
-  static const std::string dir = [] {
-    std::string pattern = "/tmp/tkwfd-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return dir;
+  static const tkw::testing::ScratchDir dir;
+  if (dir.path().empty()) std::abort();
+  return dir.path();
 }
 
 void EmptyDir(const std::string& dir) {
@@ -92,11 +90,6 @@ void EmptyDir(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     std::filesystem::remove_all(entry.path(), ec);
   }
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A string field of the record: length byte, then the text and zeros.
@@ -154,18 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // file in a missing directory tries the failing open instead.
   PutString(config, layout::kOffAsciiOutputFile, layout::kPathCap,
             dir + ((flags & 0x20) ? "/WELCOME1.ASC" : "/NODIR/WELCOME1.ASC"));
-  WriteFile(dir + "/CONFIG.TKW", config);
+  tkw::testing::WriteBytes(dir + "/CONFIG.TKW", config);
 
-  if (flags & 0x04) WriteFile(dir + "/BULLETIN.TKW", in.Part());
+  if (flags & 0x04) tkw::testing::WriteBytes(dir + "/BULLETIN.TKW", in.Part());
   const std::string drop = in.Part();
-  if (!(start == 3 && (flags & 0x80))) WriteFile(dir + drop_name, drop);
-  if (flags & 0x08) WriteFile(dir + "/EXHEADER.ANS", "\x1b[2J\x1b[1;1HFrom:\x1b[2;1HTo:\x1b[3;1HSubject:\r\n");
+  if (!(start == 3 && (flags & 0x80))) tkw::testing::WriteBytes(dir + drop_name, drop);
+  if (flags & 0x08) tkw::testing::WriteBytes(dir + "/EXHEADER.ANS", "\x1b[2J\x1b[1;1HFrom:\x1b[2;1HTo:\x1b[3;1HSubject:\r\n");
   if (flags & 0x40) {
-    WriteFile(dir + "/BADWORDS.TKW", "DARN\r\nHECK\r\n");
-    WriteFile(dir + "/TWITUSER.TKW", "Some Twit\r\njoe bloggs\r\n");
+    tkw::testing::WriteBytes(dir + "/BADWORDS.TKW", "DARN\r\nHECK\r\n");
+    tkw::testing::WriteBytes(dir + "/TWITUSER.TKW", "Some Twit\r\njoe bloggs\r\n");
   }
   // A file the sysop can include with Alt-I (named relative to the board).
-  WriteFile(dir + "/INC.TXT", "Included line one\r\nline two\twith a tab\r\n\x1a tail");
+  tkw::testing::WriteBytes(dir + "/INC.TXT", "Included line one\r\nline two\twith a tab\r\n\x1a tail");
 
   tkw::doorkit::FakeDoorPlatform platform;
   platform.stdin_terminal = start == 2 || door32;

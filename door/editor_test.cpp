@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "tests/editor/editor_fake.h"
-#include "tests/editor/kit_rig.h"
+#include "tests/support/fake_editor_io.h"
+#include "tests/support/kit_rig.h"
 
 namespace tkw::door {
 namespace {
@@ -783,7 +783,7 @@ TEST_F(EditorOnKit, TypedEscapeNeverReachesTheDisplayFiles) {
   rig.state.Config.AnsiOutputFile = rig.dir / "OUT.ANS";
   rig.state.Config.AsciiOutputFile = rig.dir / "OUT.ASC";
   rig.state.Config.AnsiInputFile = rig.dir / "IN.ANS";
-  std::ofstream(rig.dir / "IN.ANS", std::ios::binary) << "top\r\n";
+  ::tkw::testing::WriteBytes(rig.dir / "IN.ANS", "top\r\n");
   for (const char* k : {"\x1b", "[", "2", "J", "G", "o", "n", "e"}) rig.Keys(k);
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
@@ -792,8 +792,7 @@ TEST_F(EditorOnKit, TypedEscapeNeverReachesTheDisplayFiles) {
   const std::string row(rig.state.Bulletin.TextGrid.Row(7));
   EXPECT_NE(row.find("2JGone "), std::string::npos) << row;
   EXPECT_EQ(row.find('\x1b'), std::string::npos);
-  std::ifstream in(rig.dir / "OUT.ANS", std::ios::binary);
-  const std::string ans((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string ans = ::tkw::testing::ReadBytes(rig.dir / "OUT.ANS");
   const std::size_t text = ans.find("2JGone");
   ASSERT_NE(text, std::string::npos) << "the bulletin was generated";
   EXPECT_EQ(ans.find("\x1b[2J", ans.find("top")), std::string::npos) << "no clear after the template";
@@ -936,7 +935,7 @@ class LocalEditorOnKit : public ::testing::Test {
 
 TEST_F(LocalEditorOnKit, AltIIncludesAFile) {
   const std::string path = rig.dir / "inc.txt";
-  std::ofstream(path, std::ios::binary) << "Included line one\r\nline two\r\n";
+  ::tkw::testing::WriteBytes(path, "Included line one\r\nline two\r\n");
   rig.Keys("\x1b" "i");
   rig.Keys(path + "\r");
   rig.Keys("\x1a");

@@ -2,8 +2,8 @@
 // removed, whatever ended the run.
 #include <gtest/gtest.h>
 
-#include "door/door_test_util.h"
 #include "door/exit.h"
+#include "tests/support/door_test.h"
 
 namespace tkw::door::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dates.h"
-#include "door/door_test_util.h"
+#include "tests/support/door_test.h"
 
 namespace tkw::door::testing {
 namespace {

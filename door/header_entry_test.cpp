@@ -10,7 +10,7 @@
 
 #include "common/dates.h"
 #include "door/door.h"
-#include "tests/editor/kit_rig.h"
+#include "tests/support/kit_rig.h"
 
 namespace tkw::door {
 namespace {

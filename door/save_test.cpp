@@ -7,29 +7,21 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/bulletins.h"
 #include "common/generator.h"
 #include "door/door.h"
-#include "tests/editor/kit_rig.h"
+#include "tests/support/kit_rig.h"
 
 namespace tkw::door {
 namespace {
 
 using testing::KitRig;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using ::tkw::testing::ReadBytes;
+using ::tkw::testing::WriteBytes;
 
 BulletinRecord Bulletin(const std::string& owner, const std::string& subject) {
   BulletinRecord b = NewBulletinRecord();
@@ -54,7 +46,7 @@ void WriteDataFile(const std::string& path, const std::vector<BulletinRecord>& r
     EncodeBulletinRecord(r, bytes);
     file.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-  WriteAll(path, file);
+  WriteBytes(path, file);
 }
 
 BulletinRecord RecordAt(const std::string& file, int n) {
@@ -77,7 +69,7 @@ class SaveTest : public ::testing::Test {
     cfg.AnsiInputFile = rig.dir / "EXHEADER.ANS";
     cfg.AnsiOutputFile = rig.dir / "WELCOME1.ANS";
     cfg.AsciiOutputFile = rig.dir / "WELCOME1.ASC";
-    WriteAll(cfg.AnsiInputFile, "\x1b[1;1H\x1b[0;1;37;44mTemplate\r\n");
+    WriteBytes(cfg.AnsiInputFile, "\x1b[1;1H\x1b[0;1;37;44mTemplate\r\n");
   }
   std::string Data() const { return DataFilePath(rig.state); }
   int Save() {
@@ -100,7 +92,7 @@ TEST_F(SaveTest, NothingChangedEndsWithZeroAndWritesNothing) {
   NewBulletin(0);
   rig.state.BulletinChanged = false;
   EXPECT_EQ(Save(), 0);
-  EXPECT_EQ(ReadAll(Data()), std::string(layout::kBulletinRecordSize, '\0'));
+  EXPECT_EQ(ReadBytes(Data()), std::string(layout::kBulletinRecordSize, '\0'));
   EXPECT_FALSE(std::filesystem::exists(rig.state.Config.AnsiOutputFile));
   EXPECT_FALSE(std::filesystem::exists(rig.state.Config.AsciiOutputFile));
 }
@@ -109,7 +101,7 @@ TEST_F(SaveTest, FirstBulletinBecomesRecordOne) {
   ASSERT_TRUE(CreateBulletinFile(Data()).ok());
   NewBulletin(0);
   EXPECT_EQ(Save(), 200);
-  const std::string file = ReadAll(Data());
+  const std::string file = ReadBytes(Data());
   ASSERT_EQ(file.size(), 2 * layout::kBulletinRecordSize);
   EXPECT_EQ(CountOf(file), 1);
   EXPECT_EQ(RecordAt(file, 1), rig.state.Bulletin);
@@ -118,10 +110,10 @@ TEST_F(SaveTest, FirstBulletinBecomesRecordOne) {
 
 TEST_F(SaveTest, NewBulletinIsAppendedAndHeaderKeepsItsBytes) {
   WriteDataFile(Data(), {Bulletin("A", "one"), Bulletin("B", "two")});
-  const std::string before = ReadAll(Data());
+  const std::string before = ReadBytes(Data());
   NewBulletin(2);
   EXPECT_EQ(Save(), 200);
-  const std::string file = ReadAll(Data());
+  const std::string file = ReadBytes(Data());
   ASSERT_EQ(file.size(), 4 * layout::kBulletinRecordSize);
   EXPECT_EQ(CountOf(file), 3);
   EXPECT_EQ(file.substr(3, layout::kBulletinRecordSize - 3), before.substr(3, layout::kBulletinRecordSize - 3));
@@ -143,7 +135,7 @@ TEST_F(SaveTest, EditIsRewrittenInPlace) {
   rig.state.Bulletin.Created = 46100;
   rig.state.BulletinChanged = true;
   EXPECT_EQ(Save(), 200);
-  const std::string file = ReadAll(Data());
+  const std::string file = ReadBytes(Data());
   ASSERT_EQ(file.size(), 4 * layout::kBulletinRecordSize);
   EXPECT_EQ(CountOf(file), 3);
   EXPECT_EQ(RecordAt(file, 1), stored[0]);
@@ -184,11 +176,11 @@ TEST_P(TextCheckTest, EveryWindowRowOnItsOwn) {
     const std::size_t message = rig.Seen().find("Illegal word");
     EXPECT_NE(rig.Seen().find("\x1b[9;4H", message), std::string::npos) << "the cursor goes back";
     EXPECT_EQ(rig.Seen().find("Enter Text", message), std::string::npos) << "the message stays on the prompt line";
-    EXPECT_EQ(ReadAll(Data()).size(), layout::kBulletinRecordSize) << "nothing stored";
+    EXPECT_EQ(ReadBytes(Data()).size(), layout::kBulletinRecordSize) << "nothing stored";
   } else {
     EXPECT_EQ(code, 200);
     EXPECT_FALSE(said);
-    EXPECT_EQ(ReadAll(Data()).size(), 2 * layout::kBulletinRecordSize);
+    EXPECT_EQ(ReadBytes(Data()).size(), 2 * layout::kBulletinRecordSize);
   }
 }
 
@@ -211,8 +203,8 @@ TEST_F(SaveTest, GenerateOnExitWritesBothFilesAsTheGeneratorMakesThem) {
   rig.state.Config.GenerateOnExit = true;
   NewBulletin(1);
   EXPECT_EQ(Save(), 200);
-  const std::string ansi = ReadAll(rig.state.Config.AnsiOutputFile);
-  const std::string ascii = ReadAll(rig.state.Config.AsciiOutputFile);
+  const std::string ansi = ReadBytes(rig.state.Config.AnsiOutputFile);
+  const std::string ascii = ReadBytes(rig.state.Config.AsciiOutputFile);
   EXPECT_NE(ansi.find("Template"), std::string::npos);
   EXPECT_NE(ascii.find("Fresh"), std::string::npos);
 
@@ -220,8 +212,8 @@ TEST_F(SaveTest, GenerateOnExitWritesBothFilesAsTheGeneratorMakesThem) {
   again.AnsiOutputFile = rig.dir / "AGAIN.ANS";
   again.AsciiOutputFile = rig.dir / "AGAIN.ASC";
   ASSERT_TRUE(GenerateDisplayFiles(again, rig.state.HomeDirectory).ok());
-  EXPECT_EQ(ansi, ReadAll(again.AnsiOutputFile));
-  EXPECT_EQ(ascii, ReadAll(again.AsciiOutputFile));
+  EXPECT_EQ(ansi, ReadBytes(again.AnsiOutputFile));
+  EXPECT_EQ(ascii, ReadBytes(again.AsciiOutputFile));
 }
 
 // Under the data file's lock the template is opened without waiting: a
@@ -236,7 +228,7 @@ TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {
     rig.state.Config.AnsiInputFile = name;
     NewBulletin(0);
     EXPECT_EQ(Save(), 15);
-    EXPECT_EQ(ReadAll(Data()).size(), 2 * layout::kBulletinRecordSize);
+    EXPECT_EQ(ReadBytes(Data()).size(), 2 * layout::kBulletinRecordSize);
   }
 }
 
@@ -246,7 +238,7 @@ TEST_F(SaveTest, DisplayFileNamedAsTheDataFileIsRefusedAndTheBulletinKept) {
   rig.state.Config.AsciiOutputFile = Data();
   NewBulletin(0);
   EXPECT_EQ(Save(), 5);
-  const std::string file = ReadAll(Data());
+  const std::string file = ReadBytes(Data());
   ASSERT_EQ(file.size(), 2 * layout::kBulletinRecordSize);
   EXPECT_EQ(CountOf(file), 1);
 }
@@ -255,7 +247,7 @@ TEST_F(SaveTest, VanishedDataFileIsCreatedAgain) {
   // A maintenance run may delete the file while the caller writes.
   NewBulletin(0);
   EXPECT_EQ(Save(), 200);
-  const std::string file = ReadAll(Data());
+  const std::string file = ReadBytes(Data());
   ASSERT_EQ(file.size(), 2 * layout::kBulletinRecordSize);
   EXPECT_EQ(CountOf(file), 1);
 }

@@ -2,9 +2,9 @@
 // receive, and how keys are read.
 #include <gtest/gtest.h>
 
-#include "door/door_test_util.h"
 #include "door/exit.h"
 #include "door/screen_routines.h"
+#include "tests/support/door_test.h"
 
 namespace tkw::door::testing {
 namespace {

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "common/bulletins.h"
@@ -14,15 +13,14 @@
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::door {
 namespace {
 
 class Board {
  public:
-  explicit Board(int bulletins) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tkw-door-bench-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  explicit Board(int bulletins) : dir_(scratch_.path()) {
     ConfigRecord cfg;
     SetConfigDefaults(&cfg);
     cfg.SysopName = "Sam Sysop";
@@ -46,14 +44,12 @@ class Board {
       EncodeBulletinRecord(b, rec);
       bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
     }
-    FILE* f = std::fopen((dir_ + "/BULLETIN.TKW").c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    testing::WriteBytes(dir_ + "/BULLETIN.TKW", bytes);
   }
-  ~Board() { std::filesystem::remove_all(dir_); }
   std::string Config() const { return dir_ + "/CONFIG.TKW"; }
 
  private:
+  testing::ScratchDir scratch_;
   std::string dir_;
 };
 

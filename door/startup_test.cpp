@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "door/door_test_util.h"
 #include "door/startup.h"
+#include "tests/support/door_test.h"
 
 namespace tkw::door::testing {
 namespace {

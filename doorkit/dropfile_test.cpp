@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/test_util.h"
+#include "tests/support/kit_test.h"
 
 namespace tkw::doorkit {
 namespace {

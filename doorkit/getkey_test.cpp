@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/test_util.h"
 #include "term/keys.h"
+#include "tests/support/kit_test.h"
 
 namespace tkw::doorkit {
 namespace {

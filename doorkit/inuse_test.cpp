@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "doorkit/test_util.h"
+#include "tests/support/kit_test.h"
 
 namespace tkw::doorkit {
 namespace {

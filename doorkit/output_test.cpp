@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "doorkit/test_util.h"
+#include "tests/support/kit_test.h"
 
 namespace tkw::doorkit {
 namespace {

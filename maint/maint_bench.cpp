@@ -24,6 +24,7 @@
 #include "maint/console.h"
 #include "maint/maint.h"
 #include "maint/sample.h"
+#include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
@@ -39,9 +40,7 @@ class NullSink : public tkw::maint::ConsoleSink {
 // One board for the whole program, removed at exit.
 struct BenchBoard {
   BenchBoard() {
-    std::string pattern = "/tmp/tkwmaint_bench.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir = pattern;
+    if (dir.empty()) std::abort();
     const tkw::Status s = tkw::maint::WriteSampleBoard(dir, kBulletins, tkw::TodayDayNumber());
     if (!s.ok()) {
       std::fprintf(stderr, "%s\n", s.Report().c_str());
@@ -51,10 +50,6 @@ struct BenchBoard {
     Force();
     ans_size = std::filesystem::file_size(dir + "/WELCOME1.ANS");
     asc_size = std::filesystem::file_size(dir + "/WELCOME1.ASC");
-  }
-  ~BenchBoard() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   int Force() const { return Run({dir + "/CONFIG.TKW", "/F"}); }
   int Run(std::vector<std::string> params) const {
@@ -69,7 +64,8 @@ struct BenchBoard {
     return code;
   }
 
-  std::string dir;
+  tkw::testing::ScratchDir scratch;
+  std::string dir = scratch.path();
   std::uintmax_t ans_size = 0;
   std::uintmax_t asc_size = 0;
 };

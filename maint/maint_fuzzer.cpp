@@ -21,26 +21,19 @@
 #include "maint/console.h"
 #include "maint/maint.h"
 #include "maint/sample.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-// One scratch directory per process, removed when it ends.
-struct ScratchDir {
-  ScratchDir() {
-    std::string pattern = "/tmp/tkwmaint_fuzz.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern + "/";
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
+// One scratch directory per process, removed when it ends; with a slash
+// after it, ready for file names.
 const std::string& Scratch() {
-  static const ScratchDir dir;
-  return dir.path;
+  static const tkw::testing::ScratchDir dir;
+  static const std::string path = [] {
+    if (dir.path().empty()) std::abort();
+    return dir.path() + "/";
+  }();
+  return path;
 }
 
 std::vector<std::string> Params(const std::string& config, std::uint8_t mode, std::uint8_t a, std::uint8_t b) {

@@ -15,6 +15,8 @@
 #include "common/replace_file.h"
 #include "common/template_check.h"
 #include "maint/sample.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::maint {
 namespace {
@@ -38,21 +40,13 @@ bool Exists(const std::string& path) { return fs::exists(path); }
 class Board {
  public:
   Board() {
-    std::string pattern = "/tmp/tkwmaint.XXXXXX";
-    char* made = ::mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    dir_ = std::string(pattern) + "/";
+    EXPECT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path() + "/";
     cfg = SampleConfig(T);
     cfg.AnsiInputFile = dir_ + "EXHEADER.ANS";
     cfg.AnsiOutputFile = dir_ + "WELCOME1.ANS";
     cfg.AsciiOutputFile = dir_ + "WELCOME1.ASC";
   }
-  ~Board() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Board(const Board&) = delete;
-  Board& operator=(const Board&) = delete;
 
   const std::string& dir() const { return dir_; }
   std::string config() const { return dir_ + "CONFIG.TKW"; }
@@ -76,6 +70,7 @@ class Board {
   ConfigRecord cfg;
 
  private:
+  testing::ScratchDir scratch_;
   std::string dir_;
 };
 

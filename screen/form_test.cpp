@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "screen/test_support.h"
 #include "screen/widgets.h"
+#include "tests/support/ui_fixture.h"
 
 namespace tkw::screen {
 namespace {

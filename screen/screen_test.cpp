@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/test_support.h"
+#include "tests/support/ui_fixture.h"
 
 namespace tkw::screen {
 namespace {

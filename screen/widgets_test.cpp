@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "screen/test_support.h"
+#include "tests/support/ui_fixture.h"
 
 namespace tkw::screen {
 namespace {

@@ -6,7 +6,8 @@
 #include <set>
 
 #include "common/replace_file.h"
-#include "setup/test_support.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/probe_keys.h"
 
 namespace tkw::setup {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(SaveTest, WritesTheRecordWithTodayAndTheBooleansFromTheTexts) {
   EXPECT_TRUE(cfg_.GenerateOnExit);
   EXPECT_FALSE(cfg_.PauseWithBbsCodes);
   EXPECT_EQ(ReadBytes(path), Encoded(cfg_));
-  EXPECT_FALSE(testing::PathExistsForTest(ReplacementName(path)));
+  EXPECT_FALSE(testing::PathExists(ReplacementName(path)));
 }
 
 TEST_F(SaveTest, ReplacesAnOlderLongerFileAndKeepsItsPermissions) {
@@ -63,7 +64,7 @@ TEST_F(SaveTest, FindsAnExistingFileIgnoringLetterCase) {
   ASSERT_EQ(SaveConfiguration(dir_ / "CONFIG.TKW", texts_, &cfg_, RealFileSystem(), clock_).outcome,
             SaveOutcome::kSaved);
   EXPECT_EQ(ReadBytes(dir_ / "config.tkw"), Encoded(cfg_));
-  EXPECT_FALSE(testing::PathExistsForTest(dir_ / "CONFIG.TKW"));
+  EXPECT_FALSE(testing::PathExists(dir_ / "CONFIG.TKW"));
 }
 
 TEST_F(SaveTest, AFileThatCannotBeCreatedWritesNothing) {
@@ -116,7 +117,7 @@ TEST_F(SaveTest, AFailureAtAnyStepLeavesTheOldOrTheNewFile) {
       EXPECT_EQ(now, old_bytes);
     }
     if (!faulty.crashed()) {
-      EXPECT_FALSE(testing::PathExistsForTest(ReplacementName(path)));
+      EXPECT_FALSE(testing::PathExists(ReplacementName(path)));
     }
   });
   EXPECT_GT(total, 4);
@@ -162,7 +163,7 @@ TEST_F(SaveTest, WhatMayBeWrittenDecidesNotTheDirectory) {
     const SaveResult r = SaveConfiguration(path, texts_, &cfg, fs, clock_);
     EXPECT_EQ(r.outcome, c.outcome) << c.refused_path << " " << r.status.Report();
     EXPECT_EQ(ReadBytes(path), c.outcome == SaveOutcome::kSaved ? Encoded(cfg) : old_bytes) << c.refused_path;
-    EXPECT_FALSE(testing::PathExistsForTest(ReplacementName(path)));
+    EXPECT_FALSE(testing::PathExists(ReplacementName(path)));
     if (c.outcome != SaveOutcome::kSaved) {
       EXPECT_EQ(cfg, cfg_);  // nothing was written, not even the day
     }

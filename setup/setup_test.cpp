@@ -10,8 +10,8 @@
 #include "setup/ansi_mirror.h"
 #include "setup/save.h"
 #include "setup/setup.h"
-#include "setup/test_support.h"
 #include "term/keys.h"
+#include "tests/support/probe_keys.h"
 
 namespace tkw::setup {
 namespace {
@@ -993,7 +993,7 @@ TEST_F(SetupTest, NameBoxOffersTheNameAndTakesAnEdit) {
     EXPECT_FALSE(st_->Config.AllowAliases);
     EXPECT_TRUE(st_->Config.ClearLineWithAnsi);
   }
-  EXPECT_FALSE(testing::PathExistsForTest("CONFIG.TKW"));
+  EXPECT_FALSE(testing::PathExists("CONFIG.TKW"));
 }
 
 TEST_F(SetupTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
@@ -1012,7 +1012,7 @@ TEST_F(SetupTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
   EXPECT_EQ(bytes[318], 1);
   EXPECT_EQ(bytes[319], 1);
   EXPECT_EQ(bytes[279], 0);
-  EXPECT_FALSE(testing::PathExistsForTest("CONFIG.TKW.tmp"));
+  EXPECT_FALSE(testing::PathExists("CONFIG.TKW.tmp"));
   EXPECT_EQ(S().RowText(12), std::string(80, ' '));  // cleared at the end
 }
 
@@ -1129,7 +1129,7 @@ TEST_F(SetupTest, DisplayFileNamedAsAnotherFileOfTheBoardIsNotSaved) {
     keys_.Char(' ').Idle(5).Esc();
     EXPECT_EQ(RunSetup(*st_, "OLD.TKW").End, SetupEnd::kQuit);
     EXPECT_EQ(testing::ReadBytes("OLD.TKW"), bytes);
-    EXPECT_FALSE(testing::PathExistsForTest("OLD.TKW.new"));
+    EXPECT_FALSE(testing::PathExists("OLD.TKW.new"));
   }
 }
 

@@ -2,39 +2,22 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
+
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::fuzz {
 
 // Made on first use, removed when the process ends.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tkw-fuzz-XXXXXX").string();
-    const char* made = ::mkdtemp(pattern.data());
-    if (made == nullptr) std::abort();
-    path_ = made;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 inline const std::string& ScratchDirectory() {
-  static const Scratch dir;
+  static const testing::ScratchDir dir;
+  if (dir.path().empty()) std::abort();
   return dir.path();
 }
 
 inline void WriteFile(const std::string& path, const char* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data, static_cast<std::streamsize>(size));
+  testing::WriteBytes(path, std::string_view(data, size));
 }
 
 }  // namespace tkw::fuzz

@@ -83,7 +83,7 @@ class Board {
     return r;
   }
 
-  TempDir dir;
+  ScratchDir dir;
   ConfigRecord cfg;
 };
 
@@ -161,7 +161,7 @@ TEST(CallerTerminals, XtermTypeCallerSeesCleanScreensAndEditsWithCursorKeys) {
   // The caller's first bytes are the door's colours and the UTF-8 check:
   // nothing meant for a sysop's screen (no blanking of its rows).
   EXPECT_EQ(door->Output().rfind("\x1b[0;0;36;40m\r\xE2\x94\x80\x1b[6n", 0), 0u)
-      << testing::PrintToString(door->Output().substr(0, 40));
+      << ::testing::PrintToString(door->Output().substr(0, 40));
   EXPECT_EQ(door->Output().find("\x1b[2K"), std::string::npos);
 
   // A typing error, found with VT220 Home and the Right key in both its
@@ -176,7 +176,7 @@ TEST(CallerTerminals, XtermTypeCallerSeesCleanScreensAndEditsWithCursorKeys) {
     ASSERT_TRUE(door->WaitForCursor({7, 1})) << door->Dump();
     ASSERT_NO_FATAL_FAILURE(Key(*door, end));
     EXPECT_TRUE(door->WaitFor([](const VirtualScreen& s) { return s.Cursor().row == 7 && s.Cursor().col > 60; }))
-        << testing::PrintToString(end) << door->Dump();
+        << ::testing::PrintToString(end) << door->Dump();
   }
   ASSERT_NO_FATAL_FAILURE(Key(*door, key::kDown));
   ASSERT_NO_FATAL_FAILURE(Key(*door, key::kHome));

@@ -28,7 +28,7 @@ constexpr const char kBanner[] = "Press a key to continue";
 std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
 
 // A sample board with its configuration changed by edit.
-void MakeBoard(const TempDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
+void MakeBoard(const ScratchDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
   ASSERT_TRUE(maint::WriteSampleBoard(dir.path(), bulletins, TodayDayNumber()).ok());
   ConfigRecord cfg;
   ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &cfg).ok());
@@ -42,7 +42,7 @@ std::string Dorinfo(const std::string& com, const std::string& first, const std:
          "\r\nSpringfield\r\n1\r\n50\r\n45\r\n-1\r\n";
 }
 
-std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::string> params,
+std::unique_ptr<PtySession> StartDoor(const ScratchDir& dir, std::vector<std::string> params,
                                       CallerLine* caller = nullptr, std::vector<FdMapping> fds = {}) {
   PtyOptions options;
   options.argv = {Door()};
@@ -57,7 +57,7 @@ std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::strin
 }
 
 TEST(TkwdoorProgramTest, SysopInLocalModeSeesTheDoorInUtf8) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 3);
   // Lower-case switches: CONFIG.TKW of the current directory, the sysop by
   // the configured name, with 60 minutes.
@@ -91,7 +91,7 @@ TEST(TkwdoorProgramTest, SysopInLocalModeSeesTheDoorInUtf8) {
 }
 
 TEST(TkwdoorProgramTest, CallerThroughStandardInputAndOutputWithDorinfo) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 0);
   ASSERT_TRUE(dir.Write("DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH")));
   auto caller = CallerLine::Pipes(Emulation::kCp437);
@@ -114,7 +114,7 @@ TEST(TkwdoorProgramTest, CallerThroughStandardInputAndOutputWithDorinfo) {
 }
 
 TEST(TkwdoorProgramTest, CallerWhoseStandardInputIsClosedGetsTheWarningOnTheTerminal) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 0);
   ASSERT_TRUE(dir.Write("DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH")));
   // Standard input closed: no caller's line. The terminal stays the
@@ -137,7 +137,7 @@ TEST(TkwdoorProgramTest, CallerWhoseStandardInputIsClosedGetsTheWarningOnTheTerm
 }
 
 TEST(TkwdoorProgramTest, CallerOnADoor32SocketWithTheConsoleOnTheTerminal) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 2, [](ConfigRecord* cfg) { cfg->DropFilePath = "DOOR32.SYS"; });
   auto caller = CallerLine::SocketPair(Emulation::kCp437);
   constexpr int kHandle = 7;
@@ -166,7 +166,7 @@ TEST(TkwdoorProgramTest, CallerOnADoor32SocketWithTheConsoleOnTheTerminal) {
 
 TEST(TkwdoorProgramTest, HangUpAndTerminateSignalsEndWithCode1) {
   for (int sig : {SIGHUP, SIGTERM}) {
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, 1);
     auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
     ASSERT_TRUE(door);
@@ -185,13 +185,13 @@ TEST(TkwdoorProgramTest, TemplateThatIsNoOrdinaryFileIsRefusedAtOnce) {
   struct Case {
     const char* name;
     const char* template_name;
-    std::function<bool(const TempDir&)> make;
+    std::function<bool(const ScratchDir&)> make;
   };
   const std::vector<Case> cases{
-      {"a FIFO", "FIFO.ANS", [](const TempDir& d) { return ::mkfifo(d.File("FIFO.ANS").c_str(), 0644) == 0; }},
-      {"the zero device", "/dev/zero", [](const TempDir&) { return true; }},
+      {"a FIFO", "FIFO.ANS", [](const ScratchDir& d) { return ::mkfifo(d.File("FIFO.ANS").c_str(), 0644) == 0; }},
+      {"the zero device", "/dev/zero", [](const ScratchDir&) { return true; }},
       {"a 3 GB sparse file", "HUGE.ANS",
-       [](const TempDir& d) {
+       [](const ScratchDir& d) {
          const int fd = ::open(d.File("HUGE.ANS").c_str(), O_CREAT | O_WRONLY, 0644);
          const bool made = fd >= 0 && ::ftruncate(fd, 3LL << 30) == 0;
          if (fd >= 0) ::close(fd);
@@ -200,7 +200,7 @@ TEST(TkwdoorProgramTest, TemplateThatIsNoOrdinaryFileIsRefusedAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, 1, [&c](ConfigRecord* cfg) { cfg->AnsiInputFile = c.template_name; });
     ASSERT_TRUE(c.make(dir));
     auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
@@ -219,7 +219,7 @@ TEST(TkwdoorProgramTest, TemplateThatIsNoOrdinaryFileIsRefusedAtOnce) {
 TEST(TkwdoorProgramTest, TwoNodesAtOnceLetExactlyOneIn) {
   // Several rounds: the two doors race for the marker each time.
   for (int round = 0; round < 5; ++round) {
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, 1);
     auto a = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "One"});
     auto b = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "Two"});
@@ -253,7 +253,7 @@ TEST(TkwdoorProgramTest, TwoNodesAtOnceLetExactlyOneIn) {
 }
 
 TEST(TkwdoorProgramTest, StaleMarkerOfADeadRunIsTakenOver) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 1);
   auto first = StartDoor(dir, {"CONFIG.TKW", "/L"});
   ASSERT_TRUE(first);
@@ -271,7 +271,7 @@ TEST(TkwdoorProgramTest, StaleMarkerOfADeadRunIsTakenOver) {
 }
 
 TEST(TkwdoorProgramTest, MissingConfigurationEndsWith13) {
-  TempDir dir;
+  ScratchDir dir;
   auto door = StartDoor(dir, {"NOPE.CFG", "/L"});
   ASSERT_TRUE(door);
   const ExitResult result = door->WaitForExit();
@@ -282,7 +282,7 @@ TEST(TkwdoorProgramTest, MissingConfigurationEndsWith13) {
 // Started by hand without a parameter: code 13 as for any missing
 // configuration, and a hint on standard error after the console line.
 TEST(TkwdoorProgramTest, NoParametersEndWith13AndPointToHelp) {
-  TempDir dir;
+  ScratchDir dir;
   auto door = StartDoor(dir, {});
   ASSERT_TRUE(door);
   const ExitResult result = door->WaitForExit();
@@ -293,7 +293,7 @@ TEST(TkwdoorProgramTest, NoParametersEndWith13AndPointToHelp) {
 // Local mode on a terminal too small for the screen and the status bar:
 // one line and code 1, before the terminal or the board is touched.
 TEST(TkwdoorProgramTest, LocalModeOnATooSmallTerminalSaysSoAndStops) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 0);
   for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{64, 25}}) {
     PtyOptions options;
@@ -318,7 +318,7 @@ TEST(TkwdoorProgramTest, LocalModeOnATooSmallTerminalSaysSoAndStops) {
 
 // In the C locale the console gets the CP437 bytes as they are.
 TEST(TkwdoorProgramTest, ConsoleInTheCLocaleGetsCp437Bytes) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 0);
   PtyOptions options;
   options.argv = {Door(), "CONFIG.TKW", "/L"};
@@ -349,7 +349,7 @@ TEST(TkwdoorProgramTest, InactivityAndTimeLimitOnAFastClock) {
       {{"CONFIG.TKW", "FIX"}, 2, "Time Limit Exceeded"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, 0);
     // A local caller with two minutes left, for the FIX run.
     ASSERT_TRUE(dir.Write("DORINFO1.DEF",
@@ -391,7 +391,7 @@ TEST(TkwdoorProgramTest, BadDropFilesEndWithTheirErrorNumber) {
       {"DOOR32.SYS", "2\r\n", {}, 100},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, 0, [&](ConfigRecord* cfg) { cfg->DropFilePath = c.name; });
     ASSERT_TRUE(dir.Write(c.name, c.bytes));
     std::vector<std::string> params{"CONFIG.TKW"};
@@ -411,7 +411,7 @@ TEST(TkwdoorProgramTest, BadDropFilesEndWithTheirErrorNumber) {
 }
 
 TEST(TkwdoorProgramTest, Door32WithoutASocketFallsBackToStandardInputAndOutput) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 0, [](ConfigRecord* cfg) { cfg->DropFilePath = "DOOR32.SYS"; });
   ASSERT_TRUE(dir.Write("DOOR32.SYS", "2\r\n-1\r\n57600\r\nTest BBS\r\n12\r\nJohn Smith\r\nJohn\r\n20\r\n30\r\n1\r\n1\r\n"));
   auto caller = CallerLine::Pipes(Emulation::kCp437);

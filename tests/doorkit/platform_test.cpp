@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "common/test_util.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/scratch_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TKW_UNDER_ASAN 1

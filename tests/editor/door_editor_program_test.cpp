@@ -23,8 +23,8 @@
 #include "common/generator.h"
 #include "door/door.h"
 #include "door/save.h"
-#include "tests/editor/kit_rig.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/kit_rig.h"
 
 extern char** environ;
 
@@ -35,7 +35,7 @@ using ptytest::CallerLine;
 using ptytest::Emulation;
 using ptytest::PtyOptions;
 using ptytest::PtySession;
-using ptytest::TempDir;
+using ptytest::ScratchDir;
 
 std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
 std::string Maint() { return std::string(TKW_BINARY_DIR) + "/tkwmaint"; }
@@ -90,7 +90,7 @@ class Board {
     return s;
   }
 
-  TempDir dir;
+  ScratchDir dir;
   ConfigRecord cfg;
 };
 

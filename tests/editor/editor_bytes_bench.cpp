@@ -16,7 +16,7 @@
 #include "common/bulletins.h"
 #include "door/door.h"
 #include "door/editor.h"
-#include "tests/editor/kit_rig.h"
+#include "tests/support/kit_rig.h"
 
 namespace tkw::door {
 namespace {

@@ -31,7 +31,7 @@ namespace {
 
 // Runs a shell script on a pseudo-terminal in dir; "$T" is the build
 // directory holding the programs.
-std::unique_ptr<PtySession> StartShell(const TempDir& dir, const std::string& script) {
+std::unique_ptr<PtySession> StartShell(const ScratchDir& dir, const std::string& script) {
   PtyOptions options;
   options.argv = {"/bin/sh", "-c", "T=\"$0\"; " + script, TKW_BINARY_DIR};
   options.cwd = dir.path();
@@ -52,7 +52,7 @@ std::unique_ptr<PtySession> StartShell(const TempDir& dir, const std::string& sc
 }
 
 // A sample board, its configuration changed by edit.
-void MakeBoard(const TempDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
+void MakeBoard(const ScratchDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
   ASSERT_TRUE(maint::WriteSampleBoard(dir.path(), bulletins, TodayDayNumber()).ok());
   if (!edit) return;
   ConfigRecord cfg;
@@ -61,7 +61,7 @@ void MakeBoard(const TempDir& dir, int bulletins, const std::function<void(Confi
   ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
 }
 
-std::unique_ptr<PtySession> StartDoor(const TempDir& dir, std::vector<std::string> params) {
+std::unique_ptr<PtySession> StartDoor(const ScratchDir& dir, std::vector<std::string> params) {
   PtyOptions options;
   options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor"};
   options.argv.insert(options.argv.end(), params.begin(), params.end());
@@ -107,7 +107,7 @@ TEST(ClosedStandardDescriptors, EveryProgramRunsAsIfTheyWereOpen) {
       {"exec \"$T/tkwmksample\" again >&- 2>&- <&-", 0},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, 3);
     const std::string data = dir.Read("BULLETIN.TKW");
     const std::string config = dir.Read("CONFIG.TKW");
@@ -130,7 +130,7 @@ TEST(ClosedStandardDescriptors, EveryProgramRunsAsIfTheyWereOpen) {
 }
 
 TEST(ClosedStandardDescriptors, SetupWithoutStandardErrorEditsAndQuitsAsUsual) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 0);
   const std::string config = dir.Read("CONFIG.TKW");
   auto s = StartShell(dir, "exec \"$T/tkwsetup\" 2>&-");
@@ -156,7 +156,7 @@ TEST(FileSizeLimit, IsADiskWriteErrorAndLeavesTheFilesWhole) {
       {"a bulletin appended", 3, 15, true},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, c.bulletins);
     const std::string data = dir.Read("BULLETIN.TKW");
     auto s = StartShell(dir, "ulimit -f " + std::to_string(c.blocks) + "; exec \"$T/tkwdoor\" CONFIG.TKW /L");
@@ -173,7 +173,7 @@ TEST(FileSizeLimit, IsADiskWriteErrorAndLeavesTheFilesWhole) {
   }
   // The nightly run's new data file does not fit: the old one stands and
   // nothing is left beside it.
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 40);
   const std::string data = dir.Read("BULLETIN.TKW");
   auto s = StartShell(dir, "ulimit -f 80; exec \"$T/tkwmaint\" CONFIG.TKW /LAST");
@@ -191,7 +191,7 @@ TEST(FileSizeLimit, IsADiskWriteErrorAndLeavesTheFilesWhole) {
 // 1, the marker gone, the sysop's terminal back to normal.
 TEST(Signals, EveryEndingSignalGoesThroughTheExitRoutine) {
   for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, 1);
     auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
     ASSERT_TRUE(door);
@@ -211,7 +211,7 @@ TEST(Signals, EveryEndingSignalGoesThroughTheExitRoutine) {
 // INUSE.TKW as a link to another file: the door is let in, the file the
 // link names keeps its bytes, and the marker goes at the end as usual.
 TEST(InUseMarker, LinkAtItsNameIsNotFollowed) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 1);
   ASSERT_TRUE(dir.Write("precious.dat", "the sysop's own file\r\n"));
   ASSERT_EQ(::symlink(dir.File("precious.dat").c_str(), dir.File("INUSE.TKW").c_str()), 0);
@@ -229,7 +229,7 @@ TEST(InUseMarker, LinkAtItsNameIsNotFollowed) {
 // first one's marker with its whole text, every round.
 TEST(InUseMarker, TwoDoorsStartedTogetherShowTheWholeMarker) {
   constexpr int kRounds = 40;
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 1);
   for (int round = 0; round < kRounds; ++round) {
     auto a = StartDoor(dir, {"CONFIG.TKW", "/L", "Node", "One"});
@@ -260,7 +260,7 @@ TEST(InUseMarker, TwoDoorsStartedTogetherShowTheWholeMarker) {
 // at the last column, each question still takes an answer and the
 // bulletin is saved.
 TEST(Configuration, HeaderItemsAtTheLastColumnStillLetACallerPost) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 0, [](ConfigRecord* cfg) {
     for (std::size_t i = 1; i <= 7; ++i) cfg->ItemX[i] = 80;
     cfg->CenterSubject = false;
@@ -278,7 +278,7 @@ TEST(Configuration, HeaderItemsAtTheLastColumnStillLetACallerPost) {
 // A board deep in the file system: the door and the nightly run both take
 // the configuration's path whole.
 TEST(Configuration, LongBoardPathIsUsedWhole) {
-  TempDir root;
+  ScratchDir root;
   const std::string sub = "srv/bbs/boards-of-the-county-network/the-long-named-board/tackwright-bulletins/main";
   ASSERT_TRUE(std::filesystem::create_directories(root.File(sub)));
   const std::string board = root.File(sub);
@@ -307,23 +307,23 @@ TEST(Configuration, LongBoardPathIsUsedWhole) {
 TEST(FileErrors, ShowTheirReportInsteadOfTheDoorsMessageForTheNumber) {
   struct Case {
     const char* what;
-    std::function<void(const TempDir&)> spoil;
+    std::function<void(const ScratchDir&)> spoil;
     std::function<void(ConfigRecord*)> edit;
     int code;
     const char* not_shown;
   };
   const Case cases[] = {
-      {"data file in a missing directory", [](const TempDir&) {},
+      {"data file in a missing directory", [](const ScratchDir&) {},
        [](ConfigRecord* cfg) { cfg->BulletinFileName = "NO/BULL.TKW"; }, 3, "User Inactivity Timeout"},
       {"data file that is a directory",
-       [](const TempDir& dir) {
+       [](const ScratchDir& dir) {
          std::filesystem::remove(dir.File("BULLETIN.TKW"));
          std::filesystem::create_directory(dir.File("BULLETIN.TKW"));
        },
        {}, 5, "DORINFO1.DEF file not found."},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     MakeBoard(dir, 1, c.edit);
     c.spoil(dir);
     auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
@@ -346,7 +346,7 @@ constexpr const char kDoor32[] = "2\r\n7\r\n57600\r\nTest BBS\r\n12\r\nJohn Smit
 
 // A board whose header template is far more than any line holds unread,
 // so that a caller who stops reading stalls the door while it shows it.
-void MakeStallingBoard(const TempDir& dir, bool door32) {
+void MakeStallingBoard(const ScratchDir& dir, bool door32) {
   MakeBoard(dir, 1, [door32](ConfigRecord* cfg) {
     cfg->AnsiInputFile = "BIG.ANS";
     cfg->DropFilePath = door32 ? "DOOR32.SYS" : "DORINFO1.DEF";
@@ -404,7 +404,7 @@ struct SilentCaller {
   int sock[2] = {-1, -1};
 };
 
-std::unique_ptr<PtySession> StartRemoteDoor(const TempDir& dir, SilentCaller& caller, bool fast_clock) {
+std::unique_ptr<PtySession> StartRemoteDoor(const ScratchDir& dir, SilentCaller& caller, bool fast_clock) {
   PtyOptions options;
   options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", "CONFIG.TKW"};
   if (fast_clock) {
@@ -427,7 +427,7 @@ std::unique_ptr<PtySession> StartRemoteDoor(const TempDir& dir, SilentCaller& ca
 // lost, through its exit routine, on either kind of line.
 TEST(StalledCaller, IsGivenUpAsLostAfterTheStallLimit) {
   for (bool socket : {false, true}) {
-    TempDir dir;
+    ScratchDir dir;
     MakeStallingBoard(dir, socket);
     SilentCaller caller(socket);
     auto door = StartRemoteDoor(dir, caller, true);
@@ -445,7 +445,7 @@ TEST(StalledCaller, IsGivenUpAsLostAfterTheStallLimit) {
 // full pipe ends it at once (the stall limit is a minute away).
 TEST(StalledCaller, SignalEndsTheDoorStuckInAWrite) {
   for (int sig : {SIGHUP, SIGTERM}) {
-    TempDir dir;
+    ScratchDir dir;
     MakeStallingBoard(dir, false);
     SilentCaller caller(false);
     auto door = StartRemoteDoor(dir, caller, false);
@@ -469,7 +469,7 @@ TEST(StalledCaller, SignalEndsTheDoorStuckInAWrite) {
 // A caller hangs up while the door waits for the data file's lock (a
 // nightly run holds it): the door ends at once, the data file untouched.
 TEST(StalledCaller, HangUpEndsTheWaitForTheDataFilesLock) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 1);
   const std::string data = dir.Read("BULLETIN.TKW");
   auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
@@ -505,7 +505,7 @@ TEST(StalledCaller, HangUpEndsTheWaitForTheDataFilesLock) {
 // A header template that is a FIFO nobody writes: a hang-up while the door
 // waits on it (to open it, or to read it) ends the door at once.
 TEST(StalledCaller, HangUpEndsTheWaitOnATemplateThatIsAFifo) {
-  TempDir dir;
+  ScratchDir dir;
   MakeBoard(dir, 1, [](ConfigRecord* cfg) { cfg->AnsiInputFile = "PIPE.ANS"; });
   ASSERT_EQ(::mkfifo(dir.File("PIPE.ANS").c_str(), 0644), 0);
   auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace tkw::ptytest {
 
 using Millis = std::chrono::milliseconds;
@@ -313,23 +315,8 @@ std::string WheelUp(int column, int row);
 std::string WheelDown(int column, int row);
 }  // namespace key
 
-// A fresh directory for one test, removed with everything in it afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // path() + "/" + name
-  std::string File(std::string_view name) const;
-  // Writes a file (bytes as they are); false on failure.
-  bool Write(std::string_view name, std::string_view bytes) const;
-  // Reads a file; empty when it cannot.
-  std::string Read(std::string_view name) const;
-
- private:
-  std::string path_;
-};
+// A fresh directory for one test, removed with everything in it afterwards:
+// the scratch directory every test shares.
+using ::tkw::testing::ScratchDir;
 
 }  // namespace tkw::ptytest

@@ -111,7 +111,7 @@ TEST(PtySessionTest, KeysReachTheProgram) {
 }
 
 TEST(PtySessionTest, EnvironmentAndWorkingDirectory) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   PtyOptions options;
   options.cwd = dir.path();

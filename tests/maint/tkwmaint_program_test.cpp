@@ -131,18 +131,10 @@ Result RunMaint(const std::string& dir, const std::vector<std::string>& params, 
 // A board directory with the default configuration and template.
 class Board {
  public:
-  Board() {
-    std::string pattern = "/tmp/tkwmaint_prog.XXXXXX";
-    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern + "/";
+  Board() : dir(scratch.path() + "/") {
+    EXPECT_FALSE(scratch.path().empty());
     cfg = SampleConfig(T);
   }
-  ~Board() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  Board(const Board&) = delete;
-  Board& operator=(const Board&) = delete;
 
   void Write(const std::vector<BulletinRecord>* records) {
     ASSERT_TRUE(WriteConfigFile(dir + "CONFIG.TKW", cfg).ok());
@@ -158,6 +150,7 @@ class Board {
   std::string file(const char* name) const { return dir + name; }
   bool has(const char* name) const { return fs::exists(dir + name); }
 
+  ptytest::ScratchDir scratch;  // goes, with the board in it, when the test ends
   std::string dir;
   ConfigRecord cfg;
 };

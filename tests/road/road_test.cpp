@@ -257,7 +257,7 @@ constexpr Caller kJohn{"JOHN", "SMITH", "John Smith"};
 constexpr Caller kJane{"jane", "doe", "Jane Doe"};
 constexpr Caller kAda{"ADA", "BYRON", "Ada Byron"};
 
-class Road : public testing::Test {
+class Road : public ::testing::Test {
  protected:
   void SetUp() override {
     today_ = TodayDayNumber();
@@ -313,7 +313,7 @@ class Road : public testing::Test {
     EXPECT_TRUE(ascii == want.ascii) << step << ": WELCOME1.ASC, " << FirstDifference(want.ascii, ascii);
   }
 
-  TempDir dir_;
+  ScratchDir dir_;
   std::uint16_t today_ = 0;
   std::string template_;
 };
@@ -329,7 +329,7 @@ void Key(ScreenWatcher& w, std::string_view key) {
   // output has grown past where it stood.
   const bool taken = echoed ? w.WaitForOutput(key, kDefaultTimeout, from)
                             : w.WaitForOutput(std::string_view(), kDefaultTimeout, from + 1);
-  ASSERT_TRUE(taken) << "the door did not take " << testing::PrintToString(std::string(key)) << "\n"
+  ASSERT_TRUE(taken) << "the door did not take " << ::testing::PrintToString(std::string(key)) << "\n"
       << w.Dump();
 }
 

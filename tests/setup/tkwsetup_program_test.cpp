@@ -24,7 +24,7 @@ namespace {
 
 std::string Setup() { return std::string(TKW_BINARY_DIR) + "/tkwsetup"; }
 
-std::unique_ptr<PtySession> StartSetup(const TempDir& dir, std::vector<std::string> params, int columns = 80,
+std::unique_ptr<PtySession> StartSetup(const ScratchDir& dir, std::vector<std::string> params, int columns = 80,
                                        int rows = 25) {
   PtyOptions options;
   options.argv = {Setup()};
@@ -66,7 +66,7 @@ void ExpectTerminalRestored(PtySession& s) {
 }
 
 TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
-  TempDir dir;
+  ScratchDir dir;
   const uint16_t before = TodayDayNumber();
   auto s = StartSetup(dir, {});
   ASSERT_TRUE(s);
@@ -93,7 +93,7 @@ TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
 }
 
 TEST(TkwsetupProgramTest, EscOnTheMenuLeavesTheFileUntouched) {
-  TempDir dir;
+  ScratchDir dir;
   ConfigRecord cfg = Defaults();
   cfg.SysopName = "Olga Original";
   cfg.LastSaveDay = 12345;
@@ -117,7 +117,7 @@ TEST(TkwsetupProgramTest, EscOnTheMenuLeavesTheFileUntouched) {
 }
 
 TEST(TkwsetupProgramTest, PreviewShowsTheSamplesAtTheConfiguredCellsInTheConfiguredColours) {
-  TempDir dir;
+  ScratchDir dir;
   ConfigRecord cfg = Defaults();
   cfg.SysopName = "Pat Preview";
   cfg.AnsiInputFile = "HEAD.ANS";
@@ -188,7 +188,7 @@ TEST(TkwsetupProgramTest, PreviewShowsTheSamplesAtTheConfiguredCellsInTheConfigu
 // The letters wander for a good many steps; at every screen the emulator
 // shows, the menu box and row 25 are exactly as the menu drew them.
 TEST(TkwsetupProgramTest, TheAnimationNeverWritesIntoTheMenuBox) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_TRUE(dir.Write("CONFIG.TKW", Encoded(Defaults())));
   auto s = StartSetup(dir, {"CONFIG.TKW"});
   ASSERT_TRUE(s);
@@ -237,7 +237,7 @@ TEST(TkwsetupProgramTest, TheAnimationNeverWritesIntoTheMenuBox) {
 }
 
 TEST(TkwsetupProgramTest, MouseMovesTheBarAndChooses) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_TRUE(dir.Write("CONFIG.TKW", Encoded(Defaults())));
   auto s = StartSetup(dir, {"CONFIG.TKW"});
   ASSERT_TRUE(s);
@@ -254,7 +254,7 @@ TEST(TkwsetupProgramTest, MouseMovesTheBarAndChooses) {
 }
 
 TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
-  TempDir dir;
+  ScratchDir dir;
   auto s = StartSetup(dir, {"X.TKW"});
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForTextAt(12, 46, "X.TKW ")) << s->Dump();
@@ -274,7 +274,7 @@ TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
 // Named with a path, the setup works in the file's directory: the preview
 // finds the template the door would find there, and the save goes beside it.
 TEST(TkwsetupProgramTest, APathIsWorkedInItsDirectory) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_EQ(::mkdir(dir.File("Board").c_str(), 0755), 0);
   ConfigRecord cfg = Defaults();
   cfg.SysopName = "Pat Path";
@@ -332,7 +332,7 @@ TEST(TkwsetupProgramTest, AParameterThatCannotBeUsedIsRefusedInOneLine) {
       {"sub/", "tkwsetup: sub/: names a directory, not a configuration file"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
     auto s = StartSetup(dir, {c.param});
     ASSERT_TRUE(s);
@@ -346,7 +346,7 @@ TEST(TkwsetupProgramTest, AParameterThatCannotBeUsedIsRefusedInOneLine) {
 }
 
 TEST(TkwsetupProgramTest, AShortConfigurationEndsWithTheErrorReport) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_TRUE(dir.Write("CONFIG.TKW", std::string(1000, 'x')));
   auto s = StartSetup(dir, {});
   ASSERT_TRUE(s);
@@ -358,7 +358,7 @@ TEST(TkwsetupProgramTest, AShortConfigurationEndsWithTheErrorReport) {
 }
 
 TEST(TkwsetupProgramTest, ATooSmallTerminalGetsAMessageAndIsLeftAlone) {
-  TempDir dir;
+  ScratchDir dir;
   auto s = StartSetup(dir, {}, 64, 20);
   ASSERT_TRUE(s);
   const ExitResult r = s->WaitForExit();
@@ -369,7 +369,7 @@ TEST(TkwsetupProgramTest, ATooSmallTerminalGetsAMessageAndIsLeftAlone) {
 }
 
 TEST(TkwsetupProgramTest, ASignalRestoresTheTerminal) {
-  TempDir dir;
+  ScratchDir dir;
   auto s = StartSetup(dir, {});
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText("New configuration file?")) << s->Dump();

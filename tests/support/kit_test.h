@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "common/test_util.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::doorkit {
 

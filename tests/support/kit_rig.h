@@ -4,13 +4,10 @@
 // follows it), and the bytes sent are read back through a terminal emulator.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,29 +19,11 @@
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::door::testing {
 
-// A scratch board directory that goes away with the test.
-class BoardDir {
- public:
-  BoardDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tkw-editor-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made != nullptr ? made : pattern;
-  }
-  ~BoardDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  BoardDir(const BoardDir&) = delete;
-  BoardDir& operator=(const BoardDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using ::tkw::testing::ScratchDir;
 
 class KitRig {
  public:
@@ -102,7 +81,7 @@ class KitRig {
     for (const char* w : words) state.BadWordList[i++] = w;
   }
 
-  BoardDir dir;
+  ScratchDir dir;  // the board directory
   doorkit::FakeDoorPlatform platform;
   doorkit::DoorKit kit{platform};
   DoorState state{kit};

@@ -3,18 +3,15 @@
 // for a key, so a test can look at the screen in the middle of a dialogue.
 #pragma once
 
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
+#include <string_view>
 
-#include "common/test_util.h"
 #include "screen/input.h"
 #include "screen/ui.h"
 #include "setup/setup.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::setup::testing {
 
@@ -83,16 +80,10 @@ class ProbeKeys : public screen::KeySource {
   int last_timeout_ms_ = -1;
 };
 
-// The scratch directory and whole-file helpers are the common tests' own.
+// The scratch directory and whole-file helpers of every test.
+using ::tkw::testing::PathExists;
 using ::tkw::testing::ReadBytes;
 using ::tkw::testing::ScratchDir;
 using ::tkw::testing::WriteBytes;
 
-}  // namespace tkw::setup::testing
-
-namespace tkw::setup::testing {
-inline bool PathExistsForTest(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
-}
 }  // namespace tkw::setup::testing

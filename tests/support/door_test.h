@@ -12,11 +12,11 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/records.h"
-#include "common/test_util.h"
 #include "door/door.h"
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::door::testing {
 
