@@ -16,6 +16,8 @@ class DoorKit;
 namespace tkw::door {
 
 inline constexpr int kPromptRow = 23;
+// The prompt line's bright white on red.
+inline constexpr Colours kPromptColours{15, 4};
 
 // Rows from.row to last_row from from.column on: erase to end of line on
 // both sides.
