@@ -101,7 +101,5 @@ Colours ItemColours(const ConfigRecord& cfg, int k);
 // Position of display item k (1..9) on the 80 x 25 screen, clamped there:
 // column 1 to 80, row 1 to 25 (a stored 0 becomes 1). Any other k is at 1, 1.
 Place ItemPlace(const ConfigRecord& cfg, int k);
-inline int ItemColumn(const ConfigRecord& cfg, int k) { return ItemPlace(cfg, k).column; }
-inline int ItemRow(const ConfigRecord& cfg, int k) { return ItemPlace(cfg, k).row; }
 
 }  // namespace tkw

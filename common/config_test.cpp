@@ -206,14 +206,11 @@ TEST(ItemPosition, ClampedToTheScreen) {
   cfg.ItemY[1] = 0;
   cfg.ItemX[2] = 200;
   cfg.ItemY[2] = 99;
-  EXPECT_EQ(ItemColumn(cfg, 1), 1);
-  EXPECT_EQ(ItemRow(cfg, 1), 1);
-  EXPECT_EQ(ItemColumn(cfg, 2), 80);
-  EXPECT_EQ(ItemRow(cfg, 2), 25);
-  EXPECT_EQ(ItemColumn(cfg, 3), 13);
-  EXPECT_EQ(ItemRow(cfg, 3), 5);
-  EXPECT_EQ(ItemColumn(cfg, 0), 1);
-  EXPECT_EQ(ItemColumn(cfg, 10), 1);
+  EXPECT_EQ(ItemPlace(cfg, 1), (Place{1, 1}));
+  EXPECT_EQ(ItemPlace(cfg, 2), (Place{80, 25}));
+  EXPECT_EQ(ItemPlace(cfg, 3), (Place{13, 5}));
+  EXPECT_EQ(ItemPlace(cfg, 0), (Place{1, 1}));
+  EXPECT_EQ(ItemPlace(cfg, 10), (Place{1, 1}));
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include "door/door.h"
 #include "door/exit.h"
 #include "door/save.h"
+#include "door/screen_routines.h"
 #include "term/keys.h"
 
 namespace tkw::door {
 
 namespace {
 
-constexpr int kGridRows = BulletinGrid::kRows;
 constexpr int kGridCols = BulletinGrid::kCols;
 constexpr std::size_t kMaxIncludeName = 64;
 
@@ -26,20 +26,20 @@ std::string RowSlice(const BulletinGrid& g, int r, int from, int to) {
 
 void RedrawWindowRow(EditSession& s, int r) {
   const EditWindow& w = s.Ed.Window;
-  s.Io.WriteAt(r, w.Left, w.Bg, w.Fg, RowSlice(s.Grid, r, w.Left, w.Right));
+  s.Io.WriteAt(Place{w.Left, r}, w.Text(), RowSlice(s.Grid, r, w.Left, w.Right));
 }
 
 void BlankWindowRow(EditSession& s, int r) {
   const EditWindow& w = s.Ed.Window;
   for (int c = w.Left; c <= w.Right; ++c) s.Grid.At(r, c) = ' ';
-  s.Io.WriteAt(r, w.Left, w.Bg, w.Fg, std::string(static_cast<std::size_t>(w.Right - w.Left + 1), ' '));
+  s.Io.WriteAt(Place{w.Left, r}, w.Text(), std::string(static_cast<std::size_t>(w.Right - w.Left + 1), ' '));
 }
 
 void CopyRow(BulletinGrid& g, int to, int from) {
   for (int c = 1; c <= kGridCols; ++c) g.At(to, c) = g.At(from, c);
 }
 
-void PlaceCursor(EditSession& s) { s.Io.GotoXY(s.Ed.CursorRow, s.Ed.CursorCol); }
+void PlaceCursor(EditSession& s) { s.Io.GotoXY(Place{s.Ed.CursorCol, s.Ed.CursorRow}); }
 
 void HomeKey(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Left, s.Ed.CursorRow); }
 void EndKey(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Right - 1, s.Ed.CursorRow); }
@@ -55,17 +55,17 @@ void Wrap(EditSession& s) {
   int k = w.Right - 1;
   while (!(s.Grid.At(e.CursorRow, k) == ' ' || k <= w.Left)) --k;
   if (e.CursorRow == w.Bottom) {
-    s.Io.GotoXY(e.CursorRow, w.Left);
+    s.Io.GotoXY(Place{w.Left, e.CursorRow});
     return;
   }
   ++e.CursorRow;
-  s.Io.GotoXY(e.CursorRow, w.Left);
+  s.Io.GotoXY(Place{w.Left, e.CursorRow});
   for (int f = k + 1; f <= w.Right; ++f) {
     const char moved = s.Grid.At(e.CursorRow - 1, f);
     s.Grid.At(e.CursorRow, e.CursorCol) = moved;
     s.Grid.At(e.CursorRow - 1, f) = ' ';
-    s.Io.WriteAt(e.CursorRow, e.CursorCol, w.Bg, w.Fg, std::string_view(&moved, 1));
-    s.Io.WriteAt(e.CursorRow - 1, f, w.Bg, w.Fg, " ");
+    s.Io.WriteAt(Place{e.CursorCol, e.CursorRow}, w.Text(), std::string_view(&moved, 1));
+    s.Io.WriteAt(Place{f, e.CursorRow - 1}, w.Text(), " ");
     ++e.CursorCol;
   }
   --e.CursorCol;
@@ -74,26 +74,15 @@ void Wrap(EditSession& s) {
 
 }  // namespace
 
-EditWindow ClampEditWindow(int left, int top, int right, int bottom, std::uint8_t fg, std::uint8_t bg) {
-  EditWindow w;
-  w.Top = std::clamp(top, 1, kGridRows);
-  w.Bottom = std::clamp(bottom, w.Top, kGridRows);
-  w.Left = std::clamp(left, 1, kGridCols - 1);
-  w.Right = std::clamp(right, w.Left + 1, kGridCols);
-  w.Fg = static_cast<std::uint8_t>(fg & 0x0F);
-  w.Bg = static_cast<std::uint8_t>(bg & 0x07);
-  return w;
-}
-
 void MoveCursorTo(EditSession& s, int col, int row) {
   s.Ed.CursorCol = col;
   s.Ed.CursorRow = row;
-  s.Io.GotoXY(row, col);
+  s.Io.GotoXY(Place{col, row});
 }
 
 void StartEditing(EditSession& s, bool EditMode) {
   const EditWindow& w = s.Ed.Window;
-  s.Io.SetColor(w.Bg, w.Fg);
+  s.Io.SetColor(w.Text());
   s.Ed.CursorCol = w.Left;
   s.Ed.CursorRow = w.Top;
   if (EditMode) {
@@ -113,7 +102,7 @@ void TypeChar(EditSession& s, char c) {
   const EditWindow& w = s.Ed.Window;
   s.Changed = true;
   s.Grid.At(s.Ed.CursorRow, s.Ed.CursorCol) = c;
-  s.Io.Write(w.Bg, w.Fg, std::string_view(&c, 1));
+  s.Io.Write(w.Text(), std::string_view(&c, 1));
   ++s.Ed.CursorCol;
   if (s.Ed.CursorCol >= w.Right) Wrap(s);
 }
@@ -186,7 +175,7 @@ void DoEraseLeft(EditSession& s) {
     // status text or the abort question that is white on red, which would
     // leave a red cell in the text; an empty write brings the text colours
     // back, and costs nothing when a typed character already did.
-    s.Io.Write(w.Bg, w.Fg, "");
+    s.Io.Write(w.Text(), "");
     s.Io.Backspace(' ');
     --s.Ed.CursorCol;
     s.Grid.At(s.Ed.CursorRow, s.Ed.CursorCol) = ' ';
@@ -202,7 +191,7 @@ void DoDeleteChar(EditSession& s) {
   std::string rest = RowSlice(s.Grid, r, s.Ed.CursorCol, kGridCols);
   while (!rest.empty() && rest.back() == ' ') rest.pop_back();
   rest.push_back(' ');
-  s.Io.WriteAt(r, s.Ed.CursorCol, w.Bg, w.Fg, rest);
+  s.Io.WriteAt(Place{s.Ed.CursorCol, r}, w.Text(), rest);
   PlaceCursor(s);
 }
 
@@ -318,7 +307,7 @@ void DoIncludeFile(EditSession& s) {
     if (name.size() >= kMaxIncludeName) continue;
     const char c = static_cast<char>(key);
     name.push_back(c);
-    s.Io.Write(4, 15, std::string_view(&c, 1));
+    s.Io.Write(kPromptColours, std::string_view(&c, 1));
   }
   std::vector<std::string> lines;
   if (name.empty() || !FileExists(name)) {
@@ -420,12 +409,10 @@ namespace {
 class KitEditorIo : public EditorIo {
  public:
   explicit KitEditorIo(DoorState& s) : kit_(s.Kit) {}
-  void GotoXY(int row, int col) override { kit_.DoorGotoXY(row, col); }
-  void SetColor(std::uint8_t bg, std::uint8_t fg) override { kit_.DoorSetColor(bg, fg, false); }
-  void Write(std::uint8_t bg, std::uint8_t fg, std::string_view text) override { kit_.DoorWrite(bg, fg, false, text); }
-  void WriteAt(int row, int col, std::uint8_t bg, std::uint8_t fg, std::string_view text) override {
-    door::WriteAt(kit_, row, col, bg, fg, text);
-  }
+  void GotoXY(Place at) override { kit_.DoorGotoXY(at); }
+  void SetColor(Colours colours) override { kit_.DoorSetColor(colours); }
+  void Write(Colours colours, std::string_view text) override { kit_.DoorWrite(colours, text); }
+  void WriteAt(Place at, Colours colours, std::string_view text) override { door::WriteAt(kit_, at, colours, text); }
   void Backspace(char c) override { kit_.DoorBackspace(c); }
   void ShowPromptLine(bool wait, std::string_view text) override { door::ShowPromptLine(kit_, wait, text); }
   int GetKey(bool* extended) override {
@@ -445,12 +432,6 @@ class KitEditorIo : public EditorIo {
 };
 
 }  // namespace
-
-EditWindow EditWindowOf(const ConfigRecord& cfg) {
-  return ClampEditWindow(cfg.ItemX[item::kTextTopLeft], cfg.ItemY[item::kTextTopLeft],
-                         cfg.ItemX[item::kTextBottomRight], cfg.ItemY[item::kTextBottomRight],
-                         cfg.ItemFg[item::kTextTopLeft], cfg.ItemBg[item::kTextTopLeft]);
-}
 
 void EditText(DoorState& state, bool EditMode) {
   state.Editor.Window = EditWindowOf(state.Config);

@@ -18,28 +18,13 @@ namespace tkw::door {
 
 struct DoorState;  // door/door.h
 
-// The editor's view of the configured text window, made safe for the grid:
-// 1 <= Top <= Bottom <= 22 and 1 <= Left < Right <= 79 always hold, whatever
-// the configuration says, so no key can reach a cell outside the grid.
-// Typing columns are Left .. Right - 1; Right takes wrapped and included
-// characters.
-struct EditWindow {
-  int Left = 1;
-  int Top = 7;
-  int Right = 79;
-  int Bottom = 19;
-  std::uint8_t Fg = 11;  // text colours (item 8)
-  std::uint8_t Bg = 0;
-};
+// The editor's view of the configured text window, made safe for the grid
+// (TextWindow::Typing): no key can reach a cell outside the grid, whatever
+// the configuration says.
+using EditWindow = TypingArea;
 
-// Clamps raw window corners into the grid: the top-left corner to rows 1-22
-// and columns 1-78, the bottom-right corner to at least one row below or on
-// the top and at least one column right of the left edge, at most 22 / 79.
-EditWindow ClampEditWindow(int left, int top, int right, int bottom, std::uint8_t fg,
-                           std::uint8_t bg);
-
-// The window of the configuration's items 8 and 9, clamped as above.
-EditWindow EditWindowOf(const ConfigRecord& cfg);
+// The window of the configuration's items 8 and 9, as the editor types in it.
+inline EditWindow EditWindowOf(const ConfigRecord& cfg) { return TextWindowOf(cfg).Typing(); }
 
 // What the editor keeps between keys. One of these lives in the door state
 // for the whole run (the sysop's include key can be pressed before the
@@ -59,10 +44,10 @@ struct EditorState {
 class EditorIo {
  public:
   virtual ~EditorIo() = default;
-  virtual void GotoXY(int row, int col) = 0;                    // DoorGotoXY
-  virtual void SetColor(std::uint8_t bg, std::uint8_t fg) = 0;  // DoorSetColor, no blink
-  virtual void Write(std::uint8_t bg, std::uint8_t fg, std::string_view text) = 0;  // DoorWrite
-  virtual void WriteAt(int row, int col, std::uint8_t bg, std::uint8_t fg, std::string_view text) = 0;
+  virtual void GotoXY(Place at) = 0;                                   // DoorGotoXY
+  virtual void SetColor(Colours colours) = 0;                          // DoorSetColor, no blink
+  virtual void Write(Colours colours, std::string_view text) = 0;      // DoorWrite
+  virtual void WriteAt(Place at, Colours colours, std::string_view text) = 0;  // the screen routine
   virtual void Backspace(char c) = 0;                           // DoorBackspace
   virtual void ShowPromptLine(bool wait, std::string_view text) = 0;
   // DoorGetKey: runs the hot keys while it waits; *extended is set for an

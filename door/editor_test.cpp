@@ -25,9 +25,14 @@ using testing::DoorEnded;
 using testing::FakeEditorIo;
 using testing::OutOfKeys;
 
+// The editor's window for configured corners and colours.
+EditWindow Window(Place top_left, Place bottom_right, Colours text = Colours{11, 0}) {
+  return TextWindow{top_left, bottom_right, text}.Typing();
+}
+
 // A small window makes the wrap cases readable: typing columns 1-10, the
 // right edge column 11, rows 1-3.
-EditWindow Small() { return ClampEditWindow(1, 1, 11, 3, 11, 0); }
+EditWindow Small() { return Window({1, 1}, {11, 3}); }
 
 struct Rig {
   explicit Rig(EditWindow w, bool edit_mode = false, std::vector<std::string> rows = {}) {
@@ -233,7 +238,7 @@ class CursorTest : public ::testing::TestWithParam<CursorCase> {};
 
 TEST_P(CursorTest, EndsAt) {
   const CursorCase& c = GetParam();
-  Rig rig(ClampEditWindow(5, 7, 30, 12, 11, 0));
+  Rig rig(Window({5, 7}, {30, 12}));
   for (std::uint8_t s : c.scans) rig.io.Local(s);
   rig.io.Type(c.ctrl);
   rig.Run();
@@ -442,7 +447,7 @@ TEST(Editor, NewBulletinBlanksGridWithoutRedraw) {
   BulletinGrid grid;
   grid.Fill('\0');
   EditorState ed;
-  ed.Window = ClampEditWindow(1, 7, 79, 19, 11, 0);
+  ed.Window = Window({1, 7}, {79, 19});
   bool changed = true;
   FakeEditorIo io;
   EditSession s{io, grid, ed, changed};
@@ -460,7 +465,7 @@ TEST(Editor, EditRedrawsWindowRows) {
   BulletinGrid grid;
   grid.Fill('.');
   EditorState ed;
-  ed.Window = ClampEditWindow(3, 2, 8, 4, 14, 1);
+  ed.Window = Window({3, 2}, {8, 4}, Colours{14, 1});
   bool changed = true;
   FakeEditorIo io;
   EditSession s{io, grid, ed, changed};
@@ -474,30 +479,13 @@ TEST(Editor, EditRedrawsWindowRows) {
 }
 
 // ---------------------------------------------------------------------------
-// A window the configuration puts outside the grid is clamped into it.
-
-TEST(Editor, ClampEditWindow) {
-  struct Case {
-    int l, t, r, b;
-    int L, T, R, B;
-  };
-  for (const Case& c : {Case{1, 7, 79, 19, 1, 7, 79, 19}, Case{0, 0, 80, 25, 1, 1, 79, 22},
-                        Case{79, 22, 79, 22, 78, 22, 79, 22}, Case{200, 200, 255, 255, 78, 22, 79, 22},
-                        Case{10, 12, 5, 3, 10, 12, 11, 12}, Case{5, 5, 6, 5, 5, 5, 6, 5}}) {
-    const EditWindow w = ClampEditWindow(c.l, c.t, c.r, c.b, 31, 9);
-    EXPECT_EQ(w.Left, c.L);
-    EXPECT_EQ(w.Top, c.T);
-    EXPECT_EQ(w.Right, c.R);
-    EXPECT_EQ(w.Bottom, c.B);
-    EXPECT_EQ(w.Fg, 15);
-    EXPECT_EQ(w.Bg, 1);
-  }
-}
+// A window the configuration puts outside the grid is clamped into it (the
+// clamping itself is TextWindow's); no key leaves it.
 
 TEST(Editor, EveryKeyStaysInsideAClampedWindow) {
   // The widest and the narrowest windows, every command at their edges;
   // the address sanitizer watches the grid.
-  for (EditWindow w : {ClampEditWindow(0, 0, 255, 255, 11, 0), ClampEditWindow(255, 255, 0, 0, 11, 0)}) {
+  for (EditWindow w : {Window({0, 0}, {255, 255}), Window({255, 255}, {0, 0})}) {
     Rig rig(w);
     for (int i = 0; i < 90; ++i) rig.io.Local(kRight);
     for (int i = 0; i < 30; ++i) rig.io.Local(kDown);

@@ -21,23 +21,15 @@ constexpr int kSysopLongestTerm = 1096;
 // 31 December 2077, the last day a date text can be read back as.
 constexpr long kLastReadableDay = 65013;
 
-// Item i's place and colours, kept on the screen whatever the file says.
-struct ItemPlace {
-  int row, col, bg, fg;
-};
-ItemPlace PlaceOf(const ConfigRecord& cfg, int i) {
-  return ItemPlace{ItemRow(cfg, i), ItemColumn(cfg, i), cfg.ItemBg[static_cast<std::size_t>(i)] & 7,
-                   cfg.ItemFg[static_cast<std::size_t>(i)] & 15};
-}
-
+// Item i is shown at its place kept on the screen, in its colours cut to
+// the terminal's, whatever the file says.
 void ShowAt(DoorState& s, int i, std::string_view text) {
-  const ItemPlace p = PlaceOf(s.Config, i);
-  WriteAt(s.Kit, p.row, p.col, p.bg, p.fg, text);
+  WriteAt(s.Kit, ItemPlace(s.Config, i), ItemColours(s.Config, i).Trimmed(), text);
 }
 
 std::string AskAt(DoorState& s, int i, std::string_view default_text, int width) {
-  const ItemPlace p = PlaceOf(s.Config, i);
-  return InputField(s.Kit, default_text, p.row, p.col, p.bg, p.fg, p.bg, p.fg, width, kFieldFill);
+  const Colours colours = ItemColours(s.Config, i).Trimmed();
+  return InputField(s.Kit, default_text, ItemPlace(s.Config, i), colours, colours, width, kFieldFill);
 }
 
 void Prompt(DoorState& s, std::string_view text) { ShowPromptLine(s.Kit, false, text); }

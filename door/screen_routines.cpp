@@ -82,8 +82,8 @@ void PressEnter(doorkit::DoorKit& kit) {
 void ShowPromptLine(doorkit::DoorKit& kit, bool wait, std::string_view text) {
   kit.DoorSetColor(Colours{3, 0});
   ClearLines(kit, Place{1, kPromptRow}, kPromptRow);
-  kit.DoorSetColor(Colours{15, 4});
-  WriteAt(kit, Place{1, kPromptRow}, Colours{15, 4}, text);
+  kit.DoorSetColor(kPromptColours);
+  WriteAt(kit, Place{1, kPromptRow}, kPromptColours, text);
   if (wait) {
     kit.DoorGetKey();
     kit.DoorPurgeInput();

@@ -16,6 +16,8 @@ class DoorKit;
 namespace tkw::door {
 
 inline constexpr int kPromptRow = 23;
+// The prompt line's bright white on red.
+inline constexpr Colours kPromptColours{15, 4};
 
 // Rows from.row to last_row from from.column on: erase to end of line on
 // both sides.
@@ -30,17 +32,6 @@ void WriteAt(doorkit::DoorKit& kit, Place at, Colours colours, std::string_view 
 // value is shown on blanks in the input colours.
 std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, Place at, Colours input,
                        Colours field, int width, char fill);
-
-// The row-first, background-first forms the editor and the header entry
-// still call; they go once those take a Place and Colours.
-inline void WriteAt(doorkit::DoorKit& kit, int row, int column, int bg, int fg, std::string_view text) {
-  WriteAt(kit, Place{column, row}, Colours{fg, bg}, text);
-}
-inline std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, int row, int column,
-                              int in_bg, int in_fg, int field_bg, int field_fg, int width, char fill) {
-  return InputField(kit, default_text, Place{column, row}, Colours{in_fg, in_bg}, Colours{field_fg, field_bg},
-                    width, fill);
-}
 
 // "Press ENTER to continue..." in yellow; waits for ENTER alone.
 void PressEnter(doorkit::DoorKit& kit);

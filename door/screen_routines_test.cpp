@@ -92,7 +92,7 @@ TEST_F(ScreenTest, InputFieldAnswerBlanksTheRest) {
 TEST_F(ScreenTest, InputFieldAtTheLastColumnTakesOneCharacter) {
   Send({"abc\r"});
   std::string answer;
-  RunRemote([&] { answer = InputField(kit, "keep", 3, 80, 0, 7, 0, 7, 45, '#'); });
+  RunRemote([&] { answer = InputField(kit, "keep", {80, 3}, {7, 0}, {7, 0}, 45, '#'); });
   EXPECT_EQ(answer, "a");
 }
 

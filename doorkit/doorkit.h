@@ -212,11 +212,6 @@ class DoorKit {
   // ESC "[" row ";" column "H" to both sides, ANSI callers only; ignored
   // for a row above 25 or a column above 80.
   void DoorGotoXY(Place at);
-  // The row-first, background-first forms the editor and the header entry
-  // still call; they go once those take a Place and Colours.
-  void DoorGotoXY(int row, int column) { DoorGotoXY(Place{column, row}); }
-  void DoorSetColor(int bg, int fg, bool blink) { DoorSetColor(Colours{fg, bg, blink}); }
-  void DoorWrite(int bg, int fg, bool blink, std::string_view text) { DoorWrite(Colours{fg, bg, blink}, text); }
   // One raw byte to the caller only.
   void DoorSendChar(uint8_t byte);
   // Backspace, the character, backspace, to both sides.

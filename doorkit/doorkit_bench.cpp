@@ -101,7 +101,7 @@ void BM_EchoTypedKey(benchmark::State& state) {
   for (auto _ : state) {
     caller.platform.line.Send(key.typed);
     const uint8_t c = caller.kit.DoorGetKey();
-    caller.kit.DoorWrite(0, 11, false, std::string(1, static_cast<char>(c)));
+    caller.kit.DoorWrite({11, 0}, std::string(1, static_cast<char>(c)));
     ++keys;
     bytes += caller.TakeSent();
   }

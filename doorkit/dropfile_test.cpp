@@ -217,7 +217,7 @@ TEST_F(ReadDropFile, StdioCallerGetsNoneOfTheLocalOnlyOutput) {
     kit.DoorClearScreen();
     kit.DoorLocalClearEol();
     kit.DoorReadDropFile('1', Dir());
-    kit.DoorWrite(0, 7, false, "hello");
+    kit.DoorWrite({7, 0}, "hello");
     kit.DoorFlush();
   });
   EXPECT_EQ(code, 0);

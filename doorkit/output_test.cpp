@@ -129,7 +129,7 @@ TEST_F(Output, ClearScreenWithAndWithoutTheStatusBar) {
 // its CP437 copy.
 TEST_F(Output, Utf8CallerGetsUnicodeAndTheConsoleCp437) {
   kit.DoorCallerUtf8 = true;
-  kit.DoorWrite(0, 7, false, "\xC9\xCD\xBB \x82");
+  kit.DoorWrite({7, 0}, "\xC9\xCD\xBB \x82");
   kit.DoorSendChar(0x1b);
   kit.DoorFlush();
   kit.DoorSendChar('[');  // a sequence split between two flushes

@@ -6,11 +6,13 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/editor.h"
+#include "door/screen_routines.h"
 #include "term/keys.h"
 
 namespace tkw::door::testing {
@@ -51,25 +53,24 @@ class FakeEditorIo : public EditorIo {
     for (char c : text) chunks.push_back({ScriptKey{static_cast<unsigned char>(c), false, true}});
   }
 
-  void GotoXY(int row, int col) override {
-    if (row > 25 || col > 80) return;
-    bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
-    cur_row = row;
-    cur_col = col;
+  void GotoXY(Place at) override {
+    if (at.row > 25 || at.column > 80) return;
+    bytes += "\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.column) + "H";
+    cur_row = at.row;
+    cur_col = at.column;
   }
-  void SetColor(std::uint8_t bg, std::uint8_t fg) override { bytes += ColorSeq(bg, fg); }
-  void Write(std::uint8_t bg, std::uint8_t fg, std::string_view text) override {
-    if (bg != last_bg || fg != last_fg) {
-      bytes += ColorSeq(bg, fg);
-      last_bg = bg;
-      last_fg = fg;
+  void SetColor(Colours colours) override { bytes += ColorSeq(colours); }
+  void Write(Colours colours, std::string_view text) override {
+    if (!last_colours || *last_colours != colours) {
+      bytes += ColorSeq(colours);
+      last_colours = colours;
     }
     bytes += text;
     for (char c : text) Put(c);
   }
-  void WriteAt(int row, int col, std::uint8_t bg, std::uint8_t fg, std::string_view text) override {
-    GotoXY(row, col);
-    Write(bg, fg, text.substr(0, 80));
+  void WriteAt(Place at, Colours colours, std::string_view text) override {
+    GotoXY(at);
+    Write(colours, text.substr(0, 80));
   }
   void Backspace(char c) override {
     bytes += '\b';
@@ -85,7 +86,7 @@ class FakeEditorIo : public EditorIo {
     screen[22].fill(' ');
     cur_row = 23;
     cur_col = 1;
-    Write(4, 15, text);
+    Write(kPromptColours, text);
     if (wait) {
       bool ext = false;
       GetKey(&ext);
@@ -144,15 +145,16 @@ class FakeEditorIo : public EditorIo {
   std::array<std::array<char, 80>, 25> screen{};
   int cur_row = 1;
   int cur_col = 1;
-  int last_bg = -1;
-  int last_fg = -1;
+  std::optional<Colours> last_colours;  // none before the first write
   bool user_on = false;
   bool sysop_on = true;
   int pending_scan = -1;
   bool last_local = true;
 
  private:
-  static std::string ColorSeq(std::uint8_t bg, std::uint8_t fg) {
+  static std::string ColorSeq(Colours colours) {
+    const int fg = colours.fg;
+    const int bg = colours.bg;
     static const char map[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
     std::string s = "\x1b[0;";
     s += fg >= 8 ? '1' : '0';
