@@ -231,14 +231,16 @@ class TerminalConsoleImpl : public LocalConsole {
 // Standard input and output as the caller's line. Behind a raw TCP
 // connection (inetd, socat) the caller's client speaks telnet here as on a
 // DOOR32.SYS socket, so its commands are dropped the same way; output is
-// escaped for telnet only when standard output is itself a socket (a
-// telnet server in between does that itself).
+// escaped for telnet, and the client asked for character mode, only when
+// standard output is itself a socket (a telnet server in between does that
+// itself).
 class StdioLineImpl : public CallerLine {
  public:
   StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms)
       : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms) {
     struct stat st;
     escape_output_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
+    if (escape_output_) carrier_ = WriteAll(STDOUT_FILENO, false, kTelnetCharacterModeOffer);
   }
   bool Read(std::string* bytes) override {
     if (!carrier_) return false;

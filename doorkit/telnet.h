@@ -23,6 +23,14 @@ class TelnetInputFilter {
   State state_ = State::kData;
 };
 
+// What the door offers a telnet client that reaches it with no telnet server
+// in between (a raw TCP connection): IAC WILL ECHO, IAC WILL SUPPRESS-GO-
+// AHEAD. Without it the client stays in its line-by-line mode, echoes every
+// key itself wherever its cursor stands and sends nothing before ENTER, so
+// neither the editor's keys nor its screen would work. The client's answers
+// are dropped by TelnetInputFilter like its other commands.
+inline constexpr std::string_view kTelnetCharacterModeOffer = "\xff\xfb\x01\xff\xfb\x03";
+
 // The bytes as sent on a telnet socket: every 255 doubled, so the caller's
 // side shows the byte and does not take it for a command.
 std::string TelnetEscapeOutput(std::string_view bytes);

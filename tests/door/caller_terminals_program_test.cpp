@@ -244,8 +244,8 @@ TEST(CallerTerminals, SwitchesChooseTheCharacterSetWithoutAsking) {
   }
 }
 
-// The client behind a raw TCP connection opens with its telnet
-// negotiation, as the Debian telnet client does; none of it is a key.
+// The client behind a raw TCP connection answers with its telnet
+// negotiation; none of it is a key.
 TEST(CallerTerminals, RawSocketCallersTelnetNegotiationIsNoKey) {
   Board b;
   auto line = CallerLine::SocketPair(Emulation::kCp437Xterm);
@@ -259,6 +259,10 @@ TEST(CallerTerminals, RawSocketCallersTelnetNegotiationIsNoKey) {
   ASSERT_EQ(negotiation.size(), 27u + 9u);
   ASSERT_TRUE(line->Send(negotiation));
   ASSERT_TRUE(line->WaitForRowText(1, kQuestion)) << line->Dump();
+  // The door's first bytes ask the client to leave its line-by-line mode,
+  // in which it would echo every key itself and send nothing before ENTER.
+  EXPECT_EQ(line->Output().rfind("\xff\xfb\x01\xff\xfb\x03", 0), 0u)
+      << testing::PrintToString(line->Output().substr(0, 12));
   // The question is still open: P asks for the caller's own bulletins, of
   // which there are none.
   ASSERT_TRUE(line->Send("P"));
