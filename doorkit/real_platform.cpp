@@ -240,7 +240,7 @@ class StdioLineImpl : public CallerLine {
       : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms) {
     struct stat st;
     escape_output_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
-    if (escape_output_) carrier_ = WriteAll(STDOUT_FILENO, false, kTelnetCharacterModeOffer);
+    if (escape_output_) carrier_ = out_.Write(kTelnetCharacterModeOffer);
   }
   bool Read(std::string* bytes) override {
     if (!carrier_) return false;

@@ -262,7 +262,7 @@ TEST(CallerTerminals, RawSocketCallersTelnetNegotiationIsNoKey) {
   // The door's first bytes ask the client to leave its line-by-line mode,
   // in which it would echo every key itself and send nothing before ENTER.
   EXPECT_EQ(line->Output().rfind("\xff\xfb\x01\xff\xfb\x03", 0), 0u)
-      << testing::PrintToString(line->Output().substr(0, 12));
+      << ::testing::PrintToString(line->Output().substr(0, 12));
   // The question is still open: P asks for the caller's own bulletins, of
   // which there are none.
   ASSERT_TRUE(line->Send("P"));
