@@ -23,6 +23,8 @@ Status Status::Error(int dos_code, std::string path, std::string cause) {
 
 namespace {
 
+// This file is the real file system's own name lookup and error translation,
+// which the FileSystem seam is built on; so it looks at the disk itself.
 bool DirectoryExists(const std::string& native) {
   struct stat st;
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -270,7 +270,15 @@ class PosixFileSystem : public FileSystem {
     info->owner = static_cast<std::uint32_t>(st.st_uid);
     info->group = static_cast<std::uint32_t>(st.st_gid);
     info->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    info->device = static_cast<std::uint64_t>(st.st_dev);
+    info->inode = static_cast<std::uint64_t>(st.st_ino);
     return Status::Ok();
+  }
+
+  bool CanEnterDirectory(const std::string& path) override {
+    const std::string native = ResolvePath(path);
+    struct stat st;
+    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
   }
 
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {

@@ -73,6 +73,9 @@ struct FileInfo {
   std::uint32_t owner = 0;  // user id
   std::uint32_t group = 0;  // group id
   std::uint32_t mode = 0;   // the permission bits (07777)
+  // Which file it is: two names of one file have the same device and inode.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // SetOwner's "leave it as it is" for the user or the group.
@@ -88,6 +91,9 @@ class FileSystem {
   virtual Status SyncDirectoryOf(const std::string& path) = 0;
   // What the path names. A missing file is no error: its kind is kMissing.
   virtual Status Stat(const std::string& path, FileInfo* info) = 0;
+  // True when the path names a directory this process may enter (search
+  // permission), so that the files in it can be opened by name.
+  virtual bool CanEnterDirectory(const std::string& path) = 0;
   // The owner and group of a file (kKeepId keeps one of them), and its
   // permission bits.
   virtual Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) = 0;
@@ -118,6 +124,7 @@ class FileSystemWrapper : public FileSystem {
   Status Unlink(const std::string& path) override { return target_.Unlink(path); }
   Status SyncDirectoryOf(const std::string& path) override { return target_.SyncDirectoryOf(path); }
   Status Stat(const std::string& path, FileInfo* info) override { return target_.Stat(path, info); }
+  bool CanEnterDirectory(const std::string& path) override { return target_.CanEnterDirectory(path); }
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {
     return target_.SetOwner(path, owner, group);
   }
@@ -199,8 +206,8 @@ class FaultyFileSystem : public FileSystemWrapper {
   Status SyncDirectoryOf(const std::string& path) override;
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override;
   Status SetMode(const std::string& path, std::uint32_t mode) override;
-  // Stat, Resolve and FollowLinks only look: they change nothing on disk, so
-  // they are passed on uncounted and never made to fail.
+  // Stat, CanEnterDirectory, Resolve and FollowLinks only look: they change
+  // nothing on disk, so they are passed on uncounted and never made to fail.
 
   // Counts one operation; an error when it is the one to fail (or after it,
   // in crash mode). Used by the files this file system opens.
