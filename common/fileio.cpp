@@ -174,14 +174,8 @@ Status ReadWholeFile(const std::string& dos_path, std::string* bytes) {
   Status s = RealFileSystem().Open(dos_path, OpenMode::kRead, &file);
   if (!s.ok()) return s;
   std::string out;
-  char buf[8192];
-  for (;;) {
-    std::size_t got = 0;
-    s = file->Read(buf, sizeof buf, &got);
-    if (!s.ok()) return s;
-    if (got == 0) break;
-    out.append(buf, got);
-  }
+  s = file->ReadToEnd(&out);
+  if (!s.ok()) return s;
   s = file->Close();
   if (!s.ok()) return s;
   *bytes = std::move(out);

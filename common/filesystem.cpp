@@ -37,6 +37,18 @@ Status File::ReadExactAt(std::uint64_t offset, void* buf, std::size_t n, const s
   return Status::Ok();
 }
 
+Status File::ReadToEnd(std::string* bytes, std::uint64_t most) {
+  char buf[8192];
+  for (;;) {
+    std::size_t got = 0;
+    Status s = Read(buf, sizeof buf, &got);
+    if (!s.ok()) return s;
+    if (got == 0) return Status::Ok();
+    bytes->append(buf, got);
+    if (bytes->size() > most) return Status::Ok();
+  }
+}
+
 namespace {
 
 class PosixFile : public File {
@@ -397,16 +409,10 @@ Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes
   Status s = OpenShownFile(fs, path, &file);
   if (!s.ok()) return s;
   std::string out;
-  char buf[8192];
-  for (;;) {
-    std::size_t got = 0;
-    s = file->Read(buf, sizeof buf, &got);
-    if (!s.ok()) return s;
-    if (got == 0) break;
-    out.append(buf, got);
-    if (out.size() > kLargestShownFile) {
-      return Status::Error(dos_error::kAccessDenied, path, "grew beyond the size a header or include file may have");
-    }
+  s = file->ReadToEnd(&out, kLargestShownFile);
+  if (!s.ok()) return s;
+  if (out.size() > kLargestShownFile) {
+    return Status::Error(dos_error::kAccessDenied, path, "grew beyond the size a header or include file may have");
   }
   s = file->Close();
   if (!s.ok()) return s;

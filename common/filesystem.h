@@ -57,6 +57,10 @@ class File {
   // Reads exactly n bytes; fewer is a disk read error (code 100) on path.
   Status ReadExact(void* buf, std::size_t n, const std::string& path);
   Status ReadExactAt(std::uint64_t offset, void* buf, std::size_t n, const std::string& path);
+  // Reads from where the file stands to its end, appending to bytes. The
+  // read stops once bytes holds more than most, so a file that keeps growing
+  // cannot fill the memory; the caller tells that from the size.
+  Status ReadToEnd(std::string* bytes, std::uint64_t most = UINT64_MAX);
 };
 
 // What a path names, as stat(2) tells it (links followed).
