@@ -76,20 +76,19 @@ uint8_t CodeFor(Base base, int function_index, int modifiers) {
   return codes.plain;
 }
 
-Match Char(uint8_t code, size_t n, KeyEvent* key, size_t* used) {
+// A key read whole from the first n bytes.
+Match Complete(KeyKind kind, uint8_t code, size_t n, KeyEvent* key, size_t* used) {
   *key = KeyEvent{};
-  key->kind = KeyKind::kChar;
+  key->kind = kind;
   key->code = code;
   *used = n;
   return Match::kComplete;
 }
 
+Match Char(uint8_t code, size_t n, KeyEvent* key, size_t* used) { return Complete(KeyKind::kChar, code, n, key, used); }
+
 Match Extended(uint8_t code, size_t n, KeyEvent* key, size_t* used) {
-  *key = KeyEvent{};
-  key->kind = KeyKind::kExtended;
-  key->code = code;
-  *used = n;
-  return Match::kComplete;
+  return Complete(KeyKind::kExtended, code, n, key, used);
 }
 
 Match Drop(size_t n, size_t* used) {
@@ -148,16 +147,20 @@ struct Csi {
 Match ScanCsi(const uint8_t* data, size_t len, Csi* csi, size_t* used) {
   constexpr int kBig = 100000;  // larger than any parameter we act on
   bool in_number = false;
+  // A parameter beyond the ones kept makes the sequence malformed.
+  auto start_parameter = [csi] {
+    if (csi->count == Csi::kMaxParams) {
+      csi->malformed = true;
+    } else {
+      csi->params[csi->count++] = 0;
+    }
+  };
   for (size_t i = 2; i < len; ++i) {
     if (i >= kMaxSequenceLength) return Drop(i, used);
     const uint8_t b = data[i];
     if (b >= '0' && b <= '9' && csi->intermediate == 0) {
       if (!in_number) {
-        if (csi->count == Csi::kMaxParams) {
-          csi->malformed = true;
-        } else {
-          csi->params[csi->count++] = 0;
-        }
+        start_parameter();
         in_number = true;
       }
       if (csi->count > 0 && !csi->malformed) {
@@ -165,14 +168,7 @@ Match ScanCsi(const uint8_t* data, size_t len, Csi* csi, size_t* used) {
         p = p >= kBig ? kBig : p * 10 + (b - '0');
       }
     } else if (b == ';' && csi->intermediate == 0) {
-      if (!in_number) {
-        // An empty parameter stands for its default.
-        if (csi->count == Csi::kMaxParams) {
-          csi->malformed = true;
-        } else {
-          csi->params[csi->count++] = 0;
-        }
-      }
+      if (!in_number) start_parameter();  // an empty parameter stands for its default
       in_number = false;
     } else if (b >= 0x3C && b <= 0x3F && i == 2) {
       csi->marker = b;
