@@ -227,53 +227,31 @@ Match MouseReport(int b, bool release, int column, int row, size_t n, KeyEvent* 
 }
 
 // The number before '~' (and rxvt's '^', '$', '@') of the editing and
-// function keys.
+// function keys: the numbers first to last give the key base, function keys
+// counted on from the function index of the first.
 Match TildeKey(int number, int modifiers, size_t n, KeyEvent* key, size_t* used) {
-  switch (number) {
-    case 1:
-    case 7:
-      return Key(Base::kHome, 0, modifiers, n, key, used);
-    case 2:
-      return Key(Base::kIns, 0, modifiers, n, key, used);
-    case 3:
-      return Key(Base::kDel, 0, modifiers, n, key, used);
-    case 4:
-    case 8:
-      return Key(Base::kEnd, 0, modifiers, n, key, used);
-    case 5:
-      return Key(Base::kPgUp, 0, modifiers, n, key, used);
-    case 6:
-      return Key(Base::kPgDn, 0, modifiers, n, key, used);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return Key(Base::kF1, number - 11, modifiers, n, key, used);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return Key(Base::kF1, number - 12, modifiers, n, key, used);
-    case 23:
-    case 24:
-      return Key(Base::kF1, number - 13, modifiers, n, key, used);
-    // rxvt gives Shift-F3..F10 numbers of their own.
-    case 25:
-    case 26:
-      return Key(Base::kF1, number - 23, modifiers | kModShift, n, key, used);
-    case 28:
-    case 29:
-      return Key(Base::kF1, number - 24, modifiers | kModShift, n, key, used);
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      return Key(Base::kF1, number - 25, modifiers | kModShift, n, key, used);
-    default:
-      return Drop(n, used);
+  static constexpr struct {
+    int first, last;
+    Base base;
+    int function_index;
+    int shift;  // rxvt gives Shift-F3..F10 numbers of their own
+  } kNumbers[] = {
+      {1, 1, Base::kHome, 0, 0},         {7, 7, Base::kHome, 0, 0}, {2, 2, Base::kIns, 0, 0},
+      {3, 3, Base::kDel, 0, 0},          {4, 4, Base::kEnd, 0, 0},  {8, 8, Base::kEnd, 0, 0},
+      {5, 5, Base::kPgUp, 0, 0},         {6, 6, Base::kPgDn, 0, 0},
+      {11, 15, Base::kF1, 0, 0},         // F1-F5
+      {17, 21, Base::kF1, 5, 0},         // F6-F10
+      {23, 24, Base::kF1, 10, 0},        // F11, F12
+      {25, 26, Base::kF1, 2, kModShift},  // Shift-F3, F4
+      {28, 29, Base::kF1, 4, kModShift},  // Shift-F5, F6
+      {31, 34, Base::kF1, 6, kModShift},  // Shift-F7 to F10
+  };
+  for (const auto& k : kNumbers) {
+    if (number >= k.first && number <= k.last) {
+      return Key(k.base, k.function_index + (number - k.first), modifiers | k.shift, n, key, used);
+    }
   }
+  return Drop(n, used);
 }
 
 Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
