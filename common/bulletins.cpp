@@ -60,6 +60,35 @@ Status CountBeyondFile(const std::string& path, unsigned count, std::uint64_t re
                              std::to_string(records));
 }
 
+// The whole records of an opened file and its header, which may count no
+// more bulletins than there are records.
+Status ReadCheckedHeader(File& file, const std::string& path, BulletinFileHeader* header, std::uint64_t* records) {
+  Status s = CountRecords(file, path, records);
+  if (!s.ok()) return s;
+  s = ReadHeaderRecord(file, path, header);
+  if (!s.ok()) return s;
+  if (header->BulletinCount > *records) return CountBeyondFile(path, header->BulletinCount, *records);
+  return Status::Ok();
+}
+
+// Whether record_number is a bulletin of the file, and the file still open.
+Status CheckRecordNumber(const File* file, const std::string& path, const BulletinFileHeader& header,
+                         int record_number) {
+  if (file == nullptr) return Status::Error(dos_error::kFileNotOpen, path, "file not open");
+  if (record_number < 1 || record_number > header.BulletinCount) {
+    return ShortFile(path, "no bulletin record " + std::to_string(record_number));
+  }
+  return Status::Ok();
+}
+
+// Closes the file once; later calls find nothing to close.
+Status CloseOnce(std::unique_ptr<File>* file) {
+  if (*file == nullptr) return Status::Ok();
+  Status s = (*file)->Close();
+  file->reset();
+  return s;
+}
+
 // Opens the file and takes its writer lock, reopening until the locked
 // descriptor is the file that the path names.
 Status OpenLocked(FileSystem& fs, const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
@@ -316,19 +345,11 @@ Status BulletinReader::Open(const std::string& path) {
   Status s = fs_.Open(path, OpenMode::kRead, &file_);
   if (!s.ok()) return s;
   std::uint64_t records = 0;
-  s = CountRecords(*file_, path, &records);
-  if (!s.ok()) return s;
-  s = ReadHeaderRecord(*file_, path, &header_);
-  if (!s.ok()) return s;
-  if (header_.BulletinCount > records) return CountBeyondFile(path, header_.BulletinCount, records);
-  return Status::Ok();
+  return ReadCheckedHeader(*file_, path, &header_, &records);
 }
 
 Status BulletinReader::Peek(int record_number, const std::uint8_t** bytes) {
-  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
-  if (record_number < 1 || record_number > header_.BulletinCount) {
-    return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
-  }
+  if (Status s = CheckRecordNumber(file_.get(), path_, header_, record_number); !s.ok()) return s;
   if (record_number < first_ || record_number >= first_ + run_count_) {
     // Walking down (the generator) the run ends at this record; otherwise it
     // starts here.
@@ -356,12 +377,7 @@ Status BulletinReader::Read(int record_number, BulletinRecord* record) {
   return Status::Ok();
 }
 
-Status BulletinReader::Close() {
-  if (file_ == nullptr) return Status::Ok();
-  Status s = file_->Close();
-  file_.reset();
-  return s;
-}
+Status BulletinReader::Close() { return CloseOnce(&file_); }
 
 // ---------------------------------------------------------------------------
 
@@ -372,19 +388,11 @@ Status LockedBulletinFile::Open(const std::string& path) {
   file_.reset();
   Status s = OpenLocked(fs_, path, OpenMode::kReadWrite, &file_);
   if (!s.ok()) return s;
-  s = CountRecords(*file_, path, &records_in_file_);
-  if (!s.ok()) return s;
-  s = ReadHeaderRecord(*file_, path, &header_);
-  if (!s.ok()) return s;
-  if (header_.BulletinCount > records_in_file_) return CountBeyondFile(path, header_.BulletinCount, records_in_file_);
-  return Status::Ok();
+  return ReadCheckedHeader(*file_, path, &header_, &records_in_file_);
 }
 
 Status LockedBulletinFile::ReadRecord(int record_number, BulletinRecord* record) {
-  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
-  if (record_number < 1 || record_number > header_.BulletinCount) {
-    return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
-  }
+  if (Status s = CheckRecordNumber(file_.get(), path_, header_, record_number); !s.ok()) return s;
   return ReadRecordAt(*file_, path_, static_cast<std::uint64_t>(record_number), record);
 }
 
@@ -462,12 +470,7 @@ Status LockedBulletinFile::Delete() {
   return fs_.Unlink(path_);
 }
 
-Status LockedBulletinFile::Close() {
-  if (file_ == nullptr) return Status::Ok();
-  Status s = file_->Close();
-  file_.reset();
-  return s;
-}
+Status LockedBulletinFile::Close() { return CloseOnce(&file_); }
 
 Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs) {
   if (!fs.Exists(path)) return Status::Ok();
