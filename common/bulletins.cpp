@@ -71,24 +71,6 @@ Status ReadCheckedHeader(File& file, const std::string& path, BulletinFileHeader
   return Status::Ok();
 }
 
-// Whether record_number is a bulletin of the file, and the file still open.
-Status CheckRecordNumber(const File* file, const std::string& path, const BulletinFileHeader& header,
-                         int record_number) {
-  if (file == nullptr) return Status::Error(dos_error::kFileNotOpen, path, "file not open");
-  if (record_number < 1 || record_number > header.BulletinCount) {
-    return ShortFile(path, "no bulletin record " + std::to_string(record_number));
-  }
-  return Status::Ok();
-}
-
-// Closes the file once; later calls find nothing to close.
-Status CloseOnce(std::unique_ptr<File>* file) {
-  if (*file == nullptr) return Status::Ok();
-  Status s = (*file)->Close();
-  file->reset();
-  return s;
-}
-
 // Opens the file and takes its writer lock, reopening until the locked
 // descriptor is the file that the path names.
 Status OpenLocked(FileSystem& fs, const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
@@ -340,6 +322,23 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
 
 // ---------------------------------------------------------------------------
 
+Status OpenedBulletinFile::CheckRecordNumber(int record_number) const {
+  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
+  if (record_number < 1 || record_number > header_.BulletinCount) {
+    return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
+  }
+  return Status::Ok();
+}
+
+Status OpenedBulletinFile::Close() {
+  if (file_ == nullptr) return Status::Ok();
+  Status s = file_->Close();
+  file_.reset();
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+
 Status BulletinReader::Open(const std::string& path) {
   path_ = path;
   Status s = fs_.Open(path, OpenMode::kRead, &file_);
@@ -349,7 +348,7 @@ Status BulletinReader::Open(const std::string& path) {
 }
 
 Status BulletinReader::Peek(int record_number, const std::uint8_t** bytes) {
-  if (Status s = CheckRecordNumber(file_.get(), path_, header_, record_number); !s.ok()) return s;
+  if (Status s = CheckRecordNumber(record_number); !s.ok()) return s;
   if (record_number < first_ || record_number >= first_ + run_count_) {
     // Walking down (the generator) the run ends at this record; otherwise it
     // starts here.
@@ -377,8 +376,6 @@ Status BulletinReader::Read(int record_number, BulletinRecord* record) {
   return Status::Ok();
 }
 
-Status BulletinReader::Close() { return CloseOnce(&file_); }
-
 // ---------------------------------------------------------------------------
 
 LockedBulletinFile::~LockedBulletinFile() = default;
@@ -392,7 +389,7 @@ Status LockedBulletinFile::Open(const std::string& path) {
 }
 
 Status LockedBulletinFile::ReadRecord(int record_number, BulletinRecord* record) {
-  if (Status s = CheckRecordNumber(file_.get(), path_, header_, record_number); !s.ok()) return s;
+  if (Status s = CheckRecordNumber(record_number); !s.ok()) return s;
   return ReadRecordAt(*file_, path_, static_cast<std::uint64_t>(record_number), record);
 }
 
@@ -469,8 +466,6 @@ Status LockedBulletinFile::Delete() {
   if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
   return fs_.Unlink(path_);
 }
-
-Status LockedBulletinFile::Close() { return CloseOnce(&file_); }
 
 Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs) {
   if (!fs.Exists(path)) return Status::Ok();
