@@ -2,23 +2,15 @@
 
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "common/filesystem.h"
+#include "common/text.h"
+
 namespace tkw {
 namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string RealPathOf(const std::string& native) {
   char buf[PATH_MAX];
@@ -68,17 +60,16 @@ std::string WhereItWouldBe(const std::string& native) {
 
 bool NameTheSameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
-  const std::string na = ResolvePath(a);
-  const std::string nb = ResolvePath(b);
-  struct stat sa {}, sb {};
-  const bool a_there = ::stat(na.c_str(), &sa) == 0;
-  const bool b_there = ::stat(nb.c_str(), &sb) == 0;
+  FileSystem& fs = RealFileSystem();
+  FileInfo ia, ib;
+  const bool a_there = fs.Stat(a, &ia).ok() && ia.kind != FileKind::kMissing;
+  const bool b_there = fs.Stat(b, &ib).ok() && ib.kind != FileKind::kMissing;
   if (a_there && b_there) {
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+    return ia.device == ib.device && ia.inode == ib.inode && ia.kind == FileKind::kRegular;
   }
   // One of them is yet to be created (or both): it is created under its name
   // as spelt, which DOS would find for the other spelling as well.
-  return EqualIgnoringAsciiCase(WhereItWouldBe(na), WhereItWouldBe(nb));
+  return EqualIgnoringAsciiCase(WhereItWouldBe(fs.Resolve(a)), WhereItWouldBe(fs.Resolve(b)));
 }
 
 Status CheckDisplayFileNames(const ConfigRecord& cfg, const std::string& home_directory,

@@ -60,6 +60,17 @@ Status CountBeyondFile(const std::string& path, unsigned count, std::uint64_t re
                              std::to_string(records));
 }
 
+// The whole records of an opened file and its header, which may count no
+// more bulletins than there are records.
+Status ReadCheckedHeader(File& file, const std::string& path, BulletinFileHeader* header, std::uint64_t* records) {
+  Status s = CountRecords(file, path, records);
+  if (!s.ok()) return s;
+  s = ReadHeaderRecord(file, path, header);
+  if (!s.ok()) return s;
+  if (header->BulletinCount > *records) return CountBeyondFile(path, header->BulletinCount, *records);
+  return Status::Ok();
+}
+
 // Opens the file and takes its writer lock, reopening until the locked
 // descriptor is the file that the path names.
 Status OpenLocked(FileSystem& fs, const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
@@ -157,13 +168,7 @@ void DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize> in,
   std::memcpy(b->TextGrid.Cells.data(), r.data() + kOffTextGrid, kGridSize);  // a byte array, as stored
 }
 
-bool SameOwner(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
+bool SameOwner(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
 
 // ---------------------------------------------------------------------------
 
@@ -317,24 +322,33 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
 
 // ---------------------------------------------------------------------------
 
+Status OpenedBulletinFile::CheckRecordNumber(int record_number) const {
+  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
+  if (record_number < 1 || record_number > header_.BulletinCount) {
+    return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
+  }
+  return Status::Ok();
+}
+
+Status OpenedBulletinFile::Close() {
+  if (file_ == nullptr) return Status::Ok();
+  Status s = file_->Close();
+  file_.reset();
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+
 Status BulletinReader::Open(const std::string& path) {
   path_ = path;
   Status s = fs_.Open(path, OpenMode::kRead, &file_);
   if (!s.ok()) return s;
   std::uint64_t records = 0;
-  s = CountRecords(*file_, path, &records);
-  if (!s.ok()) return s;
-  s = ReadHeaderRecord(*file_, path, &header_);
-  if (!s.ok()) return s;
-  if (header_.BulletinCount > records) return CountBeyondFile(path, header_.BulletinCount, records);
-  return Status::Ok();
+  return ReadCheckedHeader(*file_, path, &header_, &records);
 }
 
 Status BulletinReader::Peek(int record_number, const std::uint8_t** bytes) {
-  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
-  if (record_number < 1 || record_number > header_.BulletinCount) {
-    return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
-  }
+  if (Status s = CheckRecordNumber(record_number); !s.ok()) return s;
   if (record_number < first_ || record_number >= first_ + run_count_) {
     // Walking down (the generator) the run ends at this record; otherwise it
     // starts here.
@@ -362,13 +376,6 @@ Status BulletinReader::Read(int record_number, BulletinRecord* record) {
   return Status::Ok();
 }
 
-Status BulletinReader::Close() {
-  if (file_ == nullptr) return Status::Ok();
-  Status s = file_->Close();
-  file_.reset();
-  return s;
-}
-
 // ---------------------------------------------------------------------------
 
 LockedBulletinFile::~LockedBulletinFile() = default;
@@ -378,19 +385,11 @@ Status LockedBulletinFile::Open(const std::string& path) {
   file_.reset();
   Status s = OpenLocked(fs_, path, OpenMode::kReadWrite, &file_);
   if (!s.ok()) return s;
-  s = CountRecords(*file_, path, &records_in_file_);
-  if (!s.ok()) return s;
-  s = ReadHeaderRecord(*file_, path, &header_);
-  if (!s.ok()) return s;
-  if (header_.BulletinCount > records_in_file_) return CountBeyondFile(path, header_.BulletinCount, records_in_file_);
-  return Status::Ok();
+  return ReadCheckedHeader(*file_, path, &header_, &records_in_file_);
 }
 
 Status LockedBulletinFile::ReadRecord(int record_number, BulletinRecord* record) {
-  if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
-  if (record_number < 1 || record_number > header_.BulletinCount) {
-    return ShortFile(path_, "no bulletin record " + std::to_string(record_number));
-  }
+  if (Status s = CheckRecordNumber(record_number); !s.ok()) return s;
   return ReadRecordAt(*file_, path_, static_cast<std::uint64_t>(record_number), record);
 }
 
@@ -466,13 +465,6 @@ Status LockedBulletinFile::Compact(const std::vector<bool>& remove) {
 Status LockedBulletinFile::Delete() {
   if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
   return fs_.Unlink(path_);
-}
-
-Status LockedBulletinFile::Close() {
-  if (file_ == nullptr) return Status::Ok();
-  Status s = file_->Close();
-  file_.reset();
-  return s;
 }
 
 Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs) {

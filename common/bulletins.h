@@ -151,33 +151,47 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
                      int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem(),
                      const std::function<void()>& then_under_lock = {});
 
+// What a reader of an opened data file holds: the file, its name and the
+// header read at the open.
+class OpenedBulletinFile {
+ public:
+  const BulletinFileHeader& header() const { return header_; }
+  // Closes the file (a writer's lock goes with it); closing twice is harmless.
+  Status Close();
+
+ protected:
+  explicit OpenedBulletinFile(FileSystem& fs) : fs_(fs) {}
+  ~OpenedBulletinFile() = default;
+  // Whether record_number is one of the header's bulletins, the file open.
+  Status CheckRecordNumber(int record_number) const;
+
+  FileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  BulletinFileHeader header_;
+};
+
 // Read for display: the header, then records by number (the generator
 // reads from BulletinCount down to 1). Records come from the file in runs of
 // up to kReadAhead, in the direction the reader walks, so a pass over a
 // thousand records costs some thirty system calls instead of a thousand;
 // the run buffer (60 kB) is all the reader holds.
-class BulletinReader {
+class BulletinReader : public OpenedBulletinFile {
  public:
   static constexpr int kReadAhead = 32;
 
-  explicit BulletinReader(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
+  explicit BulletinReader(FileSystem& fs = RealFileSystem()) : OpenedBulletinFile(fs) {}
   // Opens the file and reads the header. A count above the file's whole
   // records is code 100 here, before anything is shown or written.
   Status Open(const std::string& path);
-  const BulletinFileHeader& header() const { return header_; }
   // Record 1 to BulletinCount.
   Status Read(int record_number, BulletinRecord* record);
   // The same record's 1897 bytes as stored, undecoded, for a reader that
   // looks at a few fields only (decode them with record_codec.h); valid
   // until the next Read, Peek or Close.
   Status Peek(int record_number, const std::uint8_t** bytes);
-  Status Close();
 
  private:
-  FileSystem& fs_;
-  std::string path_;
-  std::unique_ptr<File> file_;
-  BulletinFileHeader header_;
   std::vector<std::uint8_t> run_;  // records first_ .. first_ + run_count_ - 1
   int first_ = 0;
   int run_count_ = 0;
@@ -186,9 +200,9 @@ class BulletinReader {
 
 // Removal and deletion for the maintenance run: the data file opened under the writer
 // lock, held from reading the header until Close, across the compaction.
-class LockedBulletinFile {
+class LockedBulletinFile : public OpenedBulletinFile {
  public:
-  explicit LockedBulletinFile(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
+  explicit LockedBulletinFile(FileSystem& fs = RealFileSystem()) : OpenedBulletinFile(fs) {}
   ~LockedBulletinFile();
   LockedBulletinFile(const LockedBulletinFile&) = delete;
   LockedBulletinFile& operator=(const LockedBulletinFile&) = delete;
@@ -198,7 +212,6 @@ class LockedBulletinFile {
   // compaction replaced it meanwhile) and reads the header. A count above the
   // file's whole records is code 100.
   Status Open(const std::string& path);
-  const BulletinFileHeader& header() const { return header_; }
   int BulletinCount() const { return header_.BulletinCount; }
   // Record 1 to BulletinCount.
   Status ReadRecord(int record_number, BulletinRecord* record);
@@ -216,14 +229,7 @@ class LockedBulletinFile {
   // Delete the data file, still under the lock; Close afterwards.
   Status Delete();
 
-  // Releases the lock and closes.
-  Status Close();
-
  private:
-  FileSystem& fs_;
-  std::string path_;
-  std::unique_ptr<File> file_;
-  BulletinFileHeader header_;
   std::uint64_t records_in_file_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/filesystem.h"
+#include "common/text.h"
 
 namespace tkw {
 
@@ -23,6 +24,8 @@ Status Status::Error(int dos_code, std::string path, std::string cause) {
 
 namespace {
 
+// This file is the real file system's own name lookup and error translation,
+// which the FileSystem seam is built on; so it looks at the disk itself.
 bool DirectoryExists(const std::string& native) {
   struct stat st;
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -106,16 +109,6 @@ bool Exists(const std::string& native) {
   return ::lstat(native.c_str(), &st) == 0;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 // The entry of dir that matches name ignoring ASCII case, the first in name
 // order; empty when none does.
 std::string MatchInDirectory(const std::string& dir, const std::string& name) {
@@ -181,14 +174,8 @@ Status ReadWholeFile(const std::string& dos_path, std::string* bytes) {
   Status s = RealFileSystem().Open(dos_path, OpenMode::kRead, &file);
   if (!s.ok()) return s;
   std::string out;
-  char buf[8192];
-  for (;;) {
-    std::size_t got = 0;
-    s = file->Read(buf, sizeof buf, &got);
-    if (!s.ok()) return s;
-    if (got == 0) break;
-    out.append(buf, got);
-  }
+  s = file->ReadToEnd(&out);
+  if (!s.ok()) return s;
   s = file->Close();
   if (!s.ok()) return s;
   *bytes = std::move(out);

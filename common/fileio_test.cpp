@@ -148,6 +148,26 @@ TEST(RealFileSystem, ReadExactReportsShortReadAsDiskReadError) {
   EXPECT_EQ(s.path(), dir / "SHORT");
 }
 
+TEST(RealFileSystem, ReadToEndGoesFromWhereTheFileStandsAndStopsPastTheBound) {
+  ScratchDir dir;
+  const std::string bytes(20000, 'x');  // more than one read's worth
+  WriteBytes(dir / "BIG", bytes);
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(RealFileSystem().Open(dir / "BIG", OpenMode::kRead, &f).ok());
+  ASSERT_TRUE(f->Seek(5).ok());
+  std::string got = "kept";
+  ASSERT_TRUE(f->ReadToEnd(&got).ok());
+  EXPECT_EQ(got, "kept" + bytes.substr(5));
+  ASSERT_TRUE(f->Seek(0).ok());
+  got.clear();
+  ASSERT_TRUE(f->ReadToEnd(&got, 100).ok());
+  EXPECT_GT(got.size(), 100u);
+  EXPECT_LT(got.size(), bytes.size());
+  EXPECT_EQ(got, bytes.substr(0, got.size()));
+  f->Close();
+  EXPECT_EQ(f->ReadToEnd(&got).code(), 103);
+}
+
 TEST(RealFileSystem, StillAtSeesAFileRenamedOverThePath) {
   ScratchDir dir;
   FileSystem& fs = RealFileSystem();

@@ -37,6 +37,18 @@ Status File::ReadExactAt(std::uint64_t offset, void* buf, std::size_t n, const s
   return Status::Ok();
 }
 
+Status File::ReadToEnd(std::string* bytes, std::uint64_t most) {
+  char buf[8192];
+  for (;;) {
+    std::size_t got = 0;
+    Status s = Read(buf, sizeof buf, &got);
+    if (!s.ok()) return s;
+    if (got == 0) return Status::Ok();
+    bytes->append(buf, got);
+    if (bytes->size() > most) return Status::Ok();
+  }
+}
+
 namespace {
 
 class PosixFile : public File {
@@ -270,7 +282,15 @@ class PosixFileSystem : public FileSystem {
     info->owner = static_cast<std::uint32_t>(st.st_uid);
     info->group = static_cast<std::uint32_t>(st.st_gid);
     info->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    info->device = static_cast<std::uint64_t>(st.st_dev);
+    info->inode = static_cast<std::uint64_t>(st.st_ino);
     return Status::Ok();
+  }
+
+  bool CanEnterDirectory(const std::string& path) override {
+    const std::string native = ResolvePath(path);
+    struct stat st;
+    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
   }
 
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {
@@ -332,16 +352,10 @@ Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes
   Status s = OpenShownFile(fs, path, &file);
   if (!s.ok()) return s;
   std::string out;
-  char buf[8192];
-  for (;;) {
-    std::size_t got = 0;
-    s = file->Read(buf, sizeof buf, &got);
-    if (!s.ok()) return s;
-    if (got == 0) break;
-    out.append(buf, got);
-    if (out.size() > kLargestShownFile) {
-      return Status::Error(dos_error::kAccessDenied, path, "grew beyond the size a header or include file may have");
-    }
+  s = file->ReadToEnd(&out, kLargestShownFile);
+  if (!s.ok()) return s;
+  if (out.size() > kLargestShownFile) {
+    return Status::Error(dos_error::kAccessDenied, path, "grew beyond the size a header or include file may have");
   }
   s = file->Close();
   if (!s.ok()) return s;

@@ -57,6 +57,10 @@ class File {
   // Reads exactly n bytes; fewer is a disk read error (code 100) on path.
   Status ReadExact(void* buf, std::size_t n, const std::string& path);
   Status ReadExactAt(std::uint64_t offset, void* buf, std::size_t n, const std::string& path);
+  // Reads from where the file stands to its end, appending to bytes. The
+  // read stops once bytes holds more than most, so a file that keeps growing
+  // cannot fill the memory; the caller tells that from the size.
+  Status ReadToEnd(std::string* bytes, std::uint64_t most = UINT64_MAX);
 };
 
 // What a path names, as stat(2) tells it (links followed).
@@ -73,6 +77,9 @@ struct FileInfo {
   std::uint32_t owner = 0;  // user id
   std::uint32_t group = 0;  // group id
   std::uint32_t mode = 0;   // the permission bits (07777)
+  // Which file it is: two names of one file have the same device and inode.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // SetOwner's "leave it as it is" for the user or the group.
@@ -88,6 +95,9 @@ class FileSystem {
   virtual Status SyncDirectoryOf(const std::string& path) = 0;
   // What the path names. A missing file is no error: its kind is kMissing.
   virtual Status Stat(const std::string& path, FileInfo* info) = 0;
+  // True when the path names a directory this process may enter (search
+  // permission), so that the files in it can be opened by name.
+  virtual bool CanEnterDirectory(const std::string& path) = 0;
   // The owner and group of a file (kKeepId keeps one of them), and its
   // permission bits.
   virtual Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) = 0;
@@ -118,6 +128,7 @@ class FileSystemWrapper : public FileSystem {
   Status Unlink(const std::string& path) override { return target_.Unlink(path); }
   Status SyncDirectoryOf(const std::string& path) override { return target_.SyncDirectoryOf(path); }
   Status Stat(const std::string& path, FileInfo* info) override { return target_.Stat(path, info); }
+  bool CanEnterDirectory(const std::string& path) override { return target_.CanEnterDirectory(path); }
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {
     return target_.SetOwner(path, owner, group);
   }

@@ -57,6 +57,40 @@ TEST(FileSystemStat, TellsWhatAPathNames) {
   }
 }
 
+TEST(FileSystemStat, NamesOfOneFileShareDeviceAndInode) {
+  ScratchDir dir;
+  WriteBytes(dir / "one", "x");
+  WriteBytes(dir / "other", "x");
+  ASSERT_EQ(::link((dir / "one").c_str(), (dir / "hard").c_str()), 0);
+  ASSERT_EQ(::symlink("one", (dir / "soft").c_str()), 0);
+  auto id = [](const std::string& path) {
+    FileInfo info;
+    EXPECT_TRUE(RealFileSystem().Stat(path, &info).ok()) << path;
+    EXPECT_NE(info.inode, 0u) << path;
+    return std::make_pair(info.device, info.inode);
+  };
+  EXPECT_EQ(id(dir / "hard"), id(dir / "one"));
+  EXPECT_EQ(id(dir / "soft"), id(dir / "one"));
+  EXPECT_EQ(id(dir / "ONE"), id(dir / "one"));
+  EXPECT_NE(id(dir / "other"), id(dir / "one"));
+}
+
+TEST(FileSystemCanEnterDirectory, OnlyDirectoriesAndLinksToThem) {
+  ScratchDir dir;
+  WriteBytes(dir / "file", "x");
+  std::filesystem::create_directory(dir / "Sub");
+  ASSERT_EQ(::symlink("Sub", (dir / "link").c_str()), 0);
+  const struct {
+    std::string path;
+    bool enters;
+  } cases[] = {
+      {dir / "Sub", true},       {dir / "SUB\\", true},  {dir / "link/", true},
+      {dir / "file", false},     {dir / "file/", false}, {dir / "missing/", false},
+      {dir / "Sub/none", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RealFileSystem().CanEnterDirectory(c.path), c.enters) << c.path;
+}
+
 TEST(FileSystemFollowLinks, LeadsToTheFileBehindEveryLink) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "shared");

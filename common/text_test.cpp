@@ -25,6 +25,22 @@ TEST(Text, LetterCaseTouchesOnlyAsciiLetters) {
   EXPECT_EQ(LowerAscii('\x8e'), '\x8e');
 }
 
+TEST(Text, EqualIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"Config.Tkw", "CONFIG.TKW", true}, {"", "", true},          {"abc", "abcd", false},
+      {"", "", false},              // CP437 u-umlaut and its capital stay apart
+      {"@[", "`{", false},                  // the neighbours of the letters are no letters
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EqualIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(EqualIgnoringAsciiCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
 TEST(Text, CutKeepsAtMostCapCharacters) {
   EXPECT_EQ(Cut("abcdef", 3), "abc");
   EXPECT_EQ(Cut("abc", 3), "abc");

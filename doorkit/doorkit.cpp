@@ -1,6 +1,5 @@
 #include "doorkit/doorkit.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -324,13 +323,7 @@ void DoorKit::RestoreConsole() {
 // ---- Drop file and line ----
 
 void DoorKit::DoorReadDropFile(char node_char, const std::string& directory) {
-  if (!directory.empty()) {
-    const std::string native = ResolvePath(directory);
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(native.c_str(), X_OK) != 0) {
-      DoorEnd(exit_code::kDirectoryError);
-    }
-  }
+  if (!directory.empty() && !RealFileSystem().CanEnterDirectory(directory)) DoorEnd(exit_code::kDirectoryError);
   std::string name;
   if (DoorUseDoor32Sys) {
     name = "door32.sys";

@@ -76,20 +76,19 @@ uint8_t CodeFor(Base base, int function_index, int modifiers) {
   return codes.plain;
 }
 
-Match Char(uint8_t code, size_t n, KeyEvent* key, size_t* used) {
+// A key read whole from the first n bytes.
+Match Complete(KeyKind kind, uint8_t code, size_t n, KeyEvent* key, size_t* used) {
   *key = KeyEvent{};
-  key->kind = KeyKind::kChar;
+  key->kind = kind;
   key->code = code;
   *used = n;
   return Match::kComplete;
 }
 
+Match Char(uint8_t code, size_t n, KeyEvent* key, size_t* used) { return Complete(KeyKind::kChar, code, n, key, used); }
+
 Match Extended(uint8_t code, size_t n, KeyEvent* key, size_t* used) {
-  *key = KeyEvent{};
-  key->kind = KeyKind::kExtended;
-  key->code = code;
-  *used = n;
-  return Match::kComplete;
+  return Complete(KeyKind::kExtended, code, n, key, used);
 }
 
 Match Drop(size_t n, size_t* used) {
@@ -148,16 +147,20 @@ struct Csi {
 Match ScanCsi(const uint8_t* data, size_t len, Csi* csi, size_t* used) {
   constexpr int kBig = 100000;  // larger than any parameter we act on
   bool in_number = false;
+  // A parameter beyond the ones kept makes the sequence malformed.
+  auto start_parameter = [csi] {
+    if (csi->count == Csi::kMaxParams) {
+      csi->malformed = true;
+    } else {
+      csi->params[csi->count++] = 0;
+    }
+  };
   for (size_t i = 2; i < len; ++i) {
     if (i >= kMaxSequenceLength) return Drop(i, used);
     const uint8_t b = data[i];
     if (b >= '0' && b <= '9' && csi->intermediate == 0) {
       if (!in_number) {
-        if (csi->count == Csi::kMaxParams) {
-          csi->malformed = true;
-        } else {
-          csi->params[csi->count++] = 0;
-        }
+        start_parameter();
         in_number = true;
       }
       if (csi->count > 0 && !csi->malformed) {
@@ -165,14 +168,7 @@ Match ScanCsi(const uint8_t* data, size_t len, Csi* csi, size_t* used) {
         p = p >= kBig ? kBig : p * 10 + (b - '0');
       }
     } else if (b == ';' && csi->intermediate == 0) {
-      if (!in_number) {
-        // An empty parameter stands for its default.
-        if (csi->count == Csi::kMaxParams) {
-          csi->malformed = true;
-        } else {
-          csi->params[csi->count++] = 0;
-        }
-      }
+      if (!in_number) start_parameter();  // an empty parameter stands for its default
       in_number = false;
     } else if (b >= 0x3C && b <= 0x3F && i == 2) {
       csi->marker = b;
@@ -231,53 +227,31 @@ Match MouseReport(int b, bool release, int column, int row, size_t n, KeyEvent* 
 }
 
 // The number before '~' (and rxvt's '^', '$', '@') of the editing and
-// function keys.
+// function keys: the numbers first to last give the key base, function keys
+// counted on from the function index of the first.
 Match TildeKey(int number, int modifiers, size_t n, KeyEvent* key, size_t* used) {
-  switch (number) {
-    case 1:
-    case 7:
-      return Key(Base::kHome, 0, modifiers, n, key, used);
-    case 2:
-      return Key(Base::kIns, 0, modifiers, n, key, used);
-    case 3:
-      return Key(Base::kDel, 0, modifiers, n, key, used);
-    case 4:
-    case 8:
-      return Key(Base::kEnd, 0, modifiers, n, key, used);
-    case 5:
-      return Key(Base::kPgUp, 0, modifiers, n, key, used);
-    case 6:
-      return Key(Base::kPgDn, 0, modifiers, n, key, used);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return Key(Base::kF1, number - 11, modifiers, n, key, used);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return Key(Base::kF1, number - 12, modifiers, n, key, used);
-    case 23:
-    case 24:
-      return Key(Base::kF1, number - 13, modifiers, n, key, used);
-    // rxvt gives Shift-F3..F10 numbers of their own.
-    case 25:
-    case 26:
-      return Key(Base::kF1, number - 23, modifiers | kModShift, n, key, used);
-    case 28:
-    case 29:
-      return Key(Base::kF1, number - 24, modifiers | kModShift, n, key, used);
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      return Key(Base::kF1, number - 25, modifiers | kModShift, n, key, used);
-    default:
-      return Drop(n, used);
+  static constexpr struct {
+    int first, last;
+    Base base;
+    int function_index;
+    int shift;  // rxvt gives Shift-F3..F10 numbers of their own
+  } kNumbers[] = {
+      {1, 1, Base::kHome, 0, 0},         {7, 7, Base::kHome, 0, 0}, {2, 2, Base::kIns, 0, 0},
+      {3, 3, Base::kDel, 0, 0},          {4, 4, Base::kEnd, 0, 0},  {8, 8, Base::kEnd, 0, 0},
+      {5, 5, Base::kPgUp, 0, 0},         {6, 6, Base::kPgDn, 0, 0},
+      {11, 15, Base::kF1, 0, 0},         // F1-F5
+      {17, 21, Base::kF1, 5, 0},         // F6-F10
+      {23, 24, Base::kF1, 10, 0},        // F11, F12
+      {25, 26, Base::kF1, 2, kModShift},  // Shift-F3, F4
+      {28, 29, Base::kF1, 4, kModShift},  // Shift-F5, F6
+      {31, 34, Base::kF1, 6, kModShift},  // Shift-F7 to F10
+  };
+  for (const auto& k : kNumbers) {
+    if (number >= k.first && number <= k.last) {
+      return Key(k.base, k.function_index + (number - k.first), modifiers | k.shift, n, key, used);
+    }
   }
+  return Drop(n, used);
 }
 
 Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {

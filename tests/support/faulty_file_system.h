@@ -39,8 +39,8 @@ class FaultyFileSystem : public FileSystemWrapper {
   Status SyncDirectoryOf(const std::string& path) override;
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override;
   Status SetMode(const std::string& path, std::uint32_t mode) override;
-  // Stat, Resolve and FollowLinks only look: they change nothing on disk, so
-  // they are passed on uncounted and never made to fail.
+  // Stat, CanEnterDirectory, Resolve and FollowLinks only look: they change
+  // nothing on disk, so they are passed on uncounted and never made to fail.
 
   // Counts one operation; an error when it is the one to fail (or after it,
   // in crash mode). Used by the files this file system opens.
