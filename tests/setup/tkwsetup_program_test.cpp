@@ -72,7 +72,8 @@ TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForTextAt(12, 21, " New configuration file? ")) << s->Dump();
   ASSERT_TRUE(s->WaitForTextAt(12, 46, "CONFIG.TKW  ")) << s->Dump();
-  EXPECT_NE(s->ScreenRow(25).find("Setup 1.50"), std::string::npos) << s->Dump();
+  // The box may show before the bottom row has arrived: wait for it too.
+  EXPECT_TRUE(s->WaitForRowText(25, "Setup 1.50")) << s->Dump();
   ASSERT_TRUE(s->Send(key::kEnter));
   ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
   ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
@@ -194,6 +195,12 @@ TEST(TkwsetupProgramTest, TheAnimationNeverWritesIntoTheMenuBox) {
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
   const screen::MenuLayout box = MainMenuBox();
+  // The first screen may come in more than one read: the snapshot waits
+  // until the box's last corner and the bottom row have been drawn.
+  ASSERT_TRUE(s->WaitFor([&](const VirtualScreen& v) {
+    return v.CellAt(box.y2, box.x2).text != " " &&
+           v.Row(25).find("to Quit") != std::string::npos;
+  })) << s->Dump();
   std::vector<std::string> box_rows;
   for (int r = box.y1; r <= box.y2; ++r) box_rows.push_back(s->RowText(r, box.x1, box.x2 - box.x1 + 1));
   const std::string row25 = s->ScreenRow(25);
