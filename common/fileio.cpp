@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/filesystem.h"
+#include "common/text.h"
 
 namespace tkw {
 
@@ -104,16 +105,6 @@ namespace {
 bool Exists(const std::string& native) {
   struct stat st;
   return ::lstat(native.c_str(), &st) == 0;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 // The entry of dir that matches name ignoring ASCII case, the first in name

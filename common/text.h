@@ -19,6 +19,15 @@ inline std::string UpperCase(std::string_view text) {
   return out;
 }
 
+// Whether a and b are the same text when a-z and A-Z count alike.
+inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
 // The first cap characters of text: what a string[cap] field can hold.
 inline std::string Cut(std::string_view text, std::size_t cap) { return std::string(text.substr(0, cap)); }
 

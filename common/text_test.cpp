@@ -25,6 +25,21 @@ TEST(Text, LetterCaseTouchesOnlyAsciiLetters) {
   EXPECT_EQ(LowerAscii('\x8e'), '\x8e');
 }
 
+TEST(Text, EqualIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"CONFIG.TKW", "config.tkw", true},
+      {"/srv/Bbs/x", "/srv/bBS/X", true},
+      {"\x81", "\x9a", false},  // CP437 u-umlaut and U-umlaut are not folded
+      {"@", "`", false},        // the neighbours of the letters are not letters
+      {"ab", "abc", false},
+      {"", "", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EqualIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+}
+
 TEST(Text, CutKeepsAtMostCapCharacters) {
   EXPECT_EQ(Cut("abcdef", 3), "abc");
   EXPECT_EQ(Cut("abc", 3), "abc");
