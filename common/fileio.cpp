@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "common/filesystem.h"
@@ -171,19 +172,7 @@ Status ReadWholeFile(const std::string& dos_path, std::string* bytes) {
   std::unique_ptr<File> file;
   Status s = RealFileSystem().Open(dos_path, OpenMode::kRead, &file);
   if (!s.ok()) return s;
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    std::size_t got = 0;
-    s = file->Read(buf, sizeof buf, &got);
-    if (!s.ok()) return s;
-    if (got == 0) break;
-    out.append(buf, got);
-  }
-  s = file->Close();
-  if (!s.ok()) return s;
-  *bytes = std::move(out);
-  return Status::Ok();
+  return ReadToEnd(*file, dos_path, std::numeric_limits<std::uint64_t>::max(), "", bytes);
 }
 
 Status ReadTextLines(const std::string& dos_path, std::vector<std::string>* lines) {

@@ -209,6 +209,36 @@ TEST(OpenShownFile, RegularFilesUpToTheBoundAndNothingElse) {
   EXPECT_EQ(ReadShownFile(RealFileSystem(), "/dev/zero", &bytes).code(), 5);
 }
 
+// The bound is checked on what is read, not only on the size seen at the
+// open: a file longer than it (one that grew meanwhile) is refused.
+TEST(ReadToEnd, ReadsFromWhereTheFileStandsUpToTheBound) {
+  ScratchDir dir;
+  WriteBytes(dir / "F", "0123456789");
+  struct Case {
+    std::uint64_t skip, limit;
+    int code;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0, 10, 0, "0123456789"},
+      {4, 6, 0, "456789"},
+      {0, 9, 5, "kept"},
+      {10, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<File> file;
+    ASSERT_TRUE(RealFileSystem().Open(dir / "F", OpenMode::kRead, &file).ok());
+    ASSERT_TRUE(file->Seek(c.skip).ok());
+    std::string bytes = "kept";
+    const Status s = ReadToEnd(*file, "F", c.limit, "too long", &bytes);
+    EXPECT_EQ(s.code(), c.code) << c.skip << " " << c.limit;
+    EXPECT_EQ(bytes, c.bytes) << c.skip << " " << c.limit;
+    if (c.code != 0) {
+      EXPECT_EQ(s.cause(), "too long");
+    }
+  }
+}
+
 TEST(FaultyFileSystem, FailsTheChosenOperationAndInCrashModeAllAfter) {
   ScratchDir dir;
   FaultyFileSystem fs(RealFileSystem());

@@ -327,26 +327,29 @@ Status OpenShownFile(FileSystem& fs, const std::string& path, std::unique_ptr<Fi
   return Status::Ok();
 }
 
-Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes) {
-  std::unique_ptr<File> file;
-  Status s = OpenShownFile(fs, path, &file);
-  if (!s.ok()) return s;
+Status ReadToEnd(File& file, const std::string& path, std::uint64_t limit, std::string_view too_long,
+                 std::string* bytes) {
   std::string out;
   char buf[8192];
   for (;;) {
     std::size_t got = 0;
-    s = file->Read(buf, sizeof buf, &got);
+    Status s = file.Read(buf, sizeof buf, &got);
     if (!s.ok()) return s;
     if (got == 0) break;
     out.append(buf, got);
-    if (out.size() > kLargestShownFile) {
-      return Status::Error(dos_error::kAccessDenied, path, "grew beyond the size a header or include file may have");
-    }
+    if (out.size() > limit) return Status::Error(dos_error::kAccessDenied, path, std::string(too_long));
   }
-  s = file->Close();
+  Status s = file.Close();
   if (!s.ok()) return s;
   *bytes = std::move(out);
   return Status::Ok();
+}
+
+Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes) {
+  std::unique_ptr<File> file;
+  Status s = OpenShownFile(fs, path, &file);
+  if (!s.ok()) return s;
+  return ReadToEnd(*file, path, kLargestShownFile, "grew beyond the size a header or include file may have", bytes);
 }
 
 bool FileSystem::Exists(const std::string& path) {

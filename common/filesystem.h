@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/fileio.h"
 
@@ -152,6 +153,12 @@ class FileWrapper : public File {
  private:
   std::unique_ptr<File> target_;
 };
+
+// Reads file from where it stands to its end into *bytes and closes it. A
+// file that turns out longer than limit bytes (one that grows while it is
+// read) is code 5, with too_long as the cause; *bytes is set only on success.
+Status ReadToEnd(File& file, const std::string& path, std::uint64_t limit, std::string_view too_long,
+                 std::string* bytes);
 
 // The largest header template or include file that is read. Header templates
 // are a few kilobytes; a file far beyond this is a mistake of the sysop's (a
