@@ -157,13 +157,7 @@ void DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize> in,
   std::memcpy(b->TextGrid.Cells.data(), r.data() + kOffTextGrid, kGridSize);  // a byte array, as stored
 }
 
-bool SameOwner(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
+bool SameOwner(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
 
 // ---------------------------------------------------------------------------
 

@@ -72,7 +72,8 @@ TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForTextAt(12, 21, " New configuration file? ")) << s->Dump();
   ASSERT_TRUE(s->WaitForTextAt(12, 46, "CONFIG.TKW  ")) << s->Dump();
-  EXPECT_NE(s->ScreenRow(25).find("Setup 1.50"), std::string::npos) << s->Dump();
+  // Row 25 may be drawn after the name box.
+  EXPECT_TRUE(s->WaitForRowText(25, "Setup " TKW_VERSION)) << s->Dump();
   ASSERT_TRUE(s->Send(key::kEnter));
   ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
   ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
