@@ -351,7 +351,7 @@ class DisplayOutput {
     FileInfo info;
     if (fs_.Stat(name, &info).ok() && info.kind == FileKind::kOther) {
       direct_ = true;
-      return fs_.Open(name, OpenMode::kCreate, &direct_file_);
+      return fs_.Open(name, OpenMode::kWriteDevice, &direct_file_);
     }
     return replacement_.Begin(name);
   }
