@@ -13,6 +13,7 @@
 namespace tkw {
 namespace {
 constexpr long kLockNapNs = 20'000'000;  // 20 ms between tries for a busy lock
+constexpr int kPipeReaderTries = 250;     // naps of kLockNapNs: five seconds for a pipe's reader to come
 }  // namespace
 
 Status File::ReadExact(void* buf, std::size_t n, const std::string& path) {
@@ -208,13 +209,27 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::kReadRegular:
         flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
         break;
+      case OpenMode::kWriteDevice:
+        flags |= O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY;
+        break;
     }
     const std::string native = ResolvePath(path);
     if (native.empty()) return Status::Error(dos_error::kFileNotFound, path, "empty file name");
     int fd;
-    do {
+    int tries = 0;
+    for (;;) {
       fd = ::open(native.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR && !EndRequested());
+      if (fd >= 0 || EndRequested()) break;
+      if (errno == EINTR) continue;
+      // A pipe with no reader yet: one that comes within the wait (a BBS
+      // streaming the file on) is served, and nobody holds the run for ever.
+      if (errno != ENXIO || mode != OpenMode::kWriteDevice || ++tries > kPipeReaderTries) break;
+      const timespec nap{0, kLockNapNs};
+      ::nanosleep(&nap, nullptr);
+    }
+    if (fd < 0 && errno == ENXIO && mode == OpenMode::kWriteDevice) {
+      return Status::Error(dos_error::kAccessDenied, path, "a pipe that nobody reads");
+    }
     if (fd < 0) return Status::FromErrno(errno, path);
     // A directory opens for reading on Linux; under DOS it was no file.
     struct stat st {};
@@ -223,13 +238,14 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return Status::Error(dos_error::kAccessDenied, path, "is a directory");
     }
-    if (mode == OpenMode::kReadRegular) {
-      if (!known || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Status::Error(dos_error::kAccessDenied, path, "not a regular file (a device, pipe or socket)");
-      }
-      // Reads of a regular file never wait anyway; the flag goes so that
-      // nothing later mistakes a slow disk for an empty file.
+    if (mode == OpenMode::kReadRegular && (!known || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      return Status::Error(dos_error::kAccessDenied, path, "not a regular file (a device, pipe or socket)");
+    }
+    if (mode == OpenMode::kReadRegular || mode == OpenMode::kWriteDevice) {
+      // Only the open was not to wait. Reads of a regular file never wait
+      // anyway, and the flag goes so that nothing later mistakes a slow disk
+      // for an empty file or a full pipe for a failed write.
       const int fl = ::fcntl(fd, F_GETFL);
       if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         const int err = errno;
@@ -354,6 +370,8 @@ Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes
   std::string out;
   s = file->ReadToEnd(&out, kLargestShownFile);
   if (!s.ok()) return s;
+  // The bound holds for what was read, not only for the size seen at the
+  // open: a file that grew meanwhile is refused all the same.
   if (out.size() > kLargestShownFile) {
     return Status::Error(dos_error::kAccessDenied, path, "grew beyond the size a header or include file may have");
   }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/fileio.h"
 
@@ -28,6 +29,10 @@ enum class OpenMode {
   // writer would hold it for ever); a directory, device or pipe is refused
   // with code 5.
   kReadRegular,
+  // Existing file that is no regular one (a device, a pipe), write only. A
+  // pipe is waited on for a reader for a few seconds at most, then refused
+  // with code 5: a pipe nobody reads would hold the run for ever.
+  kWriteDevice,
 };
 
 // An open file. Every operation reports its outcome; a short read is not an

@@ -351,7 +351,7 @@ class DisplayOutput {
     FileInfo info;
     if (fs_.Stat(name, &info).ok() && info.kind == FileKind::kOther) {
       direct_ = true;
-      return fs_.Open(name, OpenMode::kCreate, &direct_file_);
+      return fs_.Open(name, OpenMode::kWriteDevice, &direct_file_);
     }
     return replacement_.Begin(name);
   }
@@ -367,10 +367,10 @@ class DisplayOutput {
 };
 
 // The copy into out, which stays open behind the copied bytes, so the
-// generator goes on writing without opening the target a second time. why
-// gets the failed operation's report. The template is opened as a shown file: a FIFO, a device or a huge file named as the
-// template must not hang the run (it holds the data file's lock) or fill
-// the disk.
+// generator goes on writing without opening the target a second time; *why
+// gets the failed operation's report. The template is opened as a shown
+// file: a FIFO, a device or a huge file named as the template must not hang
+// the run (it holds the data file's lock) or fill the disk.
 int CopyPrefixed(const std::string& source, const std::string& target, std::string_view prefix, FileSystem& fs,
                  DisplayOutput* out, Status* why) {
   auto fail = [why](int result, Status s) {

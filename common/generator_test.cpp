@@ -471,6 +471,22 @@ TEST(GenerateDisplayFiles, ADeviceAsDisplayFileIsWrittenIntoDirectly) {
   EXPECT_TRUE(std::filesystem::is_fifo(b.dir / "PLAIN.FIFO"));
 }
 
+// A pipe that nobody opens for reading is given a few seconds, then refused:
+// the run holds the data file's lock and must not wait for ever. The ANSI
+// display file, finished but not yet in place, is left as it was.
+TEST(GenerateDisplayFiles, APipeNobodyReadsIsRefused) {
+  Board b;
+  b.Store({Sample("A", "a")});
+  WriteBytes(b.dir / "WELCOME1.ANS", "old ansi");
+  ASSERT_EQ(::mkfifo((b.dir / "PLAIN.FIFO").c_str(), 0600), 0);
+  b.cfg.AsciiOutputFile = b.dir / "PLAIN.FIFO";
+  const Status s = b.Generate();
+  EXPECT_EQ(s.code(), 5) << s.Report();
+  EXPECT_NE(s.cause().find("nobody reads"), std::string::npos) << s.Report();
+  EXPECT_EQ(b.Ansi(), "old ansi");
+  EXPECT_FALSE(PathExists(b.dir / "WELCOME1.ANS.tmp"));
+}
+
 // The display files keep their rights, and one behind a link stays behind
 // it: the BBS may read them as another user, or through a shared directory.
 TEST(GenerateDisplayFiles, KeepsRightsAndLinksOfTheDisplayFiles) {

@@ -1,6 +1,7 @@
 // Every public header of the library compiles on its own and together.
 #include "common/ansi.h"
 #include "common/ansi_console.h"
+#include "common/board_files.h"
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/dates.h"
@@ -9,6 +10,9 @@
 #include "common/filesystem.h"
 #include "common/generator.h"
 #include "common/places.h"
+#include "common/process.h"
 #include "common/records.h"
+#include "common/replace_file.h"
+#include "common/template_check.h"
 #include "common/text.h"
 #include "common/version.h"

@@ -30,7 +30,7 @@ constexpr const char kUsage[] =
 // rows would be cut off without a word; the sysop is told instead, before
 // anything is shown or created. Empty when the run may go on.
 std::string LocalTerminalTooSmall(const std::vector<std::string>& args) {
-  if (args.size() < 2 || (args[1] != "/L" && args[1] != "/l")) return {};
+  if (!tkw::door::ParseCommandLine(args).LocalMode) return {};
   tkw::term::TerminalSize size;
   if (!tkw::term::IsTerminal(STDIN_FILENO) || tkw::term::GetTerminalSize(STDOUT_FILENO, &size) != 0) return {};
   if (size.columns >= 80 && size.rows >= 25) return {};

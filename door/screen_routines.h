@@ -27,9 +27,11 @@ void ClearLines(doorkit::DoorKit& kit, Place from, int last_row);
 void WriteAt(doorkit::DoorKit& kit, Place at, Colours colours, std::string_view text);
 
 // A field of width fill characters at a place (width cut so it ends by
-// column 80) in the field's colours; reads at most width characters over
-// it in the input colours. An empty answer gives the default. The final
-// value is shown on blanks in the input colours.
+// column 80, yet at least one cell for a field that starts on the screen)
+// in the field's colours; reads at most width characters over it in the
+// input colours. An empty answer gives the default. The final value is
+// shown on blanks in the input colours. What was typed after ENTER stays
+// for the next read.
 std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, Place at, Colours input,
                        Colours field, int width, char fill);
 

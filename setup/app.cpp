@@ -1,7 +1,5 @@
 // The run of the setup program: the configuration's name, the main menu and
 // its loop, and the save at the end.
-#include <sys/stat.h>
-
 #include "common/board_files.h"
 #include "setup/save.h"
 #include "setup/setup.h"

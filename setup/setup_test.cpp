@@ -1129,7 +1129,7 @@ TEST_F(SetupTest, DisplayFileNamedAsAnotherFileOfTheBoardIsNotSaved) {
     keys_.Char(' ').Idle(5).Esc();
     EXPECT_EQ(RunSetup(*st_, "OLD.TKW").End, SetupEnd::kQuit);
     EXPECT_EQ(testing::ReadBytes("OLD.TKW"), bytes);
-    EXPECT_FALSE(testing::PathExists("OLD.TKW.new"));
+    EXPECT_FALSE(testing::PathExists("OLD.TKW.tmp"));
   }
 }
 

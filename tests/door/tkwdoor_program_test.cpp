@@ -295,9 +295,19 @@ TEST(TkwdoorProgramTest, NoParametersEndWith13AndPointToHelp) {
 TEST(TkwdoorProgramTest, LocalModeOnATooSmallTerminalSaysSoAndStops) {
   ScratchDir dir;
   MakeBoard(dir, 0);
-  for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{64, 25}}) {
+  // The character set switch may stand before /L, as anywhere after CONFIG.
+  const struct {
+    int columns, rows;
+    std::vector<std::string> args;
+  } cases[] = {
+      {80, 24, {"CONFIG.TKW", "/l"}},
+      {64, 25, {"CONFIG.TKW", "/L"}},
+      {64, 25, {"CONFIG.TKW", "/C", "/L"}},
+  };
+  for (const auto& [columns, rows, args] : cases) {
     PtyOptions options;
-    options.argv = {Door(), "CONFIG.TKW", "/l"};
+    options.argv = {Door()};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.cwd = dir.path();
     options.columns = columns;
     options.rows = rows;

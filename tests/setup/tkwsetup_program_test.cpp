@@ -310,7 +310,11 @@ TEST(TkwsetupProgramTest, APathIsWorkedInItsDirectory) {
   // Nothing beside the board directory, nothing more in it.
   EXPECT_EQ(dir.Read("CONFIG.TKW"), "");
   EXPECT_EQ(dir.Read("BOARD"), "");
-  EXPECT_EQ(dir.Read("Board/CONFIG.TKW.new"), "");
+  std::set<std::string> in_board;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("Board"))) {
+    in_board.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(in_board, (std::set<std::string>{"CONFIG.TKW", "HEAD.ANS"}));
 
   // A new configuration by a relative path: the box offers the file's own
   // name, and the defaults are saved in that directory.

@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ansi.h"
 #include "door/editor.h"
 #include "door/screen_routines.h"
+#include "doorkit/doorkit.h"
 #include "term/keys.h"
 
 namespace tkw::door::testing {
@@ -55,7 +57,7 @@ class FakeEditorIo : public EditorIo {
 
   void GotoXY(Place at) override {
     if (at.row > 25 || at.column > 80) return;
-    bytes += "\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.column) + "H";
+    bytes += AnsiGotoXY(at);
     cur_row = at.row;
     cur_col = at.column;
   }
@@ -152,19 +154,9 @@ class FakeEditorIo : public EditorIo {
   bool last_local = true;
 
  private:
-  static std::string ColorSeq(Colours colours) {
-    const int fg = colours.fg;
-    const int bg = colours.bg;
-    static const char map[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-    std::string s = "\x1b[0;";
-    s += fg >= 8 ? '1' : '0';
-    s += ";3";
-    s += map[fg & 7];
-    s += ";4";
-    s += map[bg & 7];
-    s += 'm';
-    return s;
-  }
+  // The kit's bytes for the colours, never blinking, as DoorSetColor and
+  // DoorWrite send them for the editor.
+  static std::string ColorSeq(Colours colours) { return doorkit::DoorColorSequence(Colours{colours.fg, colours.bg}); }
   void Put(char c) {
     if (cur_row >= 1 && cur_row <= 25 && cur_col >= 1 && cur_col <= 80) {
       screen[static_cast<std::size_t>(cur_row - 1)][static_cast<std::size_t>(cur_col - 1)] = c;
