@@ -114,10 +114,17 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums >"$work/md5sums"
 # (warnings and notes are reported, not failed).
 checked=""
 if command -v lintian >/dev/null; then
-  lint=$(lintian --no-tag-display-limit "$deb" 2>&1) || true
+  # It ends non-zero on an error tag, and also when it could not check the
+  # package at all: neither may pass for a clean package.
+  lint_code=0
+  lint=$(lintian --fail-on error --no-tag-display-limit "$deb" 2>&1) || lint_code=$?
   if grep -q '^E: ' <<<"$lint"; then
     echo "$lint" >&2
     fail "lintian reports errors"
+  fi
+  if [[ $lint_code -ne 0 ]]; then
+    echo "$lint" >&2
+    fail "lintian could not check the package (exit code $lint_code)"
   fi
   [[ -z $lint ]] || echo "$lint"
   checked=", lintian finds no error"
