@@ -26,13 +26,19 @@ constexpr const char kUsage[] =
     "bytes. Without either the door asks the caller's terminal at the start.\n";
 
 // In local mode the door draws the PC's 80 x 25 screen with the sysop's
-// status bar on rows 24 and 25. On a smaller terminal the bar and the lower
-// rows would be cut off without a word; the sysop is told instead, before
-// anything is shown or created. Empty when the run may go on.
-std::string LocalTerminalTooSmall(const std::vector<std::string>& args) {
+// status bar on rows 24 and 25 and reads the sysop's keys, all on the
+// terminal it was started on. Redirected, the keyboard would read as a
+// dropped carrier ("Carrier Lost" and nothing else); on a smaller terminal
+// the bar and the lower rows would be cut off without a word. The sysop is
+// told instead, before anything is shown or created. Empty when the run may
+// go on.
+std::string LocalTerminalProblem(const std::vector<std::string>& args) {
   if (!tkw::door::ParseCommandLine(args).LocalMode) return {};
   tkw::term::TerminalSize size;
-  if (!tkw::term::IsTerminal(STDIN_FILENO) || tkw::term::GetTerminalSize(STDOUT_FILENO, &size) != 0) return {};
+  if (!tkw::term::IsTerminal(STDIN_FILENO) || !tkw::term::IsTerminal(STDOUT_FILENO) ||
+      tkw::term::GetTerminalSize(STDOUT_FILENO, &size) != 0) {
+    return "tkwdoor: local mode needs a terminal on standard input and output; they are redirected.\n";
+  }
   if (size.columns >= 80 && size.rows >= 25) return {};
   return "tkwdoor: local mode needs a terminal of at least 80 x 25; this one is " + std::to_string(size.columns) +
          " x " + std::to_string(size.rows) + ".\n";
@@ -47,8 +53,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (const std::string small = LocalTerminalTooSmall(args); !small.empty()) {
-    std::fputs(small.c_str(), stderr);
+  if (const std::string problem = LocalTerminalProblem(args); !problem.empty()) {
+    std::fputs(problem.c_str(), stderr);
     return 1;
   }
 

@@ -326,6 +326,39 @@ TEST(TkwdoorProgramTest, LocalModeOnATooSmallTerminalSaysSoAndStops) {
   }
 }
 
+// Local mode with the keyboard or the screen redirected away from the
+// terminal: one line on the terminal and code 1, never a bare "Carrier Lost",
+// and the board untouched.
+TEST(TkwdoorProgramTest, LocalModeRedirectedSaysSoAndStops) {
+  ScratchDir dir;
+  MakeBoard(dir, 0);
+  struct Case {
+    const char* redirected;
+    bool stdin_null;
+    bool stdout_null;
+  };
+  for (const Case& c : {Case{"input", true, false}, Case{"output", false, true}, Case{"both", true, true}}) {
+    SCOPED_TRACE(c.redirected);
+    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null_fd, 0);
+    PtyOptions options;
+    options.argv = {Door(), "CONFIG.TKW", "/L"};
+    options.cwd = dir.path();
+    if (c.stdin_null) options.stdin_fd = null_fd;
+    if (c.stdout_null) options.stdout_fd = null_fd;
+    std::string error;
+    auto door = PtySession::Start(options, &error);
+    ::close(null_fd);
+    ASSERT_TRUE(door) << error;
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 1) << result << door->Dump();
+    EXPECT_TRUE(door->WaitForText("tkwdoor: local mode needs a terminal on standard input and output")) << door->Dump();
+    EXPECT_EQ(door->Output().find("Carrier Lost"), std::string::npos) << door->Dump();
+    EXPECT_EQ(dir.Read("INUSE.TKW"), "");
+    EXPECT_EQ(dir.Read("BULLETIN.TKW"), "");
+  }
+}
+
 // In the C locale the console gets the CP437 bytes as they are.
 TEST(TkwdoorProgramTest, ConsoleInTheCLocaleGetsCp437Bytes) {
   ScratchDir dir;

@@ -68,6 +68,9 @@ expected=$(sort <<'EOF'
 ./usr/share/doc/tackwright/README.md
 ./usr/share/doc/tackwright/changelog.gz
 ./usr/share/doc/tackwright/copyright
+./usr/share/doc/tackwright/docs/pictures/display.png
+./usr/share/doc/tackwright/docs/pictures/door.png
+./usr/share/doc/tackwright/docs/pictures/setup.png
 ./usr/share/man/man1/tkwdoor.1.gz
 ./usr/share/man/man1/tkwmaint.1.gz
 ./usr/share/man/man1/tkwsetup.1.gz

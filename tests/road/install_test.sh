@@ -36,6 +36,9 @@ bin/tkwsetup
 share/doc/tackwright/README.md
 share/doc/tackwright/changelog
 share/doc/tackwright/copyright
+share/doc/tackwright/docs/pictures/display.png
+share/doc/tackwright/docs/pictures/door.png
+share/doc/tackwright/docs/pictures/setup.png
 share/man/man1/tkwdoor.1
 share/man/man1/tkwmaint.1
 share/man/man1/tkwsetup.1
@@ -63,6 +66,12 @@ if command -v groff >/dev/null; then
     [[ -z $warnings ]] || fail "$prog.1: $warnings"
   done
 fi
+
+# Every picture the installed README shows is installed where it points.
+doc=$prefix/share/doc/tackwright
+while read -r picture; do
+  [[ -s $doc/$picture ]] || fail "README.md shows $picture, which is not installed beside it"
+done < <(grep -o '](docs/[^)]*)' "$doc/README.md" | sed 's/^](\(.*\))$/\1/')
 
 sample=$prefix/share/tackwright/sample
 check_sample "$build" "$sample" "$work"
