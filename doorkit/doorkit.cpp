@@ -21,6 +21,10 @@ constexpr int kEscTimeoutMs = 50;   // a lone ESC after this long is the key 27
 // a later packet. A partial sequence older than this is dropped.
 constexpr int kLineSequenceTimeoutMs = 300;
 constexpr int kProbeWaitMs = 500;  // the longest the UTF-8 check waits for its answer
+// How long after the check a late answer still counts. Later, a report of
+// the same form is far more likely a key (xterm's Shift-F3 is ESC [1;2R)
+// than an answer, and must not switch the character set in mid-session.
+constexpr int kLateProbeAnswerMs = 10000;
 constexpr int kPagingRows = 22;     // file display: rows before the More prompt
 
 // Texts from drop files go onto the local terminal in the status bar; a
@@ -513,6 +517,7 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
     // An answer to the UTF-8 check after its wait (a slow line, a loaded
     // machine) still decides what comes next; it is no key (on row 1 it
     // would read as a function key).
+    if (late_cursor_report_ && clock.MonotonicMs() > late_cursor_report_until_ms_) late_cursor_report_ = false;
     if (late_cursor_report_) {
       const int column = TakeCursorReport(&remote_in_);
       if (column != 0) {
@@ -568,6 +573,7 @@ bool DoorKit::DoorProbeUtf8() {
   }
   DoorCallerUtf8 = column == 2;
   late_cursor_report_ = column == 0;
+  late_cursor_report_until_ms_ = clock.MonotonicMs() + kLateProbeAnswerMs;
   SendCaller("\r\x1b[K");
   return DoorCallerUtf8;
 }

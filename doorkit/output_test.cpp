@@ -189,6 +189,18 @@ TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKeyAndStillCounts) {
   EXPECT_TRUE(kit.DoorCallerUtf8);
 }
 
+// Long after the check, a report of that form is a key's (xterm's
+// Shift-F3 is ESC [1;2R), not the answer: it reads as that key and the
+// character set stays.
+TEST_F(Output, ReportLongAfterTheUtf8CheckIsNoAnswer) {
+  EXPECT_FALSE(kit.DoorProbeUtf8());
+  platform.line.SendAt(platform.clock.now_ms() + 11000, "\x1b[1;2Rz");
+  EXPECT_EQ(kit.DoorGetKey(), 0) << "an extended key comes as 0 and its scan code";
+  EXPECT_NE(kit.DoorGetKey(), 'z');
+  EXPECT_EQ(kit.DoorGetKey(), 'z');
+  EXPECT_FALSE(kit.DoorCallerUtf8);
+}
+
 TEST_F(Output, Utf8CheckNeedsAnAnsiCallerOnALine) {
   for (bool local : {true, false}) {
     ClearOutput();
