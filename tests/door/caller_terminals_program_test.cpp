@@ -14,6 +14,7 @@
 #include "common/fileio.h"
 #include "common/records.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/door_program.h"
 
 namespace tkw::ptytest {
 namespace {
@@ -33,47 +34,25 @@ constexpr char kTemplate[] =
     "\r\n"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n";
 
-std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
-
-class Board {
+// The caller's terminal is the door's own pseudo-terminal, as a telnet
+// server gives it; or a line of the test's (a raw TCP connection).
+class Board : public CallerBoard {
  public:
-  Board() {
-    SetConfigDefaults(&cfg);
-    cfg.SysopName = "Sam Sysop";
-    cfg.DropFilePath = dir.File("DORINFO1.DEF");
-    cfg.AnsiInputFile = dir.File("EXHEADER.ANS");
-    cfg.AnsiOutputFile = dir.File("WELCOME1.ANS");
-    cfg.AsciiOutputFile = dir.File("WELCOME1.ASC");
-    cfg.GenerateOnExit = true;
-    EXPECT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
-    dir.Write("EXHEADER.ANS", kTemplate);
-    // A caller on COM1: the door talks to standard input and output.
-    dir.Write("DORINFO1.DEF",
-              "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n"
-              "50\r\n45\r\n");
-  }
+  Board() : CallerBoard(kTemplate) {}
 
-  // The caller's terminal is the door's own pseudo-terminal, as a telnet
-  // server gives it; or a line of the test's (a raw TCP connection).
   std::unique_ptr<PtySession> Start(Emulation emulation, std::vector<std::string> params = {},
                                     CallerLine* line = nullptr) const {
-    PtyOptions o;
-    o.argv = {Door(), dir.File("CONFIG.TKW")};
-    o.argv.insert(o.argv.end(), params.begin(), params.end());
-    o.cwd = dir.path();
+    PtyOptions o = DoorOptions(params);
     o.lang = "C";
     o.emulation_from_lang = false;
     o.emulation = emulation;
     o.caller = line;
-    std::string error;
-    auto s = PtySession::Start(o, &error);
-    EXPECT_TRUE(s) << error;
-    return s;
+    return StartDoor(o);
   }
 
   BulletinRecord OnlyRecord() const {
     std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(dir.File("BULLETIN.TKW"), &bytes).ok());
+    EXPECT_TRUE(ReadWholeFile(DataPath(), &bytes).ok());
     BulletinRecord r;
     EXPECT_EQ(bytes.size(), 2 * layout::kBulletinRecordSize);
     if (bytes.size() < 2 * layout::kBulletinRecordSize) return r;
@@ -82,9 +61,6 @@ class Board {
     DecodeBulletinRecord(rec, &r);
     return r;
   }
-
-  ScratchDir dir;
-  ConfigRecord cfg;
 };
 
 // True when every row outside `rows` is blank: nothing of an earlier screen
@@ -94,19 +70,6 @@ bool OnlyRows(const VirtualScreen& s, std::initializer_list<int> rows) {
     if (std::find(rows.begin(), rows.end(), r) == rows.end() && !s.Row(r).empty()) return false;
   }
   return true;
-}
-
-// Sends one key and waits until the door has answered it (an echo, a
-// cursor move).
-void Key(ScreenWatcher& w, std::string_view key) {
-  const size_t from = w.OutputSize();
-  ASSERT_TRUE(w.Send(key));
-  const bool echoed = key.size() == 1 && key[0] >= 32 && key[0] < 127;
-  ASSERT_TRUE(w.WaitForOutput(echoed ? key : std::string_view("\x1b["), kDefaultTimeout, from)) << w.Dump();
-}
-
-void TypeSlowly(ScreenWatcher& w, std::string_view text) {
-  for (char c : text) ASSERT_NO_FATAL_FAILURE(Key(w, std::string_view(&c, 1)));
 }
 
 // From the question to the editor, checking at every step that the screen

@@ -24,6 +24,7 @@
 #include "door/door.h"
 #include "door/save.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/door_program.h"
 #include "tests/support/kit_rig.h"
 
 extern char** environ;
@@ -33,11 +34,11 @@ namespace {
 
 using ptytest::CallerLine;
 using ptytest::Emulation;
+using ptytest::Key;
 using ptytest::PtyOptions;
 using ptytest::PtySession;
-using ptytest::ScratchDir;
+using ptytest::TypeSlowly;
 
-std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
 std::string Maint() { return std::string(TKW_BINARY_DIR) + "/tkwmaint"; }
 
 constexpr char kTemplate[] =
@@ -47,66 +48,19 @@ constexpr char kTemplate[] =
     " Subject:                                          Number:\r\n";
 
 // A board in a temporary directory: configuration, template, drop file.
-class Board {
+class Board : public ptytest::CallerBoard {
  public:
-  explicit Board(bool generate_on_exit = true) {
-    SetConfigDefaults(&cfg);
-    cfg.SysopName = "Sam Sysop";
-    cfg.DropFilePath = dir.File("DORINFO1.DEF");
-    cfg.AnsiInputFile = dir.File("EXHEADER.ANS");
-    cfg.AnsiOutputFile = dir.File("WELCOME1.ANS");
-    cfg.AsciiOutputFile = dir.File("WELCOME1.ASC");
-    cfg.GenerateOnExit = generate_on_exit;
-    EXPECT_TRUE(WriteConfigFile(ConfigPath(), cfg).ok());
-    dir.Write("EXHEADER.ANS", kTemplate);
-    // A caller on COM1: the door talks to standard input and output.
-    dir.Write("DORINFO1.DEF",
-              "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n"
-              "50\r\n45\r\n");
-  }
-  std::string ConfigPath() const { return dir.File("CONFIG.TKW"); }
-  std::string DataPath() const { return dir.File("BULLETIN.TKW"); }
-  std::string HomeDirectory() const { return dir.path() + "/"; }
+  explicit Board(bool generate_on_exit = true) : CallerBoard(kTemplate, generate_on_exit) {}
 
   // The door for the caller on a pair of pipes.
   std::unique_ptr<PtySession> StartCaller(CallerLine* line) const {
-    PtyOptions o;
-    o.argv = {Door(), ConfigPath()};
-    o.cwd = dir.path();
+    PtyOptions o = DoorOptions();
     o.caller = line;
-    std::string error;
-    auto s = PtySession::Start(o, &error);
-    EXPECT_TRUE(s) << error;
-    return s;
+    return StartDoor(o);
   }
   // The door in local mode at the terminal, run by the sysop.
-  std::unique_ptr<PtySession> StartLocal() const {
-    PtyOptions o;
-    o.argv = {Door(), ConfigPath(), "/L"};
-    o.cwd = dir.path();
-    std::string error;
-    auto s = PtySession::Start(o, &error);
-    EXPECT_TRUE(s) << error;
-    return s;
-  }
-
-  ScratchDir dir;
-  ConfigRecord cfg;
+  std::unique_ptr<PtySession> StartLocal() const { return StartDoor(DoorOptions({"/L"})); }
 };
-
-// Sends one key and waits until the door has read it: for a printable
-// character its echo, for Enter the cursor move it makes.
-void Key(ptytest::ScreenWatcher& w, std::string_view key) {
-  const std::size_t from = w.OutputSize();
-  ASSERT_TRUE(w.Send(key));
-  const bool echoed = key.size() == 1 && key[0] >= 32 && key[0] < 127;
-  ASSERT_TRUE(w.WaitForOutput(echoed ? key : std::string_view("\x1b["), ptytest::kDefaultTimeout, from))
-      << w.Dump();
-}
-
-void TypeSlowly(ptytest::ScreenWatcher& w, std::string_view text) {
-  for (char c : text) Key(w, std::string_view(&c, 1));
-}
 
 std::vector<BulletinRecord> Records(const std::string& path, int* count_in_header) {
   std::string bytes;

@@ -1,0 +1,75 @@
+// build/tkwdoor run whole on a pseudo-terminal: a board for a caller on COM1
+// in a scratch directory, the options that start the door on it, and keys
+// sent one at a time, each once the door has taken the one before.
+// The test links tkw_ptytest and tkw_common.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/config.h"
+#include "tests/harness/pty_session.h"
+
+namespace tkw::ptytest {
+
+// The default configuration with the sysop's name and both display files
+// beside it, the header template given, and the drop file of a caller on
+// COM1: the door talks to standard input and output.
+class CallerBoard {
+ public:
+  explicit CallerBoard(std::string_view header_template, bool generate_on_exit = true) {
+    SetConfigDefaults(&cfg);
+    cfg.SysopName = "Sam Sysop";
+    cfg.DropFilePath = dir.File("DORINFO1.DEF");
+    cfg.AnsiInputFile = dir.File("EXHEADER.ANS");
+    cfg.AnsiOutputFile = dir.File("WELCOME1.ANS");
+    cfg.AsciiOutputFile = dir.File("WELCOME1.ASC");
+    cfg.GenerateOnExit = generate_on_exit;
+    EXPECT_TRUE(WriteConfigFile(ConfigPath(), cfg).ok());
+    dir.Write("EXHEADER.ANS", header_template);
+    dir.Write("DORINFO1.DEF",
+              "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n"
+              "50\r\n45\r\n");
+  }
+  std::string ConfigPath() const { return dir.File("CONFIG.TKW"); }
+  std::string DataPath() const { return dir.File("BULLETIN.TKW"); }
+  std::string HomeDirectory() const { return dir.path() + "/"; }
+
+  // build/tkwdoor CONFIG.TKW, then params, in the board's directory.
+  PtyOptions DoorOptions(const std::vector<std::string>& params = {}) const {
+    PtyOptions o;
+    o.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", ConfigPath()};
+    o.argv.insert(o.argv.end(), params.begin(), params.end());
+    o.cwd = dir.path();
+    return o;
+  }
+  // A door that cannot be started fails the test.
+  static std::unique_ptr<PtySession> StartDoor(const PtyOptions& options) {
+    std::string error;
+    auto s = PtySession::Start(options, &error);
+    EXPECT_TRUE(s) << error;
+    return s;
+  }
+
+  ScratchDir dir;
+  ConfigRecord cfg;
+};
+
+// Sends one key and waits until the door has read it: for a printable
+// character its echo, for any other key the cursor move it makes.
+inline void Key(ScreenWatcher& w, std::string_view key) {
+  const size_t from = w.OutputSize();
+  ASSERT_TRUE(w.Send(key));
+  const bool echoed = key.size() == 1 && key[0] >= 32 && key[0] < 127;
+  ASSERT_TRUE(w.WaitForOutput(echoed ? key : std::string_view("\x1b["), kDefaultTimeout, from)) << w.Dump();
+}
+
+inline void TypeSlowly(ScreenWatcher& w, std::string_view text) {
+  for (char c : text) ASSERT_NO_FATAL_FAILURE(Key(w, std::string_view(&c, 1)));
+}
+
+}  // namespace tkw::ptytest
