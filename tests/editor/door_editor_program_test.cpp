@@ -35,6 +35,7 @@ namespace {
 using ptytest::CallerLine;
 using ptytest::Emulation;
 using ptytest::Key;
+using ptytest::NewBulletinHeader;
 using ptytest::PtyOptions;
 using ptytest::PtySession;
 using ptytest::TypeSlowly;
@@ -93,23 +94,6 @@ void ExpectDisplayFilesAsGenerated(const Board& b) {
   EXPECT_EQ(b.dir.Read("WELCOME1.ANS"), b.dir.Read("AGAIN.ANS"));
   EXPECT_EQ(b.dir.Read("WELCOME1.ASC"), b.dir.Read("AGAIN.ASC"));
   EXPECT_FALSE(b.dir.Read("WELCOME1.ANS").empty());
-}
-
-// From the door's start to the editor's status line, for a new bulletin.
-void NewBulletinHeader(ptytest::ScreenWatcher& w, std::string_view subject, bool asks_expiry = true) {
-  ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
-  ASSERT_TRUE(w.Send("N"));
-  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
-  ASSERT_TRUE(w.Send(" "));
-  ASSERT_TRUE(w.WaitForText("To who(m) the bulletin is addressed [Default=Everyone]")) << w.Dump();
-  ASSERT_TRUE(w.Send("\r"));
-  ASSERT_TRUE(w.WaitForText("What is the subject of your bulletin?")) << w.Dump();
-  ASSERT_TRUE(w.Send(std::string(subject) + "\r"));
-  if (asks_expiry) {
-    ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
-    ASSERT_TRUE(w.Send("\r"));
-  }
-  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
 }
 
 TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {

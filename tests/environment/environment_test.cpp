@@ -25,6 +25,7 @@
 #include "common/dates.h"
 #include "maint/sample.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/door_program.h"
 
 namespace tkw::ptytest {
 namespace {
@@ -74,17 +75,7 @@ std::unique_ptr<PtySession> StartDoor(const ScratchDir& dir, std::vector<std::st
 
 // From the door's first question to a saved bulletin, as the sysop types it.
 void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
-  ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
-  ASSERT_TRUE(w.Send("N"));
-  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
-  ASSERT_TRUE(w.Send(" "));
-  ASSERT_TRUE(w.WaitForText("To who(m) the bulletin is addressed")) << w.Dump();
-  ASSERT_TRUE(w.Send("\r"));
-  ASSERT_TRUE(w.WaitForText("What is the subject of your bulletin?")) << w.Dump();
-  ASSERT_TRUE(w.Send(std::string(subject) + "\r"));
-  ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
-  ASSERT_TRUE(w.Send("\r"));
-  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
+  ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(w, subject));
   ASSERT_TRUE(w.Send("Hello"));
   ASSERT_TRUE(w.WaitForText("Hello")) << w.Dump();
   ASSERT_TRUE(w.Send("\x1a"));

@@ -1,6 +1,7 @@
 // build/tkwdoor run whole on a pseudo-terminal: a board for a caller on COM1
-// in a scratch directory, the options that start the door on it, and keys
-// sent one at a time, each once the door has taken the one before.
+// in a scratch directory, the options that start the door on it, and the
+// caller's side of a session: keys sent one at a time, each once the door has
+// taken the one before, and the way from the first question to the editor.
 // The test links tkw_ptytest and tkw_common.
 #pragma once
 
@@ -70,6 +71,23 @@ inline void Key(ScreenWatcher& w, std::string_view key) {
 
 inline void TypeSlowly(ScreenWatcher& w, std::string_view text) {
   for (char c : text) ASSERT_NO_FATAL_FAILURE(Key(w, std::string_view(&c, 1)));
+}
+
+// From the door's start to the editor's status line, for a new bulletin.
+inline void NewBulletinHeader(ScreenWatcher& w, std::string_view subject, bool asks_expiry = true) {
+  ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
+  ASSERT_TRUE(w.Send("N"));
+  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
+  ASSERT_TRUE(w.Send(" "));
+  ASSERT_TRUE(w.WaitForText("To who(m) the bulletin is addressed [Default=Everyone]")) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
+  ASSERT_TRUE(w.WaitForText("What is the subject of your bulletin?")) << w.Dump();
+  ASSERT_TRUE(w.Send(std::string(subject) + "\r"));
+  if (asks_expiry) {
+    ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
+    ASSERT_TRUE(w.Send("\r"));
+  }
+  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
 }
 
 }  // namespace tkw::ptytest
