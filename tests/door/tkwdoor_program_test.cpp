@@ -18,14 +18,13 @@
 #include "common/dates.h"
 #include "maint/sample.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/door_program.h"
 
 namespace tkw::ptytest {
 namespace {
 
 constexpr const char kQuestion[] = "Create a new bulletin [N] or edit a previous one [P]?";
 constexpr const char kBanner[] = "Press a key to continue";
-
-std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
 
 // A sample board with its configuration changed by edit.
 void MakeBoard(const ScratchDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
@@ -40,20 +39,6 @@ void MakeBoard(const ScratchDir& dir, int bulletins, const std::function<void(Co
 std::string Dorinfo(const std::string& com, const std::string& first, const std::string& last) {
   return "Test BBS\r\nSam\r\nSysop\r\n" + com + "\r\n38400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
          "\r\nSpringfield\r\n1\r\n50\r\n45\r\n-1\r\n";
-}
-
-std::unique_ptr<PtySession> StartDoor(const ScratchDir& dir, std::vector<std::string> params,
-                                      CallerLine* caller = nullptr, std::vector<FdMapping> fds = {}) {
-  PtyOptions options;
-  options.argv = {Door()};
-  options.argv.insert(options.argv.end(), params.begin(), params.end());
-  options.cwd = dir.path();
-  options.caller = caller;
-  options.fds = std::move(fds);
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  EXPECT_TRUE(session) << error;
-  return session;
 }
 
 TEST(TkwdoorProgramTest, SysopInLocalModeSeesTheDoorInUtf8) {

@@ -38,6 +38,7 @@ using ptytest::Key;
 using ptytest::NewBulletinHeader;
 using ptytest::PtyOptions;
 using ptytest::PtySession;
+using ptytest::StartDoor;
 using ptytest::TypeSlowly;
 
 std::string Maint() { return std::string(TKW_BINARY_DIR) + "/tkwmaint"; }

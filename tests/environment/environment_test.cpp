@@ -62,17 +62,6 @@ void MakeBoard(const ScratchDir& dir, int bulletins, const std::function<void(Co
   ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
 }
 
-std::unique_ptr<PtySession> StartDoor(const ScratchDir& dir, std::vector<std::string> params) {
-  PtyOptions options;
-  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor"};
-  options.argv.insert(options.argv.end(), params.begin(), params.end());
-  options.cwd = dir.path();
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  EXPECT_TRUE(session) << error;
-  return session;
-}
-
 // From the door's first question to a saved bulletin, as the sysop types it.
 void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
   ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(w, subject));
@@ -277,7 +266,7 @@ TEST(Configuration, LongBoardPathIsUsedWhole) {
   ASSERT_TRUE(maint::WriteSampleBoard(board, 1, TodayDayNumber()).ok());
 
   PtyOptions options;
-  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", board + "/CONFIG.TKW", "/L"};
+  options.argv = {Door(), board + "/CONFIG.TKW", "/L"};
   options.cwd = board;
   std::string error;
   auto door = PtySession::Start(options, &error);
@@ -397,7 +386,7 @@ struct SilentCaller {
 
 std::unique_ptr<PtySession> StartRemoteDoor(const ScratchDir& dir, SilentCaller& caller, bool fast_clock) {
   PtyOptions options;
-  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", "CONFIG.TKW"};
+  options.argv = {Door(), "CONFIG.TKW"};
   if (fast_clock) {
     options.argv.insert(options.argv.begin(), {"faketime", "-f", "+0 x100"});
     // faketime preloads itself ahead of a sanitizer build's runtime.
@@ -406,9 +395,7 @@ std::unique_ptr<PtySession> StartRemoteDoor(const ScratchDir& dir, SilentCaller&
   }
   options.cwd = dir.path();
   caller.Place(&options);
-  std::string error;
-  auto door = PtySession::Start(options, &error);
-  EXPECT_TRUE(door) << error;
+  auto door = StartDoor(options);
   caller.CloseChildEnds();
   return door;
 }

@@ -1,7 +1,8 @@
-// build/tkwdoor run whole on a pseudo-terminal: a board for a caller on COM1
-// in a scratch directory, the options that start the door on it, and the
-// caller's side of a session: keys sent one at a time, each once the door has
-// taken the one before, and the way from the first question to the editor.
+// build/tkwdoor run whole on a pseudo-terminal: the door started in a
+// directory; a board for a caller on COM1 in a scratch directory, with the
+// options that start the door on it; and the caller's side of a session:
+// keys sent one at a time, each once the door has taken the one before, and
+// the way from the first question to the editor.
 // The test links tkw_ptytest and tkw_common.
 #pragma once
 
@@ -10,12 +11,38 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/config.h"
 #include "tests/harness/pty_session.h"
 
 namespace tkw::ptytest {
+
+// build/tkwdoor of this build.
+inline std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
+
+// The door started with options; a door that cannot be started fails the
+// test.
+inline std::unique_ptr<PtySession> StartDoor(const PtyOptions& options) {
+  std::string error;
+  auto session = PtySession::Start(options, &error);
+  EXPECT_TRUE(session) << error;
+  return session;
+}
+
+// tkwdoor params in dir, the caller on a line of the test's or on inherited
+// descriptors.
+inline std::unique_ptr<PtySession> StartDoor(const ScratchDir& dir, const std::vector<std::string>& params,
+                                             CallerLine* caller = nullptr, std::vector<FdMapping> fds = {}) {
+  PtyOptions options;
+  options.argv = {Door()};
+  options.argv.insert(options.argv.end(), params.begin(), params.end());
+  options.cwd = dir.path();
+  options.caller = caller;
+  options.fds = std::move(fds);
+  return StartDoor(options);
+}
 
 // The default configuration with the sysop's name and both display files
 // beside it, the header template given, and the drop file of a caller on
@@ -43,17 +70,10 @@ class CallerBoard {
   // build/tkwdoor CONFIG.TKW, then params, in the board's directory.
   PtyOptions DoorOptions(const std::vector<std::string>& params = {}) const {
     PtyOptions o;
-    o.argv = {std::string(TKW_BINARY_DIR) + "/tkwdoor", ConfigPath()};
+    o.argv = {Door(), ConfigPath()};
     o.argv.insert(o.argv.end(), params.begin(), params.end());
     o.cwd = dir.path();
     return o;
-  }
-  // A door that cannot be started fails the test.
-  static std::unique_ptr<PtySession> StartDoor(const PtyOptions& options) {
-    std::string error;
-    auto s = PtySession::Start(options, &error);
-    EXPECT_TRUE(s) << error;
-    return s;
   }
 
   ScratchDir dir;
