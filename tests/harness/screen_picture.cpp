@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ansi.h"
 #include "term/cp437.h"
 #include "tests/harness/pty_session.h"
 
@@ -31,14 +32,11 @@ using tkw::ptytest::VirtualScreen;
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
-// PC colour number to the ANSI colour digit.
-constexpr int kAnsiDigit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string Sgr(int fg, int bg, bool blink) {
   std::string s = "\x1b[0";
   if (fg >= 8) s += ";1";
   if (blink) s += ";5";
-  s += ";3" + std::to_string(kAnsiDigit[fg & 7]) + ";4" + std::to_string(kAnsiDigit[bg & 7]) + "m";
+  s += ";3" + std::to_string(tkw::kAnsiColorOfPc[fg & 7]) + ";4" + std::to_string(tkw::kAnsiColorOfPc[bg & 7]) + "m";
   return s;
 }
 
@@ -96,12 +94,6 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-  return static_cast<bool>(f);
-}
-
 int Fail(const std::string& why) {
   std::fprintf(stderr, "tkw_screen_picture: %s\n", why.c_str());
   return 1;
@@ -115,7 +107,7 @@ int DisplayFile(const std::string& out, const std::string& path) {
   if (pause != std::string::npos) bytes.resize(pause);
   VirtualScreen screen(kColumns, kRows, tkw::ptytest::Emulation::kCp437);
   screen.Feed(bytes);
-  return WriteFile(out, ScreenAsAnsi(screen)) ? 0 : Fail("cannot write " + out);
+  return tkw::testing::WriteBytes(out, ScreenAsAnsi(screen)) ? 0 : Fail("cannot write " + out);
 }
 
 int Program(const std::string& out, const std::vector<std::string>& args) {
@@ -158,7 +150,7 @@ int Program(const std::string& out, const std::vector<std::string>& args) {
     return true;
   });
   session->Kill();
-  return WriteFile(out, ansi) ? 0 : Fail("cannot write " + out);
+  return tkw::testing::WriteBytes(out, ansi) ? 0 : Fail("cannot write " + out);
 }
 
 }  // namespace
