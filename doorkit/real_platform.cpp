@@ -126,6 +126,9 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  // Whether the descriptor is a socket (as its fstat at the start said).
+  bool socket() const { return mode_ == Mode::kSocket; }
+
   bool Write(std::string_view bytes) {
     size_t done = 0;
     int64_t last_progress = clock_.MonotonicMs();
@@ -237,9 +240,7 @@ class TerminalConsoleImpl : public LocalConsole {
 class StdioLineImpl : public CallerLine {
  public:
   StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms)
-      : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms) {
-    struct stat st;
-    escape_output_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
+      : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms), escape_output_(out_.socket()) {
     if (escape_output_) carrier_ = out_.Write(kTelnetCharacterModeOffer);
   }
   bool Read(std::string* bytes) override {
@@ -265,7 +266,7 @@ class StdioLineImpl : public CallerLine {
   term::RawMode& raw_;
   Writer out_;
   bool carrier_ = true;
-  bool escape_output_ = false;
+  bool escape_output_;
   TelnetInputFilter filter_;
 };
 
