@@ -517,11 +517,13 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
     // An answer to the UTF-8 check after its wait (a slow line, a loaded
     // machine) still decides what comes next; it is no key (on row 1 it
     // would read as a function key).
-    if (late_cursor_report_ && clock.MonotonicMs() > late_cursor_report_until_ms_) late_cursor_report_ = false;
-    if (late_cursor_report_) {
+    if (late_cursor_report_until_ms_ >= 0 && clock.MonotonicMs() > late_cursor_report_until_ms_) {
+      late_cursor_report_until_ms_ = -1;
+    }
+    if (late_cursor_report_until_ms_ >= 0) {
       const int column = TakeCursorReport(&remote_in_);
       if (column != 0) {
-        late_cursor_report_ = false;
+        late_cursor_report_until_ms_ = -1;
         DoorCallerUtf8 = column == 2;
       }
     }
@@ -572,8 +574,7 @@ bool DoorKit::DoorProbeUtf8() {
     platform_.Wait(line_, nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
   }
   DoorCallerUtf8 = column == 2;
-  late_cursor_report_ = column == 0;
-  late_cursor_report_until_ms_ = clock.MonotonicMs() + kLateProbeAnswerMs;
+  late_cursor_report_until_ms_ = column == 0 ? clock.MonotonicMs() + kLateProbeAnswerMs : -1;
   SendCaller("\r\x1b[K");
   return DoorCallerUtf8;
 }
