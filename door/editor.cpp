@@ -1,11 +1,9 @@
 #include "door/editor.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "common/filesystem.h"
 #include "door/door.h"
-#include "door/exit.h"
 #include "door/save.h"
 #include "door/screen_routines.h"
 #include "term/keys.h"

@@ -93,8 +93,8 @@ void DoAbortEdit(EditSession& s);
 void DoIncludeFile(EditSession& s);
 
 // Reads the first max_lines lines of a text file (CR LF or LF ends, Ctrl-Z
-// ends the file), each cut to its first 79 characters; the rest of the file
-// is never read into memory.
+// ends the file), each cut to its first 79 characters. The file is read as
+// a shown file (ReadShownFile): a regular file of bounded size.
 Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<std::string>* lines);
 
 // What a key of the editor's two hot-key tables does. The user table is

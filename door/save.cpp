@@ -12,7 +12,7 @@ void SaveBulletin(DoorState& s) {
 
   // Every window row, all 79 columns, on its own: a word split by the wrap
   // is not seen, and cells outside the window's rows are not tested.
-  const TypingArea w = TextWindowOf(s.Config).Typing();
+  const EditWindow w = EditWindowOf(s.Config);
   bool clean = true;
   for (int r = w.Top; r <= w.Bottom; ++r) {
     if (!IsCleanText(s, s.Bulletin.TextGrid.Row(r))) clean = false;

@@ -178,7 +178,12 @@ void DoorKit::DoorFlush() {
     // A caller who is gone gets nothing more: a write to a line nobody
     // reads could block the exit for good.
     if (line_dead_ || platform_.HangupPending()) return;
-    if (DoorCallerUtf8) out = CallerUtf8(out);
+    if (DoorCallerUtf8) {
+      std::string utf8;
+      utf8.reserve(out.size() + out.size() / 2);
+      caller_utf8_.Convert(out, &utf8);
+      out = std::move(utf8);
+    }
     if (!line_ || !line_->Write(out)) {
       line_dead_ = true;
       if (line_ && !ending_) DoorEnd(exit_code::kCarrierLost);
@@ -217,25 +222,6 @@ void DoorKit::DoorNewLine() {
   // The console's scroll region is rows 1-23 once the status bar is up, so
   // a line end on row 23 scrolls only those.
   SendBoth("\r\n");
-}
-
-std::string DoorKit::CallerUtf8(std::string_view cp437) {
-  // A form feed is a command to the caller's terminal (the clear of a
-  // caller without ANSI), not the PC glyph the local console would show.
-  std::string out;
-  out.reserve(cp437.size() + cp437.size() / 2);
-  size_t start = 0;
-  for (size_t ff = cp437.find('\x0c'); ff != std::string_view::npos; ff = cp437.find('\x0c', start)) {
-    caller_utf8_.Convert(cp437.substr(start, ff - start), &out);
-    if (caller_utf8_.InSequence()) {
-      caller_utf8_.Convert(cp437.substr(ff, 1), &out);
-    } else {
-      out.push_back('\x0c');
-    }
-    start = ff + 1;
-  }
-  caller_utf8_.Convert(cp437.substr(start), &out);
-  return out;
 }
 
 void DoorKit::DoorClearScreen() {
@@ -517,11 +503,13 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
     // An answer to the UTF-8 check after its wait (a slow line, a loaded
     // machine) still decides what comes next; it is no key (on row 1 it
     // would read as a function key).
-    if (late_cursor_report_ && clock.MonotonicMs() > late_cursor_report_until_ms_) late_cursor_report_ = false;
-    if (late_cursor_report_) {
+    if (late_cursor_report_until_ms_ >= 0 && clock.MonotonicMs() > late_cursor_report_until_ms_) {
+      late_cursor_report_until_ms_ = -1;
+    }
+    if (late_cursor_report_until_ms_ >= 0) {
       const int column = TakeCursorReport(&remote_in_);
       if (column != 0) {
-        late_cursor_report_ = false;
+        late_cursor_report_until_ms_ = -1;
         DoorCallerUtf8 = column == 2;
       }
     }
@@ -572,8 +560,7 @@ bool DoorKit::DoorProbeUtf8() {
     platform_.Wait(line_, nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
   }
   DoorCallerUtf8 = column == 2;
-  late_cursor_report_ = column == 0;
-  late_cursor_report_until_ms_ = clock.MonotonicMs() + kLateProbeAnswerMs;
+  late_cursor_report_until_ms_ = column == 0 ? clock.MonotonicMs() + kLateProbeAnswerMs : -1;
   SendCaller("\r\x1b[K");
   return DoorCallerUtf8;
 }

@@ -308,7 +308,6 @@ class DoorKit {
   void SendCaller(std::string_view bytes);
   void SendLocal(std::string_view bytes);
   void SendBoth(std::string_view bytes);
-  std::string CallerUtf8(std::string_view cp437);
   void CheckSignals();
   void CheckCarrierAndTime();
   void DrawStatusBar(bool force);
@@ -336,9 +335,11 @@ class DoorKit {
   std::string local_in_;
   int64_t local_partial_since_ms_ = -1;
   int64_t remote_partial_since_ms_ = -1;
-  term::Cp437ToUtf8Stream caller_utf8_;  // the caller's output in UTF-8 mode
-  bool late_cursor_report_ = false;      // the UTF-8 check's answer may still come
-  int64_t late_cursor_report_until_ms_ = 0;  // ... until then
+  // The caller's output in UTF-8 mode. A form feed is a command to the
+  // caller's terminal, not the PC glyph the local console would show.
+  term::Cp437ToUtf8Stream caller_utf8_{/*form_feed_passes=*/true};
+  // Until when the UTF-8 check's answer may still come; -1: it may not.
+  int64_t late_cursor_report_until_ms_ = -1;
   int pending_scan_ = -1;  // scan code to hand out after a 0 (sysop keys off)
 
   // Colours as their escape sequences: what DoorWrite/DoorWriteLn used

@@ -180,8 +180,6 @@ TEST_F(InUse, MarkerOfAnotherUserIsJudgedByItsLock) {
   }
 }
 
-// Two doors started at the same instant, many times over: exactly one gets
-// in every time, and it holds the marker while the other looks.
 // A marker's name that holds a link, or a second name of another file, is
 // no marker of a running door: the name goes and ours takes its place,
 // while the file behind it is never opened for writing.
@@ -216,6 +214,8 @@ TEST_F(InUse, LinkAtTheMarkersNameIsReplacedAndItsTargetLeftAlone) {
   }
 }
 
+// Two doors started at the same instant, many times over: exactly one gets
+// in every time, and it holds the marker while the other looks.
 TEST_F(InUse, TwoDoorsStartingTogetherLetExactlyOneIn) {
   constexpr int kRounds = 100;
   for (int round = 0; round < kRounds; ++round) {

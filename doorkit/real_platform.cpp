@@ -126,6 +126,9 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  // Whether the descriptor is a socket (as its fstat at the start said).
+  bool socket() const { return mode_ == Mode::kSocket; }
+
   bool Write(std::string_view bytes) {
     size_t done = 0;
     int64_t last_progress = clock_.MonotonicMs();
@@ -228,73 +231,71 @@ class TerminalConsoleImpl : public LocalConsole {
   term::Utf8ToCp437Stream from_utf8_;
 };
 
+// A caller's line on descriptors: telnet commands dropped from what comes
+// in, and what goes out escaped for telnet when the output is a socket.
+class TelnetLine : public CallerLine {
+ public:
+  // in_socket: the input is read as a socket.
+  TelnetLine(int in_fd, int out_fd, bool in_socket, Clock& clock, int stall_ms)
+      : in_fd_(in_fd), in_socket_(in_socket), out_(out_fd, true, clock, stall_ms) {}
+  bool Read(std::string* bytes) override {
+    if (!carrier_) return false;
+    std::string raw;
+    carrier_ = ReadAvailable(in_fd_, in_socket_, &raw);
+    filter_.Filter(raw, bytes);
+    return carrier_;
+  }
+  bool Write(std::string_view bytes) override {
+    if (carrier_) carrier_ = out_.socket() ? out_.Write(TelnetEscapeOutput(bytes)) : out_.Write(bytes);
+    return carrier_;
+  }
+  void Purge() override {
+    std::string dropped;
+    Read(&dropped);
+  }
+  int PollFd() const override { return in_fd_; }
+
+ protected:
+  // Bytes to the caller as they are, not escaped.
+  void WriteRaw(std::string_view bytes) {
+    if (carrier_) carrier_ = out_.Write(bytes);
+  }
+  bool OutputIsSocket() const { return out_.socket(); }
+
+ private:
+  int in_fd_;
+  bool in_socket_;
+  Writer out_;
+  bool carrier_ = true;
+  TelnetInputFilter filter_;
+};
+
 // Standard input and output as the caller's line. Behind a raw TCP
 // connection (inetd, socat) the caller's client speaks telnet here as on a
 // DOOR32.SYS socket, so its commands are dropped the same way; output is
 // escaped for telnet, and the client asked for character mode, only when
 // standard output is itself a socket (a telnet server in between does that
 // itself).
-class StdioLineImpl : public CallerLine {
+class StdioLineImpl : public TelnetLine {
  public:
   StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms)
-      : raw_(raw), out_(STDOUT_FILENO, true, clock, stall_ms) {
-    struct stat st;
-    escape_output_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
-    if (escape_output_) carrier_ = out_.Write(kTelnetCharacterModeOffer);
-  }
-  bool Read(std::string* bytes) override {
-    if (!carrier_) return false;
-    std::string raw;
-    carrier_ = ReadAvailable(STDIN_FILENO, false, &raw);
-    filter_.Filter(raw, bytes);
-    return carrier_;
-  }
-  bool Write(std::string_view bytes) override {
-    if (carrier_) carrier_ = escape_output_ ? out_.Write(TelnetEscapeOutput(bytes)) : out_.Write(bytes);
-    return carrier_;
+      : TelnetLine(STDIN_FILENO, STDOUT_FILENO, false, clock, stall_ms), raw_(raw) {
+    if (OutputIsSocket()) WriteRaw(kTelnetCharacterModeOffer);
   }
   void Purge() override {
     if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
-    std::string dropped;
-    Read(&dropped);
+    TelnetLine::Purge();
   }
-  int PollFd() const override { return STDIN_FILENO; }
   void Restore() override { raw_.Restore(); }
 
  private:
   term::RawMode& raw_;
-  Writer out_;
-  bool carrier_ = true;
-  bool escape_output_ = false;
-  TelnetInputFilter filter_;
 };
 
 // An inherited telnet socket (DOOR32.SYS).
-class SocketLineImpl : public CallerLine {
+class SocketLineImpl : public TelnetLine {
  public:
-  SocketLineImpl(int fd, Clock& clock, int stall_ms) : fd_(fd), out_(fd, true, clock, stall_ms) {}
-  bool Read(std::string* bytes) override {
-    if (!carrier_) return false;
-    std::string raw;
-    carrier_ = ReadAvailable(fd_, true, &raw);
-    filter_.Filter(raw, bytes);
-    return carrier_;
-  }
-  bool Write(std::string_view bytes) override {
-    if (carrier_) carrier_ = out_.Write(TelnetEscapeOutput(bytes));
-    return carrier_;
-  }
-  void Purge() override {
-    std::string dropped;
-    Read(&dropped);
-  }
-  int PollFd() const override { return fd_; }
-
- private:
-  int fd_;
-  Writer out_;
-  bool carrier_ = true;
-  TelnetInputFilter filter_;
+  SocketLineImpl(int fd, Clock& clock, int stall_ms) : TelnetLine(fd, fd, true, clock, stall_ms) {}
 };
 
 class RealDoorPlatform : public DoorPlatform {

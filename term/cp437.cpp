@@ -220,7 +220,11 @@ void Cp437ToUtf8Stream::Convert(const uint8_t* data, size_t len, std::string* ou
     const char c = static_cast<char>(b);
     switch (state_) {
       case State::kText:
-        Text(b, out);
+        if (b == 0x0C && form_feed_passes_) {
+          out->push_back(c);
+        } else {
+          Text(b, out);
+        }
         break;
       case State::kStringEscape:
         if (b == '\\') {

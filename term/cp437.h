@@ -53,6 +53,10 @@ std::string Cp437GlyphsToUtf8(std::string_view cp437);
 // across calls, so a sequence split between two writes is still recognised.
 class Cp437ToUtf8Stream {
  public:
+  // form_feed_passes: a form feed in the text passes as the command it is
+  // to a caller's terminal (the clear of one without ANSI), not as its PC
+  // glyph.
+  explicit Cp437ToUtf8Stream(bool form_feed_passes = false) : form_feed_passes_(form_feed_passes) {}
   void Convert(const uint8_t* data, size_t len, std::string* out);
   void Convert(std::string_view data, std::string* out) {
     Convert(reinterpret_cast<const uint8_t*>(data.data()), data.size(), out);
@@ -66,6 +70,7 @@ class Cp437ToUtf8Stream {
   enum class State : uint8_t { kText, kEscape, kEscapeIntermediate, kCsi, kString, kStringEscape };
   void Text(uint8_t byte, std::string* out);
   State state_ = State::kText;
+  bool form_feed_passes_;
 };
 
 // Turns UTF-8 input into CP437 bytes. ASCII (controls and escape sequences

@@ -114,6 +114,28 @@ TEST(Cp437StreamTest, TextBecomesGlyphsAndSequencesPass) {
   }
 }
 
+// For a caller's terminal a form feed in the text is the clear it means;
+// one that ends a cut-off sequence is text as any other byte there.
+TEST(Cp437StreamTest, FormFeedPassesWhenAsked) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"a\x0c" "b", "a\x0c" "b"},
+      {"\x1b[1m\x0c", "\x1b[1m\x0c"},
+      {"\x1b\x0c", "\x1b\xe2\x99\x80"},
+      {"\x1b(\x0c", "\x1b(\xe2\x99\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    Cp437ToUtf8Stream stream(true);
+    std::string out;
+    stream.Convert(c.in, &out);
+    EXPECT_EQ(out, c.out);
+  }
+  EXPECT_EQ(Cp437ToUtf8("\x0c"), "\xe2\x99\x80") << "elsewhere it is the glyph";
+}
+
 TEST(Cp437StreamTest, SplitWritesGiveTheSameResult) {
   const std::string input = "A\x1b[0;1;33;44m" + Bytes({0xC4, 0xC4}) + "\x1b]2;x" + Bytes({0xE1}) + "\x07" +
                             Bytes({0xE1}) + "\x1b[5;10H\x1b" "8" + Bytes({0x01});
