@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "common/ansi_console.h"
-#include "common/fileio.h"
 #include "common/filesystem.h"
 
 namespace tkw {
