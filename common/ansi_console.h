@@ -8,10 +8,12 @@
 
 #include <algorithm>
 
+#include "common/places.h"
+
 namespace tkw {
 
 struct ConsoleCursor {
-  static constexpr int kColumns = 80;
+  static constexpr int kColumns = kScreenColumns;
 
   int col = 0;  // 0-based
   int row = 0;

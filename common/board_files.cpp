@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 #include "common/filesystem.h"
@@ -56,50 +57,77 @@ std::string WhereItWouldBe(const std::string& native) {
   return base == "/" ? "/" + name : base + "/" + name;
 }
 
-}  // namespace
+// A name looked at once, so that comparing it with several others stats it
+// once; where a missing one would be created is worked out when first asked.
+class LookedAt {
+ public:
+  LookedAt(FileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {
+    there_ = !name_.empty() && fs_.Stat(name_, &info_).ok() && info_.kind != FileKind::kMissing;
+  }
+  const std::string& name() const { return name_; }
+  bool there() const { return there_; }
+  const FileInfo& info() const { return info_; }
+  const std::string& where() const {
+    if (!where_known_) {
+      where_ = WhereItWouldBe(fs_.Resolve(name_));
+      where_known_ = true;
+    }
+    return where_;
+  }
 
-bool NameTheSameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  FileSystem& fs = RealFileSystem();
-  FileInfo ia, ib;
-  const bool a_there = fs.Stat(a, &ia).ok() && ia.kind != FileKind::kMissing;
-  const bool b_there = fs.Stat(b, &ib).ok() && ib.kind != FileKind::kMissing;
-  if (a_there && b_there) {
-    return ia.device == ib.device && ia.inode == ib.inode && ia.kind == FileKind::kRegular;
+ private:
+  FileSystem& fs_;
+  std::string name_;
+  bool there_ = false;
+  FileInfo info_;
+  mutable bool where_known_ = false;
+  mutable std::string where_;
+};
+
+bool SameFile(const LookedAt& a, const LookedAt& b) {
+  if (a.name().empty() || b.name().empty()) return false;
+  if (a.there() && b.there()) {
+    return a.info().device == b.info().device && a.info().inode == b.info().inode &&
+           a.info().kind == FileKind::kRegular;
   }
   // One of them is yet to be created (or both): it is created under its name
   // as spelt, which DOS would find for the other spelling as well.
-  return EqualIgnoringAsciiCase(WhereItWouldBe(fs.Resolve(a)), WhereItWouldBe(fs.Resolve(b)));
+  return EqualIgnoringAsciiCase(a.where(), b.where());
+}
+
+}  // namespace
+
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+  FileSystem& fs = RealFileSystem();
+  return SameFile(LookedAt(fs, a), LookedAt(fs, b));
 }
 
 Status CheckDisplayFileNames(const ConfigRecord& cfg, const std::string& home_directory,
                              const std::string& config_path) {
-  struct Other {
+  FileSystem& fs = RealFileSystem();
+  struct Named {
     std::string what;
-    std::string name;
+    LookedAt file;
   };
-  const std::vector<Other> others{
-      {"the data file", BulletinDataPath(home_directory, cfg)},
-      {"the configuration", config_path},
-      {"the header template", cfg.AnsiInputFile},
+  const Named others[] = {
+      {"the data file", LookedAt(fs, BulletinDataPath(home_directory, cfg))},
+      {"the configuration", LookedAt(fs, config_path)},
+      {"the header template", LookedAt(fs, cfg.AnsiInputFile)},
   };
-  struct Output {
-    std::string what;
-    const std::string& name;
-  };
-  const Output outputs[] = {{"the ANSI display file", cfg.AnsiOutputFile},
-                            {"the plain-text display file", cfg.AsciiOutputFile}};
-  for (const Output& out : outputs) {
-    if (out.name.empty()) continue;
-    for (const Other& other : others) {
-      if (NameTheSameFile(out.name, other.name)) {
-        return Status::Error(dos_error::kAccessDenied, out.name, "is " + other.what + " " + other.name);
+  const Named outputs[] = {{"the ANSI display file", LookedAt(fs, cfg.AnsiOutputFile)},
+                           {"the plain-text display file", LookedAt(fs, cfg.AsciiOutputFile)}};
+  for (const Named& out : outputs) {
+    if (out.file.name().empty()) continue;
+    for (const Named& other : others) {
+      if (SameFile(out.file, other.file)) {
+        return Status::Error(dos_error::kAccessDenied, out.file.name(),
+                             "is " + other.what + " " + other.file.name());
       }
     }
   }
-  if (NameTheSameFile(cfg.AnsiOutputFile, cfg.AsciiOutputFile)) {
+  if (SameFile(outputs[0].file, outputs[1].file)) {
     return Status::Error(dos_error::kAccessDenied, cfg.AsciiOutputFile,
-                         "is " + std::string(outputs[0].what) + " " + cfg.AnsiOutputFile);
+                         "is " + outputs[0].what + " " + cfg.AnsiOutputFile);
   }
   return Status::Ok();
 }

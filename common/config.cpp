@@ -189,9 +189,6 @@ Colours ItemColours(const ConfigRecord& cfg, int k) {
   return Colours{cfg.ItemFg[i], cfg.ItemBg[i]};
 }
 
-Place ItemPlace(const ConfigRecord& cfg, int k) {
-  if (k < 1 || k > static_cast<int>(kItemCount)) return Place{};
-  return OnScreen(StoredItemPlace(cfg, k));
-}
+Place ItemPlace(const ConfigRecord& cfg, int k) { return OnScreen(StoredItemPlace(cfg, k)); }
 
 }  // namespace tkw

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "common/fileio.h"
 
@@ -124,7 +123,6 @@ class FileSystem {
 class FileSystemWrapper : public FileSystem {
  public:
   explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
-  FileSystem& target() const { return target_; }
 
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     return target_.Open(path, mode, file);
@@ -150,7 +148,6 @@ class FileSystemWrapper : public FileSystem {
 class FileWrapper : public File {
  public:
   explicit FileWrapper(std::unique_ptr<File> target) : target_(std::move(target)) {}
-  File& target() const { return *target_; }
 
   Status Read(void* buf, std::size_t n, std::size_t* got) override { return target_->Read(buf, n, got); }
   Status ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override {

@@ -348,12 +348,10 @@ class DisplayOutput {
   explicit DisplayOutput(FileSystem& fs) : fs_(fs), replacement_(fs) {}
 
   Status Open(const std::string& name) {
-    FileInfo info;
-    if (fs_.Stat(name, &info).ok() && info.kind == FileKind::kOther) {
-      direct_ = true;
-      return fs_.Open(name, OpenMode::kWriteDevice, &direct_file_);
-    }
-    return replacement_.Begin(name);
+    Status s = replacement_.Begin(name);
+    if (replacement_.created() || replacement_.found() != FileKind::kOther) return s;
+    direct_ = true;
+    return fs_.Open(name, OpenMode::kWriteDevice, &direct_file_);
   }
   File& file() { return direct_ ? *direct_file_ : replacement_.file(); }
   // The finished file takes its place.

@@ -43,8 +43,6 @@ struct Area {
   int Bottom = 0;
   constexpr int Width() const { return Right >= Left ? Right - Left + 1 : 0; }
   constexpr int Height() const { return Bottom >= Top ? Bottom - Top + 1 : 0; }
-  constexpr Place TopLeft() const { return Place{Left, Top}; }
-  constexpr Place BottomRight() const { return Place{Right, Bottom}; }
   static constexpr Area Between(Place top_left, Place bottom_right) {
     return Area{top_left.column, top_left.row, bottom_right.column, bottom_right.row};
   }

@@ -17,6 +17,7 @@ Status FileReplacement::Begin(const std::string& path) {
   Abandon();
   path_ = path;
   created_ = renamed_ = false;
+  found_ = FileKind::kMissing;
   target_ = fs_.FollowLinks(path);
   if (target_.empty()) return Status::Error(dos_error::kFileNotFound, path, "empty file name");
   temp_ = ReplacementName(target_);
@@ -24,6 +25,7 @@ Status FileReplacement::Begin(const std::string& path) {
   FileInfo old;
   Status s = fs_.Stat(target_, &old);
   if (!s.ok()) return s;
+  found_ = old.kind;
   if (old.kind != FileKind::kMissing && old.kind != FileKind::kRegular) {
     return Status::Error(dos_error::kAccessDenied, path, "not a regular file");
   }

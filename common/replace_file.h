@@ -43,6 +43,9 @@ class FileReplacement {
   // Whether Begin got as far as creating the new file (a failure before it
   // means the directory or the target refused).
   bool created() const { return created_; }
+  // What Begin found at the target (links followed): kMissing for a file
+  // yet to be made, kOther for the device or pipe it refused.
+  FileKind found() const { return found_; }
 
   // Flushes the new file, closes it (or, with keep, hands it over still open,
   // with any lock on it held), renames it over the target and flushes the
@@ -62,6 +65,7 @@ class FileReplacement {
   std::string target_;  // the file renamed over, links followed
   std::string temp_;
   std::unique_ptr<File> file_;
+  FileKind found_ = FileKind::kMissing;
   bool created_ = false;
   bool renamed_ = false;
 };

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "common/ansi_console.h"
-#include "common/fileio.h"
 #include "common/filesystem.h"
+#include "common/places.h"
 
 namespace tkw {
 namespace {
@@ -14,7 +14,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr char kEsc = 0x1B;
 constexpr int kLastBulletinRow = 22;
 constexpr int kColumns = ConsoleCursor::kColumns;
-constexpr int kRows = 25;
+constexpr int kRows = kScreenRows;
 
 // Follows the cursor through the template the way an ANSI terminal would, far
 // enough to tell the lowest row that gets drawn on. Rows are not capped at 25:

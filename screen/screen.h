@@ -14,8 +14,8 @@
 
 namespace tkw::screen {
 
-inline constexpr int kColumns = 80;
-inline constexpr int kRows = 25;
+inline constexpr int kColumns = kScreenColumns;
+inline constexpr int kRows = kScreenRows;
 inline constexpr int kCellCount = kColumns * kRows;
 
 // The PC attribute byte: bits 0-3 foreground, 4-6 background, bit 7 blink.

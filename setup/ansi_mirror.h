@@ -26,7 +26,7 @@ struct MirrorCell {
 class AnsiMirror {
  public:
   static constexpr int kColumns = ConsoleCursor::kColumns;
-  static constexpr int kRows = 25;
+  static constexpr int kRows = kScreenRows;
 
   // A cleared screen in light grey on black, the cursor at the top left.
   AnsiMirror();
