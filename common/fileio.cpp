@@ -186,21 +186,7 @@ Status ReadTextLines(const std::string& dos_path, std::vector<std::string>* line
   std::string bytes;
   Status s = ReadWholeFile(dos_path, &bytes);
   if (!s.ok()) return s;
-  // DOS editors end a text file with Ctrl-Z; nothing behind it is text.
-  const auto eof = bytes.find('\x1a');
-  if (eof != std::string::npos) bytes.resize(eof);
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t nl = bytes.find('\n', start);
-    const bool ended = nl != std::string::npos;
-    if (!ended) nl = bytes.size();
-    std::string line = bytes.substr(start, nl - start);
-    if (ended && !line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(std::move(line));
-    start = nl + 1;
-  }
-  *lines = std::move(out);
+  *lines = TextLinesOf(bytes);
   return Status::Ok();
 }
 

@@ -13,6 +13,7 @@
 #include "common/dates.h"
 #include "common/record_codec.h"
 #include "common/replace_file.h"
+#include "common/text.h"
 
 namespace tkw {
 
@@ -146,25 +147,6 @@ void PadNumber(BufferedOutput& out, unsigned v, bool pad_right) {
   if (pad_right) out.Repeat(pad, ' ');
 }
 
-std::string_view TrimRight(std::string_view s) {
-  // Text rows are mostly trailing blanks: skip them eight at a time.
-  constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
-  while (s.size() >= 8) {
-    std::uint64_t tail;
-    std::memcpy(&tail, s.data() + s.size() - 8, 8);
-    if (tail != kEightSpaces) break;
-    s.remove_suffix(8);
-  }
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-std::string_view TrimBoth(std::string_view s) {
-  s = TrimRight(s);
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
-}
-
 // Bulletins of one board mostly share their dates; the last text made is
 // kept for the next one.
 class DateCache {
@@ -284,7 +266,7 @@ void WritePlainHeader(BufferedOutput& plain, const Run& run, const BulletinView&
   plain.Put(run.box_expires);  // CR LF "│ Expires:  "
   plain.Put(run.expires_dates.Text(b.Expires));
   plain.Put(run.box_re);  // " │  Re: "
-  plain.Put(TrimBoth(b.Subject));
+  plain.Put(Trim(b.Subject));
   plain.CrLf();
   plain.Put(run.box_bottom);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tkw {
 
@@ -31,5 +32,23 @@ constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // The first cap characters of text: what a string[cap] field can hold.
 inline std::string Cut(std::string_view text, std::size_t cap) { return std::string(text.substr(0, cap)); }
+
+// The text without the blanks (by default spaces) at its ends.
+std::string_view TrimRight(std::string_view text, std::string_view blanks = " ");
+std::string_view Trim(std::string_view text, std::string_view blanks = " ");
+
+// One line of a text file as DOS wrote it, without its line end.
+struct TextLine {
+  std::string_view text;
+  bool ended = false;  // a line end followed it; the file's last line may have none
+};
+
+// Cuts a text file's bytes into lines the DOS way: a Ctrl-Z byte ends the
+// text, LF or CR LF ends a line, a last line without an end still counts.
+// Bytes are kept as they are (CP437). The lines point into bytes. Every
+// program reads its text files through this one rule.
+std::vector<TextLine> SplitTextLines(std::string_view bytes);
+// The same lines as texts of their own.
+std::vector<std::string> TextLinesOf(std::string_view bytes);
 
 }  // namespace tkw

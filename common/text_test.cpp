@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tkw {
 namespace {
@@ -50,4 +52,53 @@ TEST(Text, CutKeepsAtMostCapCharacters) {
 }
 
 }  // namespace
+TEST(Text, TrimCutsOnlyTheGivenBlanksAtTheEnds) {
+  const struct {
+    std::string_view in, blanks, both, right;
+  } cases[] = {
+      {"  a b  ", " ", "a b", "  a b"},
+      {"", " ", "", ""},
+      {"        ", " ", "", ""},
+      {"x                 ", " ", "x", "x"},            // the eight-at-a-time path
+      {"\t a \t", " ", "\t a \t", "\t a \t"},
+      {"\t a \t", " \t", "a", "\t a"},
+      {"ab", " ", "ab", "ab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Trim(c.in, c.blanks), c.both) << c.in;
+    EXPECT_EQ(TrimRight(c.in, c.blanks), c.right) << c.in;
+  }
+}
+
+TEST(Text, SplitTextLinesReadsLinesTheDosWay) {
+  const struct {
+    const char* name;
+    std::string_view bytes;
+    std::vector<std::string> lines;
+    std::vector<bool> ended;
+  } cases[] = {
+      {"crlf", "one\r\ntwo\r\n", {"one", "two"}, {true, true}},
+      {"lf", "one\ntwo\n", {"one", "two"}, {true, true}},
+      {"no final end", "one\r\ntwo", {"one", "two"}, {true, false}},
+      {"ctrl-z ends", "one\r\n\x1atwo\r\n", {"one"}, {true}},
+      {"ctrl-z mid-line", "on\x1a" "e\r\n", {"on"}, {false}},
+      {"empty lines kept", "\r\n\r\nx\r\n", {"", "", "x"}, {true, true, true}},
+      {"empty file", "", {}, {}},
+      {"cp437 bytes kept", "\xfe\xb3\r\n", {"\xfe\xb3"}, {true}},
+      {"lone cr stays in line", "a\rb\n", {"a\rb"}, {true}},
+      {"cr cr lf keeps one cr", "a\r\r\n", {"a\r"}, {true}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    std::vector<bool> ended;
+    for (const TextLine& line : SplitTextLines(c.bytes)) {
+      lines.emplace_back(line.text);
+      ended.push_back(line.ended);
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(ended, c.ended) << c.name;
+    EXPECT_EQ(TextLinesOf(c.bytes), c.lines) << c.name;
+  }
+}
+
 }  // namespace tkw

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/filesystem.h"
+#include "common/text.h"
 #include "door/door.h"
 #include "door/save.h"
 #include "door/screen_routines.h"
@@ -240,29 +241,11 @@ Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<
   std::string bytes;
   Status st = ReadShownFile(RealFileSystem(), dos_path, &bytes);
   if (!st.ok()) return st;
-  // Only the first 79 bytes of a line count; one more is kept so that a CR
-  // ending a line of exactly 79 can be told from text.
-  const std::size_t keep = static_cast<std::size_t>(kGridCols) + 1;
-  std::string line;
-  bool open_line = false;
-  auto finish = [&] {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > static_cast<std::size_t>(kGridCols)) line.resize(static_cast<std::size_t>(kGridCols));
-    lines->push_back(line);
-    line.clear();
-    open_line = false;
-  };
-  for (std::size_t i = 0; i < bytes.size() && static_cast<int>(lines->size()) < max_lines; ++i) {
-    const char ch = bytes[i];
-    if (ch == 0x1A) break;
-    if (ch == '\n') {
-      finish();
-    } else {
-      open_line = true;
-      if (line.size() < keep) line.push_back(ch);
-    }
+  // Only the first 79 bytes of a line count.
+  for (const TextLine& line : SplitTextLines(bytes)) {
+    if (static_cast<int>(lines->size()) >= max_lines) break;
+    lines->emplace_back(line.text.substr(0, static_cast<std::size_t>(kGridCols)));
   }
-  if (open_line && static_cast<int>(lines->size()) < max_lines) finish();
   return Status::Ok();
 }
 

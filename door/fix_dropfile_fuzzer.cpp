@@ -5,28 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "door/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Split the way text files are read: LF or CR LF ends a line, Ctrl-Z ends
-  // the file.
-  std::vector<std::string> lines;
-  std::string line;
-  bool pending = false;
-  for (size_t i = 0; i < size; ++i) {
-    const char c = static_cast<char>(data[i]);
-    if (c == '\x1a') break;
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-      pending = false;
-    } else {
-      line += c;
-      pending = true;
-    }
-  }
-  if (pending) lines.push_back(line);
+  // Split the way text files are read.
+  const std::vector<std::string> lines =
+      tkw::TextLinesOf(std::string_view(reinterpret_cast<const char*>(data), size));
 
   tkw::door::FixDropFile d;
   const tkw::Status s = tkw::door::ParseFixDropFile(lines, "DORINFO1.DEF", &d);

@@ -19,13 +19,6 @@ namespace tkw::door {
 
 namespace {
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // The edit list's answer: digits only, "01" is 1. Anything else is no number.
 bool ParseBulletinNumber(std::string_view text, int* n) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -171,7 +164,7 @@ void EditList(DoorState& s) {
     // Records behind the header's count are no bulletins (nothing shows
     // them), and the marks cover display numbers up to 999 only.
     if (n < 1 || n >= static_cast<int>(kOwnMarkCount)) continue;
-    kit.DoorWriteLn(Colours{3, 0}, "Bulletin: " + Pad3(n) + " Subject: " + Trim(b.Record.Subject));
+    kit.DoorWriteLn(Colours{3, 0}, "Bulletin: " + Pad3(n) + " Subject: " + std::string(Trim(b.Record.Subject)));
     s.OwnBulletinMarks[static_cast<std::size_t>(n)] = true;
     ++s.EditListFound;
   }

@@ -675,29 +675,6 @@ void DoorKit::DoorMinuteTick() {
 
 namespace {
 
-// The lines of a text file as sent: each with its CR LF when the file ended
-// it, the last without when the file did not; a Ctrl-Z ends the text.
-std::vector<std::string> SplitDisplayLines(std::string bytes, std::vector<bool>* ended) {
-  const size_t eof = bytes.find('\x1a');
-  if (eof != std::string::npos) bytes.resize(eof);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    const size_t lf = bytes.find('\n', start);
-    if (lf == std::string::npos) {
-      lines.push_back(bytes.substr(start));
-      ended->push_back(false);
-      break;
-    }
-    size_t end = lf;
-    if (end > start && bytes[end - 1] == '\r') --end;
-    lines.push_back(bytes.substr(start, end - start));
-    ended->push_back(true);
-    start = lf + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 void DoorKit::DoorShowAnsiFile(const std::string& path) {
@@ -709,11 +686,9 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
     DoorWriteLn(Colours{14, 0}, "Error :" + std::to_string(status.code()) + " File Not Found...");
     return;
   }
-  std::vector<bool> ended;
-  const std::vector<std::string> lines = SplitDisplayLines(std::move(bytes), &ended);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    SendBoth(lines[i]);
-    if (ended[i]) SendBoth("\r\n");
+  for (const TextLine& line : SplitTextLines(bytes)) {
+    SendBoth(line.text);
+    if (line.ended) SendBoth("\r\n");
   }
   // The file may have set colours and drawn over the status bar.
   terminal_colors_.clear();
@@ -723,24 +698,23 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
 void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg) {
   std::string bytes;
   if (!ReadShownFile(RealFileSystem(), path, &bytes).ok()) return;
-  std::vector<bool> ended;
-  const std::vector<std::string> lines = SplitDisplayLines(std::move(bytes), &ended);
+  const std::vector<TextLine> lines = SplitTextLines(bytes);
   int rows = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+    const std::string_view line = lines[i].text;
     size_t start = 0;
     for (;;) {
       const size_t wait = line.find('\x01', start);
-      const std::string_view part = std::string_view(line).substr(start, wait == std::string::npos ? std::string::npos : wait - start);
+      const std::string_view part = line.substr(start, wait == std::string_view::npos ? std::string_view::npos : wait - start);
       if (!part.empty()) DoorWrite(text, part);
-      if (wait == std::string::npos) break;
+      if (wait == std::string_view::npos) break;
       // The display code 0x01: the caller has read this far; wait for ENTER.
       while (DoorGetKey() != 13) {
       }
       rows = 0;
       start = wait + 1;
     }
-    if (!ended[i]) break;
+    if (!lines[i].ended) break;
     DoorNewLine();
     if (++rows >= kPagingRows && i + 1 < lines.size()) {
       static constexpr std::string_view kMore = "More (Y/n)? ";

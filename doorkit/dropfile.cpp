@@ -17,11 +17,9 @@ namespace {
 constexpr size_t kNameSize = 35;
 constexpr size_t kLocationSize = 255;
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+// Drop files written by hand or by other BBSes pad their values with
+// spaces and tabs.
+std::string_view TrimBlanks(std::string_view text) { return Trim(text, " \t"); }
 
 // "COM0" means local, "COM1" to "COM4" a remote caller on port 0-3, tested
 // in that order; anything else leaves the mode local.

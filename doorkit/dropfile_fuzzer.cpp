@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
 #include "doorkit/telnet.h"
@@ -13,21 +14,6 @@
 namespace dk = tkw::doorkit;
 
 namespace {
-
-std::vector<std::string> SplitLines(std::string_view bytes) {
-  const size_t eof = bytes.find('\x1a');
-  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-  std::vector<std::string> lines;
-  while (!bytes.empty()) {
-    const size_t lf = bytes.find('\n');
-    std::string_view line = bytes.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (lf == std::string_view::npos) break;
-    bytes.remove_prefix(lf + 1);
-  }
-  return lines;
-}
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -42,7 +28,7 @@ void CheckData(const dk::DropFileData& d) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> lines = SplitLines(bytes);
+  const std::vector<std::string> lines = tkw::TextLinesOf(bytes);
   dk::DropFileData d;
   if (dk::ParseDorinfo(lines, "F", &d).ok()) CheckData(d);
   if (dk::ParseDoorSys(lines, "F", &d).ok()) CheckData(d);
