@@ -49,9 +49,8 @@ std::string WhereItWouldBe(const std::string& native) {
   const std::string whole = RealPathOf(native);
   if (!whole.empty()) return whole;
   const std::string lexical = LexicalAbsolute(native);
-  const auto slash = lexical.find_last_of('/');
-  const std::string dir = lexical.substr(0, slash == 0 ? 1 : slash);
-  const std::string name = lexical.substr(slash + 1);
+  const std::string dir = NativeDirectoryOf(lexical);
+  const std::string name = lexical.substr(lexical.find_last_of('/') + 1);
   const std::string real_dir = RealPathOf(dir);
   const std::string base = real_dir.empty() ? dir : real_dir;
   return base == "/" ? "/" + name : base + "/" + name;

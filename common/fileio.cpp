@@ -31,20 +31,20 @@ bool DirectoryExists(const std::string& native) {
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ParentOf(const std::string& native) {
+}  // namespace
+
+std::string NativeDirectoryOf(const std::string& native) {
   const auto slash = native.find_last_of('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return native.substr(0, slash);
 }
 
-}  // namespace
-
 Status Status::FromErrno(int err, std::string path) {
   int code = DosErrorFromErrno(err);
   // DOS told a missing file from a missing directory; Linux says ENOENT for
   // both, so look whether the directory is there.
-  if (code == dos_error::kFileNotFound && !path.empty() && !DirectoryExists(ParentOf(ResolvePath(path)))) {
+  if (code == dos_error::kFileNotFound && !path.empty() && !DirectoryExists(NativeDirectoryOf(ResolvePath(path)))) {
     code = dos_error::kPathNotFound;
   }
   return Error(code, std::move(path), std::strerror(err));

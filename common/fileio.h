@@ -54,6 +54,10 @@ int DosErrorFromErrno(int err);
 // name does.
 std::string NativePath(const std::string& dos_path);
 
+// The directory that holds a native path: "." for a bare name, "/" for a
+// name in the root.
+std::string NativeDirectoryOf(const std::string& native);
+
 // The name to open for a DOS path: the path as given when it exists;
 // otherwise each part matched ignoring ASCII letter case (an exact match
 // first, else the first match in name order). Parts that match nothing keep

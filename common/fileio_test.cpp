@@ -45,6 +45,13 @@ TEST(Status, FromErrnoTellsMissingFileFromMissingDirectory) {
   EXPECT_EQ(Status::FromErrno(ENOENT, dir / "NODIR/NOFILE.TKW").code(), 3);
 }
 
+TEST(NativeDirectoryOf, BareNamesRootAndNestedPaths) {
+  EXPECT_EQ(NativeDirectoryOf("CONFIG.TKW"), ".");
+  EXPECT_EQ(NativeDirectoryOf("/CONFIG.TKW"), "/");
+  EXPECT_EQ(NativeDirectoryOf("/srv/bbs/CONFIG.TKW"), "/srv/bbs");
+  EXPECT_EQ(NativeDirectoryOf("bbs/CONFIG.TKW"), "bbs");
+}
+
 TEST(NativePath, BackslashesBecomeSlashes) {
   EXPECT_EQ(NativePath("C:\\BBS\\CONFIG.TKW"), "C:/BBS/CONFIG.TKW");
   EXPECT_EQ(NativePath("/srv/bbs\\x.tkw"), "/srv/bbs/x.tkw");

@@ -1,4 +1,5 @@
 #include "common/filesystem.h"
+#include "common/descriptor.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -96,18 +97,10 @@ class PosixFile : public File {
 
   Status Write(const void* buf, std::size_t n) override {
     if (fd_ < 0) return NotOpen();
-    const auto* p = static_cast<const char*>(buf);
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t w = ::write(fd_, p + done, n - done);
-      if (w < 0) {
-        if (errno == EINTR && !EndRequested()) continue;
-        return Fail(errno);
-      }
-      if (w == 0) return Status::Error(dos_error::kDiskWriteError, path_, "short write");
-      done += static_cast<std::size_t>(w);
-    }
-    return Status::Ok();
+    const int err = WriteAllToDescriptor(fd_, std::string_view(static_cast<const char*>(buf), n),
+                                         {.stop_when_end_requested = true});
+    if (err == kWroteNothing) return Status::Error(dos_error::kDiskWriteError, path_, "short write");
+    return err == 0 ? Status::Ok() : Fail(err);
   }
 
   Status Seek(std::uint64_t offset) override {
@@ -153,17 +146,8 @@ class PosixFile : public File {
 
   Status StillAt(const std::string& path, bool* same) override {
     if (fd_ < 0) return NotOpen();
-    struct stat mine, named;
-    if (::fstat(fd_, &mine) != 0) return Fail(errno);
-    if (::stat(ResolvePath(path).c_str(), &named) != 0) {
-      if (errno == ENOENT) {
-        *same = false;
-        return Status::Ok();
-      }
-      return Status::FromErrno(errno, path);
-    }
-    *same = mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
-    return Status::Ok();
+    const int err = DescriptorStillAt(fd_, ResolvePath(path), /*follow_links=*/true, same);
+    return err == 0 ? Status::Ok() : Status::FromErrno(err, path);
   }
 
   Status Close() override {
@@ -269,8 +253,7 @@ class PosixFileSystem : public FileSystem {
 
   Status SyncDirectoryOf(const std::string& path) override {
     const std::string native = ResolvePath(path);
-    const auto slash = native.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+    const std::string dir = NativeDirectoryOf(native);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Status::FromErrno(errno, dir);
     const int r = ::fsync(fd);

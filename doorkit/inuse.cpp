@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/descriptor.h"
 #include "doorkit/doorkit.h"
 
 namespace tkw::doorkit {
@@ -19,26 +20,17 @@ namespace {
 constexpr int kAttempts = 100;
 
 Status WriteAll(int fd, const std::string& text, const std::string& name) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::FromErrno(errno, name);
-    }
-    if (n == 0) return Status::Error(dos_error::kDiskWriteError, name, "short write");
-    done += static_cast<size_t>(n);
-  }
-  return Status::Ok();
+  const int err = WriteAllToDescriptor(fd, text);
+  if (err == kWroteNothing) return Status::Error(dos_error::kDiskWriteError, name, "short write");
+  return err == 0 ? Status::Ok() : Status::FromErrno(err, name);
 }
 
 // Whether the open file is still the one the path names (its owner may
 // have deleted it, and another door made a new one, while we waited). The
 // name itself is looked at, never what a link there points to.
 bool StillAt(int fd, const std::string& path) {
-  struct stat open_st, path_st;
-  if (::fstat(fd, &open_st) != 0 || ::lstat(path.c_str(), &path_st) != 0) return false;
-  return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+  bool same = false;
+  return DescriptorStillAt(fd, path, /*follow_links=*/false, &same) == 0 && same;
 }
 
 // Our marker, written whole and locked under a name of its own beside the

@@ -1,24 +1,13 @@
 #include "maint/console.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 #include "common/ansi.h"
+#include "common/descriptor.h"
 
 namespace tkw::maint {
 
 void FdSink::Put(std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  // A console that takes no more loses the rest of the line; the run goes on.
+  WriteAllToDescriptor(fd_, bytes);
 }
 
 namespace {

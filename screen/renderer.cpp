@@ -1,10 +1,7 @@
 #include "screen/renderer.h"
 
-#include <cerrno>
-#include <poll.h>
-#include <unistd.h>
-
 #include "common/ansi.h"
+#include "common/descriptor.h"
 #include "term/cp437.h"
 
 namespace tkw::screen {
@@ -37,23 +34,10 @@ int BgCode(uint8_t attr) { return 40 + kAnsiColorOfPc[AttrBg(attr)]; }
 
 bool FdOutput::Write(std::string_view bytes) {
   if (failed_) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking terminal that is full: wait until it drains.
-      pollfd p{fd_, POLLOUT, 0};
-      if (::poll(&p, 1, 1000) >= 0) continue;
-    }
-    failed_ = true;
-    return false;
-  }
-  return true;
+  // A non-blocking terminal that is full is waited on until it drains.
+  if (WriteAllToDescriptor(fd_, bytes, {.wait_when_full = true}) == 0) return true;
+  failed_ = true;
+  return false;
 }
 
 Renderer::Renderer(Output* out, Charset charset) : out_(out), charset_(charset) {}
