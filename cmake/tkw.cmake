@@ -61,3 +61,25 @@ function(tkw_fuzzer name)
     set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# tkw_header_check(name): every header of this folder compiled alone, each
+# in a file of its own that includes nothing else first, so a header that
+# leans on an include another header happened to bring in fails the build.
+# Each is included twice, which also checks its include guard.
+function(tkw_header_check name)
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(checks)
+  foreach(header IN LISTS headers)
+    string(MAKE_C_IDENTIFIER ${header} stem)
+    set(check ${CMAKE_CURRENT_BINARY_DIR}/header_check/${stem}.cpp)
+    set(text "#include \"${header}\"\n#include \"${header}\"\n")
+    if(EXISTS ${check})
+      file(READ ${check} old)
+    endif()
+    if(NOT old STREQUAL text)
+      file(WRITE ${check} "${text}")
+    endif()
+    list(APPEND checks ${check})
+  endforeach()
+  add_library(${name} OBJECT ${checks})
+endfunction()
