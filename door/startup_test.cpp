@@ -314,7 +314,10 @@ TEST_F(DoorTest, FixModeBadDropFilesEndWithTheirErrorNumber) {
       {"", 100},
       {"one\r\ntwo\r\n", 100},
       {Dorinfo("COM0", "A", "B", "1", "lots"), 106},
-      {std::string("BBS\r\nS\r\nS\r\nCOM0\r\n2400\r\n0\r\nA\r\nB\r\nX\r\n1\r\nhigh\r\n10\r\n"), 106},
+      {tkw::testing::DorinfoText({.bbs = "BBS", .sysop_first = "S", .sysop_last = "S", .com = "COM0", .baud = "2400",
+                                  .first = "A", .last = "B", .location = "X", .security = "high", .minutes = "10",
+                                  .node_line = false}),
+       106},
       {std::string(5000, '\x1a'), 100},
   };
   for (const Case& c : cases) {

@@ -36,9 +36,15 @@ void MakeBoard(const ScratchDir& dir, int bulletins, const std::function<void(Co
   ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
 }
 
+// A drop file with a security level or minutes that are no number.
+std::string BadNumberDorinfo(const std::string& com, const std::string& security, const std::string& minutes) {
+  return testing::DorinfoText({.bbs = "BBS", .sysop_first = "S", .sysop_last = "S", .com = com, .baud = "2400",
+                               .first = "A", .last = "B", .location = "X", .security = security,
+                               .minutes = minutes, .node_line = false});
+}
+
 std::string Dorinfo(const std::string& com, const std::string& first, const std::string& last) {
-  return "Test BBS\r\nSam\r\nSysop\r\n" + com + "\r\n38400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
-         "\r\nSpringfield\r\n1\r\n50\r\n45\r\n-1\r\n";
+  return testing::DorinfoText({.com = com, .baud = "38400 BAUD,N,8,1", .first = first, .last = last});
 }
 
 TEST(TkwdoorProgramTest, SysopInLocalModeSeesTheDoorInUtf8) {
@@ -381,7 +387,8 @@ TEST(TkwdoorProgramTest, InactivityAndTimeLimitOnAFastClock) {
     MakeBoard(dir, 0);
     // A local caller with two minutes left, for the FIX run.
     ASSERT_TRUE(dir.Write("DORINFO1.DEF",
-                          "BBS\r\nSam\r\nSysop\r\nCOM0\r\n0 BAUD\r\n0\r\nJOHN\r\nSMITH\r\nHere\r\n1\r\n10\r\n2\r\n"));
+                          testing::DorinfoText({.bbs = "BBS", .com = "COM0", .baud = "0 BAUD", .location = "Here",
+                                                .security = "10", .minutes = "2", .node_line = false})));
     PtyOptions options;
     options.argv = {"faketime", "-f", "+0 x100", Door()};
     // faketime preloads itself ahead of a sanitizer build's runtime.
@@ -413,8 +420,8 @@ TEST(TkwdoorProgramTest, BadDropFilesEndWithTheirErrorNumber) {
   const Case cases[] = {
       {"DORINFO1.DEF", "Test BBS\r\nSam\r\n", {}, 100},
       {"DORINFO1.DEF", garbage, {}, 100},
-      {"DORINFO1.DEF", "BBS\r\nS\r\nS\r\nCOM1\r\n2400\r\n0\r\nA\r\nB\r\nX\r\n1\r\nlots\r\n10\r\n", {}, 106},
-      {"DORINFO1.DEF", "BBS\r\nS\r\nS\r\nCOM0\r\n2400\r\n0\r\nA\r\nB\r\nX\r\n1\r\n10\r\nmany\r\n", {"FIX"}, 106},
+      {"DORINFO1.DEF", BadNumberDorinfo("COM1", "lots", "10"), {}, 106},
+      {"DORINFO1.DEF", BadNumberDorinfo("COM0", "10", "many"), {"FIX"}, 106},
       {"DOOR.SYS", "COM1:\r\n", {}, 100},
       {"DOOR32.SYS", "2\r\n", {}, 100},
   };

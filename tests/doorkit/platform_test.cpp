@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/harness/pty_session.h"
+#include "tests/support/dorinfo.h"
 #include "tests/support/scratch_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -129,8 +130,7 @@ TEST_F(KitOnRealMachine, ConsoleOutsideUtf8GetsTheCp437Bytes) {
   EXPECT_EQ(s->WaitForExit().code, 0);
 }
 
-constexpr const char kRemoteDorinfo[] =
-    "The Board\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n50\r\n45\r\n";
+const std::string kRemoteDorinfo = tkw::testing::DorinfoText({.bbs = "The Board", .node_line = false});
 
 TEST_F(KitOnRealMachine, CallerOnStandardInputAndOutputGetsCp437AndHangingUpIsCode1) {
   WriteBytes(dir / "DORINFO1.DEF", kRemoteDorinfo);
@@ -247,9 +247,7 @@ TEST_F(KitOnRealMachine, Door32HandleThatIsNoSocketFallsBackToStandardInputAndOu
 }
 
 TEST_F(KitOnRealMachine, ClosedStandardInputIsNoLineAndTheTerminalShowsWhy) {
-  WriteBytes(dir / "DORINFO1.DEF",
-             "The Board\r\nSam\r\nSysop\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
-             "Springfield\r\n1\r\n50\r\n45\r\n");
+  WriteBytes(dir / "DORINFO1.DEF", kRemoteDorinfo);
   // The BBS starts the door with its standard input closed: there is no
   // caller's line, and the terminal, still the console, says so. The
   // keyboard is gone with standard input, which ends the run as a lost

@@ -320,8 +320,7 @@ TEST(FileErrors, ShowTheirReportInsteadOfTheDoorsMessageForTheNumber) {
 // ---------------------------------------------------------------------------
 // Callers who stop reading.
 
-constexpr const char kRemoteDorinfo[] =
-    "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n50\r\n45\r\n";
+const std::string kRemoteDorinfo = testing::DorinfoText({.baud = "38400 BAUD,N,8,1", .node_line = false});
 constexpr const char kDoor32[] = "2\r\n7\r\n57600\r\nTest BBS\r\n12\r\nJohn Smith\r\nJohn\r\n20\r\n30\r\n1\r\n1\r\n";
 
 // A board whose header template is far more than any line holds unread,

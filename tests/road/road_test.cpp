@@ -27,6 +27,7 @@
 #include "common/config.h"
 #include "common/dates.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/dorinfo.h"
 
 namespace tkw::ptytest {
 namespace {
@@ -290,9 +291,9 @@ class Road : public ::testing::Test {
   // The BBS writes the drop file of the caller on COM1: the door then talks
   // to standard input and output.
   void DropFileFor(const Caller& c) {
-    ASSERT_TRUE(dir_.Write("DORINFO1.DEF", std::string("Road BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n") +
-                                               c.first + "\r\n" + c.last +
-                                               "\r\nSpringfield\r\n1\r\n50\r\n45\r\n"));
+    ASSERT_TRUE(dir_.Write("DORINFO1.DEF", testing::DorinfoText({.bbs = "Road BBS", .baud = "38400 BAUD,N,8,1",
+                                                                  .first = c.first, .last = c.last,
+                                                                  .node_line = false})));
   }
 
   std::vector<RawBulletin> Bulletins(int* count) const { return ReadDataFile(dir_.Read("BULLETIN.TKW"), count); }

@@ -16,6 +16,7 @@
 
 #include "common/config.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/dorinfo.h"
 
 namespace tkw::ptytest {
 
@@ -59,9 +60,7 @@ class CallerBoard {
     cfg.GenerateOnExit = generate_on_exit;
     EXPECT_TRUE(WriteConfigFile(ConfigPath(), cfg).ok());
     dir.Write("EXHEADER.ANS", header_template);
-    dir.Write("DORINFO1.DEF",
-              "Test BBS\r\nSam\r\nSysop\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n"
-              "50\r\n45\r\n");
+    dir.Write("DORINFO1.DEF", testing::DorinfoText({.baud = "19200 BAUD,N,8,1", .node_line = false}));
   }
   std::string ConfigPath() const { return dir.File("CONFIG.TKW"); }
   std::string DataPath() const { return dir.File("BULLETIN.TKW"); }

@@ -16,6 +16,7 @@
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
+#include "tests/support/dorinfo.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tkw::door::testing {
@@ -37,10 +38,11 @@ inline std::string InUseMarkerText(std::string_view title, std::string_view user
          " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\nHit RETURN to continue :\x01\r\n";
 }
 
+// The drop file of most cases, with the fields they vary.
 inline std::string Dorinfo(const std::string& com, const std::string& first, const std::string& last,
                            const std::string& graphics = "1", const std::string& minutes = "45") {
-  return "Test BBS\r\nSam\r\nSysop\r\n" + com + "\r\n2400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" + last +
-         "\r\nSpringfield\r\n" + graphics + "\r\n50\r\n" + minutes + "\r\n-1\r\n";
+  return tkw::testing::DorinfoText(
+      {.com = com, .first = first, .last = last, .graphics = graphics, .minutes = minutes});
 }
 
 class DoorTest : public ::testing::Test {
