@@ -52,15 +52,11 @@ struct Area {
 // The window the door types bulletin text into: inside the grid, never
 // empty, and with room for the wrap column. 1 <= Top <= Bottom <= 22 and
 // 1 <= Left < Right <= 79 always hold. Typing columns are Left .. Right - 1;
-// Right takes wrapped and included characters. Fg is 0-15, Bg 0-7.
-struct TypingArea {
-  int Left = 1;
-  int Top = 7;
-  int Right = 79;
-  int Bottom = 19;
-  int Fg = 11;
-  int Bg = 0;
-  constexpr Colours Text() const { return Colours{Fg, Bg}; }
+// Right takes wrapped and included characters. The text's colours are
+// trimmed (fg 0-15, bg 0-7).
+struct TypingArea : Area {
+  Colours Text;
+  constexpr TypingArea(Area cells = Area{1, 7, 79, 19}, Colours text = Colours{11, 0}) : Area(cells), Text(text) {}
   friend constexpr bool operator==(const TypingArea&, const TypingArea&) = default;
 };
 
@@ -103,8 +99,7 @@ struct TextWindow {
     t.Left = std::clamp(TopLeft.column, 1, kTextGridColumns - 1);
     t.Right = std::clamp(BottomRight.column, t.Left + 1, kTextGridColumns);
     const Colours text = Text.Trimmed();
-    t.Fg = text.fg;
-    t.Bg = text.bg;
+    t.Text = Colours{text.fg, text.bg};  // the editor's text never blinks
     return t;
   }
 

@@ -16,18 +16,18 @@ TEST(TextWindow, TypingAreaStaysInsideTheGridWithRoomToWrap) {
     int x1, y1, x2, y2;
     TypingArea want;
   } cases[] = {
-      {1, 7, 79, 19, {1, 7, 79, 19, 11, 0}},  // the default window
-      {0, 0, 80, 25, {1, 1, 79, 22, 11, 0}},
-      {79, 22, 79, 22, {78, 22, 79, 22, 11, 0}},
-      {200, 200, 255, 255, {78, 22, 79, 22, 11, 0}},
-      {10, 12, 5, 3, {10, 12, 11, 12, 11, 0}},  // inside out: one row, two columns
-      {5, 5, 6, 5, {5, 5, 6, 5, 11, 0}},
+      {1, 7, 79, 19, {{1, 7, 79, 19}, {11, 0}}},  // the default window
+      {0, 0, 80, 25, {{1, 1, 79, 22}, {11, 0}}},
+      {79, 22, 79, 22, {{78, 22, 79, 22}, {11, 0}}},
+      {200, 200, 255, 255, {{78, 22, 79, 22}, {11, 0}}},
+      {10, 12, 5, 3, {{10, 12, 11, 12}, {11, 0}}},  // inside out: one row, two columns
+      {5, 5, 6, 5, {{5, 5, 6, 5}, {11, 0}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Window(c.x1, c.y1, c.x2, c.y2).Typing(), c.want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
   }
   // Colours from a hand-made file are cut to the ones a terminal has.
-  EXPECT_EQ(Window(1, 7, 79, 19, 31, 9).Typing().Text(), (Colours{15, 1}));
+  EXPECT_EQ(Window(1, 7, 79, 19, 31, 9).Typing().Text, (Colours{15, 1}));
 }
 
 TEST(Colours, TrimmedToTheTerminalsColours) {

@@ -25,13 +25,13 @@ std::string RowSlice(const BulletinGrid& g, int r, int from, int to) {
 
 void RedrawWindowRow(EditSession& s, int r) {
   const EditWindow& w = s.Ed.Window;
-  s.Io.WriteAt(Place{w.Left, r}, w.Text(), RowSlice(s.Grid, r, w.Left, w.Right));
+  s.Io.WriteAt(Place{w.Left, r}, w.Text, RowSlice(s.Grid, r, w.Left, w.Right));
 }
 
 void BlankWindowRow(EditSession& s, int r) {
   const EditWindow& w = s.Ed.Window;
   for (int c = w.Left; c <= w.Right; ++c) s.Grid.At(r, c) = ' ';
-  s.Io.WriteAt(Place{w.Left, r}, w.Text(), std::string(static_cast<std::size_t>(w.Right - w.Left + 1), ' '));
+  s.Io.WriteAt(Place{w.Left, r}, w.Text, std::string(static_cast<std::size_t>(w.Right - w.Left + 1), ' '));
 }
 
 void CopyRow(BulletinGrid& g, int to, int from) {
@@ -63,8 +63,8 @@ void Wrap(EditSession& s) {
     const char moved = s.Grid.At(e.CursorRow - 1, f);
     s.Grid.At(e.CursorRow, e.CursorCol) = moved;
     s.Grid.At(e.CursorRow - 1, f) = ' ';
-    s.Io.WriteAt(Place{e.CursorCol, e.CursorRow}, w.Text(), std::string_view(&moved, 1));
-    s.Io.WriteAt(Place{f, e.CursorRow - 1}, w.Text(), " ");
+    s.Io.WriteAt(Place{e.CursorCol, e.CursorRow}, w.Text, std::string_view(&moved, 1));
+    s.Io.WriteAt(Place{f, e.CursorRow - 1}, w.Text, " ");
     ++e.CursorCol;
   }
   --e.CursorCol;
@@ -81,7 +81,7 @@ void MoveCursorTo(EditSession& s, int col, int row) {
 
 void StartEditing(EditSession& s, bool EditMode) {
   const EditWindow& w = s.Ed.Window;
-  s.Io.SetColor(w.Text());
+  s.Io.SetColor(w.Text);
   s.Ed.CursorCol = w.Left;
   s.Ed.CursorRow = w.Top;
   if (EditMode) {
@@ -101,7 +101,7 @@ void TypeChar(EditSession& s, char c) {
   const EditWindow& w = s.Ed.Window;
   s.Changed = true;
   s.Grid.At(s.Ed.CursorRow, s.Ed.CursorCol) = c;
-  s.Io.Write(w.Text(), std::string_view(&c, 1));
+  s.Io.Write(w.Text, std::string_view(&c, 1));
   ++s.Ed.CursorCol;
   if (s.Ed.CursorCol >= w.Right) Wrap(s);
 }
@@ -174,7 +174,7 @@ void DoEraseLeft(EditSession& s) {
     // status text or the abort question that is white on red, which would
     // leave a red cell in the text; an empty write brings the text colours
     // back, and costs nothing when a typed character already did.
-    s.Io.Write(w.Text(), "");
+    s.Io.Write(w.Text, "");
     s.Io.Backspace(' ');
     --s.Ed.CursorCol;
     s.Grid.At(s.Ed.CursorRow, s.Ed.CursorCol) = ' ';
@@ -190,7 +190,7 @@ void DoDeleteChar(EditSession& s) {
   std::string rest = RowSlice(s.Grid, r, s.Ed.CursorCol, kGridCols);
   while (!rest.empty() && rest.back() == ' ') rest.pop_back();
   rest.push_back(' ');
-  s.Io.WriteAt(Place{s.Ed.CursorCol, r}, w.Text(), rest);
+  s.Io.WriteAt(Place{s.Ed.CursorCol, r}, w.Text, rest);
   PlaceCursor(s);
 }
 
