@@ -71,12 +71,12 @@ MenuLayout LayoutMenu(const Menu& menu) {
   const int count = static_cast<int>(std::min<size_t>(std::max<size_t>(menu.items.size(), 1), kRows - 4));
   const int height = count + 4;
   MenuLayout l;
-  l.x1 = (kColumns - width) / 2 + 1;
-  l.x2 = l.x1 + width - 1;
-  l.y1 = (kRows - height) / 2 + 1;
-  l.y2 = l.y1 + height - 1;
-  l.first_item_row = l.y1 + 3;
-  l.marker_column = l.x1 + 2;
+  l.box.Left = (kColumns - width) / 2 + 1;
+  l.box.Right = l.box.Left + width - 1;
+  l.box.Top = (kRows - height) / 2 + 1;
+  l.box.Bottom = l.box.Top + height - 1;
+  l.first_marker.row = l.box.Top + 3;
+  l.first_marker.column = l.box.Left + 2;
   l.label_width = inner - 3;
   return l;
 }
@@ -88,16 +88,16 @@ int ItemCount(const Menu& menu) {
 }
 
 void DrawMenuItem(Screen& s, const Menu& menu, const MenuLayout& l, int entry, bool current) {
-  const int row = l.first_item_row + entry - 1;
+  const int row = l.first_marker.row + entry - 1;
   std::string label = menu.items[static_cast<size_t>(entry - 1)].substr(0, static_cast<size_t>(l.label_width));
   label.resize(static_cast<size_t>(l.label_width), ' ');
   label.push_back(' ');
   if (current) {
-    s.PutChar({l.marker_column, row}, menu.marker, menu.colors.marker);
-    s.WriteAttr({l.marker_column + 1, row}, menu.colors.bar, label);
+    s.PutChar({l.first_marker.column, row}, menu.marker, menu.colors.marker);
+    s.WriteAttr({l.first_marker.column + 1, row}, menu.colors.bar, label);
   } else {
-    s.PutChar({l.marker_column, row}, ' ', menu.colors.item);
-    s.WriteAttr({l.marker_column + 1, row}, menu.colors.item, label);
+    s.PutChar({l.first_marker.column, row}, ' ', menu.colors.item);
+    s.WriteAttr({l.first_marker.column + 1, row}, menu.colors.item, label);
   }
 }
 
@@ -108,14 +108,14 @@ void DrawMenu(Ui& ui, const Menu& menu, int current) {
   const MenuLayout l = LayoutMenu(menu);
   const int count = ItemCount(menu);
   current = std::clamp(current, 1, std::max(count, 1));
-  s.Fill({l.x1, l.y1, l.x2, l.y2}, ' ', menu.colors.item);
+  s.Fill(l.box, ' ', menu.colors.item);
   const int fg = AttrFg(menu.colors.border);
   const int bg = (menu.colors.border >> 4) & 0x0F;
-  s.Box({l.x1, l.y1, l.x2, l.y2}, menu.border, {fg, bg});
-  const int inner = l.x2 - l.x1 - 1;
+  s.Box(l.box, menu.border, {fg, bg});
+  const int inner = l.box.Right - l.box.Left - 1;
   const std::string heading = menu.heading.substr(0, static_cast<size_t>(inner));
-  s.WriteAttr({l.x1 + 1 + (inner - static_cast<int>(heading.size())) / 2, l.y1 + 1}, menu.colors.heading, heading);
-  s.Fill({l.x1 + 1, l.y1 + 2, l.x2 - 1, l.y1 + 2}, menu.divider_char, menu.colors.divider);
+  s.WriteAttr({l.box.Left + 1 + (inner - static_cast<int>(heading.size())) / 2, l.box.Top + 1}, menu.colors.heading, heading);
+  s.Fill({l.box.Left + 1, l.box.Top + 2, l.box.Right - 1, l.box.Top + 2}, menu.divider_char, menu.colors.divider);
   for (int entry = 1; entry <= count; ++entry) DrawMenuItem(s, menu, l, entry, entry == current);
 }
 
@@ -172,8 +172,8 @@ bool RunInputBox(Ui& ui, const InputBox& box, std::string* text) {
   const int width = std::clamp(box.width, 1, kColumns);
   const int fg = AttrFg(box.box_attr);
   const int bg = (box.box_attr >> 4) & 0x0F;
-  s.Box({box.x1, box.y1, box.x2, box.y2}, box.border, {fg, bg}, true);
-  s.WriteAttr({box.prompt_column, box.prompt_row}, box.prompt_attr, box.prompt);
+  s.Box(box.frame, box.border, {fg, bg}, true);
+  s.WriteAttr(box.prompt_at, box.prompt_attr, box.prompt);
 
   std::string edit = text->substr(0, static_cast<size_t>(width));
   size_t pos = edit.size();
@@ -182,8 +182,8 @@ bool RunInputBox(Ui& ui, const InputBox& box, std::string* text) {
   for (;;) {
     std::string shown = edit;
     shown.resize(static_cast<size_t>(width), ' ');
-    s.WriteAttr({box.input_column, box.input_row}, box.input_attr, shown);
-    s.SetCursor({box.input_column + static_cast<int>(std::min(pos, static_cast<size_t>(width - 1))), box.input_row});
+    s.WriteAttr(box.input_at, box.input_attr, shown);
+    s.SetCursor({box.input_at.column + static_cast<int>(std::min(pos, static_cast<size_t>(width - 1))), box.input_at.row});
     s.SetCursorShape(insert ? CursorShape::kUnderline : CursorShape::kBlock);
     s.SetCursorVisible(true);
     const KeyEvent key = ui.GetKey();

@@ -50,10 +50,9 @@ struct Menu {
 // of entry 1. The box is the labels' width plus a blank and the marker cell
 // on the left and a blank on the right, heading and line above, centred.
 struct MenuLayout {
-  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  int first_item_row = 0;
-  int marker_column = 0;  // labels start one column to the right
-  int label_width = 0;    // the bar covers the marker cell, this and one blank
+  Area box;
+  Place first_marker;   // the marker cell of entry 1; labels start one column to the right
+  int label_width = 0;  // the bar covers the marker cell, this and one blank
 };
 MenuLayout LayoutMenu(const Menu& menu);
 
@@ -74,13 +73,13 @@ MenuResult RunMenu(Ui& ui, const Menu& menu, int* current);
 // The line-input box: a box with a prompt and an input area for editing a
 // line of text. Enter keeps the edited text, Esc the text as it was.
 struct InputBox {
-  int x1 = 20, y1 = 11, x2 = 59, y2 = 13;
+  Area frame{20, 11, 59, 13};
   BoxStyle border = BoxStyle::kSolid;
   uint8_t box_attr = Attr(14, 1);
-  std::string prompt;               // written at (prompt_column, prompt_row)
-  int prompt_column = 21, prompt_row = 12;
+  std::string prompt;               // written at prompt_at
+  Place prompt_at{21, 12};
   uint8_t prompt_attr = Attr(15, 1);
-  int input_column = 46, input_row = 12;  // the input area
+  Place input_at{46, 12};           // the input area's first cell
   int width = 12;                   // cells of the input area; also the most characters taken
   uint8_t input_attr = Attr(15, 0);
   bool upper_case = false;          // letters a..z typed become A..Z

@@ -30,37 +30,37 @@ TEST(MenuTest, DrawsCentredBoxInTheMenuColours) {
   DrawMenu(t.ui, menu, 3);
   const MenuLayout l = LayoutMenu(menu);
   // Centred: as much room left as right (within one), above as below.
-  EXPECT_LE(std::abs((l.x1 - 1) - (80 - l.x2)), 1);
-  EXPECT_LE(std::abs((l.y1 - 1) - (25 - l.y2)), 1);
-  EXPECT_EQ(l.y2 - l.y1 + 1, 11);
+  EXPECT_LE(std::abs((l.box.Left - 1) - (80 - l.box.Right)), 1);
+  EXPECT_LE(std::abs((l.box.Top - 1) - (25 - l.box.Bottom)), 1);
+  EXPECT_EQ(l.box.Bottom - l.box.Top + 1, 11);
   const Screen& s = t.screen();
   const std::set<uint8_t> box_colours = {0x1E, 0x1F, 0x7E, 0x7F};
-  for (int row = l.y1; row <= l.y2; ++row) {
-    for (int col = l.x1; col <= l.x2; ++col) EXPECT_TRUE(box_colours.count(s.At({col, row}).attr)) << col << "," << row;
+  for (int row = l.box.Top; row <= l.box.Bottom; ++row) {
+    for (int col = l.box.Left; col <= l.box.Right; ++col) EXPECT_TRUE(box_colours.count(s.At({col, row}).attr)) << col << "," << row;
   }
-  EXPECT_EQ(s.At({l.x1 - 1, l.y1}).attr, Attr(1, 3));
+  EXPECT_EQ(s.At({l.box.Left - 1, l.box.Top}).attr, Attr(1, 3));
   // Solid border in 14 on 1.
-  EXPECT_EQ(s.At({l.x1, l.y1}).ch, 0xDB);
-  EXPECT_EQ(s.At({l.x1 + 1, l.y1}).ch, 0xDF);
-  EXPECT_EQ(s.At({l.x1 + 1, l.y2}).ch, 0xDC);
-  EXPECT_EQ(s.At({l.x1, l.y1}).attr, 0x1E);
+  EXPECT_EQ(s.At({l.box.Left, l.box.Top}).ch, 0xDB);
+  EXPECT_EQ(s.At({l.box.Left + 1, l.box.Top}).ch, 0xDF);
+  EXPECT_EQ(s.At({l.box.Left + 1, l.box.Bottom}).ch, 0xDC);
+  EXPECT_EQ(s.At({l.box.Left, l.box.Top}).attr, 0x1E);
   // Heading centred inside, a line under it.
-  const std::string row1 = TextAt(s, l.x1 + 1, l.y1 + 1, l.x2 - l.x1 - 1);
+  const std::string row1 = TextAt(s, l.box.Left + 1, l.box.Top + 1, l.box.Right - l.box.Left - 1);
   const size_t at = row1.find("Main Menu");
   ASSERT_NE(at, std::string::npos);
   EXPECT_LE(std::abs(static_cast<int>(at) - static_cast<int>(row1.size() - 9 - at)), 1);
-  EXPECT_EQ(s.At({l.x1 + 4, l.y1 + 1}).attr, 0x1F);
-  EXPECT_EQ(TextAt(s, l.x1 + 1, l.y1 + 2, l.x2 - l.x1 - 1), std::string(l.x2 - l.x1 - 1, '\xC4'));
-  EXPECT_EQ(s.At({l.x1 + 1, l.y1 + 2}).attr, 0x1E);
+  EXPECT_EQ(s.At({l.box.Left + 4, l.box.Top + 1}).attr, 0x1F);
+  EXPECT_EQ(TextAt(s, l.box.Left + 1, l.box.Top + 2, l.box.Right - l.box.Left - 1), std::string(l.box.Right - l.box.Left - 1, '\xC4'));
+  EXPECT_EQ(s.At({l.box.Left + 1, l.box.Top + 2}).attr, 0x1E);
   // Labels without prefixes; the bar on entry 3 with its marker.
-  EXPECT_EQ(TextAt(s, l.marker_column + 1, l.first_item_row, 12), "Sysop's Name");
-  EXPECT_EQ(s.At({l.marker_column, l.first_item_row}).ch, ' ');
-  EXPECT_EQ(s.At({l.marker_column + 1, l.first_item_row}).attr, 0x1F);
-  const int bar_row = l.first_item_row + 2;
-  EXPECT_EQ(s.At({l.marker_column, bar_row}).ch, 0x10);
-  EXPECT_EQ(s.At({l.marker_column, bar_row}).attr, 0x7E);
-  EXPECT_EQ(TextAt(s, l.marker_column + 1, bar_row, 18), "Locations & Colors");
-  EXPECT_TRUE(AttrIs(s, l.marker_column + 1, bar_row, l.label_width + 1, 0x7F));
+  EXPECT_EQ(TextAt(s, l.first_marker.column + 1, l.first_marker.row, 12), "Sysop's Name");
+  EXPECT_EQ(s.At({l.first_marker.column, l.first_marker.row}).ch, ' ');
+  EXPECT_EQ(s.At({l.first_marker.column + 1, l.first_marker.row}).attr, 0x1F);
+  const int bar_row = l.first_marker.row + 2;
+  EXPECT_EQ(s.At({l.first_marker.column, bar_row}).ch, 0x10);
+  EXPECT_EQ(s.At({l.first_marker.column, bar_row}).attr, 0x7E);
+  EXPECT_EQ(TextAt(s, l.first_marker.column + 1, bar_row, 18), "Locations & Colors");
+  EXPECT_TRUE(AttrIs(s, l.first_marker.column + 1, bar_row, l.label_width + 1, 0x7F));
 }
 
 TEST(MenuTest, KeysMoveWrapAndChoose) {
@@ -104,10 +104,10 @@ TEST(MenuTest, BarRedrawsAsItMoves) {
   RunMenu(t.ui, MainMenu(), &current);
   const MenuLayout l = LayoutMenu(MainMenu());
   const SavedScreen& s = t.keys.Shot(1);
-  EXPECT_EQ(s.At({l.marker_column, l.first_item_row}).ch, ' ');
-  EXPECT_EQ(s.At({l.marker_column + 1, l.first_item_row}).attr, 0x1F);
-  EXPECT_EQ(s.At({l.marker_column, l.first_item_row + 1}).ch, 0x10);
-  EXPECT_EQ(s.At({l.marker_column + 1, l.first_item_row + 1}).attr, 0x7F);
+  EXPECT_EQ(s.At({l.first_marker.column, l.first_marker.row}).ch, ' ');
+  EXPECT_EQ(s.At({l.first_marker.column + 1, l.first_marker.row}).attr, 0x1F);
+  EXPECT_EQ(s.At({l.first_marker.column, l.first_marker.row + 1}).ch, 0x10);
+  EXPECT_EQ(s.At({l.first_marker.column + 1, l.first_marker.row + 1}).attr, 0x7F);
 }
 
 TEST(MenuTest, MouseMovesOneStepWithoutWrapAndButtons) {

@@ -47,18 +47,13 @@ Status SelectConfigFile(SetupState& st, const std::string& command_line_name) {
     return Status::Ok();
   }
   screen::InputBox box;
-  box.x1 = 20;
-  box.y1 = 11;
-  box.x2 = 59;
-  box.y2 = 13;
+  box.frame = Area{20, 11, 59, 13};
   box.border = screen::BoxStyle::kSolid;
   box.box_attr = screen::Attr(14, 1);
   box.prompt = " New configuration file? ";
-  box.prompt_column = 21;
-  box.prompt_row = 12;
+  box.prompt_at = Place{21, 12};
   box.prompt_attr = screen::Attr(15, 1);
-  box.input_column = 46;
-  box.input_row = 12;
+  box.input_at = Place{46, 12};
   box.width = static_cast<int>(kConfigFileNameCap);
   box.input_attr = screen::Attr(15, 0);
   std::string name = st.ConfigFileName;

@@ -179,10 +179,10 @@ TEST_F(SetupTest, MenuBoxHoldsOnlyTheFourMenuColours) {
   for (int current = 1; current <= 7; ++current) {
     screen::DrawMenu(ui_, st_->MainMenu, current);
     const screen::MenuLayout l = screen::LayoutMenu(st_->MainMenu);
-    for (int r = l.y1; r <= l.y2; ++r) {
-      for (int c = l.x1; c <= l.x2; ++c) EXPECT_TRUE(IsMenuBoxAttr(AttrAt(c, r))) << c << "," << r;
+    for (int r = l.box.Top; r <= l.box.Bottom; ++r) {
+      for (int c = l.box.Left; c <= l.box.Right; ++c) EXPECT_TRUE(IsMenuBoxAttr(AttrAt(c, r))) << c << "," << r;
     }
-    EXPECT_EQ(S().At({l.marker_column, l.first_item_row + current - 1}).ch, 0x10);
+    EXPECT_EQ(S().At({l.first_marker.column, l.first_marker.row + current - 1}).ch, 0x10);
   }
 }
 
@@ -272,7 +272,7 @@ TEST_F(SetupTest, AnimationNeverCoversTheMenuBoxOrRow25AndRestoresEveryCell) {
               const bool letter = r == at.Y && c >= at.X && c <= at.X + 2;
               const screen::Cell now = S().At({c, r});
               const screen::Cell was = was_at(c, r);
-              const bool in_box = c >= l.x1 && c <= l.x2 && r >= l.y1 && r <= l.y2;
+              const bool in_box = c >= l.box.Left && c <= l.box.Right && r >= l.box.Top && r <= l.box.Bottom;
               if (in_box || r == 25 || !letter) {
                 ASSERT_EQ(now, was) << c << "," << r;
               } else {

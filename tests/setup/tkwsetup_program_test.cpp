@@ -198,28 +198,28 @@ TEST(TkwsetupProgramTest, TheAnimationNeverWritesIntoTheMenuBox) {
   // The first screen may come in more than one read: the snapshot waits
   // until the box's last corner and the bottom row have been drawn.
   ASSERT_TRUE(s->WaitFor([&](const VirtualScreen& v) {
-    return v.CellAt(box.y2, box.x2).text != " " &&
+    return v.CellAt(box.box.Bottom, box.box.Right).text != " " &&
            v.Row(25).find("to Quit") != std::string::npos;
   })) << s->Dump();
   std::vector<std::string> box_rows;
-  for (int r = box.y1; r <= box.y2; ++r) box_rows.push_back(s->RowText(r, box.x1, box.x2 - box.x1 + 1));
+  for (int r = box.box.Top; r <= box.box.Bottom; ++r) box_rows.push_back(s->RowText(r, box.box.Left, box.box.Right - box.box.Left + 1));
   const std::string row25 = s->ScreenRow(25);
   std::vector<std::pair<int, int>> box_colours;
-  for (int r = box.y1; r <= box.y2; ++r) {
-    for (int c = box.x1; c <= box.x2; ++c) box_colours.push_back({s->CellAt(r, c).fg, s->CellAt(r, c).bg});
+  for (int r = box.box.Top; r <= box.box.Bottom; ++r) {
+    for (int c = box.box.Left; c <= box.box.Right; ++c) box_colours.push_back({s->CellAt(r, c).fg, s->CellAt(r, c).bg});
   }
 
   std::set<std::pair<int, int>> seen;  // where a wandering T was seen
   int violations = 0;
   std::string first_violation;
   const bool wandered = s->WaitFor([&](const VirtualScreen& v) {
-    for (int r = box.y1; r <= box.y2; ++r) {
-      if (v.RowText(r, box.x1, box.x2 - box.x1 + 1) != box_rows[static_cast<std::size_t>(r - box.y1)]) {
+    for (int r = box.box.Top; r <= box.box.Bottom; ++r) {
+      if (v.RowText(r, box.box.Left, box.box.Right - box.box.Left + 1) != box_rows[static_cast<std::size_t>(r - box.box.Top)]) {
         if (violations++ == 0) first_violation = v.Dump();
       }
-      for (int c = box.x1; c <= box.x2; ++c) {
+      for (int c = box.box.Left; c <= box.box.Right; ++c) {
         const Cell cell = v.CellAt(r, c);
-        const auto& want = box_colours[static_cast<std::size_t>((r - box.y1) * (box.x2 - box.x1 + 1) + (c - box.x1))];
+        const auto& want = box_colours[static_cast<std::size_t>((r - box.box.Top) * (box.box.Right - box.box.Left + 1) + (c - box.box.Left))];
         if (cell.fg != want.first || cell.bg != want.second) {
           if (violations++ == 0) first_violation = v.Dump();
         }
