@@ -28,12 +28,13 @@ Status ShortFile(const std::string& path, const std::string& what) {
 
 // The whole bulletin records behind the header, from the file's length; a
 // file shorter than its header is damaged.
-Status CountRecords(File& file, const std::string& path, std::uint64_t* records) {
+Status CountRecords(File& file, const std::string& path, std::uint64_t* records, std::uint64_t* size_out = nullptr) {
   std::uint64_t size = 0;
   Status s = file.Size(&size);
   if (!s.ok()) return s;
   if (size < kRecord) return ShortFile(path, "data file shorter than its header record");
   *records = size / kRecord - 1;
+  if (size_out != nullptr) *size_out = size;
   return Status::Ok();
 }
 
@@ -55,30 +56,31 @@ Status ReadRecordAt(File& file, const std::string& path, std::uint64_t number, B
   return Status::Ok();
 }
 
-Status CountBeyondFile(const std::string& path, unsigned count, std::uint64_t records) {
-  return ShortFile(path, "header counts " + std::to_string(count) + " bulletins, the file holds " +
-                             std::to_string(records));
-}
-
-// The whole records of an opened file and its header, which may count no
-// more bulletins than there are records.
+// The whole records of an opened file and its header, which must count
+// exactly those records.
 Status ReadCheckedHeader(File& file, const std::string& path, BulletinFileHeader* header, std::uint64_t* records) {
-  Status s = CountRecords(file, path, records);
+  std::uint64_t size = 0;
+  Status s = CountRecords(file, path, records, &size);
   if (!s.ok()) return s;
   s = ReadHeaderRecord(file, path, header);
   if (!s.ok()) return s;
-  if (header->BulletinCount > *records) return CountBeyondFile(path, header->BulletinCount, *records);
-  return Status::Ok();
+  return DataFileAgrees(path, size, header->BulletinCount);
 }
 
-// Opens the file and takes its writer lock, reopening until the locked
-// descriptor is the file that the path names.
-Status OpenLocked(FileSystem& fs, const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
+// Opens the file and takes its writer lock within the wait, reopening until
+// the locked descriptor is the file that the path names.
+Status OpenLocked(FileSystem& fs, const std::string& path, OpenMode mode, std::chrono::milliseconds wait,
+                  std::unique_ptr<File>* out, const std::function<void()>& while_busy = {},
+                  bool* timed_out = nullptr) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   for (int round = 0; round < kLockRounds; ++round) {
     std::unique_ptr<File> file;
     Status s = fs.Open(path, mode, &file);
     if (!s.ok()) return s;
-    s = file->Lock();
+    // Each round waits only for what is left of the one bound.
+    const auto left = std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
+    s = LockWithin(*file, path, std::chrono::duration_cast<std::chrono::milliseconds>(left),
+                   round == 0 ? while_busy : std::function<void()>(), timed_out);
     if (!s.ok()) return s;
     bool same = false;
     s = file->StillAt(path, &same);
@@ -93,22 +95,24 @@ Status OpenLocked(FileSystem& fs, const std::string& path, OpenMode mode, std::u
   return Status::Error(dos_error::kAccessDenied, path, "the file keeps being replaced while locking it");
 }
 
-// Reads whole records from record 1 to the end of the file, one by one.
+// Reads records 1 to BulletinCount, one by one, of a file that is not
+// damaged.
 template <typename Visit>
 Status ScanRecords(FileSystem& fs, const std::string& path, BulletinFileHeader* header, Visit visit) {
   std::unique_ptr<File> file;
   Status s = fs.Open(path, OpenMode::kRead, &file);
   if (!s.ok()) return s;
   BulletinFileHeader h;
-  s = ReadHeaderRecord(*file, path, &h);
+  std::uint64_t records = 0;
+  s = ReadCheckedHeader(*file, path, &h, &records);
+  if (!s.ok()) return s;
+  s = file->Seek(OffsetOf(1));
   if (!s.ok()) return s;
   RecordBytes bytes{};
   BulletinRecord record;
-  for (int number = 1;; ++number) {
-    std::size_t got = 0;
-    s = file->Read(bytes.data(), bytes.size(), &got);
+  for (int number = 1; number <= h.BulletinCount; ++number) {
+    s = file->ReadExact(bytes.data(), bytes.size(), path);
     if (!s.ok()) return s;
-    if (got < bytes.size()) break;  // the end, or a torn last record that is no record
     DecodeBulletinRecord(bytes, &record);
     visit(number, record);
   }
@@ -170,6 +174,22 @@ void DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize> in,
 
 bool SameOwner(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
 
+bool SameBulletin(const BulletinRecord& stored, const BulletinRecord& read) {
+  return stored.UserName == read.UserName && stored.Created == read.Created && stored.WhoFrom == read.WhoFrom &&
+         stored.WhoTo == read.WhoTo && stored.Subject == read.Subject && stored.Expires == read.Expires;
+}
+
+Status DataFileAgrees(const std::string& path, std::uint64_t size, unsigned count) {
+  if (size < kRecord) return ShortFile(path, "data file shorter than its header record");
+  const std::uint64_t whole = size / kRecord - 1;
+  const std::uint64_t torn = size % kRecord;
+  if (whole == count && torn == 0) return Status::Ok();
+  std::string what = "damaged: the header counts " + std::to_string(count) + " bulletins, the file holds " +
+                     std::to_string(whole) + " whole records";
+  if (torn != 0) what += " and " + std::to_string(torn) + " bytes of a torn one";
+  return ShortFile(path, what + "; nothing was changed");
+}
+
 // ---------------------------------------------------------------------------
 
 Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs) {
@@ -184,7 +204,7 @@ Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs
   }
   // The new file is empty until its header is written; a store that found it
   // in that moment has written the header itself, under the lock.
-  s = file->Lock();
+  s = LockWithin(*file, path, kLockWait);
   if (!s.ok()) return s;
   std::uint64_t size = 0;
   s = file->Size(&size);
@@ -226,9 +246,9 @@ void ReleaseNewBulletin(BulletinFileHeader* header) {
 }
 
 Status ListCallerBulletins(const std::string& path, std::string_view caller, std::vector<OwnBulletin>* own,
-                           FileSystem& fs) {
+                           FileSystem& fs, BulletinFileHeader* header) {
   std::vector<OwnBulletin> found;
-  Status s = ScanRecords(fs, path, nullptr, [&](int number, const BulletinRecord& r) {
+  Status s = ScanRecords(fs, path, header, [&](int number, const BulletinRecord& r) {
     if (IsOwnedBy(r, caller)) found.push_back(OwnBulletin{number, r});
   });
   if (s.ok()) *own = std::move(found);
@@ -245,42 +265,62 @@ Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRe
   return file->Close();
 }
 
-Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
-                     int original_record, StoreResult* result, FileSystem& fs,
-                     const std::function<void()>& then_under_lock) {
+Status StoreBulletin(const std::string& path, const BulletinRecord& record, const StoreOptions& options,
+                     StoreResult* result, FileSystem& fs) {
+  StoreResult out;
   std::unique_ptr<File> file;
-  Status s = OpenLocked(fs, path, OpenMode::kReadWriteCreate, &file);
-  if (!s.ok()) return s;
+  Status s = OpenLocked(fs, path, OpenMode::kReadWriteCreate, options.lock_wait, &file, options.while_busy,
+                        &out.LockTimedOut);
+  if (!s.ok()) {
+    if (result != nullptr) *result = out;
+    return s;
+  }
 
   std::uint64_t size = 0;
   s = file->Size(&size);
   if (!s.ok()) return s;
   BulletinFileHeader header;  // a file that vanished and was made anew starts with a zero header
-  std::uint64_t records = 0;
   if (size > 0) {
-    s = CountRecords(*file, path, &records);
-    if (!s.ok()) return s;
-    s = ReadHeaderRecord(*file, path, &header);
+    std::uint64_t records = 0;
+    s = ReadCheckedHeader(*file, path, &header, &records);
     if (!s.ok()) return s;
   }
-  // Records the header does not count (a store cut short before its header)
-  // are overwritten; a count beyond the records would leave a gap.
-  const std::uint64_t last = std::min<std::uint64_t>(header.BulletinCount, records);
+  const std::uint64_t last = header.BulletinCount;
 
+  // An edit: where the listed bulletin lies now, nearest its old place and
+  // before it first, as a compaction only moves records forward.
   std::uint64_t position = 0;
-  if (original != nullptr) {
-    const std::uint64_t start = original_record > 0 ? std::min<std::uint64_t>(original_record, last) : 0;
+  const BulletinRecord* original = options.original;
+  if (original != nullptr && last > 0) {
+    const std::uint64_t from = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(options.original_record, 1)), 1, last);
     BulletinRecord there;
-    for (std::uint64_t j = start; j >= 1; --j) {
+    for (std::uint64_t k = 0; k < last && position == 0; ++k) {
+      const std::uint64_t j = k < from ? from - k : k + 1;  // from, from - 1, ..., 1, then from + 1, ...
       s = ReadRecordAt(*file, path, j, &there);
       if (!s.ok()) return s;
-      if (there == *original) {
-        position = j;
-        break;
-      }
+      // Whatever matched, a record of another caller is never written over.
+      if (SameBulletin(there, *original) && SameOwner(there.UserName, record.UserName)) position = j;
     }
   }
   const bool append = position == 0;
+  out.Outcome = original == nullptr ? StoreOutcome::kNew : append ? StoreOutcome::kEditGoneStoredNew : StoreOutcome::kEdited;
+  if (append && original != nullptr) {
+    // Gone meanwhile: stored as new only where a new bulletin would be taken.
+    int own = 0;
+    BulletinRecord there;
+    for (std::uint64_t j = 1; j <= last && options.own_limit >= 0; ++j) {
+      s = ReadRecordAt(*file, path, j, &there);
+      if (!s.ok()) return s;
+      if (SameOwner(there.UserName, record.UserName)) ++own;
+    }
+    const bool full = options.total_limit > 0 && last + 1 >= static_cast<std::uint64_t>(options.total_limit);
+    if (full || (options.own_limit >= 0 && own >= options.own_limit)) {
+      out.Outcome = StoreOutcome::kEditGoneNotStored;
+      out.BulletinCount = static_cast<int>(last);
+      if (result != nullptr) *result = out;
+      return file->Close();
+    }
+  }
   std::uint64_t count = last;
   if (append) {
     if (last >= kMaxCount) return Status::Error(dos_error::kDiskWriteError, path, "the data file is full");
@@ -292,32 +332,53 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
   EncodeBulletinRecord(record, bytes);
   s = file->Seek(OffsetOf(position));
   if (!s.ok()) return s;
-  s = file->Write(bytes.data(), bytes.size());
-  if (!s.ok()) {
-    // A record cut short behind the last one is no record; the file goes
-    // back to the whole records it had.
+  // A record behind the last one that its header does not count would make
+  // the file damaged: on any failure before the header is written, the file
+  // goes back to the whole records it had.
+  auto undo = [&](Status failed) {
     if (append && OffsetOf(position) >= size) static_cast<void>(file->Truncate(size));
-    return s;
-  }
+    return failed;
+  };
+  s = file->Write(bytes.data(), bytes.size());
+  if (!s.ok()) return undo(s);
   // On disk before the header that counts it.
   s = file->Sync();
-  if (!s.ok()) return s;
+  if (!s.ok()) return undo(s);
 
   header.BulletinCount = static_cast<std::uint16_t>(count);
   EncodeBulletinHeader(header, bytes);
   s = file->Seek(0);
-  if (!s.ok()) return s;
+  if (!s.ok()) return undo(s);
   s = file->Write(bytes.data(), bytes.size());
-  if (!s.ok()) return s;
-  if (then_under_lock) then_under_lock();
+  if (!s.ok()) return undo(s);
+  if (options.then_under_lock) options.then_under_lock();
   s = file->Close();
   if (!s.ok()) return s;
-  if (result != nullptr) {
-    result->RecordNumber = static_cast<int>(position);
-    result->BulletinCount = static_cast<int>(count);
-    result->Appended = append;
-  }
+  out.RecordNumber = static_cast<int>(position);
+  out.BulletinCount = static_cast<int>(count);
+  out.Appended = append;
+  if (result != nullptr) *result = out;
   return Status::Ok();
+}
+
+Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs) {
+  if (!fs.Exists(path)) return CreateBulletinFile(path, nullptr, fs);
+  // Opened for writing, as the store will: the rights, a read-only mount
+  // and a file made by another user all show here, before anyone types.
+  std::unique_ptr<File> file;
+  Status s = fs.Open(path, OpenMode::kReadWrite, &file);
+  if (!s.ok()) return s;
+  std::uint64_t size = 0;
+  s = file->Size(&size);
+  if (!s.ok()) return s;
+  // An empty file is one being created by another node this moment.
+  if (size > 0) {
+    BulletinFileHeader header;
+    std::uint64_t records = 0;
+    s = ReadCheckedHeader(*file, path, &header, &records);
+    if (!s.ok()) return s;
+  }
+  return file->Close();
 }
 
 // ---------------------------------------------------------------------------
@@ -383,7 +444,7 @@ LockedBulletinFile::~LockedBulletinFile() = default;
 Status LockedBulletinFile::Open(const std::string& path) {
   path_ = path;
   file_.reset();
-  Status s = OpenLocked(fs_, path, OpenMode::kReadWrite, &file_);
+  Status s = OpenLocked(fs_, path, OpenMode::kReadWrite, lock_wait_, &file_);
   if (!s.ok()) return s;
   return ReadCheckedHeader(*file_, path, &header_, &records_in_file_);
 }
@@ -409,7 +470,7 @@ Status LockedBulletinFile::Compact(const std::vector<bool>& remove) {
     File* fresh = &replacement.file();
     // Locked before it takes the data file's place, so a writer that opens
     // it at once waits for this run to end.
-    s = fresh->Lock();
+    s = LockWithin(*fresh, path_, lock_wait_);
     if (!s.ok()) return s;
 
     // Records are copied in batches: one read and one write per batch, not
@@ -470,8 +531,12 @@ Status LockedBulletinFile::Delete() {
 Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs) {
   if (!fs.Exists(path)) return Status::Ok();
   std::unique_ptr<File> file;
-  Status s = OpenLocked(fs, path, OpenMode::kRead, &file);
+  bool busy = false;
+  Status s = OpenLocked(fs, path, OpenMode::kRead, std::chrono::milliseconds::zero(), &file, {}, &busy);
   if (!s.ok()) {
+    // Held by a writer: a bulletin is going in, so the file is not empty
+    // for long, and the door's end waits for nobody.
+    if (busy) return Status::Ok();
     // Gone between the look and the lock: nothing is left to erase.
     return fs.Exists(path) ? s : Status::Ok();
   }

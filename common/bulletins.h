@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,9 +96,8 @@ inline bool IsOwnedBy(const BulletinRecord& r, std::string_view caller) { return
 // moment is never overwritten.
 Status CreateBulletinFile(const std::string& path, bool* created = nullptr, FileSystem& fs = RealFileSystem());
 
-// Count a caller's bulletins: reads the header, then every whole record to
-// the end of the file (a trailing partial record is not a record), counting
-// those the caller owns. A file shorter than its header is code 100.
+// Count a caller's bulletins: reads the header, then every record, counting
+// those the caller owns. A damaged file (DataFileAgrees) is code 100.
 Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
                             int* own_count, FileSystem& fs = RealFileSystem());
 
@@ -107,49 +107,95 @@ Status CountCallerBulletins(const std::string& path, std::string_view caller, Bu
 void ReserveNewBulletin(BulletinFileHeader* header);
 void ReleaseNewBulletin(BulletinFileHeader* header);
 
-// List a caller's bulletins: every whole record from record 1 to the end
-// of the file that the caller owns, in file order.
+// List a caller's bulletins: every record the caller owns, in file order; a
+// damaged file is code 100.
 struct OwnBulletin {
   int RecordNumber = 0;
   BulletinRecord Record;
 };
+// *header, when given, gets the header of the same reading.
 Status ListCallerBulletins(const std::string& path, std::string_view caller, std::vector<OwnBulletin>* own,
-                           FileSystem& fs = RealFileSystem());
+                           FileSystem& fs = RealFileSystem(), BulletinFileHeader* header = nullptr);
 
 // One record by number (1 = the oldest); a record behind the end of the file
 // is code 100.
 Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRecord* record,
                           FileSystem& fs = RealFileSystem());
 
+// Whether a stored record is the bulletin a door read before: the same owner
+// (byte for byte), creation day and header (sender, addressee, subject,
+// expiry). Its text is the caller's to change; its place is not fixed, as a
+// compaction moves records forward.
+bool SameBulletin(const BulletinRecord& stored, const BulletinRecord& read);
+
 // Store. Under the writer lock the header is read anew, then the bulletin
 // record is written, then the header:
 // - original null (a new bulletin): the record goes behind the file's last
 //   record, number BulletinCount + 1 of the header as it is now, and the
 //   header is written with that count;
-// - original set (an edit of the record the door read as original_record):
-//   the record is written where a record equal to *original now lies (its
-//   old place when it is still there, else the nearest such record before
-//   it, as a compaction only moves records forward); when none is left
-//   (the maintenance run removed it) the bulletin is appended as new. The
-//   header is written back with its count unchanged.
+// - original set (an edit of the bulletin the door listed at
+//   original_record): the record is written where that bulletin now lies
+//   (SameBulletin; its old place when it is still there, else the nearest
+//   before it, as a compaction only moves records forward). A record the
+//   caller does not own is never written. When the bulletin is gone (the
+//   maintenance run removed it) it is stored as a new one if the limits
+//   allow, otherwise nothing is written (kEditGoneNotStored).
 // Everything in the header behind the count is written back as just read.
-// A data file that has vanished in the meantime is created first. A header
-// count above the file's whole records is taken as the number of records, so
-// a new bulletin never lands behind a gap. With no other writer between the
-// door's reading and its store the file ends byte for byte as the plain
-// "header, then record at its number" store leaves it.
+// A data file that has vanished in the meantime is created first. A file
+// whose size and count disagree (DataFileAgrees) is damaged: code 100 and
+// nothing written. With no other writer between the door's reading and its
+// store the file ends byte for byte as the plain "header, then record at its
+// number" store leaves it.
+enum class StoreOutcome {
+  kNew,                // a new bulletin, appended
+  kEdited,             // the edited bulletin rewritten where it lies
+  kEditGoneStoredNew,  // the edited bulletin was gone: appended as new
+  kEditGoneNotStored,  // gone, and the limits leave no room: nothing written
+};
 struct StoreResult {
-  int RecordNumber = 0;    // where the bulletin now lies
+  int RecordNumber = 0;    // where the bulletin now lies (0 when not stored)
   int BulletinCount = 0;   // the count written into the header
   bool Appended = false;   // true for a new bulletin or an edit whose original had gone
+  StoreOutcome Outcome = StoreOutcome::kNew;
+  bool LockTimedOut = false;  // another program held the file past the bound
 };
-// then_under_lock, when given, runs once the record and the header are
-// written, before the lock goes: the door regenerates the display files
-// there, so a maintenance run can neither interleave its own regeneration
-// with the door's nor remove bulletins the door is writing out.
-Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
-                     int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem(),
-                     const std::function<void()>& then_under_lock = {});
+struct StoreOptions {
+  const BulletinRecord* original = nullptr;  // the edited bulletin as listed
+  int original_record = 0;                   // where it was listed
+  // For an edit whose bulletin is gone: stored as new only while the file
+  // then holds fewer than total_limit bulletins (0: no limit) and the owner
+  // fewer than own_limit (negative: no limit), the door's own limits.
+  int total_limit = 0;
+  int own_limit = -1;
+  std::chrono::milliseconds lock_wait = kLockWait;
+  // Runs once when another program holds the lock and the store waits.
+  std::function<void()> while_busy;
+  // Runs once the record and the header are written, before the lock goes:
+  // the door regenerates the display files there, so a maintenance run can
+  // neither interleave its own regeneration with the door's nor remove
+  // bulletins the door is writing out. Not run when nothing was written.
+  std::function<void()> then_under_lock;
+};
+Status StoreBulletin(const std::string& path, const BulletinRecord& record, const StoreOptions& options,
+                     StoreResult* result = nullptr, FileSystem& fs = RealFileSystem());
+inline Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
+                            int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem()) {
+  StoreOptions options;
+  options.original = original;
+  options.original_record = original_record;
+  return StoreBulletin(path, record, options, result, fs);
+}
+
+// A data file is its header and exactly BulletinCount whole records; a size
+// that says otherwise (a count below or above the records, a torn record at
+// the end) is damage that no program repairs on a guess: code 100, naming
+// the file and both figures.
+Status DataFileAgrees(const std::string& path, std::uint64_t size, unsigned count);
+
+// The door's look before its first question: the data file exists (created
+// when missing), this process may write it, and it is not damaged. Any
+// failure is the report the door ends with; nothing is changed.
+Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs = RealFileSystem());
 
 // What a reader of an opened data file holds: the file, its name and the
 // header read at the open.
@@ -181,8 +227,8 @@ class BulletinReader : public OpenedBulletinFile {
   static constexpr int kReadAhead = 32;
 
   explicit BulletinReader(FileSystem& fs = RealFileSystem()) : OpenedBulletinFile(fs) {}
-  // Opens the file and reads the header. A count above the file's whole
-  // records is code 100 here, before anything is shown or written.
+  // Opens the file and reads the header. A damaged file (DataFileAgrees) is
+  // code 100 here, before anything is shown or written.
   Status Open(const std::string& path);
   // Record 1 to BulletinCount.
   Status Read(int record_number, BulletinRecord* record);
@@ -207,10 +253,12 @@ class LockedBulletinFile : public OpenedBulletinFile {
   LockedBulletinFile(const LockedBulletinFile&) = delete;
   LockedBulletinFile& operator=(const LockedBulletinFile&) = delete;
 
+  // How long Open waits for another writer's lock (kLockWait unless set).
+  void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
   // Opens the existing file (code 2 when missing), takes the lock, makes sure
   // the descriptor still names the file at the path (reopening when a
-  // compaction replaced it meanwhile) and reads the header. A count above the
-  // file's whole records is code 100.
+  // compaction replaced it meanwhile) and reads the header. A lock held by
+  // another past the wait is code 5; a damaged file (DataFileAgrees) code 100.
   Status Open(const std::string& path);
   int BulletinCount() const { return header_.BulletinCount; }
   // Record 1 to BulletinCount.
@@ -231,12 +279,14 @@ class LockedBulletinFile : public OpenedBulletinFile {
 
  private:
   std::uint64_t records_in_file_ = 0;
+  std::chrono::milliseconds lock_wait_ = kLockWait;
 };
 
 // Delete for the door's exit: erases the file when it exists, is smaller
 // than 2000 bytes and is a bare header (1897 bytes) or empty, so it holds no
 // bulletin; any other short file is no data file of ours and stays. Taken
-// under the lock, so a bulletin being stored at that moment is never erased.
+// only when its lock is free at once: a writer holding it is storing a
+// bulletin (so the file is not to go), and the door's end never waits.
 Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs = RealFileSystem());
 
 }  // namespace tkw

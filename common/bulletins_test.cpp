@@ -152,23 +152,23 @@ TEST(ReserveNewBulletin, CountsInMemoryOnly) {
   EXPECT_EQ(none.BulletinCount, 0);
 }
 
-TEST(CountAndList, ReadEveryWholeRecordToTheEnd) {
+TEST(CountAndList, ReadEveryRecordOfTheHeader) {
   ScratchDir dir;
   const std::string path = dir / "BULLETIN.TKW";
   auto records = Fixture(5);  // John owns 1, 3, 5
   records[2].UserName = "JOHN SMITH";
-  // The scans read to the end of the file, whatever the header counts, and a
-  // torn last record is not a record.
-  WriteBytes(path, DataFile(HeaderWithCount(4, 9), records) + std::string(100, 'x'));
+  WriteBytes(path, DataFile(HeaderWithCount(5, 9), records));
 
   BulletinFileHeader h;
   int own = -1;
   ASSERT_TRUE(CountCallerBulletins(path, "john smith", &h, &own).ok());
   EXPECT_EQ(own, 3);
-  EXPECT_EQ(h, HeaderWithCount(4, 9));
+  EXPECT_EQ(h, HeaderWithCount(5, 9));
 
   std::vector<OwnBulletin> list;
-  ASSERT_TRUE(ListCallerBulletins(path, "John Smith", &list).ok());
+  BulletinFileHeader listed;
+  ASSERT_TRUE(ListCallerBulletins(path, "John Smith", &list, RealFileSystem(), &listed).ok());
+  EXPECT_EQ(listed, h);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].RecordNumber, 1);
   EXPECT_EQ(list[1].RecordNumber, 3);
@@ -293,19 +293,14 @@ TEST(StoreBulletin, DamagedOrVanishedFiles) {
   ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res).ok());
   EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(1), {mine}));
 
-  // A record behind the count (a store cut short before its header) is taken
-  // over by the next new bulletin.
-  WriteBytes(path, DataFile(HeaderWithCount(2), records));
-  ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res).ok());
-  EXPECT_EQ(res.RecordNumber, 3);
-  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(3), {records[0], records[1], mine}));
-
-  // A count beyond the records: the bulletin goes behind the last record, so
-  // no gap of zero records appears.
-  WriteBytes(path, DataFile(HeaderWithCount(500), records));
-  ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res).ok());
-  EXPECT_EQ(res.RecordNumber, 4);
-  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(4), {records[0], records[1], records[2], mine}));
+  // A record behind the count, or a count beyond the records: damaged, and
+  // nothing is written.
+  for (const std::string& damaged : {DataFile(HeaderWithCount(2), records), DataFile(HeaderWithCount(500), records),
+                                     DataFile(HeaderWithCount(3), records) + "torn"}) {
+    WriteBytes(path, damaged);
+    EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0, &res).code(), 100);
+    EXPECT_EQ(ReadBytes(path), damaged);
+  }
 
   // A file shorter than its header is refused and left as it is.
   WriteBytes(path, std::string(1000, '\0'));
@@ -436,8 +431,14 @@ TEST(StoreBulletin, AFailureAtAnyStepNeverLeavesTheCountAhead) {
     const std::string now = ReadBytes(path);
     EXPECT_TRUE(now == old_file || now == torn || now == new_file) << "operation " << k;
     EXPECT_FALSE(s.ok()) << "operation " << k;
-    // The next store takes the torn record's place.
-    ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0).ok());
+    if (now == torn) {
+      // Only when the undo failed as well: the next store sees the damage
+      // and leaves it for the sysop.
+      EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0).code(), 100) << "operation " << k;
+      EXPECT_EQ(ReadBytes(path), torn) << "operation " << k;
+      continue;
+    }
+    ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0).ok()) << "operation " << k;
     EXPECT_EQ(ReadBytes(path).size(), now == new_file ? 6u * 1897 : 5u * 1897) << "operation " << k;
   }
 }
@@ -452,7 +453,10 @@ TEST(LockedBulletinFile, RefusesDamagedFiles) {
       {"torn header", std::string(1896, '\0'), 100},
       {"count beyond the records", DataFile(HeaderWithCount(3), Fixture(2)), 100},
       {"count 65535, no records", HeaderBytes(HeaderWithCount(65535)), 100},
-      {"torn last record, count right", DataFile(HeaderWithCount(2), Fixture(2)) + "xyz", 0},
+      {"torn last record, count right", DataFile(HeaderWithCount(2), Fixture(2)) + "xyz", 100},
+      {"count below the records", DataFile(HeaderWithCount(1), Fixture(2)), 100},
+      {"count 0, records behind it", DataFile(HeaderWithCount(0), Fixture(3)), 100},
+      {"count right", DataFile(HeaderWithCount(2), Fixture(2)), 0},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -485,9 +489,9 @@ TEST(DataFile, MalformedFilesThroughEveryOperation) {
   } cases[] = {
       {"empty file", "", 100, 0, 100, 0, 1},
       {"torn header", std::string(1000, '\0'), 100, 0, 100, 100, 0},
-      {"count beyond the records", DataFile(HeaderWithCount(9), two), 0, 1, 100, 0, 3},
-      {"count below the records", DataFile(HeaderWithCount(1), two), 0, 1, 0, 0, 2},
-      {"torn last record", DataFile(HeaderWithCount(2), two) + std::string(900, 'x'), 0, 1, 0, 0, 3},
+      {"count beyond the records", DataFile(HeaderWithCount(9), two), 100, 0, 100, 100, 0},
+      {"count below the records", DataFile(HeaderWithCount(1), two), 100, 0, 100, 100, 0},
+      {"torn last record", DataFile(HeaderWithCount(2), two) + std::string(900, 'x'), 100, 0, 100, 100, 0},
       {"lengths beyond capacity", HeaderBytes(HeaderWithCount(1)) + wild_record, 0, 0, 0, 0, 2},
   };
   for (const Case& c : cases) {

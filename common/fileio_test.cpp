@@ -181,7 +181,7 @@ TEST(RealFileSystem, StillAtSeesAFileRenamedOverThePath) {
   WriteBytes(dir / "DATA", "old");
   std::unique_ptr<File> f;
   ASSERT_TRUE(fs.Open(dir / "DATA", OpenMode::kReadWrite, &f).ok());
-  ASSERT_TRUE(f->Lock().ok());
+  ASSERT_TRUE(LockWithin(*f, dir / "DATA", kLockWait).ok());
   bool same = false;
   ASSERT_TRUE(f->StillAt(dir / "data", &same).ok());
   EXPECT_TRUE(same);

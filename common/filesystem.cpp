@@ -130,17 +130,17 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
-  Status Lock() override {
+  Status TryLock(bool* locked) override {
+    *locked = false;
     if (fd_ < 0) return NotOpen();
-    // Tries, and naps between tries, rather than blocking in flock: a
-    // program told to end (a caller hanging up while a nightly run holds
-    // the file) sees it within a nap, whenever the signal came.
     for (;;) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return Status::Ok();
-      if (errno != EWOULDBLOCK && errno != EINTR) return Fail(errno);
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        *locked = true;
+        return Status::Ok();
+      }
+      if (errno == EWOULDBLOCK) return Status::Ok();
+      if (errno != EINTR) return Fail(errno);
       if (EndRequested()) return Fail(EINTR);
-      const timespec nap{0, kLockNapNs};
-      ::nanosleep(&nap, nullptr);
     }
   }
 
@@ -362,6 +362,32 @@ Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes
   if (!s.ok()) return s;
   *bytes = std::move(out);
   return Status::Ok();
+}
+
+Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds most,
+                  const std::function<void()>& while_busy, bool* timed_out) {
+  if (timed_out != nullptr) *timed_out = false;
+  // Tries, and naps between tries, rather than blocking in flock: a program
+  // told to end (a caller hanging up while a nightly run holds the file)
+  // sees it within a nap, and a holder that never lets go costs the bound,
+  // not the run.
+  const auto deadline = std::chrono::steady_clock::now() + most;
+  for (bool first = true;; first = false) {
+    bool locked = false;
+    Status s = file.TryLock(&locked);
+    if (!s.ok() || locked) return s;
+    if (EndRequested()) return Status::FromErrno(EINTR, path);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (timed_out != nullptr) *timed_out = true;
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(most).count();
+      return Status::Error(dos_error::kAccessDenied, path,
+                           "locked by another program (the nightly run, or a door storing a bulletin) for " +
+                               std::to_string(seconds) + " seconds");
+    }
+    if (first && while_busy) while_busy();
+    const timespec nap{0, kLockNapNs};
+    ::nanosleep(&nap, nullptr);
+  }
 }
 
 bool FileSystem::Exists(const std::string& path) {

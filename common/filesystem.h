@@ -8,8 +8,10 @@
 // separates directories and a name is found ignoring letter case.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,10 +50,10 @@ class File {
   virtual Status Size(std::uint64_t* size) = 0;
   virtual Status Truncate(std::uint64_t size) = 0;
   virtual Status Sync() = 0;
-  // Waits until this process holds the exclusive advisory writer lock
-  // (flock) of the file, or until the program is told to end (RequestEnd
-  // of common/process.h; then EINTR's error). The lock goes with Close.
-  virtual Status Lock() = 0;
+  // One try for the exclusive advisory writer lock (flock) of the file,
+  // without waiting: *locked tells whether this process holds it now. The
+  // lock goes with Close. Waits are LockWithin's (below), always bounded.
+  virtual Status TryLock(bool* locked) = 0;
   // Whether the open file is still the one that the path names now (another
   // writer may have renamed a new file over it while we waited for the lock).
   virtual Status StillAt(const std::string& path, bool* same) = 0;
@@ -158,13 +160,26 @@ class FileWrapper : public File {
   Status Size(std::uint64_t* size) override { return target_->Size(size); }
   Status Truncate(std::uint64_t size) override { return target_->Truncate(size); }
   Status Sync() override { return target_->Sync(); }
-  Status Lock() override { return target_->Lock(); }
+  Status TryLock(bool* locked) override { return target_->TryLock(locked); }
   Status StillAt(const std::string& path, bool* same) override { return target_->StillAt(path, same); }
   Status Close() override { return target_->Close(); }
 
  private:
   std::unique_ptr<File> target_;
 };
+
+// How long a writer of the data file waits for another's lock: a store or a
+// whole nightly run takes well under a second, so a holder that keeps it this
+// long is stuck (stopped, or blocked on a pipe) and waiting on helps nobody.
+inline constexpr std::chrono::milliseconds kLockWait{30'000};
+
+// Takes the file's writer lock, waiting at most `most` for another holder to
+// let go (while_busy, when given, runs once as the wait begins, so a caller
+// can be told). A wait that runs out is code 5 naming the file, with
+// *timed_out set; a program told to end (RequestEnd of common/process.h)
+// stops waiting at once with EINTR's error.
+Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds most,
+                  const std::function<void()>& while_busy = {}, bool* timed_out = nullptr);
 
 // The largest header template or include file that is read. Header templates
 // are a few kilobytes; a file far beyond this is a mistake of the sysop's (a

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,15 @@ struct DoorState {
   // Record 0 as the limit check read it; BulletinCount counts the new
   // bulletin (stored count + 1) unless the edit list took that back.
   BulletinFileHeader FileHeader;
+
+  // ---- The end of the run ----
+  // What the exit routine tells the caller after it clears the screen (a
+  // save that went otherwise than asked), and one more line for the
+  // console after the reason (where a bulletin's text was kept).
+  std::string CallerNote;
+  std::string ExitNote;
+  // How long a store waits for another program's lock on the data file.
+  std::chrono::milliseconds LockWait = kLockWait;
 
   // ---- Word lists ----
   std::array<std::string, kBadWordCount + 1> BadWordList;  // entries 1..50, upper case

@@ -52,6 +52,14 @@ void ShowExitReason(DoorState& s, std::uint8_t code) {
     kit.DoorWriteConsoleLine(message);
   }
 
+  // A save that went otherwise than asked: the caller reads why after the
+  // clear, and the console learns where the text was kept.
+  if (!s.CallerNote.empty()) {
+    kit.DoorWriteLn(Colours{11, 0}, s.CallerNote);
+    if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(s.CallerNote);
+  }
+  if (!s.ExitNote.empty()) kit.DoorWriteConsoleLine(s.ExitNote);
+
   // Before the configuration is read there is no data file to name.
   if (s.ConfigLoaded && !s.Config.BulletinFileName.empty()) {
     Status st = DeleteBulletinFileIfEmpty(DataFilePath(s));

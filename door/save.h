@@ -2,13 +2,29 @@
 // and the display files, then the end of the door.
 #pragma once
 
+#include <string>
+
+#include "common/filesystem.h"
+
 namespace tkw::door {
 
 struct DoorState;  // door/door.h
 
+// The working bulletin as a plain text file: its header fields, then the
+// text window's rows without trailing blanks, CR LF line ends.
+std::string UnsavedText(const DoorState& s);
+
+// Writes UnsavedText to a new file beside the data file or, when that
+// cannot be, in the system's temporary directory; *kept names it.
+Status KeepUnsavedText(const DoorState& s, FileSystem& fs, std::string* kept);
+
 // The Ctrl-Z handler. Ends the door with code 0 when nothing changed and
 // with code 200 after a store; returns to editing only when a text row holds
-// a listed word.
+// a listed word. A store that fails (a busy lock past its bound, a full
+// disk) keeps the text (KeepUnsavedText) and ends with the file error, the
+// report naming the kept file; an edited bulletin that was removed
+// meanwhile is stored as new where the limits allow, and otherwise kept
+// so, ending with code 16.
 void SaveBulletin(DoorState& state);
 
 }  // namespace tkw::door

@@ -150,12 +150,15 @@ void EditList(DoorState& s) {
   kit.DoorNewLine();
   if (s.FileHeader.BulletinCount <= 1) kit.DoorEnd(exit_code::kNoSuchBulletin);
   ReleaseNewBulletin(&s.FileHeader);
-  const int stored = s.FileHeader.BulletinCount;
 
+  // The list, its numbers and the bulletin chosen all come from one reading
+  // of the file: a nightly run that removes bulletins meanwhile changes
+  // neither what the caller chooses from nor what the editor gets.
   const std::string path = DataFilePath(s);
   std::vector<OwnBulletin> own;
-  Status st = ListCallerBulletins(path, kit.DoorUserName, &own);
+  Status st = ListCallerBulletins(path, kit.DoorUserName, &own, RealFileSystem(), &s.FileHeader);
   if (!st.ok()) kit.DoorFail(st);
+  const int stored = s.FileHeader.BulletinCount;
   s.EditListRecord = 0;
   s.EditListFound = 0;
   for (const OwnBulletin& b : own) {
@@ -179,8 +182,10 @@ void EditList(DoorState& s) {
     kit.DoorEnd(exit_code::kNoSuchBulletin);
   }
   const int record = RecordNumber(stored, n);
-  st = ReadBulletinRecord(path, record, &s.Bulletin);
-  if (!st.ok()) kit.DoorFail(st);
+  const auto chosen =
+      std::find_if(own.begin(), own.end(), [record](const OwnBulletin& b) { return b.RecordNumber == record; });
+  if (chosen == own.end()) kit.DoorEnd(exit_code::kNoSuchBulletin);
+  s.Bulletin = chosen->Record;
   s.EditRecordNumber = record;
   s.EditOriginal = s.Bulletin;
   s.EditMode = true;
@@ -238,6 +243,12 @@ void DoorStartUp(DoorState& s) {
   kit.DoorInUseName = HomeFile(s, kInUseFileName);
   if (kit.DoorCheckInUse()) kit.DoorEnd(exit_code::kInUse);
   s.InUseOwned = true;
+
+  // Before the first question: a data file this run cannot write (made by
+  // another user, on a read-only mount) or one that is damaged would only
+  // be found at the save, after the caller typed a whole bulletin.
+  st = CheckBulletinFileWritable(DataFilePath(s));
+  if (!st.ok()) kit.DoorFail(st);
 
   // Past this point the door only serves ANSI callers.
   if (kit.DoorAnsi == 0) {

@@ -477,14 +477,39 @@ TEST_F(DoorTest, OtherKeysChooseANewBulletin) {
   }
 }
 
-TEST_F(DoorTest, RecordsBehindTheHeaderCountAreNotListed) {
+// A data file whose size and count disagree is damaged: the door ends with
+// the report before its first question, and the file stays as it was.
+TEST_F(DoorTest, ADamagedDataFileEndsTheDoorBeforeItsFirstQuestion) {
   WriteConfig();
-  // The header says 1 but 3 records follow: only record 1 is a bulletin.
-  WriteBulletins({"Sam Sysop", "Sam Sysop", "Sam Sysop"}, 1);
-  Type({"P", "1\r", kAltH});
-  EXPECT_EQ(RunLocal(), 0);
-  EXPECT_EQ(state.EditListFound, 1);
-  EXPECT_EQ(state.EditRecordNumber, 1);
+  const struct {
+    const char* name;
+    std::uint16_t count;
+    std::string tail;
+  } cases[] = {
+      {"count below the records", 1, ""},
+      {"count 0 before three records", 0, ""},
+      {"count above the records", 5, ""},
+      {"count right, a torn record behind", 3, std::string(700, 'x')},
+  };
+  for (const auto& c : cases) {
+    WriteBulletins({"Sam Sysop", "Sam Sysop", "Sam Sysop"}, c.count);
+    const std::string before = ReadBytes(DataPath()) + c.tail;
+    WriteBytes(DataPath(), before);
+    doorkit::FakeDoorPlatform p;
+    doorkit::DoorKit k{p};
+    DoorState st{k};
+    st.Args = {ConfigPath(), "/L"};
+    const int code = doorkit::DoorRun(k, [&] {
+      k.DoorInit();
+      DoorMain(st);
+    });
+    EXPECT_EQ(code, 100) << c.name;
+    EXPECT_NE(p.console.shown.find("Runtime error 100: "), std::string::npos) << c.name;
+    EXPECT_NE(p.console.shown.find("damaged"), std::string::npos) << c.name;
+    EXPECT_EQ(p.console.shown.find("Create a new bulletin"), std::string::npos) << c.name;
+    EXPECT_EQ(ReadBytes(DataPath()), before) << c.name;
+    EXPECT_FALSE(PathExists(dir / "INUSE.TKW")) << c.name;
+  }
 }
 
 }  // namespace

@@ -394,9 +394,9 @@ class RecordingFile : public FileWrapper {
     log_->push_back(tag_ + " read");
     return FileWrapper::Read(buf, n, got);
   }
-  Status Lock() override {
+  Status TryLock(bool* locked) override {
     log_->push_back(tag_ + " lock");
-    return FileWrapper::Lock();
+    return FileWrapper::TryLock(locked);
   }
   Status Close() override {
     if (!closed_) log_->push_back(tag_ + " close");

@@ -40,9 +40,10 @@ class FaultyFile : public FileWrapper {
     Status s = fs_.Step(path_, "sync");
     return s.ok() ? FileWrapper::Sync() : s;
   }
-  Status Lock() override {
+  Status TryLock(bool* locked) override {
+    *locked = false;
     Status s = fs_.Step(path_, "lock");
-    return s.ok() ? FileWrapper::Lock() : s;
+    return s.ok() ? FileWrapper::TryLock(locked) : s;
   }
   Status StillAt(const std::string& path, bool* same) override {
     Status s = fs_.Step(path_, "stat");
