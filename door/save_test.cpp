@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/bulletins.h"
 #include "common/generator.h"
 #include "door/door.h"
+#include "door/exit.h"
 #include "tests/support/kit_rig.h"
 
 namespace tkw::door {
@@ -252,12 +257,183 @@ TEST_F(SaveTest, VanishedDataFileIsCreatedAgain) {
   EXPECT_EQ(CountOf(file), 1);
 }
 
-TEST_F(SaveTest, UnwritableDataFileIsARunTimeError) {
-  std::filesystem::create_directory(Data());  // a directory where the file should be
+// The files beside the data file (or in dir) that keep a text the store
+// did not take.
+std::vector<std::string> KeptFiles(const std::string& dir) {
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("UNSAVED-")) kept.push_back(e.path().string());
+  }
+  return kept;
+}
+
+// The door's exit routine at the end, as the program installs it: the
+// caller's note is shown after its clear.
+void WithExitRoutine(KitRig& r) {
+  r.kit.DoorExitHook = [&r](std::uint8_t code) { ShowExitReason(r.state, code); };
+}
+
+// What the editor held, found again in the one kept file.
+void ExpectTextKept(const std::string& dir, const BulletinRecord& b) {
+  const auto kept = KeptFiles(dir);
+  ASSERT_EQ(kept.size(), 1u) << dir;
+  const std::string text = ReadBytes(kept[0]);
+  EXPECT_NE(text.find("Subject: " + b.Subject + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nHello there\r\n"), std::string::npos) << text;
+}
+
+// An edit saved after a nightly run changed the file under the door: the
+// bulletin is found by what it is, another caller's record is never written,
+// and one that is gone is stored as new where the limits allow.
+TEST_F(SaveTest, EditAfterTheFileChangedUnderTheDoor) {
+  const BulletinRecord old_guy = Bulletin("Old Guy", "old");
+  const BulletinRecord john = Bulletin("John Smith", "mine");
+  const BulletinRecord mary = Bulletin("Mary Jones", "hers");
+  BulletinRecord john_twin = john;  // same owner, another bulletin
+  john_twin.Subject = "mine too";
+  struct Case {
+    const char* name;
+    std::vector<BulletinRecord> now;  // the file at the save
+    int total_limit;
+    int code;
+    std::vector<int> edited_at;  // where the edited bulletin lands (1-based), none when not stored
+    const char* note;            // what the caller reads after the end, or ""
+  } cases[] = {
+      {"in place", {old_guy, john, mary}, 20, 200, {2}, ""},
+      {"moved forward by a compaction", {john, mary}, 20, 200, {1}, ""},
+      {"gone, another caller now at its number", {old_guy, mary}, 20, 200, {3}, "it is stored as a new bulletin"},
+      {"gone, same owner's other bulletin there", {old_guy, john_twin}, 20, 200, {3}, "stored as a new bulletin"},
+      {"gone and the board full", {old_guy, mary}, 3, 16, {}, "has no room for it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitRig r;
+    WithExitRoutine(r);
+    r.state.Config.TotalBulletins = static_cast<std::uint16_t>(c.total_limit);
+    WriteDataFile(DataFilePath(r.state), c.now);
+    const std::string before = ReadBytes(DataFilePath(r.state));
+    r.state.EditMode = true;
+    r.state.EditRecordNumber = 2;  // where the list showed it
+    r.state.EditOriginal = john;
+    r.state.Bulletin = john;
+    r.state.Bulletin.Created = 46100;
+    const char hello[] = "Hello there";
+    for (int i = 0; hello[i] != 0; ++i) r.state.Bulletin.TextGrid.At(7, i + 1) = hello[i];
+    r.state.BulletinChanged = true;
+    EXPECT_EQ(r.Run([&] { SaveBulletin(r.state); }), c.code);
+    const std::string file = ReadBytes(DataFilePath(r.state));
+    if (c.edited_at.empty()) {
+      EXPECT_EQ(file, before);
+      ExpectTextKept(r.dir.path(), r.state.Bulletin);
+    } else {
+      const int at = c.edited_at[0];
+      std::vector<BulletinRecord> expected = c.now;
+      if (at > static_cast<int>(expected.size())) {
+        expected.push_back(r.state.Bulletin);
+      } else {
+        expected[static_cast<std::size_t>(at - 1)] = r.state.Bulletin;
+      }
+      ASSERT_EQ(file.size(), (expected.size() + 1) * layout::kBulletinRecordSize);
+      EXPECT_EQ(CountOf(file), static_cast<int>(expected.size()));
+      for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(RecordAt(file, static_cast<int>(i) + 1), expected[i]) << i;
+      EXPECT_TRUE(KeptFiles(r.dir.path()).empty());
+    }
+    if (*c.note != 0) {
+      EXPECT_NE(r.Seen().find(c.note), std::string::npos) << r.Seen();
+    } else {
+      EXPECT_TRUE(r.state.CallerNote.empty()) << r.state.CallerNote;
+    }
+  }
+}
+
+// Whatever stops the store, the caller's text is kept in a file the report
+// line names, and the data file is left as it was.
+TEST_F(SaveTest, AFailedStoreKeepsTheTextAndNamesItsFile) {
+  const BulletinRecord a = Bulletin("A", "one");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& data)> spoil;
+    int code;
+    const char* caller_reads;
+  } cases[] = {
+      {"a directory where the data file should be",
+       [](const std::string& data) { std::filesystem::create_directory(data); }, 5, "could not be stored"},
+      {"the count above the records",
+       [&](const std::string& data) {
+         WriteDataFile(data, {a});
+         std::string bytes = ReadBytes(data);
+         bytes[1] = 2;
+         WriteBytes(data, bytes);
+       },
+       100, "could not be stored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitRig r;
+    WithExitRoutine(r);
+    const std::string data = DataFilePath(r.state);
+    c.spoil(data);
+    const std::string before = std::filesystem::is_regular_file(data) ? ReadBytes(data) : "";
+    r.state.Bulletin = Bulletin("John Smith", "Fresh");
+    const char hello[] = "Hello there";
+    for (int i = 0; hello[i] != 0; ++i) r.state.Bulletin.TextGrid.At(7, i + 1) = hello[i];
+    r.state.BulletinChanged = true;
+    EXPECT_EQ(r.Run([&] { SaveBulletin(r.state); }), c.code);
+    if (!before.empty()) {
+      EXPECT_EQ(ReadBytes(data), before);
+    }
+    ExpectTextKept(r.dir.path(), r.state.Bulletin);
+    const auto kept = KeptFiles(r.dir.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(r.platform.console.shown.find("Runtime error " + std::to_string(c.code) + ": "), std::string::npos);
+    EXPECT_NE(r.platform.console.shown.find("the bulletin's text is kept in " + kept[0]), std::string::npos)
+        << r.platform.console.shown;
+    EXPECT_NE(r.Seen().find(c.caller_reads), std::string::npos);
+  }
+}
+
+// Held by a program that does not let go (a nightly run stopped, or stuck
+// writing into a pipe): the store gives up at its bound, the caller is told
+// the board is busy, and the text is kept.
+TEST_F(SaveTest, ALockHeldPastTheBoundEndsWithTheTextKept) {
+  WriteDataFile(Data(), {Bulletin("A", "one")});
+  const std::string before = ReadBytes(Data());
+  std::unique_ptr<File> holder;
+  ASSERT_TRUE(RealFileSystem().Open(Data(), OpenMode::kReadWrite, &holder).ok());
+  ASSERT_TRUE(LockWithin(*holder, Data(), kLockWait).ok());
+  rig.state.LockWait = std::chrono::milliseconds(100);
+  WithExitRoutine(rig);
+  NewBulletin(1);
+  const char hello[] = "Hello there";
+  for (int i = 0; hello[i] != 0; ++i) rig.state.Bulletin.TextGrid.At(7, i + 1) = hello[i];
+  EXPECT_EQ(Save(), 5);
+  EXPECT_EQ(ReadBytes(Data()), before);
+  ExpectTextKept(rig.dir.path(), rig.state.Bulletin);
+  EXPECT_NE(rig.Seen().find("The board is busy: waiting"), std::string::npos);
+  EXPECT_NE(rig.Seen().find("The board is busy: your bulletin could not be stored now."), std::string::npos);
+  EXPECT_NE(rig.platform.console.shown.find("for 0 seconds"), std::string::npos) << rig.platform.console.shown;
+}
+
+// No room beside the data file (its directory gone): the system's temporary
+// directory keeps the text.
+TEST_F(SaveTest, TheTemporaryDirectoryKeepsTheTextWhenTheBoardsCannot) {
+  ::tkw::testing::ScratchDir tmp;
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string saved = old_tmp != nullptr ? old_tmp : "";
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  rig.state.Config.BulletinFileName = "GONE/BULLETIN.TKW";
   NewBulletin(0);
-  const int code = Save();
-  EXPECT_NE(code, 0);
-  EXPECT_NE(code, 200);
+  const char hello[] = "Hello there";
+  for (int i = 0; hello[i] != 0; ++i) rig.state.Bulletin.TextGrid.At(7, i + 1) = hello[i];
+  EXPECT_EQ(Save(), 3);
+  if (old_tmp != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ExpectTextKept(tmp.path(), rig.state.Bulletin);
+  EXPECT_NE(rig.platform.console.shown.find("kept in " + tmp.path()), std::string::npos) << rig.platform.console.shown;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -475,6 +476,81 @@ TEST(TkwmaintProgram, FailedFileOperationEndsWithItsErrorNumberAndOneLine) {
     EXPECT_TRUE(tail.ends_with("\n"));
     EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), data);
   }
+}
+
+// A data file whose count disagrees with its records, either way, or that
+// ends in a torn record, is damaged: every mode reports it with code 100
+// and changes nothing, neither the data file nor the display files. A count
+// of 0 before whole records once erased them all as "no bulletins".
+TEST(TkwmaintProgram, ADamagedCountChangesNothingInAnyMode) {
+  const auto records = Records({-1, 5, 6});  // the oldest has expired
+  const std::string whole = EncodeDataFile(records);
+  auto with_count = [&](int count, std::string tail = "") {
+    std::string bytes = whole;
+    bytes[1] = static_cast<char>(count);
+    return bytes + tail;
+  };
+  const struct {
+    const char* name;
+    std::string data;
+    int code;
+  } files[] = {
+      {"count 0, three records", with_count(0), 100},
+      {"count below the records", with_count(1), 100},
+      {"count above the records", with_count(5), 100},
+      {"count right, a torn record behind", with_count(3, std::string(900, 'x')), 100},
+      {"count below, a torn record behind", with_count(2, "xyz"), 100},
+      {"count right", with_count(3), 0},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {"CONFIG.TKW"}, {"CONFIG.TKW", "/F"}, {"CONFIG.TKW", "/LAST"}, {"CONFIG.TKW", "2"}};
+  for (const auto& f : files) {
+    for (const auto& mode : modes) {
+      SCOPED_TRACE(std::string(f.name) + ", " + mode.back());
+      Board b;
+      b.Write(nullptr);
+      b.WriteOldDisplayFiles();
+      ASSERT_TRUE(WriteFileBytes(b.file("BULLETIN.TKW"), f.data).ok());
+      const Result r = RunMaint(b.dir, mode);
+      if (f.code == 0) {
+        EXPECT_EQ(r.exit_code, 200) << r.out;
+        continue;
+      }
+      EXPECT_EQ(r.exit_code, f.code) << r.out;
+      EXPECT_NE(r.out.find("Runtime error 100: "), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("BULLETIN.TKW: damaged: the header counts"), std::string::npos) << r.out;
+      EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), f.data);
+      EXPECT_EQ(Slurp(b.file("WELCOME1.ANS")), "old ansi\r\n");
+      EXPECT_EQ(Slurp(b.file("WELCOME1.ASC")), "old ascii\r\n");
+    }
+  }
+}
+
+// A door (or another run) stopped while it holds the data file's lock: the
+// run gives up at its bound with a line that says so, and changes nothing.
+// The clock runs a hundred times fast, so the 30 seconds pass in 0.3.
+TEST(TkwmaintProgram, ALockHeldPastTheBoundEndsTheRunWithNothingChanged) {
+  Board b;
+  const auto records = Records({-1, 5});
+  b.Write(&records);
+  b.WriteOldDisplayFiles();
+  const std::string data = Slurp(b.file("BULLETIN.TKW"));
+  const int holder = ::open(b.file("BULLETIN.TKW").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  for (const char* mode : {"", "/F"}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::string> argv{"faketime", "-f", "+0 x100", Program(), "CONFIG.TKW"};
+    if (*mode != 0) argv.push_back(mode);
+    const Result r = RunIn(b.dir, argv);
+    EXPECT_EQ(r.exit_code, 5) << r.out;
+    EXPECT_NE(r.out.find("Runtime error 5: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("locked by another program"), std::string::npos) << r.out;
+    EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), data);
+    EXPECT_EQ(Slurp(b.file("WELCOME1.ANS")), "old ansi\r\n");
+    EXPECT_EQ(Slurp(b.file("WELCOME1.ASC")), "old ascii\r\n");
+  }
+  ::close(holder);
 }
 
 // The nightly event runs as root, the door as the BBS's user: the run keeps

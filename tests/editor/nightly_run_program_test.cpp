@@ -1,0 +1,201 @@
+// build/tkwdoor meeting the nightly run on the same data file, each step
+// made to happen at a chosen moment: tkwmaint compacting between the edit
+// list and the caller's answer, and a lock holder that never lets go (a
+// stopped tkwmaint) while the caller saves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "common/dates.h"
+#include "tests/harness/pty_session.h"
+#include "tests/support/door_program.h"
+
+extern char** environ;
+
+namespace tkw::ptytest {
+namespace {
+
+constexpr char kTemplate[] = "\x1b[0;1;37;44m  From:\r\n    To:\r\n\r\n Subject:\r\n";
+
+BulletinRecord Stored(const std::string& owner, const std::string& subject, std::uint16_t expires) {
+  BulletinRecord b = NewBulletinRecord();
+  b.UserName = owner;
+  b.WhoFrom = owner;
+  b.WhoTo = "Everyone";
+  b.Subject = subject;
+  b.Created = 46000;
+  b.Expires = expires;
+  for (std::size_t i = 0; i < subject.size(); ++i) b.TextGrid.At(7, static_cast<int>(i) + 1) = subject[i];
+  return b;
+}
+
+std::string RecordBytesOf(const BulletinRecord& r) {
+  RecordBytes bytes{};
+  EncodeBulletinRecord(r, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string DataFileOf(const std::vector<BulletinRecord>& records) {
+  RecordBytes bytes{};
+  BulletinFileHeader h;
+  h.BulletinCount = static_cast<std::uint16_t>(records.size());
+  EncodeBulletinHeader(h, bytes);
+  std::string file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (const BulletinRecord& r : records) file += RecordBytesOf(r);
+  return file;
+}
+
+BulletinRecord RecordIn(const std::string& file, int n) {
+  RecordBytes bytes{};
+  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(n) * layout::kBulletinRecordSize, bytes.size(),
+              reinterpret_cast<char*>(bytes.data()));
+  BulletinRecord r;
+  DecodeBulletinRecord(bytes, &r);
+  return r;
+}
+
+// build/tkwmaint CONFIG run to its end in dir; its exit code.
+int RunMaint(const std::string& dir, const std::string& config) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  std::string prog = std::string(TKW_BINARY_DIR) + "/tkwmaint";
+  std::string cfg = config;
+  char* argv[] = {prog.data(), cfg.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The door's faster clock: a hundred times, so its 30 seconds' wait for a
+// lock pass in a fraction of one, and nothing waits a fixed time.
+PtyOptions OnAFastClock(PtyOptions o) {
+  o.argv.insert(o.argv.begin(), {"faketime", "-f", "+0 x100"});
+  // faketime preloads itself ahead of a sanitizer build's runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  return o;
+}
+
+// The edit list shows John Smith's bulletin; before he answers, the nightly
+// run removes Old Guy's expired bulletin ahead of his, so every later record
+// moves forward by one. His answer still opens his own bulletin, and the
+// save rewrites it where it now lies: Mary Jones's bulletin keeps every byte.
+TEST(NightlyRunMeetsTheDoor, AnEditListedBeforeACompactionSavesIntoTheCallersOwnBulletin) {
+  const BulletinRecord old_guy = Stored("Old Guy", "expired long ago", 1);
+  const BulletinRecord john = Stored("John Smith", "johns news", 65000);
+  const BulletinRecord mary = Stored("Mary Jones", "marys news", 65000);
+  const struct {
+    const char* name;
+    std::vector<BulletinRecord> start;
+    const char* answer;  // John's display number as listed
+    int johns_record_after;  // after the compaction (1-based)
+  } cases[] = {
+      {"John's bulletin before Mary's", {old_guy, john, mary}, "2", 1},
+      {"John's bulletin the newest", {old_guy, mary, john}, "1", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerBoard b(kTemplate, false);
+    ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", DataFileOf(c.start)));
+    auto line = CallerLine::Pipes(Emulation::kCp437);
+    PtyOptions o = b.DoorOptions();
+    o.caller = line.get();
+    auto door = StartDoor(o);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(line->WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << line->Dump();
+    ASSERT_TRUE(line->Send("P"));
+    ASSERT_TRUE(line->WaitForText("Enter bulletin number to edit =>")) << line->Dump();
+    EXPECT_TRUE(line->WaitForText(std::string("Bulletin: ") + c.answer + "   Subject: johns news")) << line->Dump();
+
+    // The nightly run, whole, while the list is on the caller's screen.
+    ASSERT_EQ(RunMaint(b.dir.path(), b.ConfigPath()), 200);
+    ASSERT_EQ(b.dir.Read("BULLETIN.TKW"), DataFileOf({c.start[1], c.start[2]}));
+
+    ASSERT_TRUE(line->Send(std::string(c.answer) + "\r"));
+    ASSERT_TRUE(line->WaitForText("Press a key to continue")) << line->Dump();
+    ASSERT_TRUE(line->Send(" "));
+    ASSERT_TRUE(line->WaitForText("[Default=Everyone]")) << line->Dump();
+    ASSERT_TRUE(line->Send("\r"));
+    // His own subject is offered, not the one now at his old number.
+    ASSERT_TRUE(line->WaitForText("Subject? [Default=johns news]")) << line->Dump();
+    ASSERT_TRUE(line->Send("\r"));
+    ASSERT_TRUE(line->WaitForText("Enter Text")) << line->Dump();
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "EDITED "));
+    ASSERT_TRUE(line->Send("\x1a"));
+    const ExitResult end = door->WaitForExit();
+    EXPECT_EQ(end.code, 200) << end << door->Dump();
+
+    const std::string file = b.dir.Read("BULLETIN.TKW");
+    ASSERT_EQ(file.size(), 3u * layout::kBulletinRecordSize);
+    const int marys_record = 3 - c.johns_record_after;
+    EXPECT_EQ(file.substr(static_cast<std::size_t>(marys_record) * layout::kBulletinRecordSize,
+                          layout::kBulletinRecordSize),
+              RecordBytesOf(mary));
+    const BulletinRecord saved = RecordIn(file, c.johns_record_after);
+    EXPECT_EQ(saved.UserName, "John Smith");
+    EXPECT_NE(saved.Subject.find("johns news"), std::string::npos) << saved.Subject;  // centred as typed
+    EXPECT_NE(saved.TextGrid.Row(7).find("EDITED"), std::string_view::npos) << saved.TextGrid.Row(7);
+    EXPECT_EQ(saved.Created, TodayDayNumber());
+  }
+}
+
+// A nightly run stopped while it holds the data file's lock (here: the test
+// holds it and never lets go). The caller's save waits its bound, is told
+// the board is busy, and ends with the file error; the text is in the file
+// the report line names, and the data file is as it was.
+TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
+  CallerBoard b(kTemplate, true);
+  const std::string start = DataFileOf({Stored("Mary Jones", "marys news", 65000)});
+  ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", start));
+  const int holder = ::open(b.DataPath().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  auto line = CallerLine::Pipes(Emulation::kCp437);
+  PtyOptions o = OnAFastClock(b.DoorOptions());
+  o.caller = line.get();
+  auto door = StartDoor(o);
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*line, "Kept anyway"));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "Words worth keeping"));
+  ASSERT_TRUE(line->Send("\x1a"));
+  const ExitResult end = door->WaitForExit();
+  EXPECT_EQ(end.code, 5) << end << door->Dump();
+  EXPECT_TRUE(line->WaitForText("The board is busy: your bulletin could not be stored now.")) << line->Dump();
+  ::close(holder);
+
+  EXPECT_EQ(b.dir.Read("BULLETIN.TKW"), start);
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
+    if (e.path().filename().string().starts_with("UNSAVED-")) kept.push_back(e.path().string());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string text = b.dir.Read(std::filesystem::path(kept[0]).filename().string());
+  EXPECT_NE(text.find("Subject: Kept anyway\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Words worth keeping\r\n"), std::string::npos) << text;
+  // The report line (standard error: the terminal) names the kept file.
+  EXPECT_TRUE(door->WaitForText("Runtime error 5:")) << door->Dump();
+  EXPECT_TRUE(door->WaitForText(std::filesystem::path(kept[0]).filename().string())) << door->Dump();
+  EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
+}
+
+}  // namespace
+}  // namespace tkw::ptytest
