@@ -283,6 +283,7 @@ class PosixFileSystem : public FileSystem {
     info->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
     info->device = static_cast<std::uint64_t>(st.st_dev);
     info->inode = static_cast<std::uint64_t>(st.st_ino);
+    info->modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return Status::Ok();
   }
 

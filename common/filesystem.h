@@ -86,6 +86,8 @@ struct FileInfo {
   // Which file it is: two names of one file have the same device and inode.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // The last change of the file's bytes, in nanoseconds since 1970.
+  std::int64_t modified_ns = 0;
 };
 
 // SetOwner's "leave it as it is" for the user or the group.

@@ -43,6 +43,12 @@ struct GenerateOptions {
   std::string config_path;
 };
 
+// The names check that GenerateDisplayFiles makes before it opens anything
+// (CheckDisplayFileNames; code 15 when the ANSI file is the template), for a
+// caller that must know it before it changes the data file.
+Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_directory,
+                           const std::string& config_path);
+
 // Rebuilds both display files from the data file HomeDirectory +
 // BulletinFileName. A display file's name that leads to the data file, the
 // configuration, the template or the other display file (CheckDisplayFileNames)

@@ -1,8 +1,10 @@
 #include "maint/maint.h"
 
 #include "common/board_files.h"
+#include "common/replace_file.h"
 #include "common/template_check.h"
 
+#include <memory>
 #include <string>
 
 namespace tkw::maint {
@@ -38,6 +40,54 @@ void MarkFromCommandLine(MaintState& st) {
   }
 }
 
+namespace {
+
+// Whether a display file of this name can be written (or erased) where it
+// lies: its new file is made beside it and dropped again, which asks the
+// directory exactly what the replacement will. A device or a pipe is written
+// into as it is and needs nothing of the directory.
+Status CheckDisplayFileWritable(FileSystem& fs, const std::string& name) {
+  FileReplacement probe(fs);
+  const Status s = probe.Begin(name);
+  if (s.ok() || probe.found() == FileKind::kOther) return Status::Ok();
+  return Status::Error(s.code(), name, "cannot be written: " + s.cause());
+}
+
+}  // namespace
+
+Status CheckBeforeRemoving(MaintState& st, bool regenerating) {
+  const ConfigRecord& cfg = st.Config;
+  if (regenerating) {
+    if (Status s = CheckGeneratedNames(cfg, st.HomeDirectory, st.ConfigName); !s.ok()) return s;
+    if (!cfg.AnsiOutputFile.empty()) {
+      std::unique_ptr<File> in;
+      if (Status s = OpenShownFile(st.Fs, cfg.AnsiInputFile, &in); !s.ok()) {
+        return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
+                             "header template not copied to " + cfg.AnsiOutputFile + ": " + s.cause());
+      }
+    }
+  }
+  for (const std::string* name : {&cfg.AnsiOutputFile, &cfg.AsciiOutputFile}) {
+    // Removing the last bulletin only erases the display files there are.
+    if (name->empty() || (!regenerating && !st.Fs.Exists(*name))) continue;
+    if (Status s = CheckDisplayFileWritable(st.Fs, *name); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+bool DisplayFilesBehind(MaintState& st) {
+  FileInfo data;
+  if (!st.Fs.Stat(st.DataFileName, &data).ok()) return false;
+  for (const std::string* name : {&st.Config.AnsiOutputFile, &st.Config.AsciiOutputFile}) {
+    if (name->empty()) continue;
+    FileInfo shown;
+    if (!st.Fs.Stat(*name, &shown).ok()) continue;
+    if (shown.kind == FileKind::kMissing) return true;
+    if (shown.kind == FileKind::kRegular && shown.modified_ns < data.modified_ns) return true;
+  }
+  return false;
+}
+
 Status SearchAndRemoveExpired(MaintState& st) {
   st.Found = 0;
   st.Today = TodayDayNumber(st.Clock);
@@ -60,6 +110,9 @@ Status SearchAndRemoveExpired(MaintState& st) {
   st.Console.WriteLn(std::to_string(st.Found) + std::string(text::kFound));
   if (st.Found == 0) return Status::Ok();
 
+  // A removal cannot be taken back: whatever would make the rest of the run
+  // fail must stop it while the data file is still as it was.
+  if (Status s = CheckBeforeRemoving(st, st.m > st.Found); !s.ok()) return s;
   st.Console.Write(text::kRemoving);
   st.Console.Flush();
   Status s = st.DataFile.Compact(st.RemovalMarks);
@@ -77,6 +130,14 @@ MaintOutcome Fail(Status s) {
   out.ExitCode = s.code();
   out.Error = std::move(s);
   return out;
+}
+
+// Not a run-time error, but the sysop needs the template and the cause all
+// the same, on a line of their own.
+MaintOutcome TemplateNotCopied(MaintConsole& con, const Status& why) {
+  con.Restore();
+  con.WriteLn(why.path() + ": " + why.cause());
+  return End(exit_code::kTemplateCopyFailed);
 }
 
 // Erases a display file when a regular file of that name exists. Devices and
@@ -118,12 +179,18 @@ MaintOutcome Run(MaintState& st) {
   // Search and removal, unless regeneration is forced.
   const bool force = st.Force();
   if (!force) {
-    if (Status s = SearchAndRemoveExpired(st); !s.ok()) return Fail(s);
+    if (Status s = SearchAndRemoveExpired(st); !s.ok()) {
+      if (s.code() == exit_code::kTemplateCopyFailed) return TemplateNotCopied(con, s);
+      return Fail(s);
+    }
   }
 
-  // Regenerate, or leave the display files as they are.
+  // Regenerate, or leave the display files as they are. Bulletins saved
+  // since the display files were written (a door that does not regenerate on
+  // exit) or a display file gone count as a change too: otherwise they would
+  // wait for the next bulletin to expire.
   if (st.m > 0) {
-    if (st.Found > 0 || force) {
+    if (st.Found > 0 || force || DisplayFilesBehind(st)) {
       // Templates straight from an ANSI editor often carry a SAUCE record
       // or codes that hide every bulletin from callers; the nightly log is
       // where the sysop will read about it. The files stay as generated.
@@ -140,13 +207,7 @@ MaintOutcome Run(MaintState& st) {
       options.fs = &st.Fs;
       options.config_path = st.ConfigName;
       Status g = GenerateDisplayFiles(st.Config, st.HomeDirectory, options);
-      if (g.code() == exit_code::kTemplateCopyFailed) {
-        // Not a run-time error, but the sysop needs the template and the
-        // cause all the same, on a line of their own.
-        con.Restore();
-        con.WriteLn(g.path() + ": " + g.cause());
-        return End(exit_code::kTemplateCopyFailed);
-      }
+      if (g.code() == exit_code::kTemplateCopyFailed) return TemplateNotCopied(con, g);
       if (!g.ok()) return Fail(g);
       con.WriteLn(text::kDone);
       if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);

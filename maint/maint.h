@@ -100,6 +100,17 @@ MaintOutcome RunMaintenance(MaintState& st);
 // compaction. Lowers st.m by the records removed.
 Status SearchAndRemoveExpired(MaintState& st);
 
+// What the rest of the run needs that can be seen before the data file is
+// compacted: when bulletins will be left to show (regenerating), display
+// names that clash and a header template that cannot be read (code 15);
+// then display files that cannot be written, or erased, where they lie
+// (their DOS error number, the display file named).
+Status CheckBeforeRemoving(MaintState& st, bool regenerating);
+
+// True when a display file is missing or older than the data file: the door
+// saved bulletins that the display files do not show yet.
+bool DisplayFilesBehind(MaintState& st);
+
 // Sets the marks that the command line asks for: /LAST the newest record,
 // then each display number from 1 to m.
 void MarkFromCommandLine(MaintState& st);

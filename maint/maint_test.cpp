@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -290,20 +293,135 @@ TEST(MaintRunEnds, CountBeyondTheRecordsIsReadErrorAndTouchesNothing) {
   EXPECT_EQ(Slurp(b.ans()), "old ansi\r\n");
 }
 
-TEST(MaintRunEnds, TemplateMissingIsFifteenAfterCompaction) {
+// A file system whose one directory takes no new files, as a directory the
+// run's user may not write would (the tests may run as root, who may).
+class ClosedDirectoryFileSystem : public FileSystemWrapper {
+ public:
+  explicit ClosedDirectoryFileSystem(std::string dir) : FileSystemWrapper(RealFileSystem()), dir_(std::move(dir)) {}
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    const bool creates = mode != OpenMode::kRead && mode != OpenMode::kReadRegular && mode != OpenMode::kReadWrite;
+    if (creates && path.rfind(dir_, 0) == 0 && path.find('/', dir_.size()) == std::string::npos) {
+      return Status::FromErrno(EACCES, path);
+    }
+    return FileSystemWrapper::Open(path, mode, file);
+  }
+  Status Unlink(const std::string& path) override {
+    if (path.rfind(dir_, 0) == 0) return Status::FromErrno(EACCES, path);
+    return FileSystemWrapper::Unlink(path);
+  }
+
+ private:
+  std::string dir_;
+};
+
+// Every reason the regeneration would fail that can be seen beforehand stops
+// the run before the compaction: the expired bulletin is still there for the
+// next night, and nothing of the board has changed.
+struct RefusalCase {
+  const char* name;
+  std::vector<int> expires;
+  void (*spoil)(Board&);  // after the board is written
+  bool closed_display_directory;
+  int exit_code;
+  const char* line;  // behind the search line; {dir} stands for the board's directory
+};
+
+class MaintRefusesBeforeRemoving : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(MaintRefusesBeforeRemoving, DataAndDisplayFilesUnchanged) {
+  const RefusalCase& c = GetParam();
   Board b;
-  const auto records = Records({-1, 2, 3});
+  fs::create_directory(b.dir() + "shown");
+  b.cfg.AnsiOutputFile = b.dir() + "shown/WELCOME1.ANS";
+  b.cfg.AsciiOutputFile = b.dir() + "shown/WELCOME1.ASC";
+  const auto records = Records(c.expires);
   b.Write(&records);
   b.WriteOldDisplayFiles();
-  fs::remove(b.cfg.AnsiInputFile);
-  const Ran r = RunWith({b.config()});
-  EXPECT_TRUE(r.outcome.Error.ok());
-  EXPECT_EQ(r.outcome.ExitCode, 15);
-  EXPECT_EQ(r.console, kHead + SearchLine(1) + kRemovingLine + std::string(text::kGenerating) + "\n" +
-                          b.cfg.AnsiInputFile + ": header template not copied to " + b.cfg.AnsiOutputFile +
-                          ": No such file or directory\n");
-  EXPECT_EQ(Slurp(b.data()), EncodeDataFile({records[1], records[2]}));
-  EXPECT_EQ(Slurp(b.asc()), "old ascii\r\n");  // not reached
+  c.spoil(b);
+  const std::string data_before = Slurp(b.data());
+
+  ClosedDirectoryFileSystem closed(b.dir() + "shown/");
+  const Ran r = RunWith({b.config()}, c.closed_display_directory ? static_cast<FileSystem&>(closed)
+                                                                 : RealFileSystem());
+  EXPECT_EQ(r.outcome.ExitCode, c.exit_code);
+  std::string line = c.line;
+  for (std::size_t at; (at = line.find("{dir}")) != std::string::npos;) line.replace(at, 5, b.dir());
+  const std::string shown = r.outcome.Error.ok() ? r.console.substr(std::min(r.console.size(), kHead.size() + SearchLine(1).size()))
+                                                 : r.outcome.Error.Report() + "\n";
+  EXPECT_EQ(shown, line);
+  EXPECT_EQ(Slurp(b.data()), data_before);
+  EXPECT_EQ(Slurp(b.ans()), "old ansi\r\n");
+  if (fs::is_regular_file(b.asc())) {
+    EXPECT_EQ(Slurp(b.asc()), "old ascii\r\n");
+  }
+  EXPECT_FALSE(Exists(ReplacementName(b.data())));
+  EXPECT_FALSE(Exists(ReplacementName(b.ans())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaintRefusesBeforeRemoving,
+    ::testing::Values(
+        RefusalCase{"TemplateMissing", {-1, 2, 3}, [](Board& b) { fs::remove(b.cfg.AnsiInputFile); }, false, 15,
+                    "{dir}EXHEADER.ANS: header template not copied to {dir}shown/WELCOME1.ANS: "
+                    "No such file or directory\n"},
+        RefusalCase{"TemplateADirectory", {-1, 2},
+                    [](Board& b) {
+                      fs::remove(b.cfg.AnsiInputFile);
+                      fs::create_directory(b.cfg.AnsiInputFile);
+                    },
+                    false, 15,
+                    "{dir}EXHEADER.ANS: header template not copied to {dir}shown/WELCOME1.ANS: "
+                    "is a directory\n"},
+        RefusalCase{"DisplayDirectoryClosed", {-1, 2}, [](Board&) {}, true, 5,
+                    "Runtime error 5: {dir}shown/WELCOME1.ANS: cannot be written: Permission denied\n"},
+        RefusalCase{"ClosedDirectoryAndAllExpired", {-1, -2}, [](Board&) {}, true, 5,
+                    "Runtime error 5: {dir}shown/WELCOME1.ANS: cannot be written: Permission denied\n"},
+        RefusalCase{"DisplayFileADirectory", {-1, 2},
+                    [](Board& b) {
+                      fs::remove(b.asc());
+                      fs::create_directory(b.asc());
+                      ASSERT_TRUE(WriteFileBytes(b.asc() + "/x", "old ascii\r\n").ok());
+                    },
+                    false, 5, "Runtime error 5: {dir}shown/WELCOME1.ASC: cannot be written: not a regular file\n"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Without /F a night on which nothing expires still regenerates when the
+// display files do not show the data file as it is: the door saved
+// bulletins since (it does not regenerate on exit by default), or a display
+// file has gone.
+TEST(MaintRegeneratesWhenBehind, MissingOrOlderDisplayFile) {
+  struct Case {
+    const char* name;
+    void (*change)(Board&);
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"display files newer", [](Board&) {}, 0},
+      {"ANSI file missing", [](Board& b) { fs::remove(b.ans()); }, 200},
+      {"plain file missing", [](Board& b) { fs::remove(b.asc()); }, 200},
+      {"data file newer",
+       [](Board& b) {
+         fs::last_write_time(b.ans(), fs::last_write_time(b.data()) - std::chrono::seconds(5));
+       },
+       200},
+      {"plain file is a device", [](Board& b) { b.cfg.AsciiOutputFile = "/dev/null"; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    const auto records = Records({2, 3});
+    b.Write(&records);
+    b.WriteOldDisplayFiles();
+    c.change(b);
+    ASSERT_TRUE(WriteConfigFile(b.config(), b.cfg).ok());
+    const Ran r = RunWith({b.config()});
+    EXPECT_EQ(r.outcome.ExitCode, c.exit_code);
+    EXPECT_EQ(r.console, kHead + SearchLine(0) + (c.exit_code == 200 ? kGeneratingLine : kNoneExpireLine));
+    EXPECT_EQ(Slurp(b.data()), EncodeDataFile(records));
+    if (c.exit_code == 200) {
+      EXPECT_EQ(Slurp(b.ans()), GenerateFor(b, records).ans);
+    }
+  }
 }
 
 TEST(MaintRunEnds, TemplateSameAsOutputIsFifteen) {

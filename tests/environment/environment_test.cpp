@@ -81,7 +81,8 @@ TEST(ClosedStandardDescriptors, EveryProgramRunsAsIfTheyWereOpen) {
     int code;  // 200: the display files were made anew
   };
   const Case cases[] = {
-      {"exec \"$T/tkwmaint\" CONFIG.TKW >&-", 0},
+      // Nothing expires, but the new board has no display files yet.
+      {"exec \"$T/tkwmaint\" CONFIG.TKW >&-", 200},
       {"exec \"$T/tkwmaint\" CONFIG.TKW /F <&- >&- 2>&-", 200},
       {"exec \"$T/tkwmaint\" CONFIG.TKW /LAST >&-", 200},
       {"exec \"$T/tkwmksample\" again >&- 2>&- <&-", 0},

@@ -387,10 +387,12 @@ TEST(TkwmaintProgram, NothingExpiredLeavesTheFilesAndTheirDates) {
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
-// A template that cannot be copied: code 15 after the compaction, one line
-// naming the template and the cause, the display files as they were. Pipes,
-// devices and huge files end at once, though the run holds the data file's
-// lock while it opens the template.
+// A template that cannot be copied: code 15 before the compaction, one line
+// naming the template and the cause, the data file and the display files as
+// they were, so the expired bulletin goes on a night the template is back.
+// Pipes, devices and huge files end at once, though the run holds the data
+// file's lock while it opens the template. The first case is the nightly
+// event that names the configuration from another directory.
 TEST(TkwmaintProgram, TemplateNotCopyableEndsWithFifteenAndALineNamingIt) {
   struct Case {
     const char* name;
@@ -429,17 +431,22 @@ TEST(TkwmaintProgram, TemplateNotCopyableEndsWithFifteenAndALineNamingIt) {
       std::printf("skipped \"%s\": running as root, which reads any file\n", c.name);
       continue;
     }
+    const bool elsewhere = &c == &cases.front();
+    ptytest::ScratchDir other;
     const auto start = std::chrono::steady_clock::now();
-    const Result r = RunMaint(b.dir, {"CONFIG.TKW"});
+    const Result r = elsewhere ? RunMaint(other.path(), {b.file("CONFIG.TKW")}) : RunMaint(b.dir, {"CONFIG.TKW"});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(r.exit_code, 15);
-    const std::string head = kHead + "\n" + Search(1) + kRemoving + kSq + " Generating the bulletins...\n" +
-                             c.template_name + ": header template not copied to WELCOME1.ANS: ";
+    const std::string head = kHead + "\n" + Search(1);
     ASSERT_TRUE(r.out.starts_with(head)) << r.out;
-    const std::string line_end = r.out.substr(head.size());
-    EXPECT_NE(line_end.find(c.cause), std::string::npos) << line_end;
-    EXPECT_EQ(line_end.find('\n'), line_end.size() - 1) << "one line: " << line_end;
-    EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), EncodeDataFile({records[1]}));
+    const std::string line = r.out.substr(head.size());
+    const std::string names = c.template_name + ": header template not copied to ";
+    EXPECT_NE(line.find(names), std::string::npos) << line;
+    EXPECT_NE(line.find("WELCOME1.ANS: "), std::string::npos) << line;
+    EXPECT_NE(line.find(c.cause), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
+    EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), EncodeDataFile(records));
+    EXPECT_EQ(std::distance(fs::directory_iterator(other.path()), fs::directory_iterator()), 0);
     EXPECT_EQ(Slurp(b.file("WELCOME1.ANS")), "old ansi\r\n");
     EXPECT_EQ(Slurp(b.file("WELCOME1.ASC")), "old ascii\r\n");
   }
@@ -680,6 +687,7 @@ TEST(TkwmaintProgram, RedirectedOutputInCp437UnderANonUtf8Locale) {
   Board b;
   const auto records = Records({2});
   b.Write(&records);
+  b.WriteOldDisplayFiles();
   const Result r = RunMaint(b.dir, {"CONFIG.TKW"}, "C");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
