@@ -96,7 +96,19 @@ int DosErrorFromErrno(int err) {
   }
 }
 
+bool IsDosNullDevice(std::string_view dos_path) {
+  const auto slash = dos_path.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? dos_path : dos_path.substr(slash + 1);
+  // DOS took the device for any extension ("NUL.ANS") and with its colon.
+  name = name.substr(0, name.find('.'));
+  if (name.ends_with(':')) name.remove_suffix(1);
+  return EqualIgnoringAsciiCase(name, "NUL");
+}
+
 std::string NativePath(const std::string& dos_path) {
+  // The sysop's way of switching an output off on DOS; on Linux the name
+  // would make a file of that name instead.
+  if (IsDosNullDevice(dos_path)) return "/dev/null";
   std::string p = dos_path;
   std::replace(p.begin(), p.end(), '\\', '/');
   return p;

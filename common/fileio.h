@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tkw {
@@ -49,9 +50,13 @@ class Status {
 // The one place errno becomes a DOS run-time error number.
 int DosErrorFromErrno(int err);
 
-// A DOS path as Linux opens it: every '\' becomes '/'. A leading drive
-// ("C:") is kept as it is; such a path only exists when a directory of that
-// name does.
+// Whether a DOS path names the DOS null device: a last part NUL in any
+// letter case, with or without an extension or a colon, in any directory.
+bool IsDosNullDevice(std::string_view dos_path);
+
+// A DOS path as Linux opens it: every '\' becomes '/'; the DOS null device
+// (IsDosNullDevice) is /dev/null. A leading drive ("C:") is kept as it is;
+// such a path only exists when a directory of that name does.
 std::string NativePath(const std::string& dos_path);
 
 // The directory that holds a native path: "." for a bare name, "/" for a

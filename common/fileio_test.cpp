@@ -58,6 +58,17 @@ TEST(NativePath, BackslashesBecomeSlashes) {
   EXPECT_EQ(NativePath("PLAIN"), "PLAIN");
 }
 
+TEST(NativePath, TheDosNullDeviceIsDevNull) {
+  for (const char* name : {"NUL", "nul", "Nul.ans", "NUL.TXT", "C:\\RA\\NUL", "/srv/bbs/nul.asc", "NUL:",
+                           "display/NUL.a.b"}) {
+    EXPECT_EQ(NativePath(name), "/dev/null") << name;
+    EXPECT_EQ(ResolvePath(name), "/dev/null") << name;
+  }
+  for (const char* name : {"NULL", "NUL1", "ANUL", "NUL/WELCOME1.ANS", ".NUL", "", "/srv/nul.d/x"}) {
+    EXPECT_NE(NativePath(name), "/dev/null") << name;
+  }
+}
+
 TEST(ResolvePath, FindsNamesIgnoringCaseAsDosWould) {
   ScratchDir dir;
   std::filesystem::create_directories(dir / "Bbs/Node1");

@@ -35,16 +35,16 @@ constexpr HelpLines kInputFileHelp = {
 constexpr HelpLines kOutputFileHelp = {
     "The ANSI output file for Telegard BBSes (and those types of BBS",
     "systems that use similar text file control commands [MCI]), needs",
-    "to be set to NUL.  (Hit Alt-D for this field). This is due to",
+    "to be set to NUL (/dev/null).  (Hit Alt-D first.)  This is due to",
     "Telegard's not being able to interpret MCI commands inside of ANSI",
     "(.ANS) files.  (You can specify a .MSG filename for the next field.)",
 };
 constexpr HelpLines kDropFileHelp = {
     "This is the path to your main BBS directory or the directory for 1",
     "of your nodes.  Note that you MUST specify the path AND the type of",
-    "'drop' file to be used.  Drop files supported are DORINFO1.DEF and",
-    "DOOR.SYS as well as some popular variations on these.  Examples",
-    "would be:  C:\\RA\\DORINFO1.DEF or D:\\BBS\\LINE3\\DOOR.SYS",
+    "'drop' file to be used.  Drop files supported are DORINFO1.DEF,",
+    "DOOR.SYS and DOOR32.SYS (in any letter case).  Examples",
+    "would be:  /srv/bbs/node1/DORINFO1.DEF or /srv/bbs/node3/DOOR.SYS",
 };
 
 void ShowHelpBox(SetupState& st, const HelpLines& lines) {
@@ -146,12 +146,15 @@ void BuildFilenamesForm(SetupState& st) {
   st.Forms.ActivateTable(kEntryFilenames);
   st.Forms.CreateFields(5);
   ConfigRecord& c = st.Config;
-  st.Forms.AddField(1, {40, 5}, std::string(12, '!'),
+  // Names keep the letter case the sysop types: Linux names are spelt
+  // exactly, and a new display file is made under the name as given. An
+  // existing file is still found in any case.
+  st.Forms.AddField(1, {40, 5}, std::string(12, '*'),
                     FieldValue::Text(&c.BulletinFileName, layout::kBulletinFileNameCap));
-  st.Forms.AddField(2, {40, 7}, std::string(40, '!'), PathValue(&c.AnsiInputFile));
-  st.Forms.AddField(3, {40, 9}, std::string(40, '!'), PathValue(&c.AnsiOutputFile));
-  st.Forms.AddField(4, {40, 11}, std::string(40, '!'), PathValue(&c.AsciiOutputFile));
-  st.Forms.AddField(5, {40, 13}, std::string(40, '!'), PathValue(&c.DropFilePath));
+  st.Forms.AddField(2, {40, 7}, std::string(40, '*'), PathValue(&c.AnsiInputFile));
+  st.Forms.AddField(3, {40, 9}, std::string(40, '*'), PathValue(&c.AnsiOutputFile));
+  st.Forms.AddField(4, {40, 11}, std::string(40, '*'), PathValue(&c.AsciiOutputFile));
+  st.Forms.AddField(5, {40, 13}, std::string(40, '*'), PathValue(&c.DropFilePath));
   screen::Form& f = st.Forms.Active();
   f.SetOnEnter([&st](int field) { FilenamesEnter(st, field); });
   f.SetOnLeave([&st](int field) { FilenamesLeave(st, field); });
@@ -205,7 +208,7 @@ void BuildParametersForm(SetupState& st) {
   st.Forms.AddField(10, {29, 15}, std::string(40, '!'), FieldValue::Text(&c.PreTextChars, layout::kWaitCharsCap));
   st.Forms.AddField(11, {6, 20}, std::string(70, '*'), FieldValue::Text(&c.NextPrompt, layout::kNextPromptCap));
   st.Forms.AddMessage(1, "Number of active bulletins allowed per user.");
-  st.Forms.AddMessage(2, "Total number of bulletins allowed to be active at one time.");
+  st.Forms.AddMessage(2, "Total bulletins, plus one: a board set to 50 keeps at most 49 at one time.");
   st.Forms.AddMessage(3, "Number of days that a user's bulletin can remain active.");
   st.Forms.AddMessage(4, "Allow users to post bulletins with an alias? (YES or NO)");
   st.Forms.AddMessage(5, "Do you want to center the text on the bulletin's subject line?");

@@ -548,7 +548,7 @@ TEST_F(SetupTest, DownVisitsEveryFieldInOrderWithItsPlaceWidthAndHelp) {
       {"Bulletin Parameters",
        [](SetupState& st) { RunParametersScreen(st); },
        {{29, 3, 3, "Number of active bulletins allowed per user."},
-        {29, 5, 3, "Total number of bulletins allowed to be active at one time."},
+        {29, 5, 3, "Total bulletins, plus one: a board set to 50 keeps at most 49 at one time."},
         {29, 7, 3, "Number of days that a user's bulletin can remain active."},
         {29, 9, 3, "Allow users to post bulletins with an alias? (YES or NO)"},
         {65, 3, 3, "Do you want to center the text on the bulletin's subject line?"},
@@ -623,14 +623,14 @@ TEST_F(SetupTest, HelpBoxesComeAndGoWithTheFields) {
   });
   keys_.Enter().Check(no_box);
   keys_.Enter().Check([&] {
-    EXPECT_EQ(At(7, 21, 54), "would be:  C:\\RA\\DORINFO1.DEF or D:\\BBS\\LINE3\\DOOR.SYS");
+    EXPECT_EQ(At(7, 21, 65), "would be:  /srv/bbs/node1/DORINFO1.DEF or /srv/bbs/node3/DOOR.SYS");
   });
   keys_.Ext(scan::kUp).Check(no_box);
   keys_.Esc();
   RunFilenamesScreen(*st_);
 }
 
-TEST_F(SetupTest, PathFieldsTurnToUpperCaseAndKeepLongerPathsUnlessEdited) {
+TEST_F(SetupTest, PathFieldsKeepTheLetterCaseTypedAndLongerPathsUnlessEdited) {
   Prepare();
   const std::string long_path = "C:\\A\\VERY\\LONG\\DIRECTORY\\NAME\\FOR\\THE\\HEADER\\EXHEADER.ANS";
   ASSERT_GT(long_path.size(), kPathFieldWidth);
@@ -638,12 +638,16 @@ TEST_F(SetupTest, PathFieldsTurnToUpperCaseAndKeepLongerPathsUnlessEdited) {
   st_->Config.AnsiOutputFile = long_path;
   keys_.Ext(scan::kAltD).Text("bul.dat").Enter();  // field 1, then 2 passed through
   keys_.Enter();
-  keys_.Ext(scan::kAltD).Text("nul").Enter();        // field 3 edited
+  keys_.Ext(scan::kAltD).Text("/srv/bbs/display/welcome1.ans").Enter();  // field 3 edited
+  keys_.Ext(scan::kAltD).Text("nul").Enter();
+  keys_.Ext(scan::kAltD).Text("/srv/bbs/node1/door.sys");
   keys_.Ext(scan::kF10);
   EXPECT_EQ(RunFilenamesScreen(*st_), screen::FormEnd::kF10);
-  EXPECT_EQ(st_->Config.BulletinFileName, "BUL.DAT");
+  EXPECT_EQ(st_->Config.BulletinFileName, "bul.dat");
   EXPECT_EQ(st_->Config.AnsiInputFile, long_path);
-  EXPECT_EQ(st_->Config.AnsiOutputFile, "NUL");
+  EXPECT_EQ(st_->Config.AnsiOutputFile, "/srv/bbs/display/welcome1.ans");
+  EXPECT_EQ(st_->Config.AsciiOutputFile, "nul");
+  EXPECT_EQ(st_->Config.DropFilePath, "/srv/bbs/node1/door.sys");
 }
 
 // ---------------------------------------------------------------------------

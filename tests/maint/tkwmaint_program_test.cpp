@@ -332,6 +332,27 @@ TEST(TkwmaintProgram, DisplayFileNamingAnotherFileOfTheBoardIsRefused) {
   }
 }
 
+// NUL, as a DOS sysop switches an output off, makes no file on Linux either:
+// the output goes to /dev/null, which no run erases.
+TEST(TkwmaintProgram, NulAsADisplayFileNameWritesNoFile) {
+  const std::pair<const char*, const char*> spellings[] = {
+      {"NUL", "nul"}, {"Nul.ans", "NUL.ASC"}, {"C:\\RA\\NUL", "./nul:"}, {"/srv/bbs/nul.x", "sub/NuL"}};
+  for (const auto& [ansi, plain] : spellings) {
+    SCOPED_TRACE(ansi);
+    Board b;
+    b.cfg.AnsiOutputFile = ansi;
+    b.cfg.AsciiOutputFile = plain;
+    const auto records = Records({3});
+    b.Write(&records);
+    const auto before = std::distance(fs::directory_iterator(b.dir), fs::directory_iterator());
+    EXPECT_EQ(RunMaint(b.dir, {"CONFIG.TKW", "/F"}).exit_code, 200);
+    EXPECT_EQ(RunMaint(b.dir, {"CONFIG.TKW", "/LAST"}).exit_code, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(b.dir), fs::directory_iterator()), before - 1);  // the data file went
+    EXPECT_FALSE(fs::exists("/srv/bbs/nul.x"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
+}
+
 TEST(TkwmaintProgram, DisplayNumbersOneAndThreeOfFive) {
   Board b;
   const auto records = Records({1, 2, 3, 4, 5});
