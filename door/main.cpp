@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
+#include "common/text.h"
 #include "common/version.h"
 #include "door/door.h"
 #include "door/startup.h"
@@ -23,7 +25,8 @@ constexpr const char kUsage[] =
     "FIX reads it as a DORINFO-style file. /L runs locally as the sysop or the\n"
     "named tester.\n"
     "/U (or -U): the caller's terminal speaks UTF-8; /C (or -C): it takes CP437\n"
-    "bytes. Without either the door asks the caller's terminal at the start.\n";
+    "bytes. Without either the door asks the caller's terminal at the start.\n"
+    "-h or --help prints this, --version the version.\n";
 
 // In local mode the door draws the PC's 80 x 25 screen with the sysop's
 // status bar on rows 24 and 25 and reads the sysop's keys, all on the
@@ -47,10 +50,25 @@ std::string LocalTerminalProblem(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-    std::fputs(args[0] == "--help" ? kUsage : "tkwdoor (Tackwright) " TKW_VERSION "\n", stdout);
-    return 0;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string unknown;
+  // -F for CONFIG.TKW as parameter 1; the character set switches after it.
+  const auto known = [](std::size_t i, const std::string& p) {
+    const std::string up = tkw::UpperCase(p);
+    return i == 0 ? up == "-F" : up == "-U" || up == "-C";
+  };
+  switch (tkw::AskOfCommandLine(args, known, &unknown)) {
+    case tkw::CommandLineAsk::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case tkw::CommandLineAsk::kVersion:
+      std::fputs("tkwdoor (Tackwright) " TKW_VERSION "\n", stdout);
+      return 0;
+    case tkw::CommandLineAsk::kUnknown:
+      std::fprintf(stderr, "tkwdoor: unknown option %s\n%s", unknown.c_str(), kUsage);
+      return 2;
+    case tkw::CommandLineAsk::kRun:
+      break;
   }
 
   if (const std::string problem = LocalTerminalProblem(args); !problem.empty()) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/dates.h"
 #include "common/process.h"
 #include "maint/console.h"
@@ -35,12 +36,22 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!params.empty()) {
-    const std::string info = tkw::maint::InfoText(params[0]);
-    if (!info.empty()) {
-      tkw::maint::FdSink(STDOUT_FILENO).Put(info);
+  std::string unknown;
+  const auto known = [](std::size_t i, const std::string& p) { return i == 0 && (p == "-F" || p == "-f"); };
+  switch (tkw::AskOfCommandLine(params, known, &unknown)) {
+    case tkw::CommandLineAsk::kHelp:
+      tkw::maint::FdSink(STDOUT_FILENO).Put(tkw::maint::InfoText("--help"));
       return 0;
-    }
+    case tkw::CommandLineAsk::kVersion:
+      tkw::maint::FdSink(STDOUT_FILENO).Put(tkw::maint::InfoText("--version"));
+      return 0;
+    case tkw::CommandLineAsk::kUnknown:
+      // Before the banner and the log line: nothing ran.
+      tkw::maint::FdSink(STDERR_FILENO).Put("tkwmaint: unknown option " + unknown + "\n" +
+                                            tkw::maint::InfoText("--help"));
+      return 2;
+    case tkw::CommandLineAsk::kRun:
+      break;
   }
 
   const bool no_params = params.empty();
@@ -55,7 +66,12 @@ int main(int argc, char** argv) {
   const tkw::maint::MaintOutcome outcome = tkw::maint::RunMaintenance(state);
   if (!outcome.Error.ok()) Fatal(console, outcome.Error);
   console.Restore();
-  // The banner alone says nothing of what was missing.
-  if (no_params) std::fputs("tkwmaint: no configuration file named; see tkwmaint --help\n", stderr);
+  // The banner alone says nothing of what was missing. A missing data file
+  // is the usual state of a board without bulletins and needs no line.
+  if (no_params) {
+    std::fputs("tkwmaint: no configuration file named; see tkwmaint --help\n", stderr);
+  } else if (outcome.ExitCode == tkw::maint::exit_code::kFileMissing && state.DataFileName.empty()) {
+    std::fprintf(stderr, "tkwmaint: %s: configuration file not found\n", state.ConfigName.c_str());
+  }
   return outcome.ExitCode;
 }

@@ -245,7 +245,7 @@ MaintOutcome RunMaintenance(MaintState& st) {
 
 std::string InfoText(std::string_view param1) {
   if (param1 == "--version") return "tkwmaint (Tackwright) " TKW_VERSION "\n";
-  if (param1 == "--help") {
+  if (param1 == "--help" || param1 == "-h") {
     return "Usage: tkwmaint CONFIG [/F]\n"
            "       tkwmaint CONFIG [/LAST] [NUMBER ...]\n"
            "Removes expired bulletins (and those named by display number, /LAST the\n"
@@ -253,7 +253,8 @@ std::string InfoText(std::string_view param1) {
            "CONFIG may be /F or -F for CONFIG.TKW in the current directory; a second\n"
            "parameter /F regenerates without looking for expired bulletins.\n"
            "Exit codes: 0 not regenerated, 200 regenerated, 13 configuration or data\n"
-           "file missing, 15 header template not copyable, other: DOS error number.\n";
+           "file missing, 15 header template not copyable, 2 unknown option, other:\n"
+           "DOS error number. -h or --help prints this, --version the version.\n";
   }
   return {};
 }

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "common/command_line.h"
 
 #include "common/dates.h"
 #include "common/process.h"
+#include "common/version.h"
 #include "maint/sample.h"
 
 namespace {
@@ -16,16 +20,29 @@ constexpr const char kUsage[] =
     "Usage: tkwmksample DIR [BULLETINS]\n"
     "Makes a sample board in DIR: a default CONFIG.TKW, the header template\n"
     "EXHEADER.ANS and, unless BULLETINS is 0, a BULLETIN.TKW holding that many\n"
-    "current bulletins (3 when not given).\n";
+    "current bulletins (3 when not given).\n"
+    "-h or --help prints this, --version the version.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tkw::FillClosedStandardDescriptors();
   tkw::IgnoreFileSizeLimitSignal();
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  const std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string unknown;
+  switch (tkw::AskOfCommandLine(params, [](std::size_t, const std::string&) { return false; }, &unknown)) {
+    case tkw::CommandLineAsk::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case tkw::CommandLineAsk::kVersion:
+      std::fputs("tkwmksample (Tackwright) " TKW_VERSION "\n", stdout);
+      return 0;
+    case tkw::CommandLineAsk::kUnknown:
+      std::fprintf(stderr, "tkwmksample: unknown option %s\n", unknown.c_str());
+      std::fputs(kUsage, stderr);
+      return 2;
+    case tkw::CommandLineAsk::kRun:
+      break;
   }
   // A directory name that starts with a dash is far more likely a mistyped
   // option than a board; ./-name still makes one.

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/command_line.h"
 #include "common/version.h"
 #include "common/process.h"
 #include "screen/terminal.h"
@@ -37,12 +39,14 @@ void InstallSignalHandlers() {
   ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-void Usage() {
-  std::printf(
+void Usage(std::FILE* to) {
+  std::fputs(
       "Usage: tkwsetup [[DIRECTORY/]CONFIG]\n"
       "Edits the Tackwright configuration file (CONFIG.TKW when no name is given)\n"
       "on full-screen forms, working in the file's directory. The file's own name\n"
-      "has at most 12 characters. Needs a terminal of at least 80 x 25.\n");
+      "has at most 12 characters. Needs a terminal of at least 80 x 25.\n"
+      "-h or --help prints this, --version the version.\n",
+      to);
 }
 
 }  // namespace
@@ -52,13 +56,21 @@ int main(int argc, char** argv) {
   // standard descriptor.
   tkw::FillClosedStandardDescriptors();
   tkw::IgnoreFileSizeLimitSignal();
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    Usage();
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("tkwsetup (Tackwright) " TKW_VERSION "\n");
-    return 0;
+  std::string unknown;
+  const std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
+  switch (tkw::AskOfCommandLine(params, [](std::size_t, const std::string&) { return false; }, &unknown)) {
+    case tkw::CommandLineAsk::kHelp:
+      Usage(stdout);
+      return 0;
+    case tkw::CommandLineAsk::kVersion:
+      std::printf("tkwsetup (Tackwright) " TKW_VERSION "\n");
+      return 0;
+    case tkw::CommandLineAsk::kUnknown:
+      std::fprintf(stderr, "tkwsetup: unknown option %s\n", unknown.c_str());
+      Usage(stderr);
+      return 2;
+    case tkw::CommandLineAsk::kRun:
+      break;
   }
   const tkw::setup::ConfigArgument config = tkw::setup::ConfigArgumentFromArgs(argc, argv);
   if (!config.Error.empty()) {

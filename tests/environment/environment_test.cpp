@@ -72,6 +72,48 @@ void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
 
 // ---------------------------------------------------------------------------
 
+// Every program takes -h for help, and ends an option it does not know with
+// its usage and code 2, before it makes or reads a file: "tkwsetup -h" would
+// otherwise offer to create a configuration named -h.
+TEST(CommandLines, HelpAndUnknownOptionsInEveryProgram) {
+  struct Case {
+    const char* command;
+    int code;
+    const char* out;  // what standard output starts with
+    const char* err;  // what standard error starts with
+  };
+  const Case cases[] = {
+      {"tkwdoor -h", 0, "Usage: tkwdoor", ""},
+      {"tkwmaint -h", 0, "Usage: tkwmaint", ""},
+      {"tkwsetup -h", 0, "Usage: tkwsetup", ""},
+      {"tkwmksample -h", 0, "Usage: tkwmksample", ""},
+      {"tkwmksample --version", 0, "tkwmksample (Tackwright) 1.50", ""},
+      {"tkwdoor -x", 2, "", "tkwdoor: unknown option -x\nUsage: tkwdoor"},
+      {"tkwdoor CONFIG.TKW /L -q", 2, "", "tkwdoor: unknown option -q\nUsage: tkwdoor"},
+      {"tkwmaint --force", 2, "", "tkwmaint: unknown option --force\nUsage: tkwmaint"},
+      {"tkwmaint CONFIG.TKW -F", 2, "", "tkwmaint: unknown option -F\nUsage: tkwmaint"},
+      {"tkwsetup -x", 2, "", "tkwsetup: unknown option -x\nUsage: tkwsetup"},
+      {"tkwmksample -x", 2, "", "tkwmksample: unknown option -x\nUsage: tkwmksample"},
+      {"tkwmaint NOSUCH.TKW", 13, "", "tkwmaint: NOSUCH.TKW: configuration file not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ScratchDir dir;
+    auto s = StartShell(dir, std::string("exec \"$T\"/") + c.command + " >out 2>err </dev/null");
+    ASSERT_TRUE(s);
+    const ExitResult end = s->WaitForExit();
+    EXPECT_EQ(end.code, c.code) << end;
+    EXPECT_TRUE(dir.Read("out").starts_with(c.out)) << dir.Read("out");
+    EXPECT_TRUE(dir.Read("err").starts_with(c.err)) << dir.Read("err");
+    if (c.code == 2) {
+      EXPECT_EQ(dir.Read("out"), "");
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2u) << "only out and err";
+  }
+}
+
 // A program started with standard descriptors closed must not take their
 // numbers for its files: tkwmaint's progress lines would land in the data
 // file, which the compaction then keeps.

@@ -228,7 +228,7 @@ TEST(TkwmksampleProgram, HelpPrintsTheUsageAndMakesNothing) {
   EXPECT_EQ(help.out.rfind("Usage: tkwmksample DIR [BULLETINS]\n", 0), 0u) << help.out;
   const Result option = RunIn(b.dir, {mksample, "-x"});
   EXPECT_EQ(option.exit_code, 2);
-  EXPECT_EQ(option.out.rfind("Usage: tkwmksample", 0), 0u) << option.out;
+  EXPECT_EQ(option.out.rfind("tkwmksample: unknown option -x\nUsage: tkwmksample", 0), 0u) << option.out;
   EXPECT_TRUE(fs::is_empty(b.dir));
 }
 
