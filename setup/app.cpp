@@ -162,7 +162,9 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
         if (save.outcome == SaveOutcome::kCannotCreate) {
           result.End = SetupEnd::kSaveRefused;
           result.Failure = save.status;
-          result.ConsoleLine = "Error saving to file: " + st.ConfigFileName;
+          // The name alone leaves the sysop guessing between a missing
+          // directory, the rights and a full disk.
+          result.ConsoleLine = "Error saving to file: " + st.ConfigFileName + ": " + save.status.cause();
         } else if (save.outcome == SaveOutcome::kFailed) {
           result.End = SetupEnd::kFailed;
           result.Failure = save.status;

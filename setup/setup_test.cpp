@@ -1098,11 +1098,13 @@ TEST_F(SetupTest, FileThatCannotBeCreatedReportsAndEndsWithoutWriting) {
   InScratchDir here;
   // An empty name given on the command line stays empty through the name
   // box, and no file can be made of it.
-  for (const char* name : {"NODIR/X.TKW", ""}) {
+  const std::pair<const char*, const char*> cases[] = {{"NODIR/X.TKW", "No such file or directory"},
+                                                       {"", "no file name"}};
+  for (const auto& [name, cause] : cases) {
     keys_.Enter().Ext(scan::kEnd).Enter();
     const SetupResult r = RunSetup(*st_, name);
     EXPECT_EQ(r.End, SetupEnd::kSaveRefused) << name;
-    EXPECT_EQ(r.ConsoleLine, std::string("Error saving to file: ") + name);
+    EXPECT_EQ(r.ConsoleLine, std::string("Error saving to file: ") + name + ": " + cause);
     EXPECT_TRUE(std::filesystem::is_empty(here.dir().path())) << name;
   }
 }

@@ -274,7 +274,7 @@ TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
   ASSERT_TRUE(s->Send(key::kEnter));
   const ExitResult r = s->WaitForExit();
   EXPECT_EQ(r.code, 0) << r << s->Dump();
-  EXPECT_TRUE(s->WaitForRowText(1, "Error saving to file: NODIR/X.TKW")) << s->Dump();
+  EXPECT_TRUE(s->WaitForRowText(1, "Error saving to file: NODIR/X.TKW: No such file or directory")) << s->Dump();
   ExpectTerminalRestored(*s);
 }
 
