@@ -101,9 +101,10 @@ bool NameTheSameFile(const std::string& a, const std::string& b) {
   return SameFile(LookedAt(fs, a), LookedAt(fs, b));
 }
 
-Status CheckDisplayFileNames(const ConfigRecord& cfg, const std::string& home_directory,
+Status CheckDisplayFileNames(const ConfigRecord& configured, const std::string& home_directory,
                              const std::string& config_path) {
   FileSystem& fs = RealFileSystem();
+  const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   struct Named {
     std::string what;
     LookedAt file;

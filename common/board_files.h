@@ -18,8 +18,8 @@ namespace tkw {
 // both display files) are not counted: writing there destroys nothing.
 bool NameTheSameFile(const std::string& a, const std::string& b);
 
-// Checks the display files' names of cfg against the data file (in
-// home_directory), the configuration (config_path; empty: not checked), the
+// Checks the display files' names of cfg (relative ones taken from
+// home_directory, NameFromHome) against the data file (in home_directory), the configuration (config_path; empty: not checked), the
 // header template and each other. An empty display-file name writes nothing
 // to a file and is not checked. A clash is code 5 on the display file's name,
 // its cause naming the file it clashes with: "is the data file BULLETIN.TKW".

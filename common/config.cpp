@@ -172,6 +172,21 @@ std::string BulletinDataPath(const std::string& home_directory, const ConfigReco
   return home_directory + cfg.BulletinFileName;
 }
 
+std::string NameFromHome(const std::string& home_directory, const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':')) {
+    return name;
+  }
+  return home_directory + name;
+}
+
+ConfigRecord WithNamesFromHome(const ConfigRecord& cfg, const std::string& home_directory) {
+  ConfigRecord out = cfg;
+  for (std::string* name : {&out.DropFilePath, &out.AnsiInputFile, &out.AnsiOutputFile, &out.AsciiOutputFile}) {
+    *name = NameFromHome(home_directory, *name);
+  }
+  return out;
+}
+
 TextWindow TextWindowOf(const ConfigRecord& cfg) {
   return TextWindow{StoredItemPlace(cfg, item::kTextTopLeft), StoredItemPlace(cfg, item::kTextBottomRight),
                     ItemColours(cfg, item::kTextTopLeft)};

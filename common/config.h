@@ -91,6 +91,18 @@ std::string DirectoryOf(const std::string& path);
 // HomeDirectory followed by BulletinFileName.
 std::string BulletinDataPath(const std::string& home_directory, const ConfigRecord& cfg);
 
+// A file name from the configuration as the programs open it: a relative
+// name is taken from the configuration file's directory (home_directory),
+// wherever the program was started; a name that starts with a separator or
+// a drive, or an empty one (no such file), is taken as it stands. For a
+// configuration in the current directory nothing changes.
+std::string NameFromHome(const std::string& home_directory, const std::string& name);
+
+// The configuration with DropFilePath and the three display and template
+// names taken from home_directory (NameFromHome): the names as every
+// program opens them. The record as read is left as it is.
+ConfigRecord WithNamesFromHome(const ConfigRecord& cfg, const std::string& home_directory);
+
 // The text window of items 8 and 9 as stored; see TextWindow for its views.
 TextWindow TextWindowOf(const ConfigRecord& cfg);
 

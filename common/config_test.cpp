@@ -200,6 +200,35 @@ TEST(BulletinDataPath, HomeDirectoryThenFileName) {
   EXPECT_EQ(BulletinDataPath(DirectoryOf("C:\\CONFIG.TKW"), c), "C:\\BULLETIN.TKW");
 }
 
+TEST(NameFromHome, RelativeNamesFromTheConfigurationsDirectory) {
+  struct Case {
+    std::string home;
+    std::string name;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {"/srv/bbs/", "EXHEADER.ANS", "/srv/bbs/EXHEADER.ANS"},
+      {"/srv/bbs/", "display/WELCOME1.ANS", "/srv/bbs/display/WELCOME1.ANS"},
+      {"/srv/bbs/", "../drop/DOOR.SYS", "/srv/bbs/../drop/DOOR.SYS"},
+      {"board/", "DORINFO1.DEF", "board/DORINFO1.DEF"},
+      {"/srv/bbs/", "/srv/bbs/node1/DOOR.SYS", "/srv/bbs/node1/DOOR.SYS"},
+      {"/srv/bbs/", "\\BBS\\DORINFO1.DEF", "\\BBS\\DORINFO1.DEF"},
+      {"C:\\TKW\\", "C:\\RA\\DORINFO1.DEF", "C:\\RA\\DORINFO1.DEF"},
+      {"/srv/bbs/", "", ""},  // no ANSI display file stays none
+      {"", "EXHEADER.ANS", "EXHEADER.ANS"},  // the configuration in the current directory
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameFromHome(c.home, c.name), c.opened) << c.home << " + " << c.name;
+
+  ConfigRecord cfg = Defaults();
+  cfg.AnsiOutputFile = "";
+  const ConfigRecord opened = WithNamesFromHome(cfg, "/srv/bbs/");
+  EXPECT_EQ(opened.DropFilePath, "/srv/bbs/DORINFO1.DEF");
+  EXPECT_EQ(opened.AnsiInputFile, "/srv/bbs/EXHEADER.ANS");
+  EXPECT_EQ(opened.AnsiOutputFile, "");
+  EXPECT_EQ(opened.AsciiOutputFile, "/srv/bbs/WELCOME1.ASC");
+  EXPECT_EQ(opened.BulletinFileName, cfg.BulletinFileName);  // already taken from home by BulletinDataPath
+}
+
 TEST(ItemPosition, ClampedToTheScreen) {
   ConfigRecord cfg = Defaults();
   cfg.ItemX[1] = 0;

@@ -401,9 +401,10 @@ int CopyFileWithPrefix(const std::string& source, const std::string& target, std
   return out.Commit().ok() ? copy_result::kOk : copy_result::kShortWrite;
 }
 
-Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_directory,
+Status CheckGeneratedNames(const ConfigRecord& configured, const std::string& home_directory,
                            const std::string& config_path) {
-  Status clash = CheckDisplayFileNames(cfg, home_directory, config_path);
+  Status clash = CheckDisplayFileNames(configured, home_directory, config_path);
+  const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   // The template as its own copy has always been the copy's failure.
   if (!clash.ok() && !cfg.AnsiOutputFile.empty() && NameTheSameFile(cfg.AnsiOutputFile, cfg.AnsiInputFile)) {
     return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
@@ -412,12 +413,13 @@ Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_dire
   return clash;
 }
 
-Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_directory,
+Status GenerateDisplayFiles(const ConfigRecord& configured, const std::string& home_directory,
                             const GenerateOptions& options) {
   FileSystem& fs = options.fs != nullptr ? *options.fs : RealFileSystem();
+  const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   const std::string data_path = BulletinDataPath(home_directory, cfg);
 
-  if (Status clash = CheckGeneratedNames(cfg, home_directory, options.config_path); !clash.ok()) return clash;
+  if (Status clash = CheckGeneratedNames(configured, home_directory, options.config_path); !clash.ok()) return clash;
 
   BulletinReader reader(fs);
   Status s = reader.Open(data_path);

@@ -50,7 +50,8 @@ Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_dire
                            const std::string& config_path);
 
 // Rebuilds both display files from the data file HomeDirectory +
-// BulletinFileName. A display file's name that leads to the data file, the
+// BulletinFileName; relative names of the template and the display files
+// are taken from HomeDirectory too (NameFromHome). A display file's name that leads to the data file, the
 // configuration, the template or the other display file (CheckDisplayFileNames)
 // is refused before anything is opened: code 15 when the ANSI file would be
 // the template itself, code 5 otherwise. The template copy failing is a Status with code 15 (the

@@ -56,9 +56,11 @@ Status CheckDisplayFileWritable(FileSystem& fs, const std::string& name) {
 }  // namespace
 
 Status CheckBeforeRemoving(MaintState& st, bool regenerating) {
-  const ConfigRecord& cfg = st.Config;
+  // The names as they are opened: relative ones from the configuration's
+  // directory.
+  const ConfigRecord cfg = WithNamesFromHome(st.Config, st.HomeDirectory);
   if (regenerating) {
-    if (Status s = CheckGeneratedNames(cfg, st.HomeDirectory, st.ConfigName); !s.ok()) return s;
+    if (Status s = CheckGeneratedNames(st.Config, st.HomeDirectory, st.ConfigName); !s.ok()) return s;
     if (!cfg.AnsiOutputFile.empty()) {
       std::unique_ptr<File> in;
       if (Status s = OpenShownFile(st.Fs, cfg.AnsiInputFile, &in); !s.ok()) {
@@ -78,7 +80,8 @@ Status CheckBeforeRemoving(MaintState& st, bool regenerating) {
 bool DisplayFilesBehind(MaintState& st) {
   FileInfo data;
   if (!st.Fs.Stat(st.DataFileName, &data).ok()) return false;
-  for (const std::string* name : {&st.Config.AnsiOutputFile, &st.Config.AsciiOutputFile}) {
+  const ConfigRecord named = WithNamesFromHome(st.Config, st.HomeDirectory);
+  for (const std::string* name : {&named.AnsiOutputFile, &named.AsciiOutputFile}) {
     if (name->empty()) continue;
     FileInfo shown;
     if (!st.Fs.Stat(*name, &shown).ok()) continue;
@@ -195,7 +198,7 @@ MaintOutcome Run(MaintState& st) {
       // or codes that hide every bulletin from callers; the nightly log is
       // where the sysop will read about it. The files stay as generated.
       if (!st.Config.AnsiOutputFile.empty()) {
-        for (const TemplateFinding& finding : CheckTemplateFile(st.Config.AnsiInputFile)) {
+        for (const TemplateFinding& finding : CheckTemplateFile(NameFromHome(st.HomeDirectory, st.Config.AnsiInputFile))) {
           con.WriteLn(std::string(text::kWarning) + finding.text);
         }
       }
@@ -222,9 +225,9 @@ MaintOutcome Run(MaintState& st) {
     // A display file named as another file of the board would take that
     // file with it.
     if (Status s = CheckDisplayFileNames(st.Config, st.HomeDirectory, st.ConfigName); !s.ok()) return Fail(s);
-    if (Status s = EraseIfExists(st.Fs, st.Config.AnsiOutputFile); !s.ok()) return Fail(s);
+    if (Status s = EraseIfExists(st.Fs, NameFromHome(st.HomeDirectory, st.Config.AnsiOutputFile)); !s.ok()) return Fail(s);
     if (Status s = st.DataFile.Delete(); !s.ok()) return Fail(s);
-    if (Status s = EraseIfExists(st.Fs, st.Config.AsciiOutputFile); !s.ok()) return Fail(s);
+    if (Status s = EraseIfExists(st.Fs, NameFromHome(st.HomeDirectory, st.Config.AsciiOutputFile)); !s.ok()) return Fail(s);
   }
 
   // Nothing regenerated: let go of the data file.
