@@ -75,8 +75,12 @@ void CheckBulletinLimits(DoorState& s) {
   Status st = CountCallerBulletins(path, s.Kit.DoorUserName, &s.FileHeader, &own);
   if (!st.ok()) s.Kit.DoorFail(st);
   ReserveNewBulletin(&s.FileHeader);
+  s.OwnBulletinCount = own;
+  s.Bulletin = BulletinRecord();
+}
 
-  if (!s.IsSysop && own >= s.Config.BulletinsPerUser) {
+void CheckNewBulletinLimits(DoorState& s) {
+  if (!s.IsSysop && s.OwnBulletinCount >= s.Config.BulletinsPerUser) {
     ShowExitMessage(s, s.Config.ExitMessages[4], s.Config.ExitMessages[5], s.Config.ExitMessages[6]);
   }
   // At or past the limit: a sysop who lowered TotalBulletins below the number
@@ -84,7 +88,6 @@ void CheckBulletinLimits(DoorState& s) {
   if (s.FileHeader.BulletinCount >= s.Config.TotalBulletins) {
     ShowExitMessage(s, s.Config.ExitMessages[7], s.Config.ExitMessages[8], s.Config.ExitMessages[9]);
   }
-  s.Bulletin = BulletinRecord();
 }
 
 void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& line2, const std::string& line3) {

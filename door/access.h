@@ -32,10 +32,14 @@ bool TwitListNames(const std::vector<std::string>& lines, std::string_view calle
 Status LoadBadWords(DoorState& s);
 // Ends with code 16 (after the configured lines 1-3) when the caller is listed.
 void CheckTwitList(DoorState& s);
-// Reads (or creates) the data file's header, counts the caller's bulletins,
-// reserves the new bulletin's number; ends with code 16 at either limit.
-// Leaves an all-zero working record.
+// Reads (or creates) the data file's header, counts the caller's bulletins
+// (OwnBulletinCount), reserves the new bulletin's number. Leaves an
+// all-zero working record.
 void CheckBulletinLimits(DoorState& s);
+// For a new bulletin only (an edit adds none, so a caller at the per-user
+// limit may still edit one of theirs): ends with code 16 at the per-user
+// limit (not for the sysop) or the total limit, after its configured lines.
+void CheckNewBulletinLimits(DoorState& s);
 // Shows the three lines and "Press ENTER", then ends with code 16.
 [[noreturn]] void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& line2,
                                   const std::string& line3);

@@ -132,11 +132,31 @@ TEST_F(DoorTest, PerUserLimitCountsExpiredBulletinsButNotForTheSysop) {
   WriteConfig();
   WriteBulletins({"john smith", "Other", "JOHN SMITH"});
   WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
-  Send({"\r"});
+  // The limit is met when a new bulletin is chosen.
+  Send({"N", "\r"});
   EXPECT_EQ(Run({ConfigPath()}), 16);
+  EXPECT_NE(Caller().find(kQuestion), std::string::npos);
   EXPECT_NE(Caller().find(cfg.ExitMessages[4]), std::string::npos);
   EXPECT_NE(Caller().find(cfg.ExitMessages[6]), std::string::npos);
   EXPECT_EQ(ReadBytes(DataPath()).size(), 4u * layout::kBulletinRecordSize);
+}
+
+// An edit adds no bulletin: a caller who owns as many as allowed may still
+// change one of them, at the total limit too.
+TEST_F(DoorTest, CallerAtTheLimitsMayStillEditOneOfTheirs) {
+  cfg.BulletinsPerUser = 2;
+  cfg.TotalBulletins = 4;
+  WriteConfig();
+  WriteBulletins({"john smith", "Other", "JOHN SMITH"});
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  const std::string before = ReadBytes(DataPath());
+  // Bulletin 1 is the newest, record 3; every header question keeps its
+  // default.
+  Send({"P", "1\r", " ", "\r", "\r", "\r", "\x1a"});
+  EXPECT_EQ(Run({ConfigPath()}), 200);
+  EXPECT_EQ(Caller().find(cfg.ExitMessages[4]), std::string::npos);
+  EXPECT_EQ(Caller().find(cfg.ExitMessages[7]), std::string::npos);
+  EXPECT_EQ(ReadBytes(DataPath()).size(), before.size());
 }
 
 TEST_F(DoorTest, PerUserLimitSparesTheLocalSysop) {
@@ -169,8 +189,9 @@ TEST_F(DoorTest, TotalLimitTable) {
     if (c.stored > 0) {
       WriteBulletinsAt(d / "BULLETIN.TKW", std::vector<std::string>(static_cast<std::size_t>(c.stored), "Somebody"));
     }
-    p.console.TypeAt(1000, "\r");
-    p.console.TypeAt(2000, kAltH);
+    p.console.TypeAt(1000, "N");
+    p.console.TypeAt(2000, "\r");
+    p.console.TypeAt(3000, kAltH);
     st.Args = {d / "CONFIG.TKW", "/L"};
     const int code = doorkit::DoorRun(k, [&] {
       k.DoorInit();
