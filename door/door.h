@@ -52,6 +52,9 @@ struct DoorState {
   std::string HomeDirectory;      // DirectoryOf(ConfigFileName)
   ConfigRecord Config;
   bool ConfigLoaded = false;
+  // The drop file this run reads: the command line's, or the configured
+  // one taken from HomeDirectory when relative.
+  std::string DropFile;
   bool LocalMode = false;
   bool FixMode = false;
   bool IsSysop = false;
@@ -63,6 +66,7 @@ struct DoorState {
   std::array<bool, kOwnMarkCount> OwnBulletinMarks{};
   std::uint16_t EditListRecord = 0;  // the record index the edit list is reading
   std::uint16_t EditListFound = 0;   // the caller's own bulletins it listed
+  int OwnBulletinCount = 0;          // the caller's bulletins when the limits were read
   BulletinRecord Bulletin;           // the working record
   // In EditMode: where the bulletin was read from and what it held then, so
   // the store can find it again.

@@ -13,7 +13,12 @@ std::string ExitMessage(const DoorState& s, int code) {
     case 1: return "\xFE Carrier Lost";
     case 2: return "\xFE Time Limit Exceeded";
     case 3: return "\xFE User Inactivity Timeout";
-    case 5: return "\xFE DORINFO1.DEF file not found.";
+    case 5: {
+      // The file the kit looked for: the configured DORINFO1.DEF, or the
+      // DOOR32.SYS or node's DORINFOn.DEF the run was given.
+      const std::string& name = s.Kit.DoorDropFileName();
+      return "\xFE " + (name.empty() ? std::string("DORINFO1.DEF") : name) + " file not found.";
+    }
     case 6: return "\xFE Directory read/change error.";
     case 11: return "\xFE DOOR.SYS file not found.";
     case 12: return "\xFE Tackwright in use on another node.";

@@ -18,14 +18,22 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tkwdoor CONFIG [FIX] [/U | /C]\n"
+    "Usage: tkwdoor CONFIG [FIX] [/U | /C] [--drop-file PATH] [--connect PORT]\n"
     "       tkwdoor CONFIG /L [FIRST [LAST]]\n"
     "CONFIG is the configuration file (/F for CONFIG.TKW in the current directory).\n"
+    "Relative names in it are taken from its directory.\n"
     "Without /L the caller is read from the drop file the configuration names;\n"
     "FIX reads it as a DORINFO-style file. /L runs locally as the sysop or the\n"
     "named tester.\n"
     "/U (or -U): the caller's terminal speaks UTF-8; /C (or -C): it takes CP437\n"
     "bytes. Without either the door asks the caller's terminal at the start.\n"
+    "--drop-file PATH (or --drop-file=PATH): read this drop file instead of the\n"
+    "configured one, so one configuration serves every node; its name says its\n"
+    "kind (DOOR.SYS, DOOR32.SYS, otherwise DORINFOn.DEF).\n"
+    "--connect PORT (or --connect=PORT): the caller's line is a connection to\n"
+    "this TCP port on 127.0.0.1 that the BBS listens on (raw bytes); the drop\n"
+    "file still says who is calling. No connection, or one the BBS closes, ends\n"
+    "the run as a lost caller (code 1).\n"
     "-h or --help prints this, --version the version.\n";
 
 // In local mode the door draws the PC's 80 x 25 screen with the sysop's
@@ -53,8 +61,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string unknown;
   // -F for CONFIG.TKW as parameter 1; the character set switches after it.
-  const auto known = [](std::size_t i, const std::string& p) {
+  const auto known = [&args](std::size_t i, const std::string& p) {
     const std::string up = tkw::UpperCase(p);
+    // The long options stand anywhere, and so does the value after one.
+    for (const std::string_view option : {"--drop-file", "--connect"}) {
+      if (p == option || (p.starts_with(option) && p.size() > option.size() && p[option.size()] == '=')) return true;
+      if (i > 0 && args[i - 1] == option) return true;
+    }
     return i == 0 ? up == "-F" : up == "-U" || up == "-C";
   };
   switch (tkw::AskOfCommandLine(args, known, &unknown)) {
@@ -69,6 +82,11 @@ int main(int argc, char** argv) {
       return 2;
     case tkw::CommandLineAsk::kRun:
       break;
+  }
+
+  if (const std::string error = tkw::door::ParseCommandLine(args).Error; !error.empty()) {
+    std::fprintf(stderr, "tkwdoor: %s; see tkwdoor --help\n", error.c_str());
+    return 2;
   }
 
   if (const std::string problem = LocalTerminalProblem(args); !problem.empty()) {

@@ -38,12 +38,56 @@ std::string Pad3(int n) {
 
 }  // namespace
 
+namespace {
+
+// A long option's value: "--name=VALUE", or "--name" and the next argument.
+// True when all_args[*i] is the option; *i then stands on its last part.
+bool TakeLongOption(const std::vector<std::string>& all_args, std::string_view name, size_t* i,
+                    std::string* value, std::string* error) {
+  const std::string& arg = all_args[*i];
+  if (arg == name) {
+    if (*i + 1 >= all_args.size()) {
+      *error = std::string(name) + " needs a value";
+      return true;
+    }
+    *value = all_args[++*i];
+  } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    *value = arg.substr(name.size() + 1);
+  } else {
+    return false;
+  }
+  if (value->empty() && error->empty()) *error = std::string(name) + " needs a value";
+  return true;
+}
+
+int PortNumber(const std::string& text) {
+  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  const int port = std::stoi(text);
+  return port <= 65535 ? port : 0;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& all_args) {
   CommandLine cl;
-  // The character set switches may stand anywhere after CONFIG; the other
-  // parameters keep their places without them.
+  // The character set switches may stand anywhere after CONFIG, the long
+  // options anywhere; the other parameters keep their places without them.
   std::vector<std::string> args;
   for (size_t i = 0; i < all_args.size(); ++i) {
+    std::string value;
+    if (TakeLongOption(all_args, "--drop-file", &i, &value, &cl.Error)) {
+      cl.DropFile = value;
+      continue;
+    }
+    if (TakeLongOption(all_args, "--connect", &i, &value, &cl.Error)) {
+      cl.ConnectPort = PortNumber(value);
+      if (cl.ConnectPort == 0 && cl.Error.empty()) {
+        cl.Error = "--connect needs a port number from 1 to 65535, not \"" + value + "\"";
+      }
+      continue;
+    }
     const std::string up = i == 0 ? std::string() : UpperCase(all_args[i]);
     if (up == "/U" || up == "-U") {
       cl.CallerCharset = CommandLine::Charset::kUtf8;
@@ -67,6 +111,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& all_args) {
   if (cl.LocalMode) {
     if (args.size() == 3) cl.LocalUserName = args[2];
     if (args.size() == 4) cl.LocalUserName = args[2] + " " + args[3];
+    if (cl.ConnectPort != 0 && cl.Error.empty()) cl.Error = "--connect serves a caller through the BBS, not /L";
   }
   return cl;
 }
@@ -103,7 +148,7 @@ Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string
 
 void ReadFixDropFile(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
-  const std::string& path = s.Config.DropFilePath;
+  const std::string& path = s.DropFile;
   std::vector<std::string> lines;
   Status st = ReadTextLines(path, &lines);
   if (!st.ok()) kit.DoorFail(st);
@@ -135,12 +180,11 @@ void ChooseMode(DoorState& s, const CommandLine& cl) {
     kit.DoorBaudText = "0 BAUD,N,8,1";
     kit.DoorLocation = "in Front of the Monitor";
     kit.DoorAnsi = 1;
-  } else if (cl.FixRequested && FileExists(s.Config.DropFilePath)) {
+  } else if (cl.FixRequested && FileExists(s.DropFile)) {
     s.FixMode = true;
     ReadFixDropFile(s);
   } else {
-    s.Config.DropFilePath = DirectoryOf(s.Config.DropFilePath);
-    kit.DoorReadDropFile(kit.DoorNodeChar, s.Config.DropFilePath);
+    kit.DoorReadDropFile(s.DropFile);
   }
 }
 
@@ -221,11 +265,14 @@ void DoorStartUp(DoorState& s) {
   kit.DoorStatusLineOn = true;
   kit.DoorProgramTitle = kProgramTitle;
 
-  // A DOOR.SYS that is not there is refused before the mode is chosen.
-  const doorkit::DropFileKind kind = doorkit::DropFileKindOf(s.Config.DropFilePath);
-  kit.DoorUseDoorSys = kind == doorkit::DropFileKind::kDoorSys;
-  kit.DoorUseDoor32Sys = kind == doorkit::DropFileKind::kDoor32Sys;
-  if (kit.DoorUseDoorSys && !FileExists(s.Config.DropFilePath)) kit.DoorEnd(exit_code::kDoorSysMissing);
+  // The drop file: the command line's, or the configured one (a relative
+  // name from the configuration's directory). A DOOR.SYS that is not there
+  // is refused before the mode is chosen.
+  s.DropFile = cl.DropFile.empty() ? NameFromHome(s.HomeDirectory, s.Config.DropFilePath) : cl.DropFile;
+  kit.DoorConnectPort = cl.ConnectPort;
+  if (doorkit::DropFileKindOf(s.DropFile) == doorkit::DropFileKind::kDoorSys && !FileExists(s.DropFile)) {
+    kit.DoorEnd(exit_code::kDoorSysMissing);
+  }
 
   // Who is calling, and over which line.
   kit.DoorClearScreen();
@@ -269,11 +316,15 @@ void DoorStartUp(DoorState& s) {
   kit.DoorWrite(Colours{14, 0}, "Create a new bulletin [N] or edit a previous one [P]? ");
   const uint8_t choice = kit.DoorGetKey();
   // The Down key's scan code is the letter P; only the letter chooses.
-  if ((choice == 'P' || choice == 'p') && !kit.DoorExtendedKey) EditList(s);
+  if ((choice == 'P' || choice == 'p') && !kit.DoorExtendedKey) {
+    EditList(s);
+  } else {
+    CheckNewBulletinLimits(s);
+  }
 
   // The header template, then the banner.
   kit.DoorClearScreen();
-  kit.DoorShowAnsiFile(s.Config.AnsiInputFile);
+  kit.DoorShowAnsiFile(NameFromHome(s.HomeDirectory, s.Config.AnsiInputFile));
   ShowPromptLine(kit, true, " Tackwright v" TKW_VERSION " \xFE bulletins for every caller \xFE Press a key to continue");
 }
 

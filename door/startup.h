@@ -23,6 +23,16 @@ struct CommandLine {
   // anywhere after CONFIG; without either the door asks the terminal.
   enum class Charset : uint8_t { kAsk, kCp437, kUtf8 };
   Charset CallerCharset = Charset::kAsk;
+  // --drop-file PATH (or --drop-file=PATH), anywhere: the drop file of this
+  // run in place of the configuration's DropFilePath, so that one
+  // configuration serves every node; "" : the configured one.
+  std::string DropFile;
+  // --connect PORT (or --connect=PORT), anywhere: the caller's line is a
+  // connection to that port on 127.0.0.1 (1-65535); 0: none.
+  int ConnectPort = 0;
+  // What is wrong with the options ("" : nothing); the door then does not
+  // start.
+  std::string Error;
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 

@@ -52,6 +52,46 @@ TEST(CommandLineTest, ParametersTable) {
   }
 }
 
+TEST(CommandLineTest, DropFileAndConnectOptionsAnywhere) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string config;
+    bool fix;
+    std::string drop_file;
+    int port;
+    std::string error;  // a part of it; "" : none
+  };
+  const std::string deep = "/home/bbs/enigma-bbs/drop/node12/" + std::string(80, 'd') + "/DOOR.SYS";
+  const Case cases[] = {
+      {{"/srv/bbs/CONFIG.TKW", "--drop-file", deep}, "/srv/bbs/CONFIG.TKW", false, deep, 0, ""},
+      {{"/F", "--drop-file=/drop/node2/DORINFO2.DEF", "FIX"}, "CONFIG.TKW", true, "/drop/node2/DORINFO2.DEF", 0, ""},
+      {{"--drop-file", "door32.sys", "/F", "--connect", "40123"}, "CONFIG.TKW", false, "door32.sys", 40123, ""},
+      {{"/F", "--connect=1"}, "CONFIG.TKW", false, "", 1, ""},
+      {{"/F", "--connect=65535"}, "CONFIG.TKW", false, "", 65535, ""},
+      {{"/F", "--drop-file"}, "CONFIG.TKW", false, "", 0, "--drop-file needs a value"},
+      {{"/F", "--drop-file="}, "CONFIG.TKW", false, "", 0, "--drop-file needs a value"},
+      {{"/F", "--connect", "0"}, "CONFIG.TKW", false, "", 0, "from 1 to 65535"},
+      {{"/F", "--connect=65536"}, "CONFIG.TKW", false, "", 0, "from 1 to 65535"},
+      {{"/F", "--connect=12ab"}, "CONFIG.TKW", false, "", 0, "\"12ab\""},
+      {{"/F", "--connect=-5"}, "CONFIG.TKW", false, "", 0, "from 1 to 65535"},
+      {{"/F", "--connect"}, "CONFIG.TKW", false, "", 0, "--connect needs a value"},
+      {{"/F", "/L", "--connect=4000"}, "CONFIG.TKW", false, "", 4000, "not /L"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = ParseCommandLine(c.args);
+    const std::string label = c.args.size() > 1 ? c.args[1] : "";
+    EXPECT_EQ(cl.ConfigFileName, c.config) << label;
+    EXPECT_EQ(cl.FixRequested, c.fix) << label;
+    EXPECT_EQ(cl.DropFile, c.drop_file) << label;
+    if (c.error.empty()) {
+      EXPECT_EQ(cl.ConnectPort, c.port) << label;
+      EXPECT_EQ(cl.Error, "") << label;
+    } else {
+      EXPECT_NE(cl.Error.find(c.error), std::string::npos) << label << ": " << cl.Error;
+    }
+  }
+}
+
 TEST_F(DoorTest, NoParametersEndsWith13) {
   EXPECT_EQ(Run({}), 13);
   EXPECT_NE(Console().find("\xFE Config File:  not found."), std::string::npos);
@@ -80,6 +120,57 @@ TEST_F(DoorTest, MissingDoorSysEndsWith11EvenLocally) {
 TEST_F(DoorTest, MissingDorinfoEndsWith5) {
   WriteConfig();
   EXPECT_EQ(Run({ConfigPath()}), 5);
+  EXPECT_NE(Console().find("\xFE " + (dir / "DORINFO1.DEF") + " file not found."), std::string::npos) << Console();
+}
+
+// The report names the drop file the door was given, whatever its kind.
+TEST_F(DoorTest, MissingDropFileIsNamedInTheExitLine) {
+  WriteConfig();
+  std::filesystem::create_directory(dir / "node2");
+  for (const std::string name : {"node2/DOOR32.SYS", "node2/DORINFO2.DEF"}) {
+    doorkit::FakeDoorPlatform p;
+    doorkit::DoorKit k(p);
+    DoorState st(k);
+    st.Args = {ConfigPath(), "--drop-file", dir / name};
+    EXPECT_EQ(doorkit::DoorRun(k,
+                               [&] {
+                                 k.DoorInit();
+                                 DoorMain(st);
+                               }),
+              5)
+        << name;
+    EXPECT_NE(p.console.shown.find("\xFE " + (dir / name) + " file not found."), std::string::npos)
+        << p.console.shown;
+  }
+}
+
+// One configuration for every node: the node's drop file on the command
+// line, the configured one untouched.
+TEST_F(DoorTest, DropFileOptionTakesThePlaceOfTheConfiguredOne) {
+  std::filesystem::create_directory(dir / "node2");
+  WriteBytes(dir / "node2/DORINFO2.DEF", Dorinfo("COM1", "MARY", "JONES"));
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  WriteConfig();
+  Send({"n"});
+  platform.line.HangUpAt(NextKeyTime());
+  EXPECT_EQ(Run({ConfigPath(), "--drop-file=" + (dir / "node2/DORINFO2.DEF")}), 1);
+  EXPECT_EQ(kit.DoorUserName, "Mary Jones");
+  EXPECT_EQ(state.Config.DropFilePath, cfg.DropFilePath);
+  EXPECT_NE(Caller().find("Press a key to continue"), std::string::npos);
+}
+
+// A relative drop file in the configuration is taken from the
+// configuration's directory, wherever the door was started.
+TEST_F(DoorTest, RelativeDropFileIsTakenFromTheConfigurationsDirectory) {
+  std::filesystem::create_directory(dir / "node1");
+  WriteBytes(dir / "node1/DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  cfg.DropFilePath = "node1/DORINFO1.DEF";
+  WriteConfig();
+  Send({"n"});
+  platform.line.HangUpAt(NextKeyTime());
+  EXPECT_EQ(Run({ConfigPath()}), 1);
+  EXPECT_EQ(kit.DoorUserName, "John Smith");
+  EXPECT_EQ(state.Config.DropFilePath, "node1/DORINFO1.DEF");
 }
 
 TEST_F(DoorTest, DropFileDirectoryThatCannotBeEnteredEndsWith6) {

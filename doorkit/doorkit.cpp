@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/ansi.h"
+#include "common/config.h"
 #include "common/text.h"
 #include "common/filesystem.h"
 #include "term/keys.h"
@@ -124,7 +125,7 @@ void DoorKit::DoorInit() {
   DoorLocalMode = true;
   DoorAnsi = 0;
   DoorComPort = 0;
-  DoorNodeChar = '1';
+  DoorConnectPort = 0;
   DoorSysopKeys = {};
   DoorUserKeys = {};
   DoorSysopKeysOn = false;
@@ -267,7 +268,10 @@ void DoorKit::DoorWriteConsoleLine(std::string_view text) {
   if (console_) {
     SendLocal(text);
     SendLocal("\r\n");
-  } else {
+  } else if (!(line_is_stdio_ && platform_.StderrIsStdioTerminal())) {
+    // A BBS that runs the door on a pseudo-terminal gives it that terminal
+    // as standard error too: the line would land on the caller's screen,
+    // in the console's character set. The exit code tells the BBS.
     platform_.WriteError(std::string(text) + "\n");
   }
 }
@@ -312,28 +316,23 @@ void DoorKit::RestoreConsole() {
 
 // ---- Drop file and line ----
 
-void DoorKit::DoorReadDropFile(char node_char, const std::string& directory) {
+void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
+  const std::string directory = DirectoryOf(drop_file_path);
   if (!directory.empty() && !RealFileSystem().CanEnterDirectory(directory)) DoorEnd(exit_code::kDirectoryError);
-  std::string name;
-  if (DoorUseDoor32Sys) {
-    name = "door32.sys";
-  } else if (DoorUseDoorSys) {
-    name = "door.sys";
-  } else {
-    name = std::string("dorinfo") + node_char + ".def";
-  }
-  const std::string path = directory + name;
-  if (!FileExists(path)) DoorEnd(exit_code::kDropFileMissing);
+  const std::vector<std::string> candidates = DropFileCandidates(drop_file_path);
+  drop_file_name_ = candidates.front();
+  const auto found = std::find_if(candidates.begin(), candidates.end(), [](const std::string& c) { return FileExists(c); });
+  if (found == candidates.end()) DoorEnd(exit_code::kDropFileMissing);
+  // Reports name the file as it is spelt on disk, not as it was asked for.
+  drop_file_name_ = ResolvePath(*found);
   std::vector<std::string> lines;
-  Status status = ReadTextLines(path, &lines);
+  Status status = ReadTextLines(drop_file_name_, &lines);
   DropFileData data;
   if (status.ok()) {
-    if (DoorUseDoor32Sys) {
-      status = ParseDoor32Sys(lines, path, &data);
-    } else if (DoorUseDoorSys) {
-      status = ParseDoorSys(lines, path, &data);
-    } else {
-      status = ParseDorinfo(lines, path, &data);
+    switch (DropFileKindOf(drop_file_path)) {
+      case DropFileKind::kDoor32Sys: status = ParseDoor32Sys(lines, drop_file_name_, &data); break;
+      case DropFileKind::kDoorSys: status = ParseDoorSys(lines, drop_file_name_, &data); break;
+      case DropFileKind::kDorinfo: status = ParseDorinfo(lines, drop_file_name_, &data); break;
     }
   }
   if (!status.ok()) DoorFail(status);
@@ -344,7 +343,7 @@ void DoorKit::DoorReadDropFile(char node_char, const std::string& directory) {
   DoorLocation = data.Location;
   DoorSecurity = data.Security;
   DoorMinutesLeft = data.MinutesLeft;
-  DoorLocalMode = data.LocalMode;
+  DoorLocalMode = data.LocalMode && DoorConnectPort <= 0;
   DoorAnsi = data.Ansi;
   DoorComPort = data.ComPort;
   socket_handle_ = data.SocketHandle;
@@ -352,17 +351,32 @@ void DoorKit::DoorReadDropFile(char node_char, const std::string& directory) {
   DrawStatusBar(true);
 }
 
+void DoorKit::KeepConsoleOnlyIfTerminal() {
+  // The caller is on a socket; the terminal, if the door has one, stays the
+  // sysop's console.
+  if (!platform_.StdinIsTerminal()) {
+    DoorFlush();
+    console_ = nullptr;
+  }
+}
+
 void DoorKit::OpenLine() {
   if (line_) return;
+  if (DoorConnectPort > 0) {
+    std::string why;
+    line_ = platform_.ConnectLine(DoorConnectPort, &why);
+    if (!line_) {
+      // Nobody is there to call: as lost as a caller who hung up.
+      platform_.WriteError("No connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + ": " + why + "\n");
+      DoorEnd(exit_code::kCarrierLost);
+    }
+    KeepConsoleOnlyIfTerminal();
+    return;
+  }
   if (socket_handle_ >= 0) {
     line_ = platform_.SocketLine(socket_handle_);
     if (line_) {
-      // The caller is on the socket; the terminal, if the door has one,
-      // stays the sysop's console.
-      if (!platform_.StdinIsTerminal()) {
-        DoorFlush();
-        console_ = nullptr;
-      }
+      KeepConsoleOnlyIfTerminal();
       return;
     }
   }
@@ -377,6 +391,7 @@ void DoorKit::OpenLine() {
   local_out_.clear();
   console_ = nullptr;
   line_ = stdio;
+  line_is_stdio_ = true;
 }
 
 bool DoorKit::DoorFossilPresent() {
@@ -752,6 +767,11 @@ void DoorKit::EndWithReport(int code, std::string report) {
     }
   }
   if (!report.empty()) DoorWriteConsoleLine(report);
+  if (end_code_ == exit_code::kCarrierLost && DoorConnectPort > 0 && line_ && line_dead_) {
+    // The BBS ended the connection it opened for the door (its caller left):
+    // the sysop's log should say which end went.
+    platform_.WriteError("Connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + " closed\n");
+  }
   DoorFlush();
   RestoreConsole();
   // The program's one way out. Everything an end needs is done by now, so

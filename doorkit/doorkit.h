@@ -71,6 +71,17 @@ inline std::string ExtendedKeyString(uint8_t scan_code) {
 enum class DropFileKind : uint8_t { kDorinfo, kDoorSys, kDoor32Sys };
 DropFileKind DropFileKindOf(std::string_view drop_file_path);
 
+// The files a drop-file path leads to, in the order they are tried: DOOR.SYS
+// and DOOR32.SYS as named; a DORINFOx.DEF (x a digit or a letter, any case:
+// a BBS writes DORINFOn.DEF for node n) as named, then DORINFO1.DEF beside
+// it; any other name DORINFO1.DEF in its directory.
+std::vector<std::string> DropFileCandidates(const std::string& drop_file_path);
+
+// A text from a drop file as the door may use it: control bytes (below 32,
+// 127 and 255) removed, so a name cannot carry a terminal command into the
+// bulletins every caller sees.
+std::string DropFileText(std::string_view text);
+
 // What a drop file says about the caller. Pure data, so the readers below
 // can be tested as a table.
 struct DropFileData {
@@ -98,7 +109,8 @@ class DropFileLines {
 
   // Line n; null when the file ends before it.
   const std::string* Get(size_t n);
-  // Line n, or empty when the file ends before it.
+  // Line n without its control bytes (DropFileText), or empty when the
+  // file ends before it.
   std::string Text(size_t n);
   // Line n as a decimal number, blanks around it and a sign allowed, clamped
   // to [lo, hi]; 0 when it is none.
@@ -149,10 +161,11 @@ class DoorKit {
   bool DoorLocalMode = true;     // no caller's line: console only
   uint8_t DoorAnsi = 0;          // 1 = the caller's terminal understands ANSI
   uint8_t DoorComPort = 0;       // 0-3 for COM1-COM4 (kept for the record)
-  bool DoorUseDoorSys = false;   // the drop file is DOOR.SYS
-  bool DoorUseDoor32Sys = false; // the drop file is DOOR32.SYS (set like DoorUseDoorSys)
-  char DoorNodeChar = '1';       // completes the DORINFO file name
   std::string DoorProgramTitle;  // string[20], shown in the status bar
+  // The caller's line is a TCP connection to this port on 127.0.0.1, which
+  // the BBS listens on for the door (0: the line the drop file names). Set
+  // before DoorReadDropFile; the drop file still tells who is calling.
+  int DoorConnectPort = 0;
   // The caller's terminal speaks UTF-8: every PC character goes to the
   // caller as its Unicode form, and the characters the caller types come
   // in as their CP437 bytes (those CP437 lacks are dropped). Set from the
@@ -181,12 +194,16 @@ class DoorKit {
   // program's terminal as the local console.
   void DoorInit();
 
-  // Reads DORINFO<node>.DEF, DOOR.SYS (DoorUseDoorSys) or DOOR32.SYS
-  // (DoorUseDoor32Sys) from the directory into the caller record. Ends with
-  // code 6 when the directory cannot be entered, 5 when the file is missing,
-  // and with the run-time error number (reported on the console) when it
-  // cannot be read or is malformed.
-  void DoorReadDropFile(char node_char, const std::string& directory);
+  // Reads the drop file the path names (its kind by its name,
+  // DropFileKindOf; the file the first of DropFileCandidates found) into
+  // the caller record. Ends with code 6 when its directory cannot be
+  // entered, 5 when no candidate is there, and with the run-time error
+  // number (reported on the console) when it cannot be read or is
+  // malformed. DoorDropFileName then names the file.
+  void DoorReadDropFile(const std::string& drop_file_path);
+  // The drop file as found on disk, or the one looked for when none was;
+  // empty before DoorReadDropFile.
+  const std::string& DoorDropFileName() const { return drop_file_name_; }
 
   // Opens the caller's line the drop file asked for: always true in local
   // mode; otherwise true when the line is open. When it is not, the run
@@ -320,6 +337,7 @@ class DoorKit {
   const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, std::string_view key) const;
   void Pause(int ms);
   void OpenLine();
+  void KeepConsoleOnlyIfTerminal();
   void RestoreConsole();
   [[noreturn]] void EndWithReport(int code, std::string report);
 
@@ -328,6 +346,8 @@ class DoorKit {
   LocalConsole* console_ = nullptr;  // null: no local console
   bool console_setup_ = false;       // scroll region sent
   int socket_handle_ = -1;           // from DOOR32.SYS
+  bool line_is_stdio_ = false;       // the caller is on standard input and output
+  std::string drop_file_name_;
 
   std::string caller_out_;
   std::string local_out_;

@@ -57,7 +57,7 @@ const std::string* DropFileLines::Get(size_t n) {
 
 std::string DropFileLines::Text(size_t n) {
   const std::string* line = Get(n);
-  return line ? *line : std::string();
+  return line ? DropFileText(*line) : std::string();
 }
 
 long DropFileLines::Number(size_t n, long lo, long hi) {
@@ -95,13 +95,44 @@ std::string NameCase(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// The file name of a path, without its directory or drive.
+std::string_view FileNameOf(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/:");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 DropFileKind DropFileKindOf(std::string_view drop_file_path) {
-  const size_t slash = drop_file_path.find_last_of("\\/:");
-  const std::string name =
-      UpperCase(slash == std::string_view::npos ? drop_file_path : drop_file_path.substr(slash + 1));
+  const std::string name = UpperCase(FileNameOf(drop_file_path));
   if (name == "DOOR.SYS") return DropFileKind::kDoorSys;
   if (name == "DOOR32.SYS") return DropFileKind::kDoor32Sys;
   return DropFileKind::kDorinfo;
+}
+
+std::vector<std::string> DropFileCandidates(const std::string& drop_file_path) {
+  if (DropFileKindOf(drop_file_path) != DropFileKind::kDorinfo) return {drop_file_path};
+  const std::string first_node = drop_file_path.substr(0, drop_file_path.size() - FileNameOf(drop_file_path).size()) +
+                                 "DORINFO1.DEF";
+  const std::string name = UpperCase(FileNameOf(drop_file_path));
+  const bool node_file = name.size() == 12 && name.starts_with("DORINFO") && name.ends_with(".DEF") &&
+                         ((name[7] >= '0' && name[7] <= '9') || (name[7] >= 'A' && name[7] <= 'Z'));
+  if (!node_file) return {first_node};
+  // A BBS that names DORINFO1.DEF for every node keeps working as before.
+  if (name[7] == '1') return {drop_file_path};
+  return {drop_file_path, first_node};
+}
+
+std::string DropFileText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 32 && b != 127 && b != 255) out += c;
+  }
+  return out;
 }
 
 Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
@@ -141,7 +172,7 @@ Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& pa
     }
   } else {
     // The short form: name, port number, baud, minutes, graphics.
-    d.UserName = Cut(*first, kNameSize);
+    d.UserName = Cut(DropFileText(*first), kNameSize);
     const long port = in.Number(2, -1, 255);
     if (in.status().ok() && port < 0) {
       return Status::Error(kInvalidNumericFormat, path, "line 2 is no port number");

@@ -179,6 +179,76 @@ TEST(DropFileText, NameCaseAndKind) {
   EXPECT_EQ(DropFileKindOf("MYDOOR.SYS"), DropFileKind::kDorinfo);
 }
 
+TEST(DropFileText, ControlBytesLeaveEveryTextLine) {
+  // What a hostile BBS user record could put into a drop file: a screen
+  // clear, a title change and a bell around the name.
+  const std::string evil = "\x1b[2J \x1b]0;owned\x07 JOHN\x7f\xff\t";
+  const std::string clean = "[2J ]0;owned JOHN";
+  EXPECT_EQ(DropFileText(evil), clean);
+  EXPECT_EQ(DropFileText("J\xe9r\xf4me"), "J\xe9r\xf4me");  // CP437 letters stay
+
+  struct Case {
+    const char* label;
+    DropFileKind kind;
+    std::vector<std::string> lines;
+  };
+  std::vector<std::string> dorinfo_first = DorinfoLines("COM1", "x", "doe", "1", "1", "1");
+  dorinfo_first[6] = evil;
+  std::vector<std::string> dorinfo_last = DorinfoLines("COM1", "jane", "x", "1", "1", "1");
+  dorinfo_last[7] = evil;
+  dorinfo_last[8] = evil;
+  std::vector<std::string> full = FullDoorSys("COM1:", "x", "1", "1", "GR");
+  full[9] = evil;
+  full[10] = evil;
+  std::vector<std::string> door32 = {"2", "-1", "38400", "BBS", "1", "x", "JD", "20", "90", "1"};
+  door32[5] = evil;
+  const Case cases[] = {
+      {"dorinfo first name", DropFileKind::kDorinfo, dorinfo_first},
+      {"dorinfo last name and location", DropFileKind::kDorinfo, dorinfo_last},
+      {"full door.sys name and location", DropFileKind::kDoorSys, full},
+      {"short door.sys name", DropFileKind::kDoorSys, {evil, "0", "2400", "30", "G"}},
+      {"door32.sys name", DropFileKind::kDoor32Sys, door32},
+  };
+  for (const Case& c : cases) {
+    DropFileData d;
+    Status st;
+    if (c.kind == DropFileKind::kDorinfo) st = ParseDorinfo(c.lines, "DROP", &d);
+    if (c.kind == DropFileKind::kDoorSys) st = ParseDoorSys(c.lines, "DROP", &d);
+    if (c.kind == DropFileKind::kDoor32Sys) st = ParseDoor32Sys(c.lines, "DROP", &d);
+    ASSERT_TRUE(st.ok()) << c.label << ": " << st.Report();
+    for (const std::string* text : {&d.UserName, &d.Location, &d.BbsName, &d.SysopName, &d.BaudText}) {
+      for (char ch : *text) {
+        const auto b = static_cast<uint8_t>(ch);
+        EXPECT_TRUE(b >= 32 && b != 127 && b != 255) << c.label << ": byte " << int(b) << " in \"" << *text << "\"";
+      }
+    }
+    EXPECT_NE(d.UserName.find("owned"), std::string::npos) << c.label << ": " << d.UserName;
+  }
+}
+
+TEST(DropFileCandidates, TheNodesDorinfoAsNamedThenTheFirstNodes) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> tried;
+  };
+  const Case cases[] = {
+      {"/srv/bbs/drop/node2/DORINFO2.DEF", {"/srv/bbs/drop/node2/DORINFO2.DEF", "/srv/bbs/drop/node2/DORINFO1.DEF"}},
+      {"/srv/bbs/drop/node2/dorinfo2.def", {"/srv/bbs/drop/node2/dorinfo2.def", "/srv/bbs/drop/node2/DORINFO1.DEF"}},
+      {"DORINFOA.DEF", {"DORINFOA.DEF", "DORINFO1.DEF"}},
+      {"C:\\BBS\\NODE2\\DORINFOz.DEF", {"C:\\BBS\\NODE2\\DORINFOz.DEF", "C:\\BBS\\NODE2\\DORINFO1.DEF"}},
+      {"/srv/bbs/DORINFO1.DEF", {"/srv/bbs/DORINFO1.DEF"}},
+      // Not a node's name: the first node's file in that directory, as ever.
+      {"/srv/bbs/node1/DORINFO12.DEF", {"/srv/bbs/node1/DORINFO1.DEF"}},
+      {"/srv/bbs/node1/DORINFO_.DEF", {"/srv/bbs/node1/DORINFO1.DEF"}},
+      {"/srv/bbs/node1/DOOR.", {"/srv/bbs/node1/DORINFO1.DEF"}},
+      {"/srv/bbs/node1/", {"/srv/bbs/node1/DORINFO1.DEF"}},
+      {"", {"DORINFO1.DEF"}},
+      {"/srv/bbs/node1/door.sys", {"/srv/bbs/node1/door.sys"}},
+      {"/srv/bbs/node1/Door32.Sys", {"/srv/bbs/node1/Door32.Sys"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DropFileCandidates(c.path), c.tried) << c.path;
+}
+
 // ---- DoorReadDropFile: the file found on disk, the line chosen ----
 
 class ReadDropFile : public KitTest {
@@ -193,7 +263,7 @@ constexpr const char kDorinfoText[] =
 TEST_F(ReadDropFile, DorinfoByNodeCharacterIgnoringCaseGivesARemoteStdioCaller) {
   WriteBytes(dir / "dorinfo1.def", kDorinfoText);
   const int code = Run([&] {
-    kit.DoorReadDropFile('1', Dir());
+    kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
     EXPECT_TRUE(kit.DoorFossilPresent());
   });
   EXPECT_EQ(code, 0);
@@ -216,7 +286,7 @@ TEST_F(ReadDropFile, StdioCallerGetsNoneOfTheLocalOnlyOutput) {
   const int code = Run([&] {
     kit.DoorClearScreen();
     kit.DoorLocalClearEol();
-    kit.DoorReadDropFile('1', Dir());
+    kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
     kit.DoorWrite({7, 0}, "hello");
     kit.DoorFlush();
   });
@@ -226,18 +296,123 @@ TEST_F(ReadDropFile, StdioCallerGetsNoneOfTheLocalOnlyOutput) {
 }
 
 TEST_F(ReadDropFile, MissingFileIsCode5AndBadDirectoryCode6) {
-  EXPECT_EQ(Run([&] { kit.DoorReadDropFile('1', Dir()); }), exit_code::kDropFileMissing);
+  EXPECT_EQ(Run([&] { kit.DoorReadDropFile(Dir() + "DORINFO1.DEF"); }), exit_code::kDropFileMissing);
+  EXPECT_EQ(kit.DoorDropFileName(), Dir() + "DORINFO1.DEF");
+}
+
+// Node 2's file is read as named; a BBS that writes DORINFO1.DEF on every
+// node still works when the configuration names the node's file.
+TEST_F(ReadDropFile, NodesDorinfoAsNamedOrTheFirstNodesBesideIt) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<const char*, const char*>> files;  // name, first name in it
+    int code;
+    const char* user;
+    const char* named;  // what DoorDropFileName names
+  };
+  const std::string node2 = std::string(kDorinfoText).replace(std::string(kDorinfoText).find("JOHN"), 4, "MARY");
+  const Case cases[] = {
+      {"node 2's own", {{"DORINFO2.DEF", node2.c_str()}, {"DORINFO1.DEF", kDorinfoText}}, 0, "Mary Smith", "DORINFO2.DEF"},
+      {"the first node's beside it", {{"DORINFO1.DEF", kDorinfoText}}, 0, "John Smith", "DORINFO1.DEF"},
+      {"in another letter case", {{"dorinfo2.def", node2.c_str()}}, 0, "Mary Smith", "dorinfo2.def"},
+      {"neither", {}, exit_code::kDropFileMissing, "", "DORINFO2.DEF"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir here;
+    for (const auto& [name, text] : c.files) WriteBytes(here / name, text);
+    FakeDoorPlatform machine;
+    DoorKit k(machine);
+    k.DoorInit();
+    EXPECT_EQ(DoorRun(k, [&] { k.DoorReadDropFile(here / "DORINFO2.DEF"); }), c.code) << c.label;
+    EXPECT_EQ(k.DoorUserName, c.user) << c.label;
+    EXPECT_EQ(k.DoorDropFileName(), here / c.named) << c.label;
+  }
+}
+
+// A fault in the file is reported under the name the file has on disk.
+TEST_F(ReadDropFile, ReportNamesTheFileAsFound) {
+  WriteBytes(dir / "DORINFO1.DEF",
+             "BBS\r\nS\r\nS\r\nCOM1\r\n2400\r\n0\r\nA\r\nB\r\nX\r\n1\r\nlots\r\n10\r\n");
+  platform.has_console = true;
+  EXPECT_EQ(Run([&] { kit.DoorReadDropFile(Dir() + "dorinfo1.def"); }), kInvalidNumericFormat);
+  EXPECT_NE(Console().find("DORINFO1.DEF: line 11"), std::string::npos) << Console();
+  EXPECT_EQ(Console().find("dorinfo1.def"), std::string::npos) << Console();
+}
+
+// The BBS listens on a port of its own and the door connects to it; the
+// drop file still names the caller.
+TEST_F(ReadDropFile, ConnectPortIsTheLineAndNobodyThereIsALostCaller) {
+  WriteBytes(dir / "door32.sys", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n");
+  platform.listening_port = 4321;
+  platform.stdin_terminal = false;
+  kit.DoorConnectPort = 4321;
+  EXPECT_EQ(Run([&] {
+              kit.DoorReadDropFile(Dir() + "DOOR32.SYS");
+              EXPECT_TRUE(kit.DoorFossilPresent());
+              kit.DoorWrite({7, 0}, "hi");
+              kit.DoorFlush();
+            }),
+            0);
+  EXPECT_EQ(platform.connect_asked, 4321);
+  EXPECT_EQ(DoorKitTestPeer::Line(kit), &platform.socket_line);
+  EXPECT_EQ(DoorKitTestPeer::Console(kit), nullptr);
+  EXPECT_EQ(kit.DoorUserName, "Jane Doe");
+  EXPECT_NE(platform.socket_line.sent.find("hi"), std::string::npos);
+
+  // A local log-on in the drop file changes nothing: the BBS opened the
+  // port for a caller.
+  FakeDoorPlatform refused;
+  DoorKit other(refused);
+  other.DoorInit();
+  WriteBytes(dir / "DOOR.SYS", "Bob Jones\r\n0\r\n2400\r\n30\r\nG\r\n");
+  other.DoorConnectPort = 4321;
+  EXPECT_EQ(DoorRun(other, [&] { other.DoorReadDropFile(Dir() + "DOOR.SYS"); }), exit_code::kCarrierLost);
+  EXPECT_NE(refused.stderr_text.find("No connection to 127.0.0.1 port 4321: Connection refused"), std::string::npos)
+      << refused.stderr_text;
+}
+
+TEST_F(ReadDropFile, ClosedConnectionIsALostCallerWithALine) {
+  WriteBytes(dir / "DORINFO1.DEF", kDorinfoText);
+  platform.listening_port = 4321;
+  platform.has_console = false;
+  kit.DoorInit();
+  kit.DoorConnectPort = 4321;
+  platform.socket_line.HangUpAt(At(1000));
+  EXPECT_EQ(Run([&] {
+              kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
+              kit.DoorGetKey();
+            }),
+            exit_code::kCarrierLost);
+  EXPECT_NE(platform.stderr_text.find("Connection to 127.0.0.1 port 4321 closed"), std::string::npos)
+      << platform.stderr_text;
+}
+
+// A BBS that runs the door on a pseudo-terminal hands it that terminal as
+// standard error as well: the exit line would be the caller's to see.
+TEST_F(ReadDropFile, ExitLineStaysOffTheCallersOwnTerminal) {
+  for (const bool same_terminal : {true, false}) {
+    FakeDoorPlatform machine;
+    machine.stderr_stdio_terminal = same_terminal;
+    DoorKit k(machine);
+    k.DoorInit();
+    WriteBytes(dir / "DORINFO1.DEF", kDorinfoText);
+    k.DoorExitHook = [&](uint8_t) { k.DoorWriteConsoleLine("\xfe Normal termination"); };
+    EXPECT_EQ(DoorRun(k, [&] { k.DoorReadDropFile(Dir() + "DORINFO1.DEF"); }), 0);
+    EXPECT_EQ(machine.stderr_text.find("Normal termination") != std::string::npos, !same_terminal)
+        << machine.stderr_text;
+    EXPECT_EQ(machine.line.sent.find("Normal termination"), std::string::npos);
+  }
 }
 
 TEST_F(ReadDropFile, DirectoryThatIsAFileOrMissingIsCode6) {
   WriteBytes(dir / "plain", "x");
-  EXPECT_EQ(Run([&] { kit.DoorReadDropFile('1', dir / "plain/"); }), exit_code::kDirectoryError);
+  EXPECT_EQ(Run([&] { kit.DoorReadDropFile(dir / "plain/DORINFO1.DEF"); }), exit_code::kDirectoryError);
 }
 
 TEST_F(ReadDropFile, MissingDirectoryIsCode6) {
   DoorKit other(platform);
   other.DoorInit();
-  EXPECT_EQ(DoorRun(other, [&] { other.DoorReadDropFile('1', dir / "nowhere/"); }), exit_code::kDirectoryError);
+  EXPECT_EQ(DoorRun(other, [&] { other.DoorReadDropFile(dir / "nowhere/DORINFO1.DEF"); }), exit_code::kDirectoryError);
 }
 
 TEST_F(ReadDropFile, MalformedFileEndsWithItsNumberAndAReportAfterTheExitHook) {
@@ -248,7 +423,7 @@ TEST_F(ReadDropFile, MalformedFileEndsWithItsNumberAndAReportAfterTheExitHook) {
     EXPECT_EQ(code, kDropFileShortRead);
     kit.DoorWriteConsoleLine("hook line");
   };
-  EXPECT_EQ(Run([&] { kit.DoorReadDropFile('1', Dir()); }), kDropFileShortRead);
+  EXPECT_EQ(Run([&] { kit.DoorReadDropFile(Dir() + "DORINFO1.DEF"); }), kDropFileShortRead);
   EXPECT_EQ(hook_calls, 1);
   const size_t hook = Console().find("hook line");
   const size_t report = Console().find("Runtime error 100");
@@ -260,9 +435,8 @@ TEST_F(ReadDropFile, MalformedFileEndsWithItsNumberAndAReportAfterTheExitHook) {
 TEST_F(ReadDropFile, Door32SocketIsTheLineAndTheTerminalStaysTheConsole) {
   WriteBytes(dir / "DOOR32.SYS", "2\r\n9\r\n38400\r\nBBS\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n1\r\n");
   platform.valid_socket = 9;
-  kit.DoorUseDoor32Sys = true;
   EXPECT_EQ(Run([&] {
-              kit.DoorReadDropFile('1', Dir());
+              kit.DoorReadDropFile(Dir() + "DOOR32.SYS");
               EXPECT_TRUE(kit.DoorFossilPresent());
             }),
             0);
@@ -277,27 +451,24 @@ TEST_F(ReadDropFile, Door32SocketWithoutATerminalHasNoConsole) {
   WriteBytes(dir / "DOOR32.SYS", "2\r\n9\r\n38400\r\nBBS\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n");
   platform.valid_socket = 9;
   platform.stdin_terminal = false;
-  kit.DoorUseDoor32Sys = true;
-  Run([&] { kit.DoorReadDropFile('1', Dir()); });
+  Run([&] { kit.DoorReadDropFile(Dir() + "DOOR32.SYS"); });
   EXPECT_EQ(DoorKitTestPeer::Line(kit), &platform.socket_line);
   EXPECT_EQ(DoorKitTestPeer::Console(kit), nullptr);
 }
 
 TEST_F(ReadDropFile, Door32HandleThatIsNoSocketFallsBackToStdio) {
   WriteBytes(dir / "door32.sys", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n");
-  kit.DoorUseDoor32Sys = true;
-  Run([&] { kit.DoorReadDropFile('1', Dir()); });
+  Run([&] { kit.DoorReadDropFile(Dir() + "DOOR32.SYS"); });
   EXPECT_EQ(DoorKitTestPeer::Line(kit), &platform.line);
   EXPECT_EQ(DoorKitTestPeer::Console(kit), nullptr);
 }
 
 TEST_F(ReadDropFile, LocalDoorSysKeepsTheConsoleAndDrawsTheStatusBar) {
   WriteBytes(dir / "DOOR.SYS", "Bob Jones\r\n0\r\n2400\r\n30\r\nG\r\n");
-  kit.DoorUseDoorSys = true;
   kit.DoorStatusLineOn = true;
   kit.DoorProgramTitle = " Tackwright v1.50   ";
   Run([&] {
-    kit.DoorReadDropFile('1', Dir());
+    kit.DoorReadDropFile(Dir() + "DOOR.SYS");
     EXPECT_TRUE(kit.DoorFossilPresent());
   });
   EXPECT_TRUE(kit.DoorLocalMode);
@@ -314,7 +485,7 @@ TEST_F(ReadDropFile, LineThatCannotOpenLeavesTheRunLocal) {
   WriteBytes(dir / "DORINFO1.DEF", kDorinfoText);
   platform.stdio_ok = false;
   Run([&] {
-    kit.DoorReadDropFile('1', Dir());
+    kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
     EXPECT_FALSE(kit.DoorFossilPresent());
     kit.DoorWrite({11, 0}, "warning text");
   });

@@ -111,7 +111,14 @@ class FakeDoorPlatform : public DoorPlatform {
     socket_asked = handle;
     return handle == valid_socket ? &socket_line : nullptr;
   }
+  CallerLine* ConnectLine(int port, std::string* why) override {
+    connect_asked = port;
+    if (port == listening_port) return &socket_line;
+    *why = "Connection refused";
+    return nullptr;
+  }
   bool StdinIsTerminal() override { return stdin_terminal; }
+  bool StderrIsStdioTerminal() override { return stderr_stdio_terminal; }
   void WriteError(std::string_view text) override { stderr_text += text; }
   void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) override;
   bool HangupPending() override { return hangup; }
@@ -119,12 +126,15 @@ class FakeDoorPlatform : public DoorPlatform {
   FakeClock clock;
   FakeLine line;         // the standard input and output line
   FakeConsole console;   // the terminal
-  FakeLine socket_line;  // the DOOR32.SYS socket
+  FakeLine socket_line;  // the DOOR32.SYS socket, or the connection to listening_port
   bool has_console = true;
   bool stdio_ok = true;
   bool stdin_terminal = true;
   int valid_socket = -2;  // the handle SocketLine accepts
   int socket_asked = -1;
+  int listening_port = -1;  // the port ConnectLine reaches
+  int connect_asked = -1;
+  bool stderr_stdio_terminal = false;
   int stdio_opens = 0;
   bool hangup = false;
   std::string stderr_text;

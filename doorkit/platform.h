@@ -71,9 +71,17 @@ class DoorPlatform {
   // An inherited socket descriptor (DOOR32.SYS) as the caller's line with
   // telnet commands dropped; null when the handle is no open socket.
   virtual CallerLine* SocketLine(int handle) = 0;
+  // A TCP connection to this port on 127.0.0.1, which a BBS opened for the
+  // door, as the caller's line: raw bytes both ways (the BBS keeps the
+  // caller's telnet connection and speaks telnet on it). Null when no
+  // connection was made; *why then says what the connect met.
+  virtual CallerLine* ConnectLine(int port, std::string* why) = 0;
   // Whether standard input is a terminal (a DOOR32.SYS run keeps it as the
   // local console then).
   virtual bool StdinIsTerminal() = 0;
+  // Whether standard error is the terminal standard input or output is: for
+  // a caller on standard input and output, the caller's own screen.
+  virtual bool StderrIsStdioTerminal() = 0;
   // A line on standard error (the exit line when there is no console).
   virtual void WriteError(std::string_view line) = 0;
   // Waits until the line or the console may have input, a signal arrived,

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -298,6 +301,85 @@ class SocketLineImpl : public TelnetLine {
   SocketLineImpl(int fd, Clock& clock, int stall_ms) : TelnetLine(fd, fd, true, clock, stall_ms) {}
 };
 
+// A connection the door made to a port the BBS listens on. The BBS keeps
+// the caller's telnet connection and passes plain bytes both ways, so
+// nothing here is telnet.
+class ConnectedLine : public CallerLine {
+ public:
+  ConnectedLine(int fd, Clock& clock, int stall_ms) : fd_(fd), out_(fd, true, clock, stall_ms) {}
+  ~ConnectedLine() override { ::close(fd_); }
+  ConnectedLine(const ConnectedLine&) = delete;
+  ConnectedLine& operator=(const ConnectedLine&) = delete;
+  bool Read(std::string* bytes) override {
+    if (carrier_) carrier_ = ReadAvailable(fd_, true, bytes);
+    return carrier_;
+  }
+  bool Write(std::string_view bytes) override {
+    if (carrier_) carrier_ = out_.Write(bytes);
+    return carrier_;
+  }
+  void Purge() override {
+    std::string dropped;
+    Read(&dropped);
+  }
+  int PollFd() const override { return fd_; }
+
+ private:
+  int fd_;
+  Writer out_;
+  bool carrier_ = true;
+};
+
+constexpr int kConnectWaitMs = 10'000;  // a BBS on this machine answers at once
+
+// Connects to port on 127.0.0.1; the descriptor, or -1 with *why set.
+int ConnectLoopback(int port, std::string* why) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int err = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    err = errno;
+    if (err == EINPROGRESS || err == EINTR) {
+      // Not blocking, so that a hang-up meanwhile is seen and the wait is
+      // bounded.
+      pollfd p{fd, POLLOUT, 0};
+      int ready = 0;
+      for (int waited = 0; waited < kConnectWaitMs && !EndRequested(); waited += kWriteSliceMs) {
+        ready = ::poll(&p, 1, kWriteSliceMs);
+        if (ready != 0 && !(ready < 0 && errno == EINTR)) break;
+      }
+      socklen_t len = sizeof err;
+      if (ready > 0) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+      } else {
+        err = ready < 0 ? errno : ETIMEDOUT;
+      }
+    }
+  }
+  if (err != 0) {
+    *why = std::strerror(err);
+    ::close(fd);
+    return -1;
+  }
+  // Keys and their echoes are single bytes; none should wait for more.
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa;
+  struct stat sb;
+  return ::isatty(a) && ::isatty(b) && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
 class RealDoorPlatform : public DoorPlatform {
  public:
   explicit RealDoorPlatform(int write_stall_ms) : stall_ms_(write_stall_ms) {
@@ -328,7 +410,18 @@ class RealDoorPlatform : public DoorPlatform {
     if (!socket_) socket_ = std::make_unique<SocketLineImpl>(handle, clock_, stall_ms_);
     return socket_.get();
   }
+  CallerLine* ConnectLine(int port, std::string* why) override {
+    if (!connected_) {
+      const int fd = ConnectLoopback(port, why);
+      if (fd < 0) return nullptr;
+      connected_ = std::make_unique<ConnectedLine>(fd, clock_, stall_ms_);
+    }
+    return connected_.get();
+  }
   bool StdinIsTerminal() override { return ::isatty(STDIN_FILENO) != 0; }
+  bool StderrIsStdioTerminal() override {
+    return SameTerminal(STDERR_FILENO, STDIN_FILENO) || SameTerminal(STDERR_FILENO, STDOUT_FILENO);
+  }
   void WriteError(std::string_view line) override {
     // The exit line is CP437 like everything the door shows; a UTF-8
     // locale gets its characters, as the console and tkwmaint's log do.
@@ -363,6 +456,7 @@ class RealDoorPlatform : public DoorPlatform {
   std::unique_ptr<TerminalConsoleImpl> console_;
   std::unique_ptr<StdioLineImpl> stdio_;
   std::unique_ptr<SocketLineImpl> socket_;
+  std::unique_ptr<ConnectedLine> connected_;
   std::unique_ptr<Writer> stderr_;
 };
 

@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
       kit.DoorMinutesLeft = 60;
       kit.DoorAnsi = 1;
     } else {
-      kit.DoorUseDoor32Sys = mode == "door32";
-      kit.DoorReadDropFile('1', drop_dir);
+      kit.DoorReadDropFile(drop_dir + (mode == "door32" ? "DOOR32.SYS" : "DORINFO1.DEF"));
       if (!kit.DoorFossilPresent()) kit.DoorWriteLn({12, 0}, "No line");
       kit.DoorAnsi = 1;
     }
