@@ -121,6 +121,7 @@ void Form::DisposeFields() {
   fields_.clear();
   on_enter_ = nullptr;
   on_leave_ = nullptr;
+  on_overflow_ = nullptr;
 }
 
 const FormField* Form::field(int number) const {
@@ -339,9 +340,22 @@ class FormRun {
     Enter(target);
   }
 
+  // A field that refuses a text longer than itself (Form::SetOnOverflow).
+  bool RefusesOverflow(int n) const {
+    const FormField& f = Field(n);
+    return form_.on_overflow() && !f.value.is_number() && f.value.capacity() > static_cast<size_t>(f.width());
+  }
+
   void Type(uint8_t ch) {
     const FormField& f = Field(active_);
     std::string& text = Text(active_);
+    if (RefusesOverflow(active_) && text.size() >= Limit(active_) && (insert_ || pos_ >= text.size())) {
+      form_.on_overflow()(active_);
+      text = Limited(active_, f.value.Load());
+      Draw(active_, true);
+      PlaceCursorAfterText();
+      return;
+    }
     if (pos_ >= static_cast<size_t>(f.width())) return;
     const char picture = f.picture[pos_];
     if (!Accepts(picture, ch)) return;
@@ -352,7 +366,7 @@ class FormRun {
       text.insert(pos_, 1, static_cast<char>(ch));
       ++pos_;
       Draw(active_, true);
-      if (text.size() >= limit) {
+      if (text.size() >= limit && !RefusesOverflow(active_)) {
         MoveTo(f.neighbours.right);
         return;
       }

@@ -111,6 +111,12 @@ class Form {
   void LinkInOrder();
   void SetOnEnter(FieldRoutine routine) { on_enter_ = std::move(routine); }
   void SetOnLeave(FieldRoutine routine) { on_leave_ = std::move(routine); }
+  // Set, a text field narrower than what its value holds (a path in a
+  // 40-column field of a 64-character record) no longer passes on to the
+  // next field when full: a further character is a text longer than the
+  // field, the routine is called (to say so) and the field gets its stored
+  // text back, so a cut text is never taken.
+  void SetOnOverflow(FieldRoutine routine) { on_overflow_ = std::move(routine); }
   void SetColors(const FormColors& colors) { colors_ = colors; }
   // Drops all fields and routines.
   void DisposeFields();
@@ -122,11 +128,13 @@ class Form {
   const FormColors& colors() const { return colors_; }
   const FieldRoutine& on_enter() const { return on_enter_; }
   const FieldRoutine& on_leave() const { return on_leave_; }
+  const FieldRoutine& on_overflow() const { return on_overflow_; }
 
  private:
   std::vector<FormField> fields_;
   FieldRoutine on_enter_;
   FieldRoutine on_leave_;
+  FieldRoutine on_overflow_;
   FormColors colors_;
 };
 

@@ -194,6 +194,49 @@ TEST(FormTest, UpperCasePictureAndFillingMovesOn) {
   EXPECT_EQ(t.p.aliases, "YES");
 }
 
+// A path field shows fewer characters than its record holds: typing past
+// its end is refused whole (the routine says so), never taken cut, and the
+// field no longer passes on when full. A field as wide as its value fills
+// and moves on as before.
+TEST(FormTest, TextLongerThanANarrowFieldIsRefusedWhole) {
+  struct Case {
+    std::string typed;
+    std::string stored;
+    std::vector<int> overflows;
+  };
+  const Case cases[] = {
+      {"/a/b/c/d/e", "/A/B/C/D/E", {}},                   // exactly ten: a path like any other
+      {"/a/b/c/d/ef", "", {1}},  // eleven: refused, nothing cut taken
+      // What is typed after the refusal starts the field afresh.
+      {"/srv/bbs/drop/node1", "OP/NODE1", {1}},
+  };
+  for (const Case& c : cases) {
+    UiFixture t;
+    std::string path;
+    std::string name = "AB";
+    Form form;
+    form.CreateFields(2);
+    // As the setup's path fields: a longer path shown unchanged stays whole.
+    form.AddField(1, {10, 5}, std::string(10, '!'),
+                  FieldValue::Text([&] { return path; },
+                                   [&](const std::string& text) {
+                                     if (path.size() > 10 && path.compare(0, 10, text) == 0) return;
+                                     path = text;
+                                   },
+                                   64));
+    form.AddField(2, {10, 7}, "!!", FieldValue::Text(&name, 2));
+    std::vector<int> overflows;
+    form.SetOnOverflow([&](int n) { overflows.push_back(n); });
+    t.keys.Ext(scan::kAltD).Text(c.typed).Ext(scan::kDown).Ext(scan::kAltD).Text("xy").Ext(scan::kF10);
+    EXPECT_EQ(RunForm(t.ui, form, 1), FormEnd::kF10) << c.typed;
+    EXPECT_EQ(overflows, c.overflows) << c.typed;
+    EXPECT_EQ(path, c.stored) << c.typed;
+    EXPECT_EQ(name, "XY") << c.typed;
+    // Field 2 filled and passed on to field 1.
+    EXPECT_EQ(t.keys.LastShot().At({10, 5}).attr, kActive) << c.typed;
+  }
+}
+
 TEST(FormTest, NeighboursWrapBothWays) {
   struct Case {
     std::vector<uint8_t> keys;

@@ -158,6 +158,13 @@ void BuildFilenamesForm(SetupState& st) {
   screen::Form& f = st.Forms.Active();
   f.SetOnEnter([&st](int field) { FilenamesEnter(st, field); });
   f.SetOnLeave([&st](int field) { FilenamesLeave(st, field); });
+  // A path cut at the field's width would name another file (a cut
+  // ".../NODE1/DOOR.SYS" reads as a DORINFO file): say how to shorten it.
+  f.SetOnOverflow([&st](int field) {
+    screen::MessageBox(st.Ui, {2, 15}, {15, 4},
+                       field == 5 ? "Not taken, over 40 characters: use a relative path, a link or --drop-file"
+                                  : "Not taken, over 40 characters: use a path relative to CONFIG.TKW or a link");
+  });
 }
 
 void BuildColorsForm(SetupState& st) {
