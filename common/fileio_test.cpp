@@ -115,7 +115,7 @@ TEST(ReadTextLines, DosAndUnixLineEndsAndCtrlZ) {
       {"empty lines kept", "\r\n\r\nx\r\n", {"", "", "x"}},
       {"empty file", "", {}},
       {"cp437 bytes kept", "\xfe\xb3\r\n", {"\xfe\xb3"}},
-      {"lone cr stays in line", "a\rb\n", {"a\rb"}},
+      {"lone cr ends a line", "a\rb\n", {"a", "b"}},
   };
   ScratchDir dir;
   for (const Case& c : cases) {

@@ -31,15 +31,22 @@ std::vector<TextLine> SplitTextLines(std::string_view bytes) {
   if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
   std::vector<TextLine> lines;
   while (!bytes.empty()) {
-    const std::size_t lf = bytes.find('\n');
-    if (lf == std::string_view::npos) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
       lines.push_back({bytes, false});
       break;
     }
-    std::string_view line = bytes.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back({line, true});
-    bytes.remove_prefix(lf + 1);
+    lines.push_back({bytes.substr(0, end), true});
+    // CR LF (and the CR CR LF some programs write) is one line end; a CR
+    // not followed by an LF (an editor that ends lines the old Macintosh
+    // way) is one as well, or the whole file would read as one line.
+    std::size_t next = end + 1;
+    if (bytes[end] == '\r') {
+      std::size_t k = end;
+      while (k < bytes.size() && bytes[k] == '\r') ++k;
+      if (k < bytes.size() && bytes[k] == '\n') next = k + 1;
+    }
+    bytes.remove_prefix(next);
   }
   return lines;
 }

@@ -44,7 +44,8 @@ struct TextLine {
 };
 
 // Cuts a text file's bytes into lines the DOS way: a Ctrl-Z byte ends the
-// text, LF or CR LF ends a line, a last line without an end still counts.
+// text, LF, CR LF or a lone CR ends a line (CRs before an LF count as one
+// end with it), a last line without an end still counts.
 // Bytes are kept as they are (CP437). The lines point into bytes. Every
 // program reads its text files through this one rule.
 std::vector<TextLine> SplitTextLines(std::string_view bytes);

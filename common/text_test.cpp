@@ -85,8 +85,11 @@ TEST(Text, SplitTextLinesReadsLinesTheDosWay) {
       {"empty lines kept", "\r\n\r\nx\r\n", {"", "", "x"}, {true, true, true}},
       {"empty file", "", {}, {}},
       {"cp437 bytes kept", "\xfe\xb3\r\n", {"\xfe\xb3"}, {true}},
-      {"lone cr stays in line", "a\rb\n", {"a\rb"}, {true}},
-      {"cr cr lf keeps one cr", "a\r\r\n", {"a\r"}, {true}},
+      {"lone cr ends a line", "a\rb\n", {"a", "b"}, {true, true}},
+      {"cr only file", "one\rtwo\r\rfour\r", {"one", "two", "", "four"}, {true, true, true, true}},
+      {"cr only, no final end", "one\rtwo", {"one", "two"}, {true, false}},
+      {"cr cr lf is one end", "a\r\r\nb\r\n", {"a", "b"}, {true, true}},
+      {"cr at the very end", "a\r", {"a"}, {true}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines;

@@ -57,14 +57,29 @@ TEST(BadWordTest, BlankLineEndsTheListAndTheTableHoldsFifty) {
   EXPECT_TRUE(TextIsClean(table, "w50x"));
 }
 
+// Whatever line ends the sysop's editor wrote: CR LF, LF or CR alone (read
+// as one line, the list would hold a single long entry that no text meets).
 TEST_F(DoorTest, BadWordFileIsLoadedAtStart) {
-  WriteBytes(dir / "BADWORDS.TKW", "darn\r\nheck\r\n");
-  WriteConfig();
-  Type({kAltH});
-  EXPECT_EQ(RunLocal(), 0);
-  EXPECT_TRUE(state.BadWordsLoaded);
-  EXPECT_FALSE(IsCleanText(state, "Darn it"));
-  EXPECT_TRUE(IsCleanText(state, "fine"));
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    WriteBytes(dir / "BADWORDS.TKW", std::string("darn") + end + "heck" + end);
+    WriteConfig();
+    doorkit::FakeDoorPlatform p;
+    doorkit::DoorKit k{p};
+    DoorState st{k};
+    st.Args = {ConfigPath(), "/L"};
+    p.console.TypeAt(200, kAltH);
+    EXPECT_EQ(doorkit::DoorRun(k,
+                               [&] {
+                                 k.DoorInit();
+                                 DoorMain(st);
+                               }),
+              0);
+    EXPECT_TRUE(st.BadWordsLoaded);
+    EXPECT_FALSE(IsCleanText(st, "Darn it"));
+    EXPECT_FALSE(IsCleanText(st, "what the heck"));
+    EXPECT_TRUE(IsCleanText(st, "fine"));
+  }
 }
 
 TEST_F(DoorTest, EmptyOrMissingBadWordFilePassesEverything) {

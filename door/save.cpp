@@ -9,21 +9,12 @@
 #include "common/bulletins.h"
 #include "common/dates.h"
 #include "common/generator.h"
+#include "common/text.h"
 #include "door/door.h"
 
 namespace tkw::door {
 
 namespace {
-
-std::string TrimmedRight(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
-}
-
-std::string TrimmedBoth(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : TrimmedRight(text.substr(first));
-}
 
 // The directory part of a path as the file layer names it ("" for the
 // current directory), ending in '/'.
@@ -59,14 +50,14 @@ std::string UnsavedText(const DoorState& s) {
   line("Caller:  " + b.UserName);
   line("From:    " + b.WhoFrom);
   line("To:      " + b.WhoTo);
-  line("Subject: " + TrimmedBoth(b.Subject));
+  line("Subject: " + std::string(Trim(b.Subject)));
   line("Expires: " + DateString(b.Expires));
   line("");
   const EditWindow w = EditWindowOf(s.Config);
   // The window's rows as the caller wrote them; blank rows at the end are
   // only the window's size.
   std::vector<std::string> rows;
-  for (int r = w.Top; r <= w.Bottom; ++r) rows.push_back(TrimmedRight(b.TextGrid.Row(r)));
+  for (int r = w.Top; r <= w.Bottom; ++r) rows.emplace_back(TrimRight(b.TextGrid.Row(r)));
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   for (const std::string& r : rows) line(r);
   return out;
