@@ -254,14 +254,25 @@ class PosixFileSystem : public FileSystem {
   Status SyncDirectoryOf(const std::string& path) override {
     const std::string native = ResolvePath(path);
     const std::string dir = NativeDirectoryOf(native);
+    // A report names the directory as the sysop would find it, not "."
+    // for the current one, and says what was being done in it.
+    auto fail = [&](int err) {
+      std::string named = dir;
+      if (named.empty() || named[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) named = dir == "." ? cwd : std::string(cwd) + "/" + dir;
+      }
+      const Status s = Status::FromErrno(err, named);
+      return Status::Error(s.code(), named, s.cause() + " (flushing the directory after writing " + path + ")");
+    };
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Status::FromErrno(errno, dir);
+    if (fd < 0) return fail(errno);
     const int r = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     // Some file systems cannot sync a directory; the rename is then as
     // durable as they make it.
-    if (r != 0 && err != EINVAL && err != EROFS) return Status::FromErrno(err, dir);
+    if (r != 0 && err != EINVAL && err != EROFS) return fail(err);
     return Status::Ok();
   }
 

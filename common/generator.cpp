@@ -433,13 +433,14 @@ Status GenerateDisplayFiles(const ConfigRecord& configured, const std::string& h
     const std::string prefix = cfg.PreTextChars + "\x1b[0m\x1b[2J";
     Status why;
     const int r = CopyPrefixed(cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, fs, &ansi_file, &why);
+    // Code 15 is the template's: one that cannot be read (or is the output
+    // itself). An output that cannot be created or written is that file's
+    // own failure, with its DOS error number: a BBS script told 15 would
+    // blame a template that is fine.
+    if (r == copy_result::kTargetFailed || r == copy_result::kShortWrite) return why;
     if (r != copy_result::kOk) {
-      // The failed operation's cause, and its file when that is not the
-      // template (the output could not be created or written).
-      std::string cause = why.cause();
-      if (!why.path().empty() && why.path() != cfg.AnsiInputFile) cause = why.path() + ": " + cause;
       return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
-                           "header template not copied to " + cfg.AnsiOutputFile + ": " + cause);
+                           "header template not copied to " + cfg.AnsiOutputFile + ": " + why.cause());
     }
     std::uint64_t written = 0;
     s = ansi_file.file().Size(&written);

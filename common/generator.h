@@ -54,9 +54,10 @@ Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_dire
 // are taken from HomeDirectory too (NameFromHome). A display file's name that leads to the data file, the
 // configuration, the template or the other display file (CheckDisplayFileNames)
 // is refused before anything is opened: code 15 when the ANSI file would be
-// the template itself, code 5 otherwise. The template copy failing is a Status with code 15 (the
-// plain-text file is then not touched yet); any other failure is the DOS
-// run-time error of the failed operation. A header count above the data
+// the template itself, code 5 otherwise. A template that cannot be read is a
+// Status with code 15 (the plain-text file is then not touched yet); any
+// other failure, an output that cannot be created or written included, is
+// the DOS run-time error of the failed operation, naming its file. A header count above the data
 // file's records is code 100, found before any display file is touched.
 Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_directory,
                             const GenerateOptions& options = {});

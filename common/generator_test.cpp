@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <memory>
 #include <thread>
 
 #include "common/bulletins.h"
@@ -229,19 +231,24 @@ TEST(GenerateDisplayFiles, PlainTextToAGivenStandardOutputWhenUnnamed) {
   EXPECT_TRUE(ReadBytes(b.dir / "STDOUT").starts_with("\x05\r\n\r\n\xDA"));
 }
 
+// Code 15 is for a template that cannot be read (or is the output itself);
+// an output that cannot be made is that file's own error, named with its
+// number, and the template is not blamed.
 TEST(GenerateDisplayFiles, TemplateThatCannotBeCopied) {
   struct Case {
     const char* name;
     std::string input;
     std::string output;
+    int code;
+    const char* named;  // in the report's path
   };
   Board probe;
   const Case cases[] = {
-      {"missing template", probe.dir / "NONE.ANS", probe.dir / "WELCOME1.ANS"},
-      {"same name", probe.dir / "EXHEADER.ANS", probe.dir / "EXHEADER.ANS"},
-      {"same file, other case", probe.dir / "EXHEADER.ANS", probe.dir / "exheader.ans"},
-      {"same file, backslashes", probe.dir / "EXHEADER.ANS", probe.dir.path() + "\\EXHEADER.ANS"},
-      {"target in no directory", probe.dir / "EXHEADER.ANS", probe.dir / "NODIR/W.ANS"},
+      {"missing template", probe.dir / "NONE.ANS", probe.dir / "WELCOME1.ANS", 15, "NONE.ANS"},
+      {"same name", probe.dir / "EXHEADER.ANS", probe.dir / "EXHEADER.ANS", 15, "EXHEADER.ANS"},
+      {"same file, other case", probe.dir / "EXHEADER.ANS", probe.dir / "exheader.ans", 15, "EXHEADER.ANS"},
+      {"same file, backslashes", probe.dir / "EXHEADER.ANS", probe.dir.path() + "\\EXHEADER.ANS", 15, "EXHEADER.ANS"},
+      {"target in no directory", probe.dir / "EXHEADER.ANS", probe.dir / "NODIR/W.ANS", 3, "NODIR/W.ANS"},
   };
   for (const Case& c : cases) {
     Board b;
@@ -254,9 +261,52 @@ TEST(GenerateDisplayFiles, TemplateThatCannotBeCopied) {
     WriteBytes(b.dir / "WELCOME1.ASC", "old plain");
     b.Store({Sample("A", "a")});
     const Status s = b.Generate();
-    EXPECT_EQ(s.code(), exit_code::kTemplateCopyFailed) << c.name;
+    EXPECT_EQ(s.code(), c.code) << c.name << ": " << s.Report();
+    EXPECT_NE(s.path().find(c.named), std::string::npos) << c.name << ": " << s.Report();
     EXPECT_EQ(b.Plain(), "old plain") << c.name;                       // not touched yet
     EXPECT_EQ(ReadBytes(b.dir / "EXHEADER.ANS"), "TEMPLATE\r\n") << c.name;  // never emptied
+  }
+}
+
+// A disk that fills while a display file is written: the report names the
+// file whose write failed and the cause, with the disk-full number, and both
+// display files stay as they were.
+TEST(GenerateDisplayFiles, AFullDiskNamesTheFileThatFailed) {
+  class FullDisk : public FileSystemWrapper {
+   public:
+    FullDisk(FileSystem& fs, std::string victim) : FileSystemWrapper(fs), victim_(std::move(victim)) {}
+    Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+      Status s = FileSystemWrapper::Open(path, mode, file);
+      if (s.ok() && path.ends_with(victim_)) *file = std::make_unique<Full>(std::move(*file), path);
+      return s;
+    }
+
+   private:
+    class Full : public FileWrapper {
+     public:
+      Full(std::unique_ptr<File> f, std::string path) : FileWrapper(std::move(f)), path_(std::move(path)) {}
+      Status Write(const void*, std::size_t) override { return Status::FromErrno(ENOSPC, path_); }
+
+     private:
+      std::string path_;
+    };
+    std::string victim_;
+  };
+  for (const char* victim : {"WELCOME1.ANS.tmp", "WELCOME1.ASC.tmp"}) {
+    SCOPED_TRACE(victim);
+    Board b;
+    b.Store({Sample("A", "a")});
+    WriteBytes(b.dir / "WELCOME1.ANS", "old ansi");
+    WriteBytes(b.dir / "WELCOME1.ASC", "old plain");
+    FullDisk fs(RealFileSystem(), victim);
+    GenerateOptions options;
+    options.fs = &fs;
+    const Status s = GenerateDisplayFiles(b.cfg, b.home(), options);
+    EXPECT_EQ(s.code(), 101) << s.Report();
+    EXPECT_TRUE(s.path().ends_with(victim)) << s.Report();
+    EXPECT_NE(s.cause().find("No space left on device"), std::string::npos) << s.Report();
+    EXPECT_EQ(b.Ansi(), "old ansi");
+    EXPECT_EQ(b.Plain(), "old plain");
   }
 }
 

@@ -237,6 +237,23 @@ TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {
   }
 }
 
+// The template is fine and the bulletin stored; only the display file could
+// not be made. The door ends with that file's error, not the template's 15,
+// so a BBS script that regenerates on 200 is not told the bulletin failed
+// for a reason it was not.
+TEST_F(SaveTest, AnOutputThatCannotBeWrittenIsNamedNotTheTemplate) {
+  ASSERT_TRUE(CreateBulletinFile(Data()).ok());
+  rig.state.Config.GenerateOnExit = true;
+  rig.state.Config.AnsiOutputFile = rig.dir / "NODIR/WELCOME1.ANS";
+  NewBulletin(0);
+  EXPECT_EQ(Save(), 3);
+  EXPECT_EQ(CountOf(ReadBytes(Data())), 1);
+  const std::string& console = rig.platform.console.shown;
+  EXPECT_NE(console.find("Runtime error 3: " + rig.dir / "NODIR/WELCOME1.ANS"), std::string::npos) << console;
+  EXPECT_NE(console.find("the bulletin is stored, the display files were not regenerated"), std::string::npos);
+  EXPECT_EQ(console.find("EXHEADER"), std::string::npos) << console;
+}
+
 TEST_F(SaveTest, DisplayFileNamedAsTheDataFileIsRefusedAndTheBulletinKept) {
   ASSERT_TRUE(CreateBulletinFile(Data()).ok());
   rig.state.Config.GenerateOnExit = true;
