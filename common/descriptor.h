@@ -18,6 +18,11 @@ struct DescriptorWriteRules {
   // A non-blocking descriptor that is full (a terminal) is waited on until
   // it drains, instead of counting as a failure.
   bool wait_when_full = false;
+  // With wait_when_full: how long the write waits for the descriptor to
+  // take another byte before it gives up with ETIMEDOUT (negative: no
+  // limit). A pipe whose reader stopped reading would otherwise hold the
+  // writer, and the lock it holds, for ever.
+  int stall_limit_ms = -1;
 };
 
 // Writes every byte, again after a signal or a partial write. Returns 0

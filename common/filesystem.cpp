@@ -15,6 +15,7 @@ namespace tkw {
 namespace {
 constexpr long kLockNapNs = 20'000'000;  // 20 ms between tries for a busy lock
 constexpr int kPipeReaderTries = 250;     // naps of kLockNapNs: five seconds for a pipe's reader to come
+constexpr int kPipeStallMs = 5'000;       // and as long for it to take the next byte
 }  // namespace
 
 Status File::ReadExact(void* buf, std::size_t n, const std::string& path) {
@@ -55,7 +56,8 @@ namespace {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path, bool owned) : fd_(fd), path_(std::move(path)), owned_(owned) {}
+  PosixFile(int fd, std::string path, bool owned, bool device = false)
+      : fd_(fd), path_(std::move(path)), owned_(owned), device_(device) {}
   ~PosixFile() override {
     if (fd_ >= 0 && owned_) ::close(fd_);
   }
@@ -97,9 +99,17 @@ class PosixFile : public File {
 
   Status Write(const void* buf, std::size_t n) override {
     if (fd_ < 0) return NotOpen();
-    const int err = WriteAllToDescriptor(fd_, std::string_view(static_cast<const char*>(buf), n),
-                                         {.stop_when_end_requested = true});
+    // A pipe or device is written without blocking, and a reader that takes
+    // nothing for as long as its open may wait for one ends the write.
+    const int err = WriteAllToDescriptor(
+        fd_, std::string_view(static_cast<const char*>(buf), n),
+        {.stop_when_end_requested = true, .wait_when_full = device_, .stall_limit_ms = device_ ? kPipeStallMs : -1});
     if (err == kWroteNothing) return Status::Error(dos_error::kDiskWriteError, path_, "short write");
+    if (err == ETIMEDOUT && device_) {
+      return Status::Error(dos_error::kDiskWriteError, path_,
+                           "nothing read from it for " + std::to_string(kPipeStallMs / 1000) +
+                               " seconds (a pipe or device that nobody reads)");
+    }
     return err == 0 ? Status::Ok() : Fail(err);
   }
 
@@ -165,6 +175,7 @@ class PosixFile : public File {
   int fd_;
   std::string path_;
   bool owned_;
+  bool device_;  // a pipe or device opened with kWriteDevice: non-blocking, bounded writes
 };
 
 class PosixFileSystem : public FileSystem {
@@ -226,10 +237,11 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return Status::Error(dos_error::kAccessDenied, path, "not a regular file (a device, pipe or socket)");
     }
-    if (mode == OpenMode::kReadRegular || mode == OpenMode::kWriteDevice) {
+    if (mode == OpenMode::kReadRegular) {
       // Only the open was not to wait. Reads of a regular file never wait
       // anyway, and the flag goes so that nothing later mistakes a slow disk
-      // for an empty file or a full pipe for a failed write.
+      // for an empty file. A pipe or device keeps it: its writes wait for
+      // room themselves, and only so long (PosixFile::Write).
       const int fl = ::fcntl(fd, F_GETFL);
       if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         const int err = errno;
@@ -237,7 +249,7 @@ class PosixFileSystem : public FileSystem {
         return Status::FromErrno(err, path);
       }
     }
-    *file = std::make_unique<PosixFile>(fd, path, true);
+    *file = std::make_unique<PosixFile>(fd, path, true, mode == OpenMode::kWriteDevice);
     return Status::Ok();
   }
 

@@ -1,7 +1,9 @@
 #include "common/generator.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -535,6 +537,29 @@ TEST(GenerateDisplayFiles, APipeNobodyReadsIsRefused) {
   EXPECT_NE(s.cause().find("nobody reads"), std::string::npos) << s.Report();
   EXPECT_EQ(b.Ansi(), "old ansi");
   EXPECT_FALSE(PathExists(b.dir / "WELCOME1.ANS.tmp"));
+}
+
+// A pipe whose reader opened it and then stopped reading: the writes wait
+// as long as the open would have waited for a reader, then end the run with
+// the pipe named, instead of holding the data file's lock for ever.
+TEST(GenerateDisplayFiles, APipeWhoseReaderStoppedEndsTheWriteInItsBound) {
+  Board b;
+  std::vector<BulletinRecord> many;
+  for (int i = 0; i < 20; ++i) many.push_back(Sample("A" + std::to_string(i), "a"));
+  b.Store(many);
+  WriteBytes(b.dir / "WELCOME1.ANS", "old ansi");
+  ASSERT_EQ(::mkfifo((b.dir / "PLAIN.FIFO").c_str(), 0600), 0);
+  b.cfg.AsciiOutputFile = b.dir / "PLAIN.FIFO";
+  const int reader = ::open((b.dir / "PLAIN.FIFO").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  // The smallest pipe, so that twenty bulletins overfill it.
+  ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+  const Status s = b.Generate();
+  ::close(reader);
+  EXPECT_EQ(s.code(), 101) << s.Report();
+  EXPECT_EQ(s.path(), b.dir / "PLAIN.FIFO") << s.Report();
+  EXPECT_NE(s.cause().find("nobody reads"), std::string::npos) << s.Report();
+  EXPECT_EQ(b.Ansi(), "old ansi");
 }
 
 // The display files keep their rights, and one behind a link stays behind
