@@ -1,7 +1,8 @@
 // build/tkwdoor meeting the nightly run on the same data file, each step
 // made to happen at a chosen moment: tkwmaint compacting between the edit
 // list and the caller's answer, and a lock holder that never lets go (a
-// stopped tkwmaint) while the caller saves.
+// stopped tkwmaint) while the caller saves; and a data file the door's user
+// may not write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -194,6 +195,29 @@ TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
   // The report line (standard error: the terminal) names the kept file.
   EXPECT_TRUE(door->WaitForText("Runtime error 5:")) << door->Dump();
   EXPECT_TRUE(door->WaitForText(std::filesystem::path(kept[0]).filename().string())) << door->Dump();
+  EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
+}
+
+// The sysop tried the door as root, so root owns BULLETIN.TKW; the BBS runs
+// the door as another user. The door says so before its first question,
+// and nobody types a bulletin it cannot store.
+TEST(DataFileRights, ADoorThatCannotWriteTheDataFileEndsBeforeItsFirstQuestion) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the door as another user";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  CallerBoard b(kTemplate, false);
+  const std::string start = DataFileOf({Stored("Mary Jones", "marys news", 65000)});
+  ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", start));
+  ASSERT_EQ(::chmod(b.dir.path().c_str(), 0777), 0);  // the in-use marker may be made
+  ASSERT_EQ(::chmod(b.DataPath().c_str(), 0644), 0);
+  PtyOptions o = b.DoorOptions({"/L", "John", "Smith"});
+  o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  auto door = StartDoor(o);
+  ASSERT_TRUE(door);
+  const ExitResult end = door->WaitForExit();
+  EXPECT_EQ(end.code, 5) << end << door->Dump();
+  EXPECT_TRUE(door->WaitForText("Runtime error 5: " + b.DataPath() + ": Permission denied")) << door->Dump();
+  EXPECT_EQ(door->Output().find("Create a new bulletin"), std::string::npos) << door->Dump();
+  EXPECT_EQ(b.dir.Read("BULLETIN.TKW"), start);
   EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
 }
 
