@@ -367,8 +367,8 @@ void DoorKit::OpenLine() {
     line_ = platform_.ConnectLine(DoorConnectPort, &why);
     if (!line_) {
       // Nobody is there to call: as lost as a caller who hung up.
-      platform_.WriteError("No connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + ": " + why + "\n");
-      DoorEnd(exit_code::kCarrierLost);
+      EndWithReport(exit_code::kCarrierLost,
+                    "No connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + ": " + why);
     }
     KeepConsoleOnlyIfTerminal();
     return;
@@ -766,12 +766,12 @@ void DoorKit::EndWithReport(int code, std::string report) {
       if (report.empty()) report = std::string("Exit routine failed: ") + e.what();
     }
   }
-  if (!report.empty()) DoorWriteConsoleLine(report);
-  if (end_code_ == exit_code::kCarrierLost && DoorConnectPort > 0 && line_ && line_dead_) {
+  if (report.empty() && end_code_ == exit_code::kCarrierLost && DoorConnectPort > 0 && line_ && line_dead_) {
     // The BBS ended the connection it opened for the door (its caller left):
     // the sysop's log should say which end went.
-    platform_.WriteError("Connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + " closed\n");
+    report = "Connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + " closed";
   }
+  if (!report.empty()) DoorWriteConsoleLine(report);
   DoorFlush();
   RestoreConsole();
   // The program's one way out. Everything an end needs is done by now, so

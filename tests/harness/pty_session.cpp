@@ -471,6 +471,17 @@ std::unique_ptr<CallerLine> CallerLine::Pipes(Emulation emulation, int columns, 
   return line;
 }
 
+std::unique_ptr<CallerLine> CallerLine::Connected(int fd, Emulation emulation, int columns, int rows) {
+  std::unique_ptr<CallerLine> line(new CallerLine(emulation, columns, rows));
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  line->ours_read_ = fd;
+  line->ours_write_ = ::dup(fd);
+  fcntl(line->ours_write_, F_SETFD, FD_CLOEXEC);
+  SetNonBlocking(line->ours_write_);
+  line->StartReading(line->ours_read_, line->ours_write_);
+  return line;
+}
+
 CallerLine::~CallerLine() {
   StopReading();
   CloseChildEnds();

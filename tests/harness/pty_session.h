@@ -194,6 +194,10 @@ class CallerLine : public ScreenWatcher {
   // Two pipes: the program reads child_in() and writes child_out().
   static std::unique_ptr<CallerLine> Pipes(Emulation emulation = Emulation::kCp437, int columns = 80,
                                            int rows = 25);
+  // A socket the program connected to (accepted by the test), taken over:
+  // the program has its own end already.
+  static std::unique_ptr<CallerLine> Connected(int fd, Emulation emulation = Emulation::kCp437, int columns = 80,
+                                               int rows = 25);
   ~CallerLine() override;
 
   int child_in() const { return child_in_; }

@@ -1,0 +1,272 @@
+// build/tkwdoor as real Linux BBS packages start it: from a directory that is
+// not the board's, one configuration for every node with the node's drop
+// file on the command line, the drop files byte for byte as such a package
+// writes them, and the caller on standard input and output or on a TCP port
+// the BBS listens on for the door.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/config.h"
+#include "common/dates.h"
+#include "maint/sample.h"
+#include "tests/harness/pty_session.h"
+#include "tests/support/door_program.h"
+
+namespace tkw::ptytest {
+namespace {
+
+constexpr const char kQuestion[] = "Create a new bulletin [N] or edit a previous one [P]?";
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// DOOR.SYS as the package wrote it for node 1: 52 lines.
+std::string PackageDoorSys() {
+  std::vector<std::string> l = {"COM1:", "57600", "8", "1", "57600", "Y", "Y", "Y", "Y", "Ada Lovelace", "London",
+                                "000-000-0000", "000-000-0000", "NOPE", "100", "1", "12/25/26", "15360", "256",
+                                "GR", "25", "N", "1,2,3,4,5,6,7", "1", "01/01/99"};
+  while (l.size() < 49) l.push_back("0");
+  l.insert(l.end(), {"None", "0", "0"});
+  return CrLf(l);
+}
+
+std::string PackageDorinfo() {
+  return CrLf({"Door Test BBS", "N/A", "N/A", "COM1", "57600", "0", "ada", "ada", "London", "2", "100", "546", "-1"});
+}
+
+std::string PackageDoor32Sys() {
+  return CrLf({"2", "-1", "115200", "Door Test BBS", "1", "Ada Lovelace", "ada", "100", "546", "1", "1"});
+}
+
+// The sample board with the display files rebuilt at every save; every name
+// in its configuration is relative, as a sysop writes them.
+struct Board {
+  Board() {
+    EXPECT_TRUE(maint::WriteSampleBoard(home.path(), 2, TodayDayNumber()).ok());
+    ConfigRecord cfg;
+    EXPECT_TRUE(ReadConfigFile(home.File("CONFIG.TKW"), &cfg).ok());
+    cfg.SysopName = "Sam Sysop";
+    cfg.GenerateOnExit = true;
+    cfg.BulletinsPerUser = 10;  // the sample's Ada Lovelace owns one already
+    EXPECT_EQ(cfg.DropFilePath, "DORINFO1.DEF");
+    EXPECT_EQ(cfg.AnsiInputFile, "EXHEADER.ANS");
+    EXPECT_TRUE(WriteConfigFile(home.File("CONFIG.TKW"), cfg).ok());
+    std::filesystem::create_directories(home.File("drop/node1"));
+    std::filesystem::create_directories(home.File("drop/node2"));
+  }
+  // tkwdoor /board/CONFIG.TKW --drop-file DROP [more], started elsewhere.
+  PtyOptions Options(const std::string& drop, const std::vector<std::string>& more = {}) const {
+    PtyOptions o;
+    o.argv = {Door(), home.File("CONFIG.TKW"), "--drop-file", drop};
+    o.argv.insert(o.argv.end(), more.begin(), more.end());
+    o.cwd = elsewhere.path();
+    return o;
+  }
+  ScratchDir home;
+  ScratchDir elsewhere;  // the door's current directory: nothing of the board
+};
+
+// From the question through a two-line bulletin to the save.
+void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
+  ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(w, subject));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(w, "Tea at five"));
+  ASSERT_TRUE(w.Send("\x1a"));
+}
+
+// The package's three drop files, each through the one configuration; the
+// header template is shown (not "File Not Found"), the bulletin stored, the
+// display files rebuilt beside the configuration, nothing made where the
+// door was started.
+TEST(BbsHostsProgram, PackagesDropFilesThroughOneConfigurationFromAnotherDirectory) {
+  Board b;
+  ASSERT_TRUE(b.home.Write("drop/node1/DOOR.SYS", PackageDoorSys()));
+  ASSERT_TRUE(b.home.Write("drop/node1/door32.sys", PackageDoor32Sys()));
+  ASSERT_TRUE(b.home.Write("drop/node2/DORINFO2.DEF", PackageDorinfo()));
+  struct Case {
+    std::string drop;  // as the package passes it
+    std::string subject;
+    std::string sender;
+  };
+  const Case cases[] = {
+      {b.home.File("drop/node1/DOOR.SYS"), "Node one door.sys", "Ada Lovelace"},
+      {b.home.File("drop/node1/DOOR32.SYS"), "Node one door32", "Ada Lovelace"},
+      {b.home.File("drop/node2/DORINFO2.DEF"), "Node two dorinfo", "Ada Ada"},
+  };
+  int stored = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop);
+    auto caller = CallerLine::Pipes(Emulation::kCp437);
+    PtyOptions o = b.Options(c.drop);
+    o.caller = caller.get();
+    auto door = StartDoor(o);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump() << door->Dump();
+    ASSERT_TRUE(caller->Send("N"));
+    // The header template from the board's directory behind the banner.
+    ASSERT_TRUE(caller->WaitForText("Press a key to continue")) << caller->Dump();
+    EXPECT_EQ(caller->ScreenText().find("File Not Found"), std::string::npos) << caller->Dump();
+    ASSERT_TRUE(caller->Send(" "));
+    ASSERT_TRUE(caller->WaitForText("To who(m) the bulletin is addressed")) << caller->Dump();
+    ASSERT_TRUE(caller->Send("\r"));
+    ASSERT_TRUE(caller->WaitForText("What is the subject of your bulletin?")) << caller->Dump();
+    ASSERT_TRUE(caller->Send(c.subject + "\r"));
+    ASSERT_TRUE(caller->WaitForText("Enter expiration date (Range:")) << caller->Dump();
+    ASSERT_TRUE(caller->Send("\r"));
+    ASSERT_TRUE(caller->WaitForText("Enter Text")) << caller->Dump();
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*caller, "Tea at five"));
+    ASSERT_TRUE(caller->Send("\x1a"));
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 200) << result << door->Dump() << caller->Dump();
+    ++stored;
+    EXPECT_EQ(b.home.Read("BULLETIN.TKW").size(), (stored + 1) * 1897u);
+    const std::string ansi = b.home.Read("WELCOME1.ANS");
+    const std::string plain = b.home.Read("WELCOME1.ASC");
+    EXPECT_NE(ansi.find(c.subject), std::string::npos);
+    EXPECT_NE(plain.find(c.subject), std::string::npos);
+    EXPECT_NE(plain.find(c.sender), std::string::npos);
+    EXPECT_EQ(b.home.Read("INUSE.TKW"), "");
+  }
+  // The configuration still names the first node's DORINFO1.DEF, and the
+  // door's own directory holds nothing of the board.
+  ConfigRecord cfg;
+  ASSERT_TRUE(ReadConfigFile(b.home.File("CONFIG.TKW"), &cfg).ok());
+  EXPECT_EQ(cfg.DropFilePath, "DORINFO1.DEF");
+  EXPECT_TRUE(std::filesystem::is_empty(b.elsewhere.path()));
+}
+
+// A missing drop file is named as it was given, in any kind.
+TEST(BbsHostsProgram, MissingDropFileIsNamedOnStandardError) {
+  Board b;
+  for (const std::string name : {"drop/node1/DOOR32.SYS", "drop/node2/DORINFO2.DEF"}) {
+    auto caller = CallerLine::Pipes(Emulation::kCp437);
+    PtyOptions o = b.Options(b.home.File(name));
+    o.caller = caller.get();
+    auto door = StartDoor(o);
+    ASSERT_TRUE(door);
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 5) << result << door->Dump();
+    EXPECT_TRUE(door->WaitForText(b.home.File(name) + " file not found.")) << door->Dump();
+  }
+}
+
+// A port on 127.0.0.1 that the test listens on, as the BBS does for a door.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(fd_, 1), 0);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() { Close(); }
+  int port() const { return port_; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // The door's connection as the caller's side of the line.
+  std::unique_ptr<CallerLine> Accept() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(kDefaultTimeout.count())) != 1) return nullptr;
+    const int conn = ::accept(fd_, nullptr, nullptr);
+    return conn < 0 ? nullptr : CallerLine::Connected(conn, Emulation::kCp437);
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// The socket route: the drop file names the caller, the connection carries
+// the line; the door's terminal stays the sysop's console.
+TEST(BbsHostsProgram, ConnectOptionCarriesAWholeBulletin) {
+  Board b;
+  ASSERT_TRUE(b.home.Write("drop/node1/DOOR.SYS", PackageDoorSys()));
+  Listener bbs;
+  auto door = StartDoor(b.Options(b.home.File("drop/node1/DOOR.SYS"), {"--connect", std::to_string(bbs.port())}));
+  ASSERT_TRUE(door);
+  auto caller = bbs.Accept();
+  ASSERT_TRUE(caller) << door->Dump();
+  ASSERT_NO_FATAL_FAILURE(WriteAndSave(*caller, "Over the socket"));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 200) << result << door->Dump() << caller->Dump();
+  EXPECT_NE(b.home.Read("WELCOME1.ASC").find("Over the socket"), std::string::npos);
+  // The sysop's console mirrored the call.
+  EXPECT_NE(door->Output().find("Over the socket"), std::string::npos);
+}
+
+TEST(BbsHostsProgram, ConnectionRefusedOrClosedIsALostCaller) {
+  Board b;
+  ASSERT_TRUE(b.home.Write("drop/node2/DORINFO2.DEF", PackageDorinfo()));
+  const std::string drop = b.home.File("drop/node2/DORINFO2.DEF");
+  {
+    Listener gone;
+    const int port = gone.port();
+    gone.Close();  // nobody listens there any more
+    auto door = StartDoor(b.Options(drop, {"--connect=" + std::to_string(port)}));
+    ASSERT_TRUE(door);
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 1) << result << door->Dump();
+    EXPECT_TRUE(door->WaitForText("No connection to 127.0.0.1 port " + std::to_string(port) + ": Connection refused"))
+        << door->Dump();
+  }
+  {
+    Listener bbs;
+    auto door = StartDoor(b.Options(drop, {"--connect", std::to_string(bbs.port())}));
+    ASSERT_TRUE(door);
+    auto caller = bbs.Accept();
+    ASSERT_TRUE(caller) << door->Dump();
+    ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump();
+    caller->HangUp();
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 1) << result << door->Dump();
+    EXPECT_TRUE(door->WaitForText("Connection to 127.0.0.1 port " + std::to_string(bbs.port()) + " closed"))
+        << door->Dump();
+    EXPECT_EQ(b.home.Read("INUSE.TKW"), "");
+  }
+}
+
+// A BBS that runs the door on a pseudo-terminal gives it that terminal for
+// standard input, output and error alike: the exit line is not the
+// caller's to see.
+TEST(BbsHostsProgram, ExitLineStaysOffTheCallersTerminal) {
+  Board b;
+  ASSERT_TRUE(b.home.Write("drop/node2/DORINFO2.DEF", PackageDorinfo()));
+  auto door = StartDoor(b.Options(b.home.File("drop/node2/DORINFO2.DEF")));
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+  ASSERT_TRUE(door->Send("N"));
+  ASSERT_TRUE(door->WaitForText("Press a key to continue")) << door->Dump();
+  ASSERT_TRUE(door->Send(" "));
+  ASSERT_TRUE(door->WaitForText("To who(m) the bulletin is addressed")) << door->Dump();
+  ASSERT_TRUE(door->Send("\r"));
+  ASSERT_TRUE(door->WaitForText("What is the subject of your bulletin?")) << door->Dump();
+  ASSERT_TRUE(door->Send("Quiet\r"));
+  ASSERT_TRUE(door->WaitForText("Enter expiration date (Range:")) << door->Dump();
+  ASSERT_TRUE(door->Send("\r"));
+  ASSERT_TRUE(door->WaitForText("Enter Text")) << door->Dump();
+  // Nothing typed: the abort key ends the run normally, which has a line.
+  ASSERT_TRUE(door->Send("\x01"));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 0) << result << door->Dump();
+  EXPECT_EQ(door->Output().find("Normal termination"), std::string::npos) << door->Dump();
+}
+
+}  // namespace
+}  // namespace tkw::ptytest
