@@ -367,8 +367,10 @@ TEST_F(ReadDropFile, ConnectPortIsTheLineAndNobodyThereIsALostCaller) {
   WriteBytes(dir / "DOOR.SYS", "Bob Jones\r\n0\r\n2400\r\n30\r\nG\r\n");
   other.DoorConnectPort = 4321;
   EXPECT_EQ(DoorRun(other, [&] { other.DoorReadDropFile(Dir() + "DOOR.SYS"); }), exit_code::kCarrierLost);
-  EXPECT_NE(refused.stderr_text.find("No connection to 127.0.0.1 port 4321: Connection refused"), std::string::npos)
-      << refused.stderr_text;
+  // The sysop's console (here the terminal) tells why.
+  EXPECT_NE(refused.console.shown.find("No connection to 127.0.0.1 port 4321: Connection refused"),
+            std::string::npos)
+      << refused.console.shown;
 }
 
 TEST_F(ReadDropFile, ClosedConnectionIsALostCallerWithALine) {
