@@ -71,6 +71,7 @@ expected=$(sort <<'EOF'
 ./usr/share/doc/tackwright/docs/pictures/display.png
 ./usr/share/doc/tackwright/docs/pictures/door.png
 ./usr/share/doc/tackwright/docs/pictures/setup.png
+./usr/share/doc/tackwright/examples/enigma-door.hjson
 ./usr/share/man/man1/tkwdoor.1.gz
 ./usr/share/man/man1/tkwmaint.1.gz
 ./usr/share/man/man1/tkwsetup.1.gz

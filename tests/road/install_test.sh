@@ -39,6 +39,7 @@ share/doc/tackwright/copyright
 share/doc/tackwright/docs/pictures/display.png
 share/doc/tackwright/docs/pictures/door.png
 share/doc/tackwright/docs/pictures/setup.png
+share/doc/tackwright/examples/enigma-door.hjson
 share/man/man1/tkwdoor.1
 share/man/man1/tkwmaint.1
 share/man/man1/tkwsetup.1
@@ -52,6 +53,12 @@ if [[ "$expected" != "$actual" ]]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
   fail "the installed files differ from the expected list (< expected, > installed)"
 fi
+
+# The ENiGMA½ door entry the README shows is the one shipped.
+readme_entry=$(awk '/^    doorTkw: \{$/,/^    \}$/' "$source/README.md" | sed 's/^    //')
+shipped_entry=$(awk '/^doorTkw: \{$/,/^\}$/' "$prefix/share/doc/tackwright/examples/enigma-door.hjson")
+[[ -n $readme_entry && $readme_entry == "$shipped_entry" ]] ||
+  fail "the README's ENiGMA door entry differs from examples/enigma-door.hjson"
 
 for prog in tkwdoor tkwmaint tkwsetup; do
   [[ -x $prefix/bin/$prog ]] || fail "bin/$prog is not executable"
