@@ -403,7 +403,9 @@ Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds
     if (EndRequested()) return Status::FromErrno(EINTR, path);
     if (std::chrono::steady_clock::now() >= deadline) {
       if (timed_out != nullptr) *timed_out = true;
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(most).count();
+      // What is left of a bound a caller has begun to wait is a hair under
+      // it: the report gives the bound in whole seconds, rounded up.
+      const auto seconds = (most.count() + 999) / 1000;
       return Status::Error(dos_error::kAccessDenied, path,
                            "locked by another program (the nightly run, or a door storing a bulletin) for " +
                                std::to_string(seconds) + " seconds");

@@ -429,7 +429,7 @@ TEST_F(SaveTest, ALockHeldPastTheBoundEndsWithTheTextKept) {
   ExpectTextKept(rig.dir.path(), rig.state.Bulletin);
   EXPECT_NE(rig.Seen().find("The board is busy: waiting"), std::string::npos);
   EXPECT_NE(rig.Seen().find("The board is busy: your bulletin could not be stored now."), std::string::npos);
-  EXPECT_NE(rig.platform.console.shown.find("for 0 seconds"), std::string::npos) << rig.platform.console.shown;
+  EXPECT_NE(rig.platform.console.shown.find("for 1 seconds"), std::string::npos) << rig.platform.console.shown;
 }
 
 // No room beside the data file (its directory gone): the system's temporary
