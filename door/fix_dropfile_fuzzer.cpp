@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "common/text.h"
-#include "door/startup.h"
+#include "doorkit/doorkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Split the way text files are read.
   const std::vector<std::string> lines =
       tkw::TextLinesOf(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  tkw::door::FixDropFile d;
-  const tkw::Status s = tkw::door::ParseFixDropFile(lines, "DORINFO1.DEF", &d);
+  tkw::doorkit::DoorCaller d;
+  const tkw::Status s = tkw::doorkit::ParseFixDropFile(lines, "DORINFO1.DEF", &d);
   if (s.ok() && (d.UserName.size() > 35 || d.BaudText.size() > 35 || d.Location.size() > 255)) __builtin_trap();
   if (!s.ok() && s.code() != 100 && s.code() != 106) __builtin_trap();
   return 0;

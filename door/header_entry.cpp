@@ -36,21 +36,6 @@ void Prompt(DoorState& s, std::string_view text) { ShowPromptLine(s.Kit, false, 
 
 }  // namespace
 
-std::string ProperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
-  bool word_start = true;
-  for (char& c : out) {
-    if (c == ' ') {
-      word_start = true;
-    } else if (word_start && c >= 'a' && c <= 'z') {
-      c = UpperAscii(c);
-      word_start = false;
-    }
-  }
-  return out;
-}
-
 std::string CenterSubjectText(std::string_view subject) {
   const std::size_t len = std::min<std::size_t>(subject.size(), kSubjectWidth);
   const std::string pad((kSubjectWidth - len) / 2, ' ');

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/dates.h"
+#include "doorkit/doorkit.h"
 
 namespace tkw::door {
 
@@ -19,10 +20,9 @@ bool EnterHeader(DoorState& state, bool EditMode);
 // The same with "today" taken from the given clock.
 bool EnterHeader(DoorState& state, bool EditMode, const DateClock& clock);
 
-// Lower-cases A-Z, then upper-cases the first letter a-z of each blank-
-// separated word; digits and other bytes neither count as the word's first
-// letter nor end the search for it ("3com" gives "3Com").
-std::string ProperCase(std::string_view text);
+// The name rule of typed names and FIX mode, beside the kit's drop-file
+// readers (doorkit/doorkit.h).
+using doorkit::ProperCase;
 
 // The subject as it is stored when CenterSubject is on: padded on both
 // sides with (45 - length) div 2 blanks, cut to 45 characters.

@@ -129,40 +129,17 @@ void FillHotKeyTables(DoorState& s) {
   fill(kit.DoorUserKeys, EditorUserKeys());
 }
 
-Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, FixDropFile* out) {
-  // The kit's reader of the same lines, with FIX's own reading of them: all
-  // twelve lines must be there before any field counts.
-  doorkit::DropFileLines in(lines, path);
-  if (in.Get(12) == nullptr) return in.status();
-  FixDropFile d;
-  d.Security = static_cast<int16_t>(in.Number(11, INT16_MIN, INT16_MAX));
-  d.MinutesLeft = static_cast<int16_t>(in.Number(12, INT16_MIN, INT16_MAX));
-  if (!in.status().ok()) return in.status();
-  d.LocalMode = UpperCase(in.Text(4)) == "COM0";
-  d.BaudText = Cut(in.Text(5), layout::kNameCap);
-  d.UserName = Cut(ProperCase(in.Text(7) + " " + in.Text(8)), layout::kNameCap);
-  d.Location = Cut(in.Text(9), 255);
-  *out = std::move(d);
-  return Status::Ok();
-}
-
 void ReadFixDropFile(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   const std::string& path = s.DropFile;
   std::vector<std::string> lines;
   Status st = ReadTextLines(path, &lines);
   if (!st.ok()) kit.DoorFail(st);
-  FixDropFile d;
-  st = ParseFixDropFile(lines, path, &d);
+  doorkit::DoorCaller caller;
+  st = doorkit::ParseFixDropFile(lines, path, &caller);
   if (!st.ok()) kit.DoorFail(st);
-  kit.DoorLocalMode = d.LocalMode;
-  kit.DoorBaudText = d.BaudText;
-  kit.DoorUserName = d.UserName;
-  kit.DoorLocation = d.Location;
-  kit.DoorSecurity = d.Security;
-  kit.DoorMinutesLeft = d.MinutesLeft;
+  kit.DoorSetCaller(caller);
   s.IsSysop = UpperCase(kit.DoorUserName) == UpperCase(s.Config.SysopName);
-  kit.DoorAnsi = 1;
 }
 
 namespace {
@@ -172,14 +149,16 @@ void ChooseMode(DoorState& s, const CommandLine& cl) {
   if (cl.LocalMode) {
     s.LocalMode = true;
     s.IsSysop = true;
-    kit.DoorUserName = Cut(cl.LocalUserName.empty() ? s.Config.SysopName : cl.LocalUserName, layout::kNameCap);
-    kit.DoorSysopName = s.Config.SysopName;
-    kit.DoorLocalMode = true;
-    kit.DoorSecurity = -1;
-    kit.DoorMinutesLeft = 60;
-    kit.DoorBaudText = "0 BAUD,N,8,1";
-    kit.DoorLocation = "in Front of the Monitor";
-    kit.DoorAnsi = 1;
+    doorkit::DoorCaller caller;
+    caller.UserName = Cut(cl.LocalUserName.empty() ? s.Config.SysopName : cl.LocalUserName, layout::kNameCap);
+    caller.SysopName = s.Config.SysopName;
+    caller.LocalMode = true;
+    caller.Security = -1;
+    caller.MinutesLeft = 60;
+    caller.BaudText = "0 BAUD,N,8,1";
+    caller.Location = "in Front of the Monitor";
+    caller.Ansi = 1;
+    kit.DoorSetCaller(caller);
   } else if (cl.FixRequested && FileExists(s.DropFile)) {
     s.FixMode = true;
     ReadFixDropFile(s);

@@ -41,22 +41,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // RunEditorCommand.
 void FillHotKeyTables(DoorState& s);
 
-// What the door takes from a DORINFO-style drop file in FIX mode.
-struct FixDropFile {
-  bool LocalMode = false;  // line 4 is COM0 in any letter case
-  std::string BaudText;    // line 5, at most 35
-  std::string UserName;    // lines 7 and 8, proper-cased, at most 35
-  std::string Location;    // line 9, at most 255
-  int16_t Security = 0;    // line 11
-  int16_t MinutesLeft = 0; // line 12
-};
-// From the file's lines (line 1 first): fewer than 12 lines is code 100, a
-// security level or minutes that are no number code 106; the cause names
-// the line. Numbers beyond the 16-bit range are clamped.
-Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, FixDropFile* out);
-
-// Reads the configured drop file that way into the kit's caller record; a
-// file that cannot be read or parsed ends the run with its error number.
+// Reads the run's drop file the FIX way (doorkit::ParseFixDropFile) into
+// the kit's caller record; a file that cannot be read or parsed ends the
+// run with its error number.
 void ReadFixDropFile(DoorState& s);
 
 // Everything before the header entry: the command line, the configuration

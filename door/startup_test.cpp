@@ -430,31 +430,6 @@ TEST_F(DoorTest, FixModeBadDropFilesEndWithTheirErrorNumber) {
   }
 }
 
-TEST(FixDropFileTest, FieldsAreCutAndNumbersClamped) {
-  std::vector<std::string> lines{"BBS", "S", "S", "Com0", std::string(40, 'b'), "0", std::string(30, 'f'),
-                                 std::string(30, 'l'), std::string(300, 'x'), "garbage", " 99999999999 ",
-                                 "-70000"};
-  FixDropFile d;
-  ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
-  EXPECT_TRUE(d.LocalMode);
-  EXPECT_EQ(d.BaudText.size(), 35u);
-  EXPECT_EQ(d.UserName, "F" + std::string(29, 'f') + " " + "Llll");
-  EXPECT_EQ(d.Location.size(), 255u);
-  EXPECT_EQ(d.Security, 32767);
-  EXPECT_EQ(d.MinutesLeft, -32768);
-  lines[3] = "COM1";
-  ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
-  EXPECT_FALSE(d.LocalMode);
-  // Numbers read as the kit reads them in every drop file: tabs count as blanks.
-  lines[10] = "\t20\t";
-  ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
-  EXPECT_EQ(d.Security, 20);
-  lines[11] = "soon";
-  const Status bad = ParseFixDropFile(lines, "D.DEF", &d);
-  EXPECT_EQ(bad.code(), doorkit::kInvalidNumericFormat);
-  EXPECT_NE(bad.Report().find("line 12"), std::string::npos) << bad.Report();
-}
-
 TEST_F(DoorTest, FixWithoutTheFileIsTheNormalMode) {
   WriteConfig();
   EXPECT_EQ(Run({ConfigPath(), "FIX"}), 5);

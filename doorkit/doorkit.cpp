@@ -124,8 +124,8 @@ DoorKit::~DoorKit() {
 void DoorKit::DoorInit() {
   DoorLocalMode = true;
   DoorAnsi = 0;
-  DoorComPort = 0;
   DoorConnectPort = 0;
+  caller_ = DoorCaller();
   DoorSysopKeys = {};
   DoorUserKeys = {};
   DoorSysopKeysOn = false;
@@ -327,7 +327,7 @@ void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
   drop_file_name_ = ResolvePath(*found);
   std::vector<std::string> lines;
   Status status = ReadTextLines(drop_file_name_, &lines);
-  DropFileData data;
+  DoorCaller data;
   if (status.ok()) {
     switch (DropFileKindOf(drop_file_path)) {
       case DropFileKind::kDoor32Sys: status = ParseDoor32Sys(lines, drop_file_name_, &data); break;
@@ -336,19 +336,21 @@ void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
     }
   }
   if (!status.ok()) DoorFail(status);
-  DoorUserName = data.UserName;
-  DoorSysopName = data.SysopName;
-  DoorBbsName = data.BbsName;
-  DoorBaudText = data.BaudText;
-  DoorLocation = data.Location;
-  DoorSecurity = data.Security;
-  DoorMinutesLeft = data.MinutesLeft;
-  DoorLocalMode = data.LocalMode && DoorConnectPort <= 0;
-  DoorAnsi = data.Ansi;
-  DoorComPort = data.ComPort;
-  socket_handle_ = data.SocketHandle;
+  DoorSetCaller(data);
   if (!DoorLocalMode) OpenLine();
   DrawStatusBar(true);
+}
+
+void DoorKit::DoorSetCaller(const DoorCaller& caller) {
+  caller_ = caller;
+  DoorUserName = caller.UserName;
+  DoorBaudText = caller.BaudText;
+  DoorLocation = caller.Location;
+  DoorSecurity = caller.Security;
+  DoorMinutesLeft = caller.MinutesLeft;
+  DoorLocalMode = caller.LocalMode && DoorConnectPort <= 0;
+  DoorAnsi = caller.Ansi;
+  socket_handle_ = caller.SocketHandle;
 }
 
 void DoorKit::KeepConsoleOnlyIfTerminal() {

@@ -82,9 +82,10 @@ std::vector<std::string> DropFileCandidates(const std::string& drop_file_path);
 // bulletins every caller sees.
 std::string DropFileText(std::string_view text);
 
-// What a drop file says about the caller. Pure data, so the readers below
-// can be tested as a table.
-struct DropFileData {
+// The caller record: who is calling and over which line, as a drop file,
+// the FIX reading of one or local mode says it. Pure data, so the readers
+// below can be tested as a table; the kit takes it once (DoorSetCaller).
+struct DoorCaller {
   std::string UserName;    // at most 35
   std::string SysopName;   // at most 35
   std::string BbsName;     // at most 35
@@ -128,11 +129,18 @@ class DropFileLines {
 // is no number code 106; the cause names the line. Over-long texts are cut
 // to their field's size; numbers beyond the 16-bit range are clamped.
 Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path,
-                    DropFileData* data);
+                    DoorCaller* data);
 Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path,
-                    DropFileData* data);  // full or short form, as line 1 says
+                    DoorCaller* data);  // full or short form, as line 1 says
 Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path,
-                      DropFileData* data);
+                      DoorCaller* data);
+// A DORINFO-style file as the door's FIX mode reads it: all twelve lines
+// must be there (else code 100); line 4 is local when it is COM0 in any
+// letter case; 5 the connection text; 7 and 8 the name, joined by one blank
+// (an empty last name leaves it ending in one) and ProperCase'd; 9 the
+// location; 11 and 12 security and minutes (code 106 when no number). The
+// caller has ANSI.
+Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, DoorCaller* data);
 
 // The bytes DoorSetColor sends for an ANSI caller: ESC "[", "0;" b (or b
 // ";5" with blink), ";3" f, ";4" k, "m"; b is 1 for a foreground of 8-15,
@@ -142,6 +150,11 @@ std::string DoorColorSequence(Colours colours);
 // The kit's name rule for drop-file names: the first character and every
 // one after a blank or a hyphen upper-cased (a-z), every other A-Z lowered.
 std::string NameCase(std::string_view name);
+// The door's name rule (FIX mode and typed names): lower-cases A-Z, then
+// upper-cases the first letter a-z of each blank-separated word; digits and
+// other bytes neither count as the word's first letter nor end the search
+// for it ("3com" gives "3Com").
+std::string ProperCase(std::string_view text);
 
 class DoorKit {
  public:
@@ -150,17 +163,17 @@ class DoorKit {
   DoorKit(const DoorKit&) = delete;
   DoorKit& operator=(const DoorKit&) = delete;
 
-  // ---- The caller record ----
+  // ---- The caller, as DoorSetCaller took it ----
+  // The names, the connection and the security level are the record's; the
+  // minutes, local mode and ANSI start from it and change as the run goes
+  // on (minute ticks, a line that cannot open, the ANSI question).
   std::string DoorUserName;      // string[35]
-  std::string DoorSysopName;     // string[35]
-  std::string DoorBbsName;       // string[35]
   std::string DoorBaudText;      // string[35], e.g. "0 BAUD,N,8,1"
   std::string DoorLocation;      // string[255]
   int16_t DoorSecurity = 0;
   int16_t DoorMinutesLeft = 0;
   bool DoorLocalMode = true;     // no caller's line: console only
   uint8_t DoorAnsi = 0;          // 1 = the caller's terminal understands ANSI
-  uint8_t DoorComPort = 0;       // 0-3 for COM1-COM4 (kept for the record)
   std::string DoorProgramTitle;  // string[20], shown in the status bar
   // The caller's line is a TCP connection to this port on 127.0.0.1, which
   // the BBS listens on for the door (0: the line the drop file names). Set
@@ -201,6 +214,12 @@ class DoorKit {
   // number (reported on the console) when it cannot be read or is
   // malformed. DoorDropFileName then names the file.
   void DoorReadDropFile(const std::string& drop_file_path);
+  // The one way the caller record enters the kit: local mode, FIX mode and
+  // DoorReadDropFile all come through here. With DoorConnectPort set the
+  // caller is remote whatever the record says.
+  void DoorSetCaller(const DoorCaller& caller);
+  // The record as it was taken (the BBS's and sysop's names included).
+  const DoorCaller& DoorCallerRecord() const { return caller_; }
   // The drop file as found on disk, or the one looked for when none was;
   // empty before DoorReadDropFile.
   const std::string& DoorDropFileName() const { return drop_file_name_; }
@@ -348,6 +367,7 @@ class DoorKit {
   int socket_handle_ = -1;           // from DOOR32.SYS
   bool line_is_stdio_ = false;       // the caller is on standard input and output
   std::string drop_file_name_;
+  DoorCaller caller_;
 
   std::string caller_out_;
   std::string local_out_;

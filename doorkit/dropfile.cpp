@@ -23,7 +23,7 @@ std::string_view TrimBlanks(std::string_view text) { return Trim(text, " \t"); }
 
 // "COM0" means local, "COM1" to "COM4" a remote caller on port 0-3, tested
 // in that order; anything else leaves the mode local.
-void ReadComField(std::string_view line, std::string_view suffix, DropFileData* data) {
+void ReadComField(std::string_view line, std::string_view suffix, DoorCaller* data) {
   const std::string local = "COM0" + std::string(suffix);
   if (line.find(local) != std::string_view::npos) {
     data->LocalMode = true;
@@ -85,6 +85,21 @@ long DropFileLines::Number(size_t n, long lo, long hi) {
   return std::clamp(value, lo, hi);
 }
 
+std::string ProperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowerAscii(c);
+  bool word_start = true;
+  for (char& c : out) {
+    if (c == ' ') {
+      word_start = true;
+    } else if (word_start && c >= 'a' && c <= 'z') {
+      c = UpperAscii(c);
+      word_start = false;
+    }
+  }
+  return out;
+}
+
 std::string NameCase(std::string_view name) {
   std::string out(name);
   bool word_start = true;
@@ -135,9 +150,9 @@ std::string DropFileText(std::string_view text) {
   return out;
 }
 
-Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
+Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path, DoorCaller* data) {
   DropFileLines in(lines, path);
-  DropFileData d;
+  DoorCaller d;
   d.BbsName = Cut(in.Text(1), kNameSize);
   d.SysopName = Cut(JoinName(in.Text(2), in.Text(3)), kNameSize);
   if (const std::string* com = in.Get(4)) ReadComField(*com, "", &d);
@@ -152,9 +167,9 @@ Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& pa
   return Status::Ok();
 }
 
-Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
+Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path, DoorCaller* data) {
   DropFileLines in(lines, path);
-  DropFileData d;
+  DoorCaller d;
   d.BbsName = "BBS";
   d.SysopName = "Sysop";
   const std::string* first = in.Get(1);
@@ -193,9 +208,9 @@ Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& pa
   return Status::Ok();
 }
 
-Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path, DropFileData* data) {
+Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path, DoorCaller* data) {
   DropFileLines in(lines, path);
-  DropFileData d;
+  DoorCaller d;
   d.SysopName = "Sysop";
   const long comm_type = in.Number(1, -1, 255);
   const long handle = in.Number(2, -1, INT32_MAX);
@@ -214,6 +229,24 @@ Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& 
   d.LocalMode = comm_type == 0;
   d.SocketHandle = comm_type == 2 ? static_cast<int>(handle) : -1;
   *data = d;
+  return Status::Ok();
+}
+
+Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, DoorCaller* data) {
+  // FIX's own reading of the same lines: all twelve must be there before
+  // any field counts.
+  DropFileLines in(lines, path);
+  if (in.Get(12) == nullptr) return in.status();
+  DoorCaller d;
+  d.Security = static_cast<int16_t>(in.Number(11, INT16_MIN, INT16_MAX));
+  d.MinutesLeft = static_cast<int16_t>(in.Number(12, INT16_MIN, INT16_MAX));
+  if (!in.status().ok()) return in.status();
+  d.LocalMode = UpperCase(in.Text(4)) == "COM0";
+  d.BaudText = Cut(in.Text(5), kNameSize);
+  d.UserName = Cut(ProperCase(in.Text(7) + " " + in.Text(8)), kNameSize);
+  d.Location = Cut(in.Text(9), kLocationSize);
+  d.Ansi = 1;
+  *data = std::move(d);
   return Status::Ok();
 }
 

@@ -19,7 +19,7 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-void CheckData(const dk::DropFileData& d) {
+void CheckData(const dk::DoorCaller& d) {
   Check(d.UserName.size() <= 35 && d.SysopName.size() <= 35 && d.BbsName.size() <= 35);
   Check(d.BaudText.size() <= 35 && d.Location.size() <= 255 && d.ComPort <= 3 && d.Ansi <= 1);
 }
@@ -29,7 +29,7 @@ void CheckData(const dk::DropFileData& d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = tkw::TextLinesOf(bytes);
-  dk::DropFileData d;
+  dk::DoorCaller d;
   if (dk::ParseDorinfo(lines, "F", &d).ok()) CheckData(d);
   if (dk::ParseDoorSys(lines, "F", &d).ok()) CheckData(d);
   if (dk::ParseDoor32Sys(lines, "F", &d).ok()) CheckData(d);

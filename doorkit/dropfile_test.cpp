@@ -59,7 +59,7 @@ class ParseTable : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTable, FillsTheCallerRecordOrRefuses) {
   const ParseCase& c = GetParam();
-  DropFileData d;
+  DoorCaller d;
   Status s;
   switch (c.kind) {
     case DropFileKind::kDorinfo:
@@ -160,7 +160,7 @@ TEST(DropFileText, OverLongFieldsAreCutToTheirSize) {
   l[4] = kLong;  // baud text
   l[6] = kLong;  // first name
   l[8] = kLong;  // location
-  DropFileData d;
+  DoorCaller d;
   ASSERT_TRUE(ParseDorinfo(l, "X", &d).ok());
   EXPECT_EQ(d.BaudText.size(), 35u);
   EXPECT_EQ(d.UserName.size(), 35u);
@@ -210,7 +210,7 @@ TEST(DropFileText, ControlBytesLeaveEveryTextLine) {
       {"door32.sys name", DropFileKind::kDoor32Sys, door32},
   };
   for (const Case& c : cases) {
-    DropFileData d;
+    DoorCaller d;
     Status st;
     if (c.kind == DropFileKind::kDorinfo) st = ParseDorinfo(c.lines, "DROP", &d);
     if (c.kind == DropFileKind::kDoorSys) st = ParseDoorSys(c.lines, "DROP", &d);
@@ -224,6 +224,40 @@ TEST(DropFileText, ControlBytesLeaveEveryTextLine) {
     }
     EXPECT_NE(d.UserName.find("owned"), std::string::npos) << c.label << ": " << d.UserName;
   }
+}
+
+// The door's FIX reading of a DORINFO-style file.
+TEST(DropFileText, FixReadingCutsFieldsAndClampsNumbers) {
+  std::vector<std::string> lines{"BBS", "S", "S", "Com0", std::string(40, 'b'), "0", std::string(30, 'f'),
+                                 std::string(30, 'l'), std::string(300, 'x'), "garbage", " 99999999999 ",
+                                 "-70000"};
+  DoorCaller d;
+  ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
+  EXPECT_TRUE(d.LocalMode);
+  EXPECT_EQ(d.BaudText.size(), 35u);
+  EXPECT_EQ(d.UserName, "F" + std::string(29, 'f') + " " + "Llll");
+  EXPECT_EQ(d.Location.size(), 255u);
+  EXPECT_EQ(d.Security, 32767);
+  EXPECT_EQ(d.MinutesLeft, -32768);
+  EXPECT_EQ(d.Ansi, 1);
+  lines[3] = "COM1";
+  ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
+  EXPECT_FALSE(d.LocalMode);
+  // Numbers read as the kit reads them in every drop file: tabs count as blanks.
+  lines[10] = "\t20\t";
+  ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
+  EXPECT_EQ(d.Security, 20);
+  lines[11] = "soon";
+  const Status bad = ParseFixDropFile(lines, "D.DEF", &d);
+  EXPECT_EQ(bad.code(), kInvalidNumericFormat);
+  EXPECT_NE(bad.Report().find("line 12"), std::string::npos) << bad.Report();
+  // Control bytes leave the name lines here too.
+  lines[11] = "5";
+  lines[6] = "\x1b[2Jmary\x07";
+  lines[7] = "o'neil\xff";
+  ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
+  EXPECT_EQ(d.UserName, "[2Jmary O'neil");
+  EXPECT_EQ(ParseFixDropFile({"only", "four", "lines", "COM0"}, "D.DEF", &d).code(), kDropFileShortRead);
 }
 
 TEST(DropFileCandidates, TheNodesDorinfoAsNamedThenTheFirstNodes) {
@@ -268,7 +302,7 @@ TEST_F(ReadDropFile, DorinfoByNodeCharacterIgnoringCaseGivesARemoteStdioCaller) 
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(kit.DoorUserName, "John Smith");
-  EXPECT_EQ(kit.DoorSysopName, "Sam Sysop");
+  EXPECT_EQ(kit.DoorCallerRecord().SysopName, "Sam Sysop");
   EXPECT_EQ(kit.DoorMinutesLeft, 45);
   EXPECT_FALSE(kit.DoorLocalMode);
   // A caller through the BBS is on standard input and output, and the
@@ -475,7 +509,7 @@ TEST_F(ReadDropFile, LocalDoorSysKeepsTheConsoleAndDrawsTheStatusBar) {
   });
   EXPECT_TRUE(kit.DoorLocalMode);
   EXPECT_EQ(platform.stdio_opens, 0);
-  EXPECT_EQ(kit.DoorSysopName, "Sysop");
+  EXPECT_EQ(kit.DoorCallerRecord().SysopName, "Sysop");
   EXPECT_NE(Console().find("\x1b[24;1H"), std::string::npos);
   // A local log-on: the sysop is at this console, wherever the file says.
   EXPECT_NE(Console().find(" Bob Jones "), std::string::npos);

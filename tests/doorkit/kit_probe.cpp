@@ -45,12 +45,14 @@ int main(int argc, char** argv) {
     kit.DoorSysopKeys[0] = {dk::ExtendedKeyString(tkw::term::scan::kAltD), [&] { kit.DoorMinuteTick(); }};
     kit.DoorSysopKeys[2] = {dk::ExtendedKeyString(tkw::term::scan::kAltH), [&] { kit.DoorEnd(0); }};
     if (mode == "local") {
-      kit.DoorUserName = "Sam Sysop";
-      kit.DoorLocation = "in Front of the Monitor";
-      kit.DoorBaudText = "0 BAUD,N,8,1";
-      kit.DoorSecurity = -1;
-      kit.DoorMinutesLeft = 60;
-      kit.DoorAnsi = 1;
+      dk::DoorCaller sysop;
+      sysop.UserName = "Sam Sysop";
+      sysop.Location = "in Front of the Monitor";
+      sysop.BaudText = "0 BAUD,N,8,1";
+      sysop.Security = -1;
+      sysop.MinutesLeft = 60;
+      sysop.Ansi = 1;
+      kit.DoorSetCaller(sysop);
     } else {
       kit.DoorReadDropFile(drop_dir + (mode == "door32" ? "DOOR32.SYS" : "DORINFO1.DEF"));
       if (!kit.DoorFossilPresent()) kit.DoorWriteLn({12, 0}, "No line");
