@@ -79,7 +79,8 @@ struct DoorState {
   // ---- The end of the run ----
   // What the exit routine tells the caller after it clears the screen (a
   // save that went otherwise than asked), and one more line for the
-  // console after the reason (where a bulletin's text was kept).
+  // console after the reason (where a bulletin's text was kept), unless
+  // the run's report line says it already.
   std::string CallerNote;
   std::string ExitNote;
   // How long a store waits for another program's lock on the data file.

@@ -104,10 +104,11 @@ namespace {
   s.CallerNote += keep.ok() ? "  The sysop has a copy of its text." : "";
   const std::string where = keep.ok() ? "the bulletin's text is kept in " + kept
                                       : "the bulletin's text could not be kept either: " + keep.Report();
-  if (code != 0) {
-    s.ExitNote = where;
-    s.Kit.DoorEnd(code);
-  }
+  // The exit routine shows the note unless the report line below carries
+  // it: so it also reaches the console when the caller hung up during the
+  // wait and the run ends as a lost carrier instead.
+  s.ExitNote = where;
+  if (code != 0) s.Kit.DoorEnd(code);
   s.Kit.DoorFail(Status::Error(why.code(), why.path(), why.cause() + "; " + where));
 }
 

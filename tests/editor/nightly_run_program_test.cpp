@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -196,6 +197,40 @@ TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
   EXPECT_TRUE(door->WaitForText("Runtime error 5:")) << door->Dump();
   EXPECT_TRUE(door->WaitForText(std::filesystem::path(kept[0]).filename().string())) << door->Dump();
   EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
+}
+
+// The caller hangs up (the BBS sends SIGHUP) while the save waits for the
+// lock: the run ends as a lost carrier at once, not at the bound, and the
+// text is kept all the same, the console told where.
+TEST(NightlyRunMeetsTheDoor, AHangUpDuringTheWaitForTheLockKeepsTheText) {
+  CallerBoard b(kTemplate, false);
+  const std::string start = DataFileOf({Stored("Mary Jones", "marys news", 65000)});
+  ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", start));
+  const int holder = ::open(b.DataPath().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  auto line = CallerLine::Pipes(Emulation::kCp437);
+  PtyOptions o = b.DoorOptions();
+  o.caller = line.get();
+  auto door = StartDoor(o);
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*line, "Hung up"));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "Gone before the lock"));
+  ASSERT_TRUE(line->Send("\x1a"));
+  ASSERT_TRUE(line->WaitForText("The board is busy: waiting")) << line->Dump();
+  ASSERT_EQ(::kill(door->pid(), SIGHUP), 0);
+  const ExitResult end = door->WaitForExit();
+  EXPECT_EQ(end.code, 1) << end << door->Dump();
+  ::close(holder);
+  EXPECT_EQ(b.dir.Read("BULLETIN.TKW"), start);
+  std::string kept;
+  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
+    if (e.path().filename().string().starts_with("UNSAVED-")) kept = e.path().filename().string();
+  }
+  ASSERT_FALSE(kept.empty());
+  EXPECT_NE(b.dir.Read(kept).find("Gone before the lock\r\n"), std::string::npos);
+  EXPECT_TRUE(door->WaitForText("the bulletin's text is kept in")) << door->Dump();
 }
 
 // The sysop tried the door as root, so root owns BULLETIN.TKW; the BBS runs
