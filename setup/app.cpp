@@ -108,6 +108,73 @@ bool ShowMainMenu(SetupState& st) {
   return true;
 }
 
+namespace {
+
+// The last menu entry: the configuration written, and the program's end.
+// False when the display files' names stop the save (the sysop stays in the
+// menu to fix them).
+bool SaveAndEnd(SetupState& st, SetupResult* result) {
+  // A display file named as another file of the board would destroy
+  // that file at the next regeneration: the sysop fixes the name first.
+  if (Status clash = CheckDisplayFileNames(st.Config, DirectoryOf(st.ConfigFileName), st.ConfigFileName);
+      !clash.ok()) {
+    screen::MessageBox(st.Ui, {2, 11}, {15, 4}, "Not saved: " + clash.path() + " " + clash.cause() + ".");
+    return false;
+  }
+  const SaveResult save =
+      SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config, *st.Platform.Files, *st.Platform.Clock);
+  if (save.outcome == SaveOutcome::kCannotCreate) {
+    result->End = SetupEnd::kSaveRefused;
+    result->Failure = save.status;
+    // The name alone leaves the sysop guessing between a missing
+    // directory, the rights and a full disk.
+    result->ConsoleLine = "Error saving to file: " + st.ConfigFileName + ": " + save.status.cause();
+  } else if (save.outcome == SaveOutcome::kFailed) {
+    result->End = SetupEnd::kFailed;
+    result->Failure = save.status;
+  } else {
+    result->End = SetupEnd::kSaved;
+  }
+  return true;
+}
+
+enum class UnsavedAnswer { kSave, kDrop, kStay };
+
+// Esc at the menu used to drop every change without a word; an hour of
+// colours and messages is one key away from lost. Y saves, N leaves
+// without saving, Esc (or the right button) goes back to the menu. With the
+// input gone there is nobody to ask, and nothing is written.
+UnsavedAnswer AskAboutUnsavedChanges(SetupState& st) {
+  if (st.Ui.input_closed()) return UnsavedAnswer::kDrop;
+  screen::Screen& s = st.Ui.screen();
+  const screen::SavedScreen saved = s.Save();
+  constexpr std::string_view kText = "Changes not saved.  Save them now? (Y/N, Esc: back to the menu)";
+  const Area box{7, 11, 7 + static_cast<int>(kText.size()) + 3, 13};
+  s.Box(box, screen::BoxStyle::kSolid, {15, 4}, true);
+  s.WriteAt(Place{box.Left + 2, 12}, {15, 4}, kText);
+  UnsavedAnswer answer = UnsavedAnswer::kStay;
+  for (;;) {
+    const screen::KeyEvent key = st.Ui.WaitAnyKey();
+    if (st.Ui.input_closed()) {
+      answer = UnsavedAnswer::kDrop;
+      break;
+    }
+    if (screen::IsChar(key, 'y') || screen::IsChar(key, 'Y')) {
+      answer = UnsavedAnswer::kSave;
+      break;
+    }
+    if (screen::IsChar(key, 'n') || screen::IsChar(key, 'N')) {
+      answer = UnsavedAnswer::kDrop;
+      break;
+    }
+    if (screen::IsChar(key, 27) || screen::IsMousePress(key, 2)) break;
+  }
+  s.RestoreRect(saved, box);
+  return answer;
+}
+
+}  // namespace
+
 SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
   SetupResult result;
   SetConfigDefaults(&st.Config);
@@ -125,10 +192,19 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
 
   st.Animation = StartAnimation(st.Platform.Seed);
   InstallMenuAnimation(st);
+  // What a save would write differs from the file once either changes.
+  const ConfigRecord loaded = st.Config;
+  const ChoiceTexts loaded_choices = st.Choices;
 
   for (;;) {
-    if (!ShowMainMenu(st)) break;
     bool saved = false;
+    if (!ShowMainMenu(st)) {
+      if (st.Config == loaded && st.Choices == loaded_choices) break;
+      const UnsavedAnswer answer = AskAboutUnsavedChanges(st);
+      if (answer == UnsavedAnswer::kDrop) break;
+      if (answer == UnsavedAnswer::kSave && SaveAndEnd(st, &result)) break;
+      continue;
+    }
     switch (st.CurrentEntry) {
       case kEntrySysopName:
         RunSysopNameScreen(st);
@@ -148,31 +224,9 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
       case kEntryPreview:
         RunPreview(st);
         break;
-      case kEntrySave: {
-        // A display file named as another file of the board would destroy
-        // that file at the next regeneration: the sysop fixes the name first.
-        if (Status clash = CheckDisplayFileNames(st.Config, DirectoryOf(st.ConfigFileName), st.ConfigFileName);
-            !clash.ok()) {
-          screen::MessageBox(st.Ui, {2, 11}, {15, 4}, "Not saved: " + clash.path() + " " + clash.cause() + ".");
-          break;
-        }
-        const SaveResult save = SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config,
-                                                  *st.Platform.Files, *st.Platform.Clock);
-        saved = true;
-        if (save.outcome == SaveOutcome::kCannotCreate) {
-          result.End = SetupEnd::kSaveRefused;
-          result.Failure = save.status;
-          // The name alone leaves the sysop guessing between a missing
-          // directory, the rights and a full disk.
-          result.ConsoleLine = "Error saving to file: " + st.ConfigFileName + ": " + save.status.cause();
-        } else if (save.outcome == SaveOutcome::kFailed) {
-          result.End = SetupEnd::kFailed;
-          result.Failure = save.status;
-        } else {
-          result.End = SetupEnd::kSaved;
-        }
+      case kEntrySave:
+        saved = SaveAndEnd(st, &result);
         break;
-      }
       default:
         break;
     }

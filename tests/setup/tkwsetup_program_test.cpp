@@ -93,28 +93,53 @@ TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
   EXPECT_EQ(bytes, Encoded(expected));
 }
 
-TEST(TkwsetupProgramTest, EscOnTheMenuLeavesTheFileUntouched) {
-  ScratchDir dir;
-  ConfigRecord cfg = Defaults();
-  cfg.SysopName = "Olga Original";
-  cfg.LastSaveDay = 12345;
-  const std::string original = Encoded(cfg);
-  ASSERT_TRUE(dir.Write("CONFIG.TKW", original));
-  auto s = StartSetup(dir, {"CONFIG.TKW"});
-  ASSERT_TRUE(s);
-  ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
-  // Change the sysop's name on its screen, keep it with F10, then leave.
-  ASSERT_TRUE(s->Send(key::kEnter));
-  ASSERT_TRUE(s->WaitForTextAt(7, 35, "Olga Original")) << s->Dump();
-  ASSERT_TRUE(s->Send(key::Alt('d') + "Someone Else"));
-  ASSERT_TRUE(s->WaitForTextAt(7, 35, "Someone Else ")) << s->Dump();
-  ASSERT_TRUE(s->Send(key::kF10));
-  ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
-  ASSERT_TRUE(s->Send(key::kEsc));
-  const ExitResult r = s->WaitForExit();
-  EXPECT_EQ(r.code, 0) << r << s->Dump();
-  ExpectTerminalRestored(*s);
-  EXPECT_EQ(dir.Read("CONFIG.TKW"), original);
+// Esc at the menu with a change not saved asks first: Esc goes back to the
+// menu, N leaves the file untouched, Y saves the change. Without a change
+// Esc leaves at once.
+TEST(TkwsetupProgramTest, EscOnTheMenuWithChangesAsksBeforeLeaving) {
+  for (const char* answer : {"n", "Y", ""}) {
+    SCOPED_TRACE(std::string("answer ") + answer);
+    const bool change = *answer != '\0';
+    ScratchDir dir;
+    ConfigRecord cfg = Defaults();
+    cfg.SysopName = "Olga Original";
+    cfg.LastSaveDay = 12345;
+    const std::string original = Encoded(cfg);
+    ASSERT_TRUE(dir.Write("CONFIG.TKW", original));
+    auto s = StartSetup(dir, {"CONFIG.TKW"});
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+    if (change) {
+      // Change the sysop's name on its screen, keep it with F10, then leave.
+      ASSERT_TRUE(s->Send(key::kEnter));
+      ASSERT_TRUE(s->WaitForTextAt(7, 35, "Olga Original")) << s->Dump();
+      ASSERT_TRUE(s->Send(key::Alt('d') + "Someone Else"));
+      ASSERT_TRUE(s->WaitForTextAt(7, 35, "Someone Else ")) << s->Dump();
+      ASSERT_TRUE(s->Send(key::kF10));
+      ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+      ASSERT_TRUE(s->Send(key::kEsc));
+      ASSERT_TRUE(s->WaitForText("Changes not saved.  Save them now? (Y/N, Esc: back to the menu)")) << s->Dump();
+      ASSERT_TRUE(s->Send(key::kEsc));
+      ASSERT_TRUE(s->WaitForTextGone("Changes not saved")) << s->Dump();
+      ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+      EXPECT_EQ(dir.Read("CONFIG.TKW"), original);
+      ASSERT_TRUE(s->Send(key::kEsc));
+      ASSERT_TRUE(s->WaitForText("Changes not saved.")) << s->Dump();
+      ASSERT_TRUE(s->Send(answer));
+    } else {
+      ASSERT_TRUE(s->Send(key::kEsc));
+    }
+    const ExitResult r = s->WaitForExit();
+    EXPECT_EQ(r.code, 0) << r << s->Dump();
+    ExpectTerminalRestored(*s);
+    if (*answer == 'Y') {
+      ConfigRecord saved;
+      ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &saved).ok());
+      EXPECT_EQ(saved.SysopName, "Someone Else");
+    } else {
+      EXPECT_EQ(dir.Read("CONFIG.TKW"), original);
+    }
+  }
 }
 
 TEST(TkwsetupProgramTest, PreviewShowsTheSamplesAtTheConfiguredCellsInTheConfiguredColours) {
