@@ -11,6 +11,10 @@ namespace tkw {
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
+// Behind the message for a smaller terminal: the one row most sysops lack.
+inline constexpr const char* kLargerTerminalHint =
+    "Most terminals open at 80 x 24: drag the window a row taller, or open one with "
+    "xterm -geometry 80x25 (in tmux, make the outer terminal a row taller).";
 // The bulletin text grid (the stored 22 x 79 characters).
 inline constexpr int kTextGridColumns = 79;
 inline constexpr int kTextGridRows = 22;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/places.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "door/door.h"
@@ -52,7 +53,7 @@ std::string LocalTerminalProblem(const std::vector<std::string>& args) {
   }
   if (size.columns >= 80 && size.rows >= 25) return {};
   return "tkwdoor: local mode needs a terminal of at least 80 x 25; this one is " + std::to_string(size.columns) +
-         " x " + std::to_string(size.rows) + ".\n";
+         " x " + std::to_string(size.rows) + ". " + tkw::kLargerTerminalHint + "\n";
 }
 
 }  // namespace

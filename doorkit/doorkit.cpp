@@ -268,6 +268,8 @@ void DoorKit::DoorWriteConsoleLine(std::string_view text) {
   if (console_) {
     SendLocal(text);
     SendLocal("\r\n");
+    // The end's lines are for the sysop to read after the door is gone.
+    if (ending_) console_->KeepAfterRestore(text);
   } else if (!(line_is_stdio_ && platform_.StderrIsStdioTerminal())) {
     // A BBS that runs the door on a pseudo-terminal gives it that terminal
     // as standard error too: the line would land on the caller's screen,

@@ -42,6 +42,10 @@ class LocalConsole {
   virtual bool ReadKeys(std::string* bytes) = 0;
   // Puts the terminal back as it was found (modes, cursor). Idempotent.
   virtual void Restore() = 0;
+  // A line of the program's end (the exit reason, a report) that must still
+  // be read once the terminal is back: a console drawn on the terminal's
+  // alternate screen shows it again on the shell's screen after Restore.
+  virtual void KeepAfterRestore(std::string_view /*cp437*/) {}
   virtual int PollFd() const { return -1; }
 };
 

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/process.h"
 #include "doorkit/telnet.h"
@@ -42,11 +43,16 @@ void OnHangup(int) {
   }
 }
 
+// The terminal's alternate screen (xterm's 1049: the cursor kept, the screen
+// switched), where the local console draws.
+constexpr char kAlternateScreenOn[] = "\x1b[?1049h";
+constexpr char kAlternateScreenOff[] = "\x1b[?1049l";
+
 // A crash must not leave the sysop's terminal raw and its scroll region
 // set: put them back, then die of the same signal.
 [[maybe_unused]] void OnCrash(int sig) {
   term::RestoreTerminalsFromSignal();
-  static const char kReset[] = "\x1b[r\x1b[0m\x1b[?25h\r\n";
+  static const char kReset[] = "\x1b[r\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
   [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -198,6 +204,14 @@ class TerminalConsoleImpl : public LocalConsole {
       : raw_(raw), utf8_(utf8), out_(STDOUT_FILENO, false, clock, stall_ms) {}
   void Write(std::string_view cp437) override {
     if (cp437.empty()) return;
+    // The door's screen goes on the alternate screen from its first byte,
+    // so the shell's screen comes back whole at every end. Only the first
+    // write decides: a console that turns out to be a caller's line is
+    // never written to.
+    if (!alternate_ && !restored_) {
+      alternate_ = true;
+      out_.Write(kAlternateScreenOn);
+    }
     if (utf8_) {
       std::string out;
       to_utf8_.Convert(cp437, &out);
@@ -221,7 +235,14 @@ class TerminalConsoleImpl : public LocalConsole {
     restored_ = true;
     // The shell gets its own colours back and a visible cursor.
     out_.Write("\x1b[0m\x1b[?25h");
+    if (alternate_) {
+      out_.Write(kAlternateScreenOff);
+      for (const std::string& line : kept_) Write(line + "\r\n");
+    }
     raw_.Restore();
+  }
+  void KeepAfterRestore(std::string_view cp437) override {
+    if (!restored_) kept_.emplace_back(cp437);
   }
   int PollFd() const override { return STDIN_FILENO; }
 
@@ -230,6 +251,8 @@ class TerminalConsoleImpl : public LocalConsole {
   bool utf8_;
   Writer out_;
   bool restored_ = false;
+  bool alternate_ = false;
+  std::vector<std::string> kept_;
   term::Cp437ToUtf8Stream to_utf8_;
   term::Utf8ToCp437Stream from_utf8_;
 };

@@ -16,6 +16,10 @@ constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 constexpr char kWrapOff[] = "\x1b[?7l";
 constexpr char kWrapOn[] = "\x1b[?7h";
 constexpr char kCursorHide[] = "\x1b[?25l";
+// The alternate screen (xterm's 1049): the shell's screen comes back whole
+// however the program ends.
+constexpr char kAlternateOn[] = "\x1b[?1049h";
+constexpr char kAlternateOff[] = "\x1b[?1049l";
 // Colours reset, the terminal's own cursor shape, cursor shown.
 constexpr char kRestoreLook[] = "\x1b[0m\x1b[0 q\x1b[?25h";
 
@@ -44,7 +48,7 @@ bool CheckTerminal(int in_fd, int out_fd, const std::string& program, std::strin
   }
   if (columns < kColumns || rows < kRows) {
     *message = program + " needs a terminal of at least 80 x 25; this one is " + std::to_string(columns) + " x " +
-               std::to_string(rows) + ".";
+               std::to_string(rows) + ". " + kLargerTerminalHint;
     return false;
   }
   return true;
@@ -72,7 +76,7 @@ bool TerminalSession::Open(std::string* error) {
   renderer_ = std::make_unique<Renderer>(output_.get(), utf8_ ? Charset::kUtf8 : Charset::kCp437);
   keys_ = std::make_unique<TerminalKeys>(in_fd_, utf8_);
   to_utf8_.Reset();
-  std::string start;
+  std::string start = kAlternateOn;
   start += kWrapOff;
   start += kCursorHide;
   start += kMouseOn;
@@ -88,6 +92,7 @@ void TerminalSession::Restore() {
   end += kMouseOff;
   end += kWrapOn;
   end += kRestoreLook;
+  end += kAlternateOff;
   output_->Write(end);
   saved_.reset();  // the raw mode's destructor puts the modes back
 }

@@ -57,9 +57,9 @@ TEST(TerminalTest, CheckTerminalNamesTheSizeOrTheMissingTerminal) {
   const Case cases[] = {
       {80, 25, true, ""},
       {132, 50, true, ""},
-      {64, 20, false, "tkwsetup needs a terminal of at least 80 x 25; this one is 64 x 20."},
-      {80, 24, false, "tkwsetup needs a terminal of at least 80 x 25; this one is 80 x 24."},
-      {79, 25, false, "tkwsetup needs a terminal of at least 80 x 25; this one is 79 x 25."},
+      {64, 20, false, "tkwsetup needs a terminal of at least 80 x 25; this one is 64 x 20. " + std::string(kLargerTerminalHint)},
+      {80, 24, false, "tkwsetup needs a terminal of at least 80 x 25; this one is 80 x 24. " + std::string(kLargerTerminalHint)},
+      {79, 25, false, "tkwsetup needs a terminal of at least 80 x 25; this one is 79 x 25. " + std::string(kLargerTerminalHint)},
   };
   for (const Case& c : cases) {
     Pty pty(c.columns, c.rows);

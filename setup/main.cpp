@@ -19,8 +19,10 @@
 namespace {
 
 // What TerminalSession::Restore undoes, for the one path that cannot run it:
-// a signal. Mouse reporting off, colours reset, cursor shown, line wrap on.
-constexpr char kTerminalReset[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h\r\n";
+// a signal. Mouse reporting off, colours reset, cursor shown, line wrap on,
+// the shell's screen back.
+constexpr char kTerminalReset[] =
+    "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l\r\n";
 
 extern "C" void OnFatalSignal(int sig) {
   ssize_t ignored = ::write(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);

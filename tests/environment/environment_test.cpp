@@ -231,6 +231,47 @@ TEST(Signals, EveryEndingSignalGoesThroughTheExitRoutine) {
   }
 }
 
+// The door in local mode and the setup draw on the terminal's alternate
+// screen: whatever ends them (a quit, a signal), the shell's screen comes
+// back as it was, with the door's exit line below it.
+TEST(Signals, TheShellsScreenComesBackWhole) {
+  struct Case {
+    const char* name;
+    const char* program;  // behind "$T"/
+    const char* shown;    // the program is on
+    int signal;           // 0: quit with the key
+    const char* key;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {"door quit", "tkwdoor CONFIG.TKW /L", "Create a new bulletin", 0, "\x1bh", "Normal termination"},
+      {"door hung up", "tkwdoor CONFIG.TKW /L", "Create a new bulletin", SIGHUP, "", "Carrier Lost"},
+      {"setup quit", "tkwsetup", "Main Menu", 0, "\x1b", ""},
+      {"setup killed", "tkwsetup", "Main Menu", SIGTERM, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    MakeBoard(dir, 1);
+    auto s = StartShell(dir, std::string("printf 'the shell was here\\n'; exec \"$T\"/") + c.program);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->WaitForText(c.shown)) << s->Dump();
+    EXPECT_EQ(s->ScreenText().find("the shell was here"), std::string::npos) << s->Dump();
+    if (c.signal != 0) {
+      s->Kill(c.signal);
+    } else {
+      ASSERT_TRUE(s->Send(c.key));
+    }
+    s->WaitForExit();
+    ASSERT_TRUE(s->WaitForRowText(1, "the shell was here")) << s->Dump();
+    EXPECT_EQ(s->ScreenText().find(c.shown), std::string::npos) << s->Dump();
+    if (*c.last_line != '\0') {
+      EXPECT_TRUE(s->WaitForText(c.last_line)) << s->Dump();
+    }
+    EXPECT_TRUE(s->CursorVisible());
+  }
+}
+
 // INUSE.TKW as a link to another file: the door is let in, the file the
 // link names keeps its bytes, and the marker goes at the end as usual.
 TEST(InUseMarker, LinkAtItsNameIsNotFollowed) {
