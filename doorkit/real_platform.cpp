@@ -210,6 +210,12 @@ class TerminalConsoleImpl : public LocalConsole {
     // never written to.
     if (!alternate_ && !restored_) {
       alternate_ = true;
+      // Under "su - bbs" the locale names no character set; the terminal
+      // is asked instead, which needs a terminal that is really the
+      // sysop's, hence only now. Keys typed meanwhile are kept.
+      if (term::LocaleCharsetNamed() == term::LocaleCharset::kNone) {
+        utf8_ = term::OutputIsUtf8(STDIN_FILENO, STDOUT_FILENO, &typed_);
+      }
       out_.Write(kAlternateScreenOn);
     }
     if (utf8_) {
@@ -221,7 +227,8 @@ class TerminalConsoleImpl : public LocalConsole {
     }
   }
   bool ReadKeys(std::string* bytes) override {
-    std::string raw;
+    std::string raw = std::move(typed_);
+    typed_.clear();
     const bool open = ReadAvailable(STDIN_FILENO, false, &raw);
     if (utf8_) {
       from_utf8_.Convert(raw, bytes);
@@ -253,6 +260,7 @@ class TerminalConsoleImpl : public LocalConsole {
   bool restored_ = false;
   bool alternate_ = false;
   std::vector<std::string> kept_;
+  std::string typed_;  // keys that came in while the terminal was asked
   term::Cp437ToUtf8Stream to_utf8_;
   term::Utf8ToCp437Stream from_utf8_;
 };
@@ -448,7 +456,9 @@ class RealDoorPlatform : public DoorPlatform {
   void WriteError(std::string_view line) override {
     // The exit line is CP437 like everything the door shows; a UTF-8
     // locale gets its characters, as the console and tkwmaint's log do.
-    std::string out = term::LocaleIsUtf8() ? term::Cp437ToUtf8(line) : std::string(line);
+    // A locale that names no character set (cron, su -) gets UTF-8 too.
+    const bool utf8 = term::LocaleCharsetNamed() != term::LocaleCharset::kOther;
+    std::string out = utf8 ? term::Cp437ToUtf8(line) : std::string(line);
     // A terminal in raw mode makes no CR of a line end.
     if (::isatty(STDERR_FILENO) && !out.empty() && out.back() == '\n' &&
         (out.size() < 2 || out[out.size() - 2] != '\r')) {

@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     const std::string name = no_params ? std::string() : tkw::maint::ConfigNameOf(params[0]);
     sink.Put(tkw::maint::RunLogLine(name, std::time(nullptr)));
   }
-  tkw::maint::StreamConsole console(sink, terminal, tkw::term::LocaleIsUtf8());
+  // A log written under cron's empty locale is UTF-8, not CP437 that grep
+  // calls binary; a terminal under "su -" is asked.
+  tkw::maint::StreamConsole console(sink, terminal, tkw::term::OutputIsUtf8(STDIN_FILENO, STDOUT_FILENO));
   tkw::maint::MaintState state(std::move(params), console, tkw::SystemDateClock());
   const tkw::maint::MaintOutcome outcome = tkw::maint::RunMaintenance(state);
   if (!outcome.Error.ok()) Fatal(console, outcome.Error);

@@ -71,7 +71,10 @@ bool TerminalSession::Open(std::string* error) {
     return false;
   }
   saved_ = std::move(saved);
-  utf8_ = term::LocaleIsUtf8();
+  // A locale that names no character set (su -) has the terminal asked;
+  // a key pressed in that half second is not worth keeping.
+  std::string typed;
+  utf8_ = term::OutputIsUtf8(in_fd_, out_fd_, &typed);
   output_ = std::make_unique<FdOutput>(out_fd_);
   renderer_ = std::make_unique<Renderer>(output_.get(), utf8_ ? Charset::kUtf8 : Charset::kCp437);
   keys_ = std::make_unique<TerminalKeys>(in_fd_, utf8_);

@@ -1,6 +1,7 @@
 #include "term/terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -86,6 +87,93 @@ bool LocaleIsUtf8() {
   }
   std::setlocale(LC_CTYPE, previous.c_str());
   return utf8;
+}
+
+LocaleCharset LocaleCharsetNamed() {
+  // The first of them that is set decides, as for the C library.
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view name = value;
+    if (name == "C" || name == "POSIX") return LocaleCharset::kNone;
+    return LocaleIsUtf8() ? LocaleCharset::kUtf8 : LocaleCharset::kOther;
+  }
+  return LocaleCharset::kNone;
+}
+
+namespace {
+
+// The column of a cursor-position report (ESC [ row ; column R) in bytes,
+// taken out of them with everything before it; 0 while none is complete.
+int TakeColumnReport(std::string* bytes) {
+  for (std::size_t at = bytes->find("\x1b["); at != std::string::npos; at = bytes->find("\x1b[", at + 1)) {
+    std::size_t i = at + 2;
+    int row = 0, column = 0;
+    bool row_digits = false, column_digits = false;
+    while (i < bytes->size() && (*bytes)[i] >= '0' && (*bytes)[i] <= '9' && row < 10000) {
+      row = row * 10 + ((*bytes)[i++] - '0');
+      row_digits = true;
+    }
+    if (!row_digits || i >= bytes->size() || (*bytes)[i] != ';') continue;
+    ++i;
+    while (i < bytes->size() && (*bytes)[i] >= '0' && (*bytes)[i] <= '9' && column < 10000) {
+      column = column * 10 + ((*bytes)[i++] - '0');
+      column_digits = true;
+    }
+    if (!column_digits || i >= bytes->size() || (*bytes)[i] != 'R') continue;
+    bytes->erase(at, i + 1 - at);
+    return column;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool TerminalShowsUtf8(int in_fd, int out_fd, int wait_ms, std::string* other) {
+  termios before{};
+  const bool have_modes = ::tcgetattr(in_fd, &before) == 0;
+  if (have_modes && (before.c_lflag & (ICANON | ECHO)) != 0) {
+    termios quiet = before;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    ::tcsetattr(in_fd, TCSANOW, &quiet);
+  }
+  static constexpr char kQuestion[] = "\r\xC3\xA9\x1b[6n";
+  bool asked = ::write(out_fd, kQuestion, sizeof kQuestion - 1) == static_cast<ssize_t>(sizeof kQuestion - 1);
+  std::string in;
+  int column = 0;
+  for (int waited = 0; asked && column == 0 && waited < wait_ms; waited += 10) {
+    pollfd p{in_fd, POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) continue;
+    char buf[64];
+    const ssize_t got = ::read(in_fd, buf, sizeof buf);
+    if (got <= 0) break;
+    in.append(buf, static_cast<std::size_t>(got));
+    column = TakeColumnReport(&in);
+  }
+  static constexpr char kErase[] = "\r\x1b[K";
+  if (asked) asked = ::write(out_fd, kErase, sizeof kErase - 1) > 0;
+  if (have_modes) ::tcsetattr(in_fd, TCSANOW, &before);
+  if (other != nullptr) other->append(in);
+  return column == 2;
+}
+
+bool OutputIsUtf8(int in_fd, int out_fd, std::string* other) {
+  switch (LocaleCharsetNamed()) {
+    case LocaleCharset::kUtf8:
+      return true;
+    case LocaleCharset::kOther:
+      return false;
+    case LocaleCharset::kNone:
+      break;
+  }
+  if (!IsTerminal(out_fd)) return true;
+  // A terminal that cannot be asked (its keyboard redirected away) is most
+  // likely one of today's, which all show UTF-8.
+  if (!IsTerminal(in_fd)) return true;
+  std::string ignored;
+  return TerminalShowsUtf8(in_fd, out_fd, kLocalProbeWaitMs, other != nullptr ? other : &ignored);
 }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }

@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <string>
 #include <string_view>
 
 namespace tkw::term {
@@ -17,6 +18,31 @@ bool LocaleNameIsUtf8(std::string_view name);
 // uses UTF-8. The program's own locale is left as it was, so byte-wise
 // routines such as toupper keep their "C" behaviour.
 bool LocaleIsUtf8();
+
+// What the environment's locale says of the character set: UTF-8, another
+// one, or none at all: LC_ALL, LC_CTYPE and LANG unset, empty, "C" or
+// "POSIX", as under "su - user" or cron, where the C library's default says
+// nothing of the terminal the sysop really uses.
+enum class LocaleCharset { kUtf8, kOther, kNone };
+LocaleCharset LocaleCharsetNamed();
+
+// Asks the terminal (answers read from in_fd, questions written to out_fd)
+// whether it shows UTF-8: one character that is two bytes in UTF-8 (U+00E9)
+// and a cursor-position request; a UTF-8 terminal has moved one column,
+// others two. What was shown is erased again. False when the terminal does
+// not answer within wait_ms. Bytes that came in and are no part of the
+// answer (keys typed meanwhile) are appended to *other. in_fd should be in
+// raw mode; when it is not, echo and line editing are off for the question.
+bool TerminalShowsUtf8(int in_fd, int out_fd, int wait_ms, std::string* other);
+
+// How long TerminalShowsUtf8 waits for a local terminal's answer.
+inline constexpr int kLocalProbeWaitMs = 500;
+
+// Whether text for out_fd goes out in UTF-8: as the locale says when it
+// names a character set; otherwise a terminal on both descriptors is asked,
+// and anything that is not a terminal (a log, a pipe, a journal) gets
+// UTF-8, the character set of every modern Linux system.
+bool OutputIsUtf8(int in_fd, int out_fd, std::string* other = nullptr);
 
 bool IsTerminal(int fd);
 

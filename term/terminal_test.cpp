@@ -1,6 +1,7 @@
 #include "term/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -80,6 +81,27 @@ TEST(LocaleTest, FollowsLcAllThenLcCtypeThenLang) {
   }
 }
 
+// "su - bbs" and cron leave the locale unset or C: it names no character
+// set, and the programs decide by the terminal or by UTF-8 instead.
+TEST(LocaleTest, NamesACharsetOrNone) {
+  struct Case {
+    const char* lc_all;
+    const char* lang;
+    LocaleCharset named;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, LocaleCharset::kNone},        {nullptr, "", LocaleCharset::kNone},
+      {nullptr, "C", LocaleCharset::kNone},            {"POSIX", "C.UTF-8", LocaleCharset::kNone},
+      {nullptr, "C.UTF-8", LocaleCharset::kUtf8},      {"", "C.UTF-8", LocaleCharset::kUtf8},
+      {nullptr, "xx_YY.ISO-8859-1", LocaleCharset::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lang ? c.lang : "-"));
+    LocaleEnv env(c.lc_all, nullptr, c.lang);
+    EXPECT_EQ(LocaleCharsetNamed(), c.named);
+  }
+}
+
 TEST(LocaleTest, LeavesTheProgramsLocaleAlone) {
   LocaleEnv env(nullptr, nullptr, "C.UTF-8");
   const std::string before = setlocale(LC_CTYPE, nullptr);
@@ -110,6 +132,42 @@ class PtyTest : public testing::Test {
   int master_ = -1;
   int slave_ = -1;
 };
+
+// The terminal's answer, as it would sit in the input: keys typed before it
+// are kept for the program, the question erased again.
+TEST_F(PtyTest, TheTerminalIsAskedWhetherItShowsUtf8) {
+  struct Case {
+    const char* answer;  // what the terminal sends back
+    bool utf8;
+    const char* other;
+  } cases[] = {
+      {"\x1b[7;2R", true, ""},
+      {"ab\x1b[7;3R", false, "ab"},
+      {"", false, ""},  // no answer within the wait
+      {"\x1b[7;", false, "\x1b[7;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string answer = c.answer;
+    ASSERT_EQ(write(master_, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+    std::string other;
+    EXPECT_EQ(TerminalShowsUtf8(slave_, slave_, 100, &other), c.utf8);
+    EXPECT_EQ(other, c.other);
+    // Everything the terminal was sent: until the erase has come.
+    std::string shown;
+    for (int round = 0; round < 500 && shown.find("\r\x1b[K") == std::string::npos; ++round) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) shown.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(shown.find("\r\xC3\xA9\x1b[6n"), std::string::npos);
+    EXPECT_NE(shown.find("\r\x1b[K"), std::string::npos);
+    // The terminal's own modes are as they were.
+    EXPECT_NE(Modes().c_lflag & ECHO, 0u);
+  }
+}
 
 TEST_F(PtyTest, RawModeAndBack) {
   const termios cooked = Modes();

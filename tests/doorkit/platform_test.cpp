@@ -159,7 +159,9 @@ TEST_F(KitOnRealMachine, ExitLineOnStandardErrorOutsideUtf8KeepsTheCp437Bytes) {
   auto line = CallerLine::Pipes();
   PtyOptions options = Probe({"dorinfo", dir.path() + "/"});
   options.caller = line.get();
-  options.lang = "C";
+  // A locale that names another character set; one that names none (C)
+  // gets UTF-8, as a log read with today's tools wants it.
+  options.lang = "xx_YY.ISO-8859-1";
   auto s = Start(options);
   ASSERT_TRUE(s);
   ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();

@@ -704,17 +704,25 @@ TEST(TkwmaintProgram, HelpAndVersion) {
   EXPECT_NE(version.out.find("1.50"), std::string::npos);
 }
 
-TEST(TkwmaintProgram, RedirectedOutputInCp437UnderANonUtf8Locale) {
-  Board b;
-  const auto records = Records({2});
-  b.Write(&records);
-  b.WriteOldDisplayFiles();
-  const Result r = RunMaint(b.dir, {"CONFIG.TKW"}, "C");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out,
-            " Tackwright v1.50 \xFE Bulletins for the BBS \n\n \xFE\xFE Daily Bulletin Maintenance \xFE\xFE \n\n"
-            "\xFE Searching for expired bulletins...0 found.\n"
-            "\xFE No bulletins expire today.  Leaving existing bulletin files.\n");
+// Redirected, the lines come out in the locale's character set; a locale
+// that names none (cron's empty environment, LANG=C) gets UTF-8, so grep
+// reads the log as text.
+TEST(TkwmaintProgram, RedirectedOutputInTheLocalesCharsetOrUtf8) {
+  const std::pair<const char*, bool> locales[] = {{"xx_YY.ISO-8859-1", false}, {"C", true}, {"", true}};
+  for (const auto& [locale, utf8] : locales) {
+    SCOPED_TRACE(locale);
+    Board b;
+    const auto records = Records({2});
+    b.Write(&records);
+    b.WriteOldDisplayFiles();
+    const Result r = RunMaint(b.dir, {"CONFIG.TKW"}, locale);
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string sq = utf8 ? kSq : "\xFE";
+    EXPECT_EQ(r.out, " Tackwright v1.50 " + sq + " Bulletins for the BBS \n\n " + sq + sq +
+                         " Daily Bulletin Maintenance " + sq + sq + " \n\n" + sq +
+                         " Searching for expired bulletins...0 found.\n" + sq +
+                         " No bulletins expire today.  Leaving existing bulletin files.\n");
+  }
 }
 
 // On a terminal, read through a terminal emulator as the sysop would see it.
