@@ -384,6 +384,20 @@ TEST_F(SaveTest, AFailedStoreKeepsTheTextAndNamesItsFile) {
          WriteBytes(data, bytes);
        },
        100, "could not be stored"},
+      {"the count below the records",
+       [&](const std::string& data) {
+         WriteDataFile(data, {a, a});
+         std::string bytes = ReadBytes(data);
+         bytes[1] = 1;
+         WriteBytes(data, bytes);
+       },
+       100, "could not be stored"},
+      {"a torn record behind the last",
+       [&](const std::string& data) {
+         WriteDataFile(data, {a});
+         WriteBytes(data, ReadBytes(data) + "torn");
+       },
+       100, "could not be stored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
