@@ -199,7 +199,7 @@ Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs
   Status s = fs.Open(path, OpenMode::kCreateExclusive, &file);
   if (!s.ok()) {
     // Another node made it between our look and our create: theirs stands.
-    if (s.code() == dos_error::kAccessDenied && fs.Exists(path)) return Status::Ok();
+    if (s.kind() == StatusKind::kAccessDenied && fs.Exists(path)) return Status::Ok();
     return s;
   }
   // The new file is empty until its header is written; a store that found it

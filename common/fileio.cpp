@@ -14,12 +14,29 @@
 namespace tkw {
 
 Status Status::Error(int dos_code, std::string path, std::string cause) {
+  return Error(KindOfDosError(dos_code), dos_code, std::move(path), std::move(cause));
+}
+
+Status Status::Error(StatusKind kind, int dos_code, std::string path, std::string cause) {
   Status s;
-  // A zero code would read as success; an error always carries a number.
+  // A zero code would read as success; an error always carries a number,
+  // and a kind other than ok.
   s.code_ = dos_code != 0 ? dos_code : dos_error::kHardwareFailure;
+  s.kind_ = kind != StatusKind::kOk ? kind : KindOfDosError(s.code_);
   s.path_ = std::move(path);
   s.cause_ = std::move(cause);
   return s;
+}
+
+StatusKind KindOfDosError(int dos_code) {
+  switch (dos_code) {
+    case 0: return StatusKind::kOk;
+    case dos_error::kFileNotFound:
+    case dos_error::kPathNotFound: return StatusKind::kNotFound;
+    case dos_error::kAccessDenied: return StatusKind::kAccessDenied;
+    case dos_error::kInvalidNumericFormat: return StatusKind::kInvalidData;
+    default: return StatusKind::kIoError;
+  }
 }
 
 namespace {

@@ -21,20 +21,41 @@ inline constexpr int kDiskWriteError = 101;  // also a short write, a full disk
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kDriveNotReady = 152;
 inline constexpr int kHardwareFailure = 162;  // EIO
+inline constexpr int kInvalidNumericFormat = 106;  // a number field that is no number
 }  // namespace dos_error
 
-// The outcome of a file operation: ok, or a DOS error number with the file
-// and the cause. Errors travel as values; each program's one fatal path turns
-// a failed Status into its report line and exit code.
+// What kind of failure a Status is: what a caller asks when it must act on
+// one failure differently from the others. The DOS error number says the
+// same to the sysop; the kind is for the code.
+enum class StatusKind : std::uint8_t {
+  kOk,
+  kNotFound,      // no such file, or no such directory on its path (2, 3)
+  kAccessDenied,  // there, but refused (5)
+  kInvalidData,   // read, but not what the file should hold (106)
+  kIoError,       // any other failed read, write, open or close
+  // The header template could not be copied into the ANSI display file.
+  // Its number is the DOS error of the operation that failed; the programs
+  // end with their own exit code for it.
+  kTemplateUnreadable,
+};
+
+// The outcome of a file operation: ok, or a failure of some kind with a DOS
+// error number, the file and the cause. Errors travel as values; each
+// program's one fatal path turns a failed Status into its report line and
+// exit code.
 class Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }
+  // The kind follows from the DOS error number.
   static Status Error(int dos_code, std::string path, std::string cause);
+  static Status Error(StatusKind kind, int dos_code, std::string path, std::string cause);
   // From errno after a failed system call on path.
   static Status FromErrno(int err, std::string path);
 
   bool ok() const { return code_ == 0; }
+  StatusKind kind() const { return kind_; }
+  // The DOS run-time error number; 0 when ok.
   int code() const { return code_; }
   const std::string& path() const { return path_; }
   const std::string& cause() const { return cause_; }
@@ -42,6 +63,7 @@ class Status {
   std::string Report() const;
 
  private:
+  StatusKind kind_ = StatusKind::kOk;
   int code_ = 0;
   std::string path_;
   std::string cause_;
@@ -49,6 +71,8 @@ class Status {
 
 // The one place errno becomes a DOS run-time error number.
 int DosErrorFromErrno(int err);
+// The kind of failure a DOS run-time error number stands for.
+StatusKind KindOfDosError(int dos_code);
 
 // Whether a DOS path names the DOS null device: a last part NUL in any
 // letter case, with or without an extension or a colon, in any directory.

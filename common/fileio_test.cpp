@@ -39,6 +39,32 @@ TEST(Status, ReportNamesNumberFileAndCause) {
   EXPECT_FALSE(Status::Error(0, "x", "y").ok());
 }
 
+TEST(Status, KindFollowsTheDosNumberUnlessGiven) {
+  const struct {
+    int code;
+    StatusKind kind;
+  } cases[] = {
+      {2, StatusKind::kNotFound},      {3, StatusKind::kNotFound},     {5, StatusKind::kAccessDenied},
+      {106, StatusKind::kInvalidData}, {100, StatusKind::kIoError},    {101, StatusKind::kIoError},
+      {4, StatusKind::kIoError},       {162, StatusKind::kIoError},    {255, StatusKind::kIoError},
+  };
+  for (const auto& c : cases) {
+    const Status s = Status::Error(c.code, "F", "why");
+    EXPECT_EQ(s.kind(), c.kind) << c.code;
+    EXPECT_EQ(s.code(), c.code);
+  }
+  EXPECT_EQ(Status::Ok().kind(), StatusKind::kOk);
+  // A given kind keeps the DOS number beside it, which stays the report's.
+  const Status t = Status::Error(StatusKind::kTemplateUnreadable, 2, "EXHEADER.ANS", "gone");
+  EXPECT_EQ(t.kind(), StatusKind::kTemplateUnreadable);
+  EXPECT_EQ(t.code(), 2);
+  EXPECT_EQ(t.Report(), "Runtime error 2: EXHEADER.ANS: gone");
+  // No failure reads as success, whatever it is given.
+  const Status z = Status::Error(StatusKind::kOk, 0, "F", "why");
+  EXPECT_FALSE(z.ok());
+  EXPECT_NE(z.kind(), StatusKind::kOk);
+}
+
 TEST(Status, FromErrnoTellsMissingFileFromMissingDirectory) {
   ScratchDir dir;
   EXPECT_EQ(Status::FromErrno(ENOENT, dir / "NOFILE.TKW").code(), 2);

@@ -407,7 +407,7 @@ Status CheckGeneratedNames(const ConfigRecord& configured, const std::string& ho
   const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   // The template as its own copy has always been the copy's failure.
   if (!clash.ok() && !cfg.AnsiOutputFile.empty() && NameTheSameFile(cfg.AnsiOutputFile, cfg.AnsiInputFile)) {
-    return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
+    return Status::Error(StatusKind::kTemplateUnreadable, clash.code(), cfg.AnsiInputFile,
                          "header template not copied to " + cfg.AnsiOutputFile + ": is the file to be written");
   }
   return clash;
@@ -433,13 +433,13 @@ Status GenerateDisplayFiles(const ConfigRecord& configured, const std::string& h
     const std::string prefix = cfg.PreTextChars + "\x1b[0m\x1b[2J";
     Status why;
     const int r = CopyPrefixed(cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, fs, &ansi_file, &why);
-    // Code 15 is the template's: one that cannot be read (or is the output
-    // itself). An output that cannot be created or written is that file's
-    // own failure, with its DOS error number: a BBS script told 15 would
-    // blame a template that is fine.
+    // Exit code 15 is the template's: one that cannot be read (or is the
+    // output itself). An output that cannot be created or written is that
+    // file's own failure: a BBS script told 15 would blame a template that
+    // is fine.
     if (r == copy_result::kTargetFailed || r == copy_result::kShortWrite) return why;
     if (r != copy_result::kOk) {
-      return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
+      return Status::Error(StatusKind::kTemplateUnreadable, why.code(), cfg.AnsiInputFile,
                            "header template not copied to " + cfg.AnsiOutputFile + ": " + why.cause());
     }
     std::uint64_t written = 0;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "common/config.h"
-#include "common/exit_codes.h"
 #include "common/fileio.h"
 #include "common/filesystem.h"
 
@@ -44,8 +43,9 @@ struct GenerateOptions {
 };
 
 // The names check that GenerateDisplayFiles makes before it opens anything
-// (CheckDisplayFileNames; code 15 when the ANSI file is the template), for a
-// caller that must know it before it changes the data file.
+// (CheckDisplayFileNames; a kTemplateUnreadable Status when the ANSI file is
+// the template), for a caller that must know it before it changes the data
+// file.
 Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_directory,
                            const std::string& config_path);
 
@@ -53,11 +53,12 @@ Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_dire
 // BulletinFileName; relative names of the template and the display files
 // are taken from HomeDirectory too (NameFromHome). A display file's name that leads to the data file, the
 // configuration, the template or the other display file (CheckDisplayFileNames)
-// is refused before anything is opened: code 15 when the ANSI file would be
-// the template itself, code 5 otherwise. A template that cannot be read is a
-// Status with code 15 (the plain-text file is then not touched yet); any
-// other failure, an output that cannot be created or written included, is
-// the DOS run-time error of the failed operation, naming its file. A header count above the data
+// is refused before anything is opened: a kTemplateUnreadable Status when
+// the ANSI file would be the template itself, code 5 otherwise. A template
+// that cannot be read is a kTemplateUnreadable Status with the DOS error of
+// the operation that failed (the plain-text file is then not touched yet);
+// any other failure, an output that cannot be created or written included,
+// is the DOS run-time error of the failed operation, naming its file. A header count above the data
 // file's records is code 100, found before any display file is touched.
 Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_directory,
                             const GenerateOptions& options = {});

@@ -241,16 +241,20 @@ TEST(GenerateDisplayFiles, TemplateThatCannotBeCopied) {
     const char* name;
     std::string input;
     std::string output;
-    int code;
+    StatusKind kind;
+    int code;           // the DOS error of the operation that failed
     const char* named;  // in the report's path
   };
   Board probe;
+  constexpr StatusKind kTemplate = StatusKind::kTemplateUnreadable;
   const Case cases[] = {
-      {"missing template", probe.dir / "NONE.ANS", probe.dir / "WELCOME1.ANS", 15, "NONE.ANS"},
-      {"same name", probe.dir / "EXHEADER.ANS", probe.dir / "EXHEADER.ANS", 15, "EXHEADER.ANS"},
-      {"same file, other case", probe.dir / "EXHEADER.ANS", probe.dir / "exheader.ans", 15, "EXHEADER.ANS"},
-      {"same file, backslashes", probe.dir / "EXHEADER.ANS", probe.dir.path() + "\\EXHEADER.ANS", 15, "EXHEADER.ANS"},
-      {"target in no directory", probe.dir / "EXHEADER.ANS", probe.dir / "NODIR/W.ANS", 3, "NODIR/W.ANS"},
+      {"missing template", probe.dir / "NONE.ANS", probe.dir / "WELCOME1.ANS", kTemplate, 2, "NONE.ANS"},
+      {"same name", probe.dir / "EXHEADER.ANS", probe.dir / "EXHEADER.ANS", kTemplate, 5, "EXHEADER.ANS"},
+      {"same file, other case", probe.dir / "EXHEADER.ANS", probe.dir / "exheader.ans", kTemplate, 5, "EXHEADER.ANS"},
+      {"same file, backslashes", probe.dir / "EXHEADER.ANS", probe.dir.path() + "\\EXHEADER.ANS", kTemplate, 5,
+       "EXHEADER.ANS"},
+      {"target in no directory", probe.dir / "EXHEADER.ANS", probe.dir / "NODIR/W.ANS", StatusKind::kNotFound, 3,
+       "NODIR/W.ANS"},
   };
   for (const Case& c : cases) {
     Board b;
@@ -263,6 +267,7 @@ TEST(GenerateDisplayFiles, TemplateThatCannotBeCopied) {
     WriteBytes(b.dir / "WELCOME1.ASC", "old plain");
     b.Store({Sample("A", "a")});
     const Status s = b.Generate();
+    EXPECT_EQ(s.kind(), c.kind) << c.name << ": " << s.Report();
     EXPECT_EQ(s.code(), c.code) << c.name << ": " << s.Report();
     EXPECT_NE(s.path().find(c.named), std::string::npos) << c.name << ": " << s.Report();
     EXPECT_EQ(b.Plain(), "old plain") << c.name;                       // not touched yet
@@ -428,8 +433,7 @@ TEST(GenerateDisplayFiles, WindowAtTheScreensEdges) {
 }
 
 // Every file operation of a run is checked: whichever one fails, the run
-// says so, and a failure before the plain-text file is touched is the
-// template's code 15 only when it lies in the template copy.
+// says so.
 TEST(GenerateDisplayFiles, EveryFailedOperationIsReported) {
   Board b;
   b.Store({Sample("A", "a"), Sample("B", "b")});

@@ -176,7 +176,7 @@ void SaveBulletin(DoorState& s) {
   if (result.Outcome == StoreOutcome::kEditGoneStoredNew) {
     s.CallerNote = "Your bulletin was removed (it expired) while you edited it: it is stored as a new bulletin.";
   }
-  if (generated.code() == exit_code::kTemplateCopyFailed) kit.DoorEnd(exit_code::kTemplateCopyFailed);
+  if (generated.kind() == StatusKind::kTemplateUnreadable) kit.DoorEnd(exit_code::kTemplateCopyFailed);
   if (!generated.ok()) {
     // The bulletin is in: only the display files are behind, which the
     // report says, with the file that failed.

@@ -45,7 +45,7 @@ inline constexpr int kDirectoryError = 6;
 // is a short read (100); a number field that is no number is the DOS
 // run-time "invalid numeric format" (106).
 inline constexpr int kDropFileShortRead = 100;
-inline constexpr int kInvalidNumericFormat = 106;
+inline constexpr int kInvalidNumericFormat = dos_error::kInvalidNumericFormat;
 
 // Thrown by DoorEnd after the exit hook has run; caught by DoorRun.
 struct DoorProgramEnd {

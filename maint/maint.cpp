@@ -64,7 +64,7 @@ Status CheckBeforeRemoving(MaintState& st, bool regenerating) {
     if (!cfg.AnsiOutputFile.empty()) {
       std::unique_ptr<File> in;
       if (Status s = OpenShownFile(st.Fs, cfg.AnsiInputFile, &in); !s.ok()) {
-        return Status::Error(exit_code::kTemplateCopyFailed, cfg.AnsiInputFile,
+        return Status::Error(StatusKind::kTemplateUnreadable, s.code(), cfg.AnsiInputFile,
                              "header template not copied to " + cfg.AnsiOutputFile + ": " + s.cause());
       }
     }
@@ -171,7 +171,7 @@ MaintOutcome Run(MaintState& st) {
   if (!st.Fs.Exists(st.DataFileName)) return End(exit_code::kFileMissing);
   if (Status s = st.DataFile.Open(st.DataFileName); !s.ok()) {
     // Gone between the look and the open: as missing as before the look.
-    if (s.code() == dos_error::kFileNotFound) return End(exit_code::kFileMissing);
+    if (s.kind() == StatusKind::kNotFound) return End(exit_code::kFileMissing);
     return Fail(s);
   }
   st.m = st.DataFile.BulletinCount();
@@ -183,7 +183,7 @@ MaintOutcome Run(MaintState& st) {
   const bool force = st.Force();
   if (!force) {
     if (Status s = SearchAndRemoveExpired(st); !s.ok()) {
-      if (s.code() == exit_code::kTemplateCopyFailed) return TemplateNotCopied(con, s);
+      if (s.kind() == StatusKind::kTemplateUnreadable) return TemplateNotCopied(con, s);
       return Fail(s);
     }
   }
@@ -210,7 +210,7 @@ MaintOutcome Run(MaintState& st) {
       options.fs = &st.Fs;
       options.config_path = st.ConfigName;
       Status g = GenerateDisplayFiles(st.Config, st.HomeDirectory, options);
-      if (g.code() == exit_code::kTemplateCopyFailed) return TemplateNotCopied(con, g);
+      if (g.kind() == StatusKind::kTemplateUnreadable) return TemplateNotCopied(con, g);
       if (!g.ok()) return Fail(g);
       con.WriteLn(text::kDone);
       if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);

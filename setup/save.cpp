@@ -70,7 +70,7 @@ SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTe
   FileReplacement replacement(fs);
   Status st = replacement.Begin(target);
   if (!replacement.created()) {
-    if (!replacing || st.code() != dos_error::kAccessDenied) return SaveResult{SaveOutcome::kCannotCreate, st};
+    if (!replacing || st.kind() != StatusKind::kAccessDenied) return SaveResult{SaveOutcome::kCannotCreate, st};
     SaveResult in_place = SaveInPlace(target, bytes, fs);
     if (in_place.outcome != SaveOutcome::kCannotCreate) *cfg = next;
     return in_place;
