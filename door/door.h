@@ -28,19 +28,6 @@ inline constexpr std::size_t kBadWordCount = 50;
 inline constexpr std::size_t kBadWordCap = 15;
 inline constexpr std::size_t kOwnMarkCount = 1000;  // display numbers 0..999
 
-// Exit codes the door raises itself (the kit raises 1, 2, 3, 5 and 6).
-namespace exit_code {
-inline constexpr int kNormal = 0;
-inline constexpr int kDoorSysMissing = 11;
-inline constexpr int kInUse = 12;
-using tkw::exit_code::kFileMissing;          // the configuration file
-using tkw::exit_code::kTemplateCopyFailed;
-inline constexpr int kRefused = 16;
-inline constexpr int kNoAnsi = 17;
-inline constexpr int kNoSuchBulletin = 18;
-using tkw::exit_code::kBulletinsChanged;     // a bulletin was stored
-}  // namespace exit_code
-
 struct DoorState {
   explicit DoorState(doorkit::DoorKit& kit) : Kit(kit) {}
 

@@ -8,30 +8,16 @@
 namespace tkw::door {
 
 std::string ExitMessage(const DoorState& s, int code) {
-  switch (code) {
-    case 0: return "\xFE Normal termination";
-    case 1: return "\xFE Carrier Lost";
-    case 2: return "\xFE Time Limit Exceeded";
-    case 3: return "\xFE User Inactivity Timeout";
-    case 5: {
-      // The file the kit looked for: the configured DORINFO1.DEF, or the
-      // DOOR32.SYS or node's DORINFOn.DEF the run was given.
-      const std::string& name = s.Kit.DoorDropFileName();
-      return "\xFE " + (name.empty() ? std::string("DORINFO1.DEF") : name) + " file not found.";
-    }
-    case 6: return "\xFE Directory read/change error.";
-    case 11: return "\xFE DOOR.SYS file not found.";
-    case 12: return "\xFE Tackwright in use on another node.";
-    case 13: return "\xFE Config File: " + s.ConfigFileName + " not found.";
-    case 15: return "\xFE Error accessing " + s.Config.AnsiInputFile;
-    case 16: return "\xFE TwitUser, Limit violation, or inuse";
-    case 17: return "\xFE User does not have ANSI or VT100 emulation.";
-    case 18: return "\xFE Error accessing bulletin.  Does not exist!";
-    default: return "";
-  }
+  // The drop file is the one the kit looked for: the configured
+  // DORINFO1.DEF, or the DOOR32.SYS or node's DORINFOn.DEF the run was given.
+  const std::string& drop_file = s.Kit.DoorDropFileName();
+  return ExitLine(code, {.config_file = s.ConfigFileName,
+                         .header_template = s.Config.AnsiInputFile,
+                         .drop_file = drop_file.empty() ? std::string_view("DORINFO1.DEF") : drop_file});
 }
 
-void ShowExitReason(DoorState& s, std::uint8_t code) {
+void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
+  const int code = end.code;
   doorkit::DoorKit& kit = s.Kit;
   kit.DoorStatusLineOn = false;
   if (s.InUseOwned) {
@@ -41,11 +27,10 @@ void ShowExitReason(DoorState& s, std::uint8_t code) {
   kit.DoorSetColor(Colours{11, 0});
   kit.DoorClearScreen();
 
-  // A failed file operation ends with its run-time error number, which may
-  // be one of the door's own codes ("path not found" is 3, the inactivity
-  // code): its report line, which the kit writes after this, tells the
-  // reason instead of the door's message for that number.
-  const std::string message = kit.DoorFailing() ? std::string() : ExitMessage(s, code);
+  // A failed file operation ends with its run-time error number, which is
+  // no exit code even where the numbers meet ("path not found" is 3, as is
+  // inactivity).
+  const std::string message = end.failure.ok() ? ExitMessage(s, code) : std::string();
   if (message.empty()) {
     // nothing of the door's own to say
   } else if (code == exit_code::kNoSuchBulletin) {

@@ -41,7 +41,7 @@ TEST_F(DoorTest, EveryCodeShowsItsMessageOnlyLocally) {
     st.ConfigFileName = "X.CFG";
     const int got = doorkit::DoorRun(k, [&] {
       k.DoorInit();
-      k.DoorExitHook = [&st](std::uint8_t c) { ShowExitReason(st, c); };
+      k.DoorExitHook = [&st](const doorkit::EndReason& end) { ShowExitReason(st, end); };
       k.DoorAnsi = 1;
       k.DoorEnd(code);
     });
@@ -64,7 +64,7 @@ TEST_F(DoorTest, FileErrorShowsItsReportInsteadOfTheMessageForItsNumber) {
     DoorState st(k);
     const int got = doorkit::DoorRun(k, [&] {
       k.DoorInit();
-      k.DoorExitHook = [&st](std::uint8_t c) { ShowExitReason(st, c); };
+      k.DoorExitHook = [&st](const doorkit::EndReason& end) { ShowExitReason(st, end); };
       k.DoorAnsi = 1;
       k.DoorFail(Status::Error(code, "BULLETIN.TKW", "what went wrong"));
     });
@@ -83,7 +83,7 @@ TEST_F(DoorTest, SavedBulletinEndsWithoutMessageAndKeepsTheDataFile) {
   state.HomeDirectory = dir.path() + "/";
   const int code = doorkit::DoorRun(kit, [&] {
     kit.DoorInit();
-    kit.DoorExitHook = [this](std::uint8_t c) { ShowExitReason(state, c); };
+    kit.DoorExitHook = [this](const doorkit::EndReason& end) { ShowExitReason(state, end); };
     kit.DoorEnd(200);
   });
   EXPECT_EQ(code, 200);
@@ -108,7 +108,7 @@ TEST_F(DoorTest, DataFileWithoutBulletinsIsDeletedWhateverTheCode) {
     st.HomeDirectory = dir.path() + "/";
     doorkit::DoorRun(k, [&] {
       k.DoorInit();
-      k.DoorExitHook = [&st](std::uint8_t c) { ShowExitReason(st, c); };
+      k.DoorExitHook = [&st](const doorkit::EndReason& end) { ShowExitReason(st, end); };
       k.DoorEnd(1);
     });
     EXPECT_EQ(PathExists(DataPath()), size != 0 && size != 1897) << size;

@@ -149,7 +149,7 @@ TEST_F(DoorTest, AltLFromInsideAnInputField) {
   st.Config = cfg;
   const int end = doorkit::DoorRun(k, [&] {
     k.DoorInit();
-    k.DoorExitHook = [&st](std::uint8_t c) { ShowExitReason(st, c); };
+    k.DoorExitHook = [&st](const doorkit::EndReason& end) { ShowExitReason(st, end); };
     k.DoorUserName = "Nested Caller";
     k.DoorAnsi = 1;
     FillHotKeyTables(st);

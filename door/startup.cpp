@@ -223,7 +223,7 @@ void DoorStartUp(DoorState& s) {
   s.OwnBulletinMarks.fill(false);
   s.EditListRecord = 0;
   s.EditListFound = 0;
-  kit.DoorExitHook = [&s](std::uint8_t code) { ShowExitReason(s, code); };
+  kit.DoorExitHook = [&s](const doorkit::EndReason& end) { ShowExitReason(s, end); };
 
   // The configuration and the bad words.
   const CommandLine cl = ParseCommandLine(s.Args);

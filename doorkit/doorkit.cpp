@@ -754,17 +754,18 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
 
 // ---- Ending ----
 
-void DoorKit::EndWithReport(int code, std::string report) {
+void DoorKit::EndWith(EndReason reason) {
   if (ending_) throw DoorProgramEnd{end_code_};
   ending_ = true;
-  end_code_ = code & 0xFF;
+  end_code_ = reason.code;
+  std::string report = reason.failure.ok() ? std::string() : reason.failure.Report();
   DoorFlush();
   if (DoorExitHook) {
     // The hook runs once whatever it meets: an end asked for inside it
     // keeps the first code, a failure inside it is only reported.
-    const std::function<void(uint8_t)> hook = DoorExitHook;
+    const std::function<void(const EndReason&)> hook = DoorExitHook;
     try {
-      hook(static_cast<uint8_t>(end_code_));
+      hook(reason);
     } catch (const DoorProgramEnd&) {
     } catch (const std::exception& e) {
       if (report.empty()) report = std::string("Exit routine failed: ") + e.what();
@@ -785,14 +786,13 @@ void DoorKit::EndWithReport(int code, std::string report) {
   throw DoorProgramEnd{end_code_};
 }
 
-void DoorKit::DoorEnd(int code) { EndWithReport(code, std::string()); }
+void DoorKit::DoorEnd(int code) { EndWith(EndReason{static_cast<uint8_t>(code & 0xFF), Status::Ok()}); }
 
 void DoorKit::DoorFail(const Status& status) {
   // A wait that a hang-up cut short (for a lock, an open) fails with it:
   // the caller is gone, and that is why the run ends.
   if (!ending_ && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
-  if (!ending_) failing_ = true;
-  EndWithReport(status.code(), status.Report());
+  EndWith(EndReason{static_cast<uint8_t>(status.code() & 0xFF), status});
 }
 
 int DoorRun(DoorKit& kit, const std::function<void()>& flow) {
@@ -808,7 +808,7 @@ int DoorRun(DoorKit& kit, const std::function<void()>& flow) {
       kit.DoorFail(Status::Error(255, "", "unexpected failure"));
     }
   } catch (const DoorProgramEnd& end) {
-    // Every end of the run arrives here, thrown by EndWithReport.
+    // Every end of the run arrives here, thrown by EndWith.
     return end.code;
   }
   return 255;  // not reached: every path above throws DoorProgramEnd

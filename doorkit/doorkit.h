@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "common/fileio.h"
 #include "common/places.h"
 #include "doorkit/platform.h"
@@ -32,20 +33,20 @@
 
 namespace tkw::doorkit {
 
-// Exit codes the kit raises itself.
-namespace exit_code {
-inline constexpr int kCarrierLost = 1;
-inline constexpr int kTimeLimit = 2;
-inline constexpr int kInactivity = 3;
-inline constexpr int kDropFileMissing = 5;
-inline constexpr int kDirectoryError = 6;
-}  // namespace exit_code
-
 // Run-time error numbers for a drop file the kit cannot use: too few lines
 // is a short read (100); a number field that is no number is the DOS
 // run-time "invalid numeric format" (106).
 inline constexpr int kDropFileShortRead = 100;
 inline constexpr int kInvalidNumericFormat = dos_error::kInvalidNumericFormat;
+
+// Why the program ends, as the exit hook is told: an exit code of the table
+// in common/exit_codes.h, or a failed operation, whose DOS error number is
+// the code and whose report line the kit writes after the hook. The two are
+// told apart by what ended the run, never by the number.
+struct EndReason {
+  uint8_t code = 0;
+  Status failure;  // ok unless a failed operation ends the run
+};
 
 // Thrown by DoorEnd after the exit hook has run; caught by DoorRun.
 struct DoorProgramEnd {
@@ -194,8 +195,8 @@ class DoorKit {
   bool DoorExtendedKey = false;   // the last key was an unclaimed extended key
   bool DoorLocalKey = false;      // the last key came from the local keyboard
   std::string DoorInUseName;      // the in-use marker's name, at most 45
-  // Called once, at every end of the program, with the exit code (0-255).
-  std::function<void(uint8_t code)> DoorExitHook;
+  // Called once, at every end of the program, with why it ends.
+  std::function<void(const EndReason& end)> DoorExitHook;
 
   DoorHotKeyTable DoorSysopKeys;
   DoorHotKeyTable DoorUserKeys;
@@ -316,9 +317,6 @@ class DoorKit {
   // (Status::Report) appears on the console after the exit hook's message.
   [[noreturn]] void DoorFail(const Status& status);
   bool DoorEnding() const { return ending_; }
-  // True while the program ends through DoorFail: its code is a run-time
-  // error number, and the error's report line tells the reason.
-  bool DoorFailing() const { return failing_; }
 
   // ---- Local console only ----
 
@@ -358,7 +356,7 @@ class DoorKit {
   void OpenLine();
   void KeepConsoleOnlyIfTerminal();
   void RestoreConsole();
-  [[noreturn]] void EndWithReport(int code, std::string report);
+  [[noreturn]] void EndWith(EndReason reason);
 
   DoorPlatform& platform_;
   CallerLine* line_ = nullptr;      // null: no caller's line
@@ -397,7 +395,6 @@ class DoorKit {
   std::string inuse_path_;
 
   bool ending_ = false;
-  bool failing_ = false;
   int end_code_ = 0;
   bool restored_ = false;
 };

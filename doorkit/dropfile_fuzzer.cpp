@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)kit.DoorGetKey();
     }
   });
-  Check(code == dk::exit_code::kTimeLimit || code == dk::exit_code::kInactivity);
+  Check(code == tkw::exit_code::kTimeLimit || code == tkw::exit_code::kInactivity);
   return 0;
 }

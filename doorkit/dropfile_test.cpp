@@ -432,7 +432,7 @@ TEST_F(ReadDropFile, ExitLineStaysOffTheCallersOwnTerminal) {
     DoorKit k(machine);
     k.DoorInit();
     WriteBytes(dir / "DORINFO1.DEF", kDorinfoText);
-    k.DoorExitHook = [&](uint8_t) { k.DoorWriteConsoleLine("\xfe Normal termination"); };
+    k.DoorExitHook = [&](const EndReason&) { k.DoorWriteConsoleLine("\xfe Normal termination"); };
     EXPECT_EQ(DoorRun(k, [&] { k.DoorReadDropFile(Dir() + "DORINFO1.DEF"); }), 0);
     EXPECT_EQ(machine.stderr_text.find("Normal termination") != std::string::npos, !same_terminal)
         << machine.stderr_text;
@@ -454,9 +454,10 @@ TEST_F(ReadDropFile, MissingDirectoryIsCode6) {
 TEST_F(ReadDropFile, MalformedFileEndsWithItsNumberAndAReportAfterTheExitHook) {
   WriteBytes(dir / "DORINFO1.DEF", "The Board\r\nSam\r\nSysop\r\nCOM1\r\n");
   int hook_calls = 0;
-  kit.DoorExitHook = [&](uint8_t code) {
+  kit.DoorExitHook = [&](const EndReason& end) {
     ++hook_calls;
-    EXPECT_EQ(code, kDropFileShortRead);
+    EXPECT_EQ(end.code, kDropFileShortRead);
+    EXPECT_FALSE(end.failure.ok());
     kit.DoorWriteConsoleLine("hook line");
   };
   EXPECT_EQ(Run([&] { kit.DoorReadDropFile(Dir() + "DORINFO1.DEF"); }), kDropFileShortRead);

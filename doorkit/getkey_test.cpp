@@ -235,8 +235,8 @@ TEST_F(GetKey, HandlersRunNestedAndReadKeysOfTheirOwn) {
 
 TEST_F(GetKey, HotKeyThatEndsTheProgramRunsTheExitHookOnce) {
   std::vector<int> hook_codes;
-  kit.DoorExitHook = [&](uint8_t code) {
-    hook_codes.push_back(code);
+  kit.DoorExitHook = [&](const EndReason& end) {
+    hook_codes.push_back(end.code);
     kit.DoorEnd(99);  // an end asked for inside the hook keeps the first code
   };
   kit.DoorSysopKeysOn = true;
@@ -330,9 +330,9 @@ TEST_F(GetKey, LostCarrierInEveryFormIsCode1AndTheHookRunsOnce) {
     k.DoorAnsi = 1;
     DoorKitTestPeer::Connect(k, &p.line, &p.console);
     int hooks = 0;
-    k.DoorExitHook = [&](uint8_t code) {
+    k.DoorExitHook = [&](const EndReason& end) {
       ++hooks;
-      EXPECT_EQ(code, 1);
+      EXPECT_EQ(end.code, 1);
       k.DoorWrite({7, 0}, "bye");  // the hook may still write; nothing ends twice
     };
     c.lose(p);
@@ -372,7 +372,7 @@ TEST_F(GetKey, KeyboardGoneWithACallerOnlyStopsTheLocalKeys) {
 
 TEST_F(GetKey, EscapingExceptionEndsThroughTheHookWithAReport) {
   int hooks = 0;
-  kit.DoorExitHook = [&](uint8_t) { ++hooks; };
+  kit.DoorExitHook = [&](const EndReason&) { ++hooks; };
   const int code = Run([&] { throw std::runtime_error("boom"); });
   EXPECT_EQ(code, 255);
   EXPECT_EQ(hooks, 1);
@@ -381,9 +381,10 @@ TEST_F(GetKey, EscapingExceptionEndsThroughTheHookWithAReport) {
 
 TEST_F(GetKey, FlowThatReturnsEndsWithCode0) {
   int hooks = 0;
-  kit.DoorExitHook = [&](uint8_t code) {
+  kit.DoorExitHook = [&](const EndReason& end) {
     ++hooks;
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(end.failure.ok());
   };
   EXPECT_EQ(Run([] {}), 0);
   EXPECT_EQ(hooks, 1);

@@ -139,7 +139,7 @@ TEST_F(InUse, EmptyNameMeansFreeAndLongNamesAreKeptWhole) {
 TEST_F(InUse, MarkerThatCannotBeCreatedEndsWithItsErrorNumber) {
   Node node(dir / "nodir/INUSE.TKW", "Ann Lee");
   int hooks = 0;
-  node.kit.DoorExitHook = [&](uint8_t) { ++hooks; };
+  node.kit.DoorExitHook = [&](const EndReason&) { ++hooks; };
   EXPECT_EQ(DoorRun(node.kit, [&] { node.kit.DoorCheckInUse(); }), dos_error::kPathNotFound);
   EXPECT_EQ(hooks, 1);
   EXPECT_NE(node.platform.stderr_text.find("Runtime error 3"), std::string::npos);

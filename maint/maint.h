@@ -23,14 +23,6 @@
 
 namespace tkw::maint {
 
-// Exit codes of a run that did not fail.
-namespace exit_code {
-inline constexpr int kNotRegenerated = 0;  // nothing expired, or everything removed
-using tkw::exit_code::kBulletinsChanged;  // the display files were regenerated
-using tkw::exit_code::kFileMissing;        // configuration or data file
-using tkw::exit_code::kTemplateCopyFailed;
-}  // namespace exit_code
-
 // The console texts, in CP437 (0xFE is the small square).
 namespace text {
 inline constexpr std::string_view kBanner = " Tackwright v" TKW_VERSION " \xFE Bulletins for the BBS ";

@@ -29,15 +29,15 @@ int main(int argc, char** argv) {
   dk::DoorKit kit(*platform);
   return dk::DoorRun(kit, [&] {
     kit.DoorInit();
-    kit.DoorExitHook = [&](uint8_t code) {
+    kit.DoorExitHook = [&](const dk::EndReason& end) {
       if (std::FILE* f = std::fopen(hook_file.c_str(), "a")) {
-        std::fprintf(f, "hook %d\n", code);
+        std::fprintf(f, "hook %d\n", end.code);
         std::fclose(f);
       }
       kit.DoorStatusLineOn = false;
       kit.DoorSetColor({11, 0});
       kit.DoorClearScreen();
-      kit.DoorWriteConsoleLine("\xfe Probe ended with " + std::to_string(code));
+      kit.DoorWriteConsoleLine("\xfe Probe ended with " + std::to_string(end.code));
     };
     kit.DoorStatusLineOn = true;
     kit.DoorSysopKeysOn = true;
