@@ -17,6 +17,10 @@ inline constexpr int kNotRegenerated = 0;  // the nightly run's normal end: noth
 // Raised by the door kit.
 inline constexpr int kCarrierLost = 1;
 inline constexpr int kTimeLimit = 2;
+// Every program's answer to a command line it does not understand, before
+// anything runs: the usual code for it, which only the door's time limit
+// shares; its usage text, not an exit line, tells why.
+inline constexpr int kUnknownOption = 2;
 inline constexpr int kInactivity = 3;
 inline constexpr int kDropFileMissing = 5;
 inline constexpr int kDirectoryError = 6;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/exit_codes.h"
 #include "common/places.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
       return 0;
     case tkw::CommandLineAsk::kUnknown:
       std::fprintf(stderr, "tkwdoor: unknown option %s\n%s", unknown.c_str(), kUsage);
-      return 2;
+      return tkw::exit_code::kUnknownOption;
     case tkw::CommandLineAsk::kRun:
       break;
   }

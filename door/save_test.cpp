@@ -288,7 +288,7 @@ std::vector<std::string> KeptFiles(const std::string& dir) {
 // The door's exit routine at the end, as the program installs it: the
 // caller's note is shown after its clear.
 void WithExitRoutine(KitRig& r) {
-  r.kit.DoorExitHook = [&r](std::uint8_t code) { ShowExitReason(r.state, code); };
+  r.kit.DoorExitHook = [&r](const doorkit::EndReason& end) { ShowExitReason(r.state, end); };
 }
 
 // What the editor held, found again in the one kept file.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/exit_codes.h"
 #include "common/dates.h"
 #include "common/process.h"
 #include "maint/console.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
       // Before the banner and the log line: nothing ran.
       tkw::maint::FdSink(STDERR_FILENO).Put("tkwmaint: unknown option " + unknown + "\n" +
                                             tkw::maint::InfoText("--help"));
-      return 2;
+      return tkw::exit_code::kUnknownOption;
     case tkw::CommandLineAsk::kRun:
       break;
   }
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   // is the usual state of a board without bulletins and needs no line.
   if (no_params) {
     std::fputs("tkwmaint: no configuration file named; see tkwmaint --help\n", stderr);
-  } else if (outcome.ExitCode == tkw::maint::exit_code::kFileMissing && state.DataFileName.empty()) {
+  } else if (outcome.ExitCode == tkw::exit_code::kFileMissing && state.DataFileName.empty()) {
     std::fprintf(stderr, "tkwmaint: %s: configuration file not found\n", state.ConfigName.c_str());
   }
   return outcome.ExitCode;

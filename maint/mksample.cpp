@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/exit_codes.h"
 
 #include "common/dates.h"
 #include "common/process.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     case tkw::CommandLineAsk::kUnknown:
       std::fprintf(stderr, "tkwmksample: unknown option %s\n", unknown.c_str());
       std::fputs(kUsage, stderr);
-      return 2;
+      return tkw::exit_code::kUnknownOption;
     case tkw::CommandLineAsk::kRun:
       break;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/exit_codes.h"
 #include "common/version.h"
 #include "common/process.h"
 #include "screen/terminal.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     case tkw::CommandLineAsk::kUnknown:
       std::fprintf(stderr, "tkwsetup: unknown option %s\n", unknown.c_str());
       Usage(stderr);
-      return 2;
+      return tkw::exit_code::kUnknownOption;
     case tkw::CommandLineAsk::kRun:
       break;
   }
