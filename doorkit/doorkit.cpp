@@ -371,8 +371,8 @@ void DoorKit::OpenLine() {
     line_ = platform_.ConnectLine(DoorConnectPort, &why);
     if (!line_) {
       // Nobody is there to call: as lost as a caller who hung up.
-      EndWithReport(exit_code::kCarrierLost,
-                    "No connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + ": " + why);
+      EndWith(EndReason{exit_code::kCarrierLost, Status::Ok()},
+              "No connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + ": " + why);
     }
     KeepConsoleOnlyIfTerminal();
     return;
@@ -754,11 +754,11 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
 
 // ---- Ending ----
 
-void DoorKit::EndWith(EndReason reason) {
+void DoorKit::EndWith(EndReason reason, std::string report) {
   if (ending_) throw DoorProgramEnd{end_code_};
   ending_ = true;
   end_code_ = reason.code;
-  std::string report = reason.failure.ok() ? std::string() : reason.failure.Report();
+  if (!reason.failure.ok()) report = reason.failure.Report();
   DoorFlush();
   if (DoorExitHook) {
     // The hook runs once whatever it meets: an end asked for inside it
@@ -786,13 +786,13 @@ void DoorKit::EndWith(EndReason reason) {
   throw DoorProgramEnd{end_code_};
 }
 
-void DoorKit::DoorEnd(int code) { EndWith(EndReason{static_cast<uint8_t>(code & 0xFF), Status::Ok()}); }
+void DoorKit::DoorEnd(int code) { EndWith(EndReason{static_cast<uint8_t>(code & 0xFF), Status::Ok()}, {}); }
 
 void DoorKit::DoorFail(const Status& status) {
   // A wait that a hang-up cut short (for a lock, an open) fails with it:
   // the caller is gone, and that is why the run ends.
   if (!ending_ && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
-  EndWith(EndReason{static_cast<uint8_t>(status.code() & 0xFF), status});
+  EndWith(EndReason{static_cast<uint8_t>(status.code() & 0xFF), status}, {});
 }
 
 int DoorRun(DoorKit& kit, const std::function<void()>& flow) {

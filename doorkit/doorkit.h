@@ -356,7 +356,9 @@ class DoorKit {
   void OpenLine();
   void KeepConsoleOnlyIfTerminal();
   void RestoreConsole();
-  [[noreturn]] void EndWith(EndReason reason);
+  // The one end: the hook, then the report line (a failure's own, or the
+  // given one beside an exit code), the console restored, the throw.
+  [[noreturn]] void EndWith(EndReason reason, std::string report);
 
   DoorPlatform& platform_;
   CallerLine* line_ = nullptr;      // null: no caller's line
