@@ -48,7 +48,7 @@ void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
     kit.DoorWriteLn(Colours{11, 0}, s.CallerNote);
     if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(s.CallerNote);
   }
-  if (!s.ExitNote.empty() && !kit.DoorFailing()) kit.DoorWriteConsoleLine(s.ExitNote);
+  if (!s.ExitNote.empty() && end.failure.ok()) kit.DoorWriteConsoleLine(s.ExitNote);
 
   // Before the configuration is read there is no data file to name.
   if (s.ConfigLoaded && !s.Config.BulletinFileName.empty()) {
