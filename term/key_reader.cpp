@@ -50,13 +50,26 @@ ReadResult FdByteSource::Read(uint8_t* buf, size_t cap, int timeout_ms, size_t* 
 }
 
 KeyReader::KeyReader(const MonotonicClock* clock, bool utf8, int esc_timeout_ms)
-    : clock_(clock), utf8_(utf8), esc_timeout_ms_(esc_timeout_ms) {}
+    : KeyReader(clock, DecodeOptions{.utf8 = utf8}, esc_timeout_ms) {}
+
+KeyReader::KeyReader(const MonotonicClock* clock, const DecodeOptions& options, int esc_timeout_ms,
+                     int sequence_limit_ms)
+    : clock_(clock), options_(options), esc_timeout_ms_(esc_timeout_ms), sequence_limit_ms_(sequence_limit_ms) {}
 
 void KeyReader::Feed(const uint8_t* data, size_t len) {
   if (len == 0) return;
   Compact();
+  const int64_t now = clock_->NowMs();
+  if (buffer_.empty()) pending_since_ms_ = now;
   buffer_.insert(buffer_.end(), data, data + len);
-  last_byte_ms_ = clock_->NowMs();
+  last_byte_ms_ = now;
+}
+
+bool KeyReader::TimedOut() const {
+  // A slow link spreads a sequence over packets: the wait runs from the
+  // latest byte, within a bound on the whole.
+  const int64_t now = clock_->NowMs();
+  return now - last_byte_ms_ >= esc_timeout_ms_ || now - pending_since_ms_ >= sequence_limit_ms_;
 }
 
 void KeyReader::Compact() {
@@ -74,28 +87,31 @@ bool KeyReader::Decode(bool at_timeout, KeyEvent* key) {
     const uint8_t* data = buffer_.data() + start_;
     const size_t len = buffer_.size() - start_;
     size_t used = 0;
-    Match m = DecodeKey(data, len, utf8_, key, &used);
+    Match m = DecodeKey(data, len, options_, key, &used);
     if (m == Match::kPartial) {
       if (!at_timeout) return false;
-      m = DecodeKeyAtTimeout(data, len, utf8_, key, &used);
+      m = DecodeKeyAtTimeout(data, len, options_, key, &used);
+      // Past its time-out a sequence is read once: what it leaves waits anew.
+      at_timeout = false;
     }
     // Every answer but kPartial consumes at least one byte, so this ends.
     start_ += std::max<size_t>(used, 1);
+    pending_since_ms_ = last_byte_ms_;
     if (m == Match::kComplete) return true;
   }
   return false;
 }
 
 bool KeyReader::Next(KeyEvent* key) {
-  const bool timed_out = clock_->NowMs() - last_byte_ms_ >= esc_timeout_ms_;
-  return Decode(timed_out || ended_, key);
+  return Decode(TimedOut() || ended_, key);
 }
 
 bool KeyReader::NextAtEnd(KeyEvent* key) { return Decode(true, key); }
 
 int KeyReader::MillisToEscTimeout() const {
   if (!HasBuffered()) return -1;
-  const int64_t left = last_byte_ms_ + esc_timeout_ms_ - clock_->NowMs();
+  const int64_t left =
+      std::min(last_byte_ms_ + esc_timeout_ms_, pending_since_ms_ + sequence_limit_ms_) - clock_->NowMs();
   return static_cast<int>(std::clamp<int64_t>(left, 0, esc_timeout_ms_));
 }
 

@@ -59,9 +59,15 @@ enum class KeyWait : uint8_t { kKey, kTimeout, kEof, kError };
 class KeyReader {
  public:
   static constexpr int kEscTimeoutMs = 50;
+  // However slowly its bytes come, a sequence pending this long is read as
+  // far as it got.
+  static constexpr int kSequenceLimitMs = 2000;
 
-  // utf8: the terminal sends UTF-8, which is decoded to CP437.
+  // utf8: the terminal sends UTF-8, which is decoded to CP437. The rest of
+  // a sequence is awaited esc_timeout_ms from the latest byte.
   KeyReader(const MonotonicClock* clock, bool utf8, int esc_timeout_ms = kEscTimeoutMs);
+  KeyReader(const MonotonicClock* clock, const DecodeOptions& options, int esc_timeout_ms = kEscTimeoutMs,
+            int sequence_limit_ms = kSequenceLimitMs);
 
   // Adds bytes that arrived now. For callers with their own poll loop.
   void Feed(const uint8_t* data, size_t len);
@@ -86,18 +92,23 @@ class KeyReader {
   // Throws away every byte not yet decoded.
   void Purge();
   bool HasBuffered() const { return start_ < buffer_.size(); }
-  void set_utf8(bool utf8) { utf8_ = utf8; }
+  void set_utf8(bool utf8) { options_.utf8 = utf8; }
+  void set_cursor_reports(bool on) { options_.cursor_reports = on; }
 
  private:
   bool Decode(bool at_timeout, KeyEvent* key);
   void Compact();
 
+  bool TimedOut() const;
+
   const MonotonicClock* clock_;
-  bool utf8_;
+  DecodeOptions options_;
   int esc_timeout_ms_;
+  int sequence_limit_ms_;
   std::vector<uint8_t> buffer_;
-  size_t start_ = 0;          // first byte not yet decoded
-  int64_t last_byte_ms_ = 0;  // when the latest bytes arrived
+  size_t start_ = 0;             // first byte not yet decoded
+  int64_t last_byte_ms_ = 0;     // when the latest bytes arrived
+  int64_t pending_since_ms_ = 0;  // when the bytes at start_ began to wait
   bool ended_ = false;        // the source reported its end
 };
 

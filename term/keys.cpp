@@ -13,9 +13,11 @@
 //                 (SGR ESC [<b;x;yM/m and the old ESC [M b x y).
 //                 ANSI-BBS terminals' End K, PgUp V, PgDn U and Ins @
 //                 (ESC [K, never an erase here: this is input).
+//               SCO's PgUp I and PgDn G (PuTTY's "SCO" function keys).
 //   SS3 (ESC O) : application cursor keys, F1-F4 (OP..OS), rxvt's Ctrl
-//                 cursor keys Oa-Od, and the application keypad.
-//   ESC letter  : Alt plus the letter.
+//                 cursor keys Oa-Od, rxvt's End Ow, and the application
+//                 keypad's other keys.
+//   ESC letter  : Alt plus the letter (the local keyboard only).
 // Anything else that parses as a sequence is dropped whole, so stray reports
 // and keys we do not know never reach the programs as typed characters.
 
@@ -254,7 +256,17 @@ Match TildeKey(int number, int modifiers, size_t n, KeyEvent* key, size_t* used)
   return Drop(n, used);
 }
 
-Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
+Match CursorReport(int row, int column, size_t n, KeyEvent* key, size_t* used) {
+  if (row < 1 || column < 1 || row > 0xFFFF || column > 0xFFFF) return Drop(n, used);
+  *key = KeyEvent{};
+  key->kind = KeyKind::kCursorReport;
+  key->mouse_row = static_cast<uint16_t>(row);
+  key->mouse_column = static_cast<uint16_t>(column);
+  *used = n;
+  return Match::kComplete;
+}
+
+Match DecodeCsi(const uint8_t* data, size_t len, const DecodeOptions& options, KeyEvent* key, size_t* used) {
   Csi csi;
   const Match scanned = ScanCsi(data, len, &csi, used);
   if (scanned != Match::kComplete) return scanned;
@@ -266,6 +278,9 @@ Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
     return MouseReport(csi.params[0], csi.final == 'm', csi.params[1], csi.params[2], n, key, used);
   }
   if (csi.marker != 0) return Drop(n, used);  // replies to queries, not keys
+  if (options.cursor_reports && csi.final == 'R' && csi.count == 2) {
+    return CursorReport(csi.Param(0, 1), csi.Param(1, 1), n, key, used);
+  }
 
   if (csi.count == 0 && csi.final == '[') {
     // Linux console F1-F5: ESC [ [ A..E.
@@ -302,7 +317,10 @@ Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
     case 'V':
       return csi.count == 0 ? Key(Base::kPgUp, 0, 0, n, key, used) : Drop(n, used);
     case 'U':
+    case 'G':
       return csi.count == 0 ? Key(Base::kPgDn, 0, 0, n, key, used) : Drop(n, used);
+    case 'I':
+      return csi.count == 0 ? Key(Base::kPgUp, 0, 0, n, key, used) : Drop(n, used);
     case '~':
       return TildeKey(csi.Param(0, 0), ModifierBits(csi.Param(1, 1)), n, key, used);
     case '^':
@@ -317,7 +335,7 @@ Match DecodeCsi(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
   }
 }
 
-Match DecodeSs3(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
+Match DecodeSs3(const uint8_t* data, size_t len, const DecodeOptions& options, KeyEvent* key, size_t* used) {
   // data[0..1] is ESC O. Some terminals put a modifier digit between.
   size_t i = 2;
   int modifier_parameter = 0;
@@ -329,7 +347,9 @@ Match DecodeSs3(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
   if (i == len) return Match::kPartial;
   const uint8_t f = data[i];
   if (i == 2 && (f < 0x30 || f > 0x7E)) {
-    // ESC O and then something that cannot end a sequence: Alt-O typed.
+    // ESC O and then something that cannot end a sequence: Alt-O typed,
+    // or on a caller's line a stray ESC before the letter.
+    if (!options.alt_letters) return Drop(1, used);
     return Extended(AltLetterScanCode('O'), 2, key, used);
   }
   if (f < 0x40 || f > 0x7E) return Drop(i, used);
@@ -353,21 +373,102 @@ Match DecodeSs3(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
       return Char(9, n, key, used);
     case 'X':
       return Char('=', n, key, used);
+    // rxvt's End. The programs never switch a keypad into application
+    // mode, so this is not the keypad's 7.
+    case 'w':
+      return Key(Base::kEnd, 0, modifier, n, key, used);
     default:
       if (f >= 'j' && f <= 'y') return Char(static_cast<uint8_t>("*+,-./0123456789"[f - 'j']), n, key, used);
       return Drop(n, used);
   }
 }
 
-Match DecodeEscape(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
+Match DecodeEscape(const uint8_t* data, size_t len, const DecodeOptions& options, KeyEvent* key, size_t* used) {
   if (len < 2) return Match::kPartial;
   const uint8_t second = data[1];
-  if (second == '[') return DecodeCsi(data, len, key, used);
-  if (second == 'O') return DecodeSs3(data, len, key, used);
+  if (second == '[') return DecodeCsi(data, len, options, key, used);
+  if (second == 'O') return DecodeSs3(data, len, options, key, used);
+  // A caller cannot mean Alt: the ESC was an Esc press run together with
+  // the next key, or what is left of a sequence. The byte after it is
+  // what was typed.
+  if (!options.alt_letters) return Drop(1, used);
   const uint8_t alt = AltLetterScanCode(second);
   if (alt != 0) return Extended(alt, 2, key, used);
   // ESC ESC, or ESC before anything else: the Esc key, then what follows.
   return Char(kEsc, 1, key, used);
+}
+
+bool IsCombiningMark(char32_t cp) { return cp >= 0x300 && cp <= 0x36F; }
+
+// A letter and a combining accent as the one precomposed letter, for the
+// accents that the letters of CP437 carry.
+bool Compose(char32_t base, char32_t mark, char32_t* composed) {
+  static constexpr struct {
+    char32_t mark;
+    const char* bases;
+    char32_t forms[12];
+  } kMarks[] = {
+      {0x300, "AEIOUaeiou", {0xC0, 0xC8, 0xCC, 0xD2, 0xD9, 0xE0, 0xE8, 0xEC, 0xF2, 0xF9}},
+      {0x301, "AEIOUYaeiouy", {0xC1, 0xC9, 0xCD, 0xD3, 0xDA, 0xDD, 0xE1, 0xE9, 0xED, 0xF3, 0xFA, 0xFD}},
+      {0x302, "AEIOUaeiou", {0xC2, 0xCA, 0xCE, 0xD4, 0xDB, 0xE2, 0xEA, 0xEE, 0xF4, 0xFB}},
+      {0x303, "ANOano", {0xC3, 0xD1, 0xD5, 0xE3, 0xF1, 0xF5}},
+      {0x308, "AEIOUaeiouy", {0xC4, 0xCB, 0xCF, 0xD6, 0xDC, 0xE4, 0xEB, 0xEF, 0xF6, 0xFC, 0xFF}},
+      {0x30A, "Aa", {0xC5, 0xE5}},
+      {0x327, "Cc", {0xC7, 0xE7}},
+  };
+  for (const auto& m : kMarks) {
+    if (m.mark != mark) continue;
+    for (size_t i = 0; m.bases[i] != '\0'; ++i) {
+      if (static_cast<char32_t>(static_cast<uint8_t>(m.bases[i])) == base) {
+        *composed = m.forms[i];
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool IsAsciiLetter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
+// One character of a UTF-8 terminal, with the combining accent that may
+// follow it; data[0] is printable ASCII or starts a multi-byte form.
+Match DecodeUtf8Key(const uint8_t* data, size_t len, KeyEvent* key, size_t* used) {
+  char32_t cp = data[0];
+  size_t n = 1;
+  if (data[0] >= 0x80) {
+    switch (DecodeUtf8(data, len, &cp, &n)) {
+      case Utf8Result::kPartial:
+        *used = 0;
+        return Match::kPartial;
+      case Utf8Result::kInvalid:
+        return Drop(n, used);
+      case Utf8Result::kComplete:
+        break;
+    }
+  }
+  // Some systems send an accented letter as the letter and a combining
+  // accent. The two are one character; a mark left alone is one too.
+  if (IsCombiningMark(cp)) return Char('?', n, key, used);
+  if ((cp < 0x80 && IsAsciiLetter(static_cast<uint8_t>(cp))) && n < len) {
+    char32_t mark = 0;
+    size_t m = 0;
+    const Utf8Result next = DecodeUtf8(data + n, len - n, &mark, &m);
+    // The first byte of every combining mark is 0xCC or 0xCD: only then is
+    // it worth waiting for the rest.
+    if (next == Utf8Result::kPartial && (data[n] == 0xCC || data[n] == 0xCD)) {
+      *used = 0;
+      return Match::kPartial;
+    }
+    char32_t composed = 0;
+    if (next == Utf8Result::kComplete && IsCombiningMark(mark) && Compose(cp, mark, &composed)) {
+      cp = composed;
+      n += m;
+    }
+  }
+  if (cp < 0x80) return Char(static_cast<uint8_t>(cp), n, key, used);
+  uint8_t byte = 0;
+  if (!UnicodeToCp437(cp, &byte)) byte = '?';
+  return Char(byte, n, key, used);
 }
 
 }  // namespace
@@ -378,43 +479,45 @@ uint8_t AltLetterScanCode(uint8_t letter) {
   return 0;
 }
 
-Match DecodeKey(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used) {
+Match DecodeKey(const uint8_t* data, size_t len, const DecodeOptions& options, KeyEvent* key, size_t* used) {
   *used = 0;
   if (len == 0) return Match::kPartial;
   const uint8_t b = data[0];
-  if (b == kEsc) return DecodeEscape(data, len, key, used);
-  // NUL (Ctrl-Space) would read as the first half of an extended key.
-  if (b == 0) return Drop(1, used);
+  if (b == kEsc) return DecodeEscape(data, len, options, key, used);
+  // NUL (Ctrl-Space) would read as the first half of an extended key to a
+  // reader that hands those out as 0 and a scan code.
+  if (b == 0) return options.nul_key ? Char(0, 1, key, used) : Drop(1, used);
   // The Backspace key of xterm, rxvt and the Linux console sends DEL; on a
   // PC it is 8, which is what the editor and the forms erase with. The
   // Delete key arrives as its own sequence, so nothing is lost.
   if (b == 0x7F) return Char(8, 1, key, used);
-  if (!utf8 || b < 0x80) return Char(b, 1, key, used);
-  char32_t cp = 0;
-  size_t n = 0;
-  switch (DecodeUtf8(data, len, &cp, &n)) {
-    case Utf8Result::kPartial:
-      *used = 0;
-      return Match::kPartial;
-    case Utf8Result::kInvalid:
-      return Drop(n, used);
-    case Utf8Result::kComplete:
-      break;
-  }
-  uint8_t byte = 0;
-  if (!UnicodeToCp437(cp, &byte)) return Drop(n, used);
-  return Char(byte, n, key, used);
+  if (!options.utf8 || b < 0x20) return Char(b, 1, key, used);
+  return DecodeUtf8Key(data, len, key, used);
 }
 
-Match DecodeKeyAtTimeout(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used) {
-  const Match m = DecodeKey(data, len, utf8, key, used);
+Match DecodeKeyAtTimeout(const uint8_t* data, size_t len, const DecodeOptions& options, KeyEvent* key,
+                         size_t* used) {
+  const Match m = DecodeKey(data, len, options, key, used);
   if (m != Match::kPartial) return m;
   *used = 0;
   if (len == 0) return Match::kNoMatch;
-  if (data[0] != kEsc) return Drop(len, used);  // half a UTF-8 character
+  if (data[0] != kEsc) {
+    // A character whose combining accent never came is the character
+    // alone; half a UTF-8 character is nothing.
+    char32_t cp = 0;
+    size_t n = 0;
+    if (data[0] < 0x80) return DecodeKey(data, 1, options, key, used);
+    if (DecodeUtf8(data, len, &cp, &n) == Utf8Result::kComplete && n < len) {
+      return DecodeKey(data, n, options, key, used);
+    }
+    return Drop(len, used);
+  }
   if (len == 1) return Char(kEsc, 1, key, used);
+  // ESC O and ESC [ alone: on a caller's line a stray ESC before the
+  // letter typed; at the keyboard Alt-O, and the Esc key and a '['.
+  if (len == 2 && (data[1] == 'O' || data[1] == '[') && !options.alt_letters) return Drop(1, used);
   if (len == 2 && data[1] == 'O') return Extended(AltLetterScanCode('O'), 2, key, used);
-  // ESC [ alone is the Esc key and a '['; a longer half sequence was cut off.
+  // A longer half sequence was cut off.
   if (len == 2 && data[1] == '[') return Char(kEsc, 1, key, used);
   return Drop(len, used);
 }

@@ -70,6 +70,8 @@ enum class KeyKind : uint8_t {
   kChar,      // code is a CP437 byte (Enter 13, Backspace 8, Esc 27, ...)
   kExtended,  // code is a scan code (the byte 0 then code on a PC)
   kMouse,     // a mouse report: see the mouse fields
+  kCursorReport,  // an answer to ESC [6n: mouse_row and mouse_column hold
+                  // the cursor's place (DecodeOptions::cursor_reports)
 };
 
 enum class MouseAction : uint8_t { kPress, kRelease, kWheelUp, kWheelDown, kMove };
@@ -92,16 +94,42 @@ enum class Match : uint8_t {
   kNoMatch,   // an unknown sequence: the first *used bytes are to be dropped
 };
 
+// How the bytes of one terminal are read.
+struct DecodeOptions {
+  // The terminal sends UTF-8: a multi-byte character is decoded to its
+  // CP437 byte, a letter and the combining accents behind it to the one
+  // accented letter; a character with no CP437 form is a '?', so whoever
+  // typed it sees that it did not take.
+  bool utf8 = false;
+  // ESC and a byte that begins no sequence: Alt plus that letter, as a
+  // keyboard at this machine means it. Off for a caller's line, where the
+  // Alt keys are no commands and the ESC came from an Esc press or a cut
+  // sequence: the ESC is dropped and the byte is the key typed.
+  bool alt_letters = true;
+  // ESC [ row ; column R is a cursor position report (KeyKind::kCursorReport)
+  // rather than a key (it has the form of xterm's Shift-F3 on row 1). On
+  // only while an answer to a position request may come.
+  bool cursor_reports = false;
+  // NUL (Ctrl-Space; Ctrl-@) is the key 0. Off, it is dropped, as a reader
+  // that hands out extended keys as 0 and a scan code must have it.
+  bool nul_key = false;
+};
+
 // Decodes the first key at the start of data[0..len). len == 0 gives kPartial.
-// With utf8 set, a multi-byte UTF-8 character is decoded to its CP437 byte;
-// one with no CP437 form is kNoMatch (dropped). A NUL byte (Ctrl-Space) is
-// dropped too: as a key it would read as the first half of an extended key.
-// DEL (127) is a plain byte. Pure: no state, no I/O.
-Match DecodeKey(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used);
+// DEL (127) is Backspace (8). Pure: no state, no I/O.
+Match DecodeKey(const uint8_t* data, size_t len, const DecodeOptions& options, KeyEvent* key, size_t* used);
+inline Match DecodeKey(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used) {
+  return DecodeKey(data, len, DecodeOptions{.utf8 = utf8}, key, used);
+}
 
 // After the ESC time-out: what a pending partial sequence stands for. A lone
-// ESC is the key 27; ESC plus a letter is Alt plus that letter. Returns
-// kComplete with the key, or kNoMatch when the bytes mean nothing complete.
-Match DecodeKeyAtTimeout(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used);
+// ESC is the key 27; ESC plus a letter is Alt plus that letter (or, without
+// alt_letters, the letter after a dropped ESC). Returns kComplete with the
+// key, or kNoMatch when the bytes mean nothing complete.
+Match DecodeKeyAtTimeout(const uint8_t* data, size_t len, const DecodeOptions& options, KeyEvent* key,
+                         size_t* used);
+inline Match DecodeKeyAtTimeout(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used) {
+  return DecodeKeyAtTimeout(data, len, DecodeOptions{.utf8 = utf8}, key, used);
+}
 
 }  // namespace tkw::term

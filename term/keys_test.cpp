@@ -140,8 +140,8 @@ TEST(DecodeKeyTest, OnlyTheFirstKeyIsDecoded) {
 
 TEST(DecodeKeyTest, UnknownSequencesAreDroppedWhole) {
   const std::vector<std::string> unknown = {
-      "\x1b[99~",       "\x1b[200~",    "\x1b[201~",   "\x1b[I",          "\x1b[O",
-      "\x1b[E",         "\x1b[G",       "\x1b[24;80R", "\x1b[?1;2c",      "\x1b[>0;95;0c",
+      "\x1b[99~",       "\x1b[200~",    "\x1b[201~",   "\x1b[2I",         "\x1b[O",
+      "\x1b[E",         "\x1b[1G",      "\x1b[24;80R", "\x1b[?1;2c",      "\x1b[>0;95;0c",
       "\x1b[1:5D",      "\x1b[27;5;9~", "\x1bOz",      "\x1b[1;2;3;4;5;6;7;8;9;10A", "\x1b[ q",
       "\x1b[<66;1;1M",  "\x1b[<0;1M",   "\x1b[<0;0;5M", "\x1b[2K",      "\x1b[1V",
   };
@@ -219,10 +219,25 @@ TEST(DecodeKeyTest, Utf8CharactersBecomeCp437) {
       {"\xe2\x94\x80", Match::kComplete, 3, 0xC4},  // ─
       {"\xc2\xa0", Match::kComplete, 2, 0xFF},      // no-break space
       {"\xce\xb2", Match::kComplete, 2, 0xE1},      // β, the look-alike of ß
-      {"\xe2\x82\xac", Match::kNoMatch, 3, 0},      // € has no CP437 form
-      {"\xf0\x9f\x98\x80", Match::kNoMatch, 4, 0},  // an emoji neither
-      {"\xe2\x98\xba", Match::kNoMatch, 3, 0},      // ☺ must not become Ctrl-A
-      {"\xe2\x8c\x82", Match::kNoMatch, 3, 0},      // ⌂ must not become DEL
+      // Characters with no CP437 form are each one '?', to be seen.
+      {"\xe2\x82\xac", Match::kComplete, 3, '?'},      // €
+      {"\xf0\x9f\x98\x80", Match::kComplete, 4, '?'},  // an emoji
+      {"\xd0\x9f", Match::kComplete, 2, '?'},          // Cyrillic П
+      {"\xe2\x98\xba", Match::kComplete, 3, '?'},      // ☺ must not become Ctrl-A
+      {"\xe2\x8c\x82", Match::kComplete, 3, '?'},      // ⌂ must not become DEL
+      // A letter and a combining accent are the accented letter.
+      {"e\xcc\x81", Match::kComplete, 3, 0x82},        // é
+      {"u\xcc\x88", Match::kComplete, 3, 0x81},        // ü
+      {"A\xcc\x8a", Match::kComplete, 3, 0x8F},        // Å
+      {"c\xcc\xa7", Match::kComplete, 3, 0x87},        // ç
+      {"n\xcc\x83", Match::kComplete, 3, 0xA4},        // ñ
+      {"E\xcc\x81", Match::kComplete, 3, 0x90},        // É
+      {"A\xcc\x81", Match::kComplete, 3, '?'},         // Á: composed, but not in CP437
+      {"x\xcc\x81", Match::kComplete, 1, 'x'},         // nothing to compose: the mark comes alone
+      {"\xcc\x81", Match::kComplete, 2, '?'},          // a mark alone
+      {"e\xcc", Match::kPartial, 0, 0},                 // the mark's second byte may follow
+      {"e\xc3\xa9", Match::kComplete, 1, 'e'},         // no mark behind: e, then é
+      {"e", Match::kComplete, 1, 'e'},                   // no waiting for a mark that may not come
       {"\x80", Match::kNoMatch, 1, 0},              // a stray continuation byte
       {"\xc0\x80", Match::kNoMatch, 1, 0},          // an overlong form
       {"\xe2\x94", Match::kPartial, 0, 0},
@@ -306,6 +321,7 @@ TEST(DecodeKeyAtTimeoutTest, WhatAPendingSequenceMeans) {
       {"\x1b[1;5", Match::kNoMatch, 5, KeyKind::kChar, 0},     // cut off
       {"\x1b[[", Match::kNoMatch, 3, KeyKind::kChar, 0},
       {"\xe2\x94", Match::kNoMatch, 2, KeyKind::kChar, 0},     // half a character
+      {"e\xcc", Match::kComplete, 1, KeyKind::kChar, 'e'},     // the mark never came
       {"\x1b[A", Match::kComplete, 3, KeyKind::kExtended, scan::kUp},  // complete anyway
       {"\x1b" "d", Match::kComplete, 2, KeyKind::kExtended, scan::kAltD},
   };
@@ -319,6 +335,80 @@ TEST(DecodeKeyAtTimeoutTest, WhatAPendingSequenceMeans) {
       EXPECT_EQ(key.kind, c.kind);
       EXPECT_EQ(key.code, c.code);
     }
+  }
+}
+
+// A caller's line: Alt means nothing there, so an ESC before a byte that
+// starts no sequence is dropped and the byte is the key; and a cursor
+// position report is one while an answer may come.
+TEST(DecodeKeyTest, CallersLineOptions) {
+  const DecodeOptions caller{.alt_letters = false};
+  const DecodeOptions reports{.alt_letters = false, .cursor_reports = true};
+  struct OptionCase {
+    const char* what;
+    DecodeOptions options;
+    bool at_timeout;
+    std::string bytes;
+    Match match;
+    size_t used;
+    KeyKind kind;
+    uint8_t code;
+  };
+  const OptionCase cases[] = {
+      {"ESC letter", caller, false, "\x1b" "c", Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"ESC ESC", caller, false, "\x1b\x1b", Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"ESC O blank", caller, false, "\x1bO ", Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"lone ESC at the time-out", caller, true, "\x1b", Match::kComplete, 1, KeyKind::kChar, 27},
+      {"ESC O at the time-out", caller, true, "\x1bO", Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"ESC [ at the time-out", caller, true, "\x1b[", Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"ESC letter at the time-out", caller, true, "\x1b" "d", Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"cursor keys as ever", caller, false, "\x1b[A", Match::kComplete, 3, KeyKind::kExtended, scan::kUp},
+      {"Shift-F3 without reports", caller, false, "\x1b[1;2R", Match::kComplete, 6, KeyKind::kExtended,
+       scan::kShiftF1 + 2},
+      {"report on row 1", reports, false, "\x1b[1;2R", Match::kComplete, 6, KeyKind::kCursorReport, 0},
+      {"report", reports, false, "\x1b[24;80R", Match::kComplete, 8, KeyKind::kCursorReport, 0},
+      {"NUL dropped", caller, false, std::string("\0", 1), Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"NUL as a key", DecodeOptions{.nul_key = true}, false, std::string("\0", 1), Match::kComplete, 1,
+       KeyKind::kChar, 0},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyEvent key;
+    size_t used = 99;
+    const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    const Match m = c.at_timeout ? DecodeKeyAtTimeout(data, c.bytes.size(), c.options, &key, &used)
+                                 : DecodeKey(data, c.bytes.size(), c.options, &key, &used);
+    ASSERT_EQ(m, c.match);
+    EXPECT_EQ(used, c.used);
+    if (m == Match::kComplete) {
+      EXPECT_EQ(key.kind, c.kind);
+      if (c.kind != KeyKind::kCursorReport) {
+        EXPECT_EQ(key.code, c.code);
+      }
+    }
+  }
+  KeyEvent key;
+  size_t used = 0;
+  const std::string report = "\x1b[12;3R";
+  ASSERT_EQ(DecodeKey(reinterpret_cast<const uint8_t*>(report.data()), report.size(), reports, &key, &used),
+            Match::kComplete);
+  EXPECT_EQ(key.mouse_row, 12);
+  EXPECT_EQ(key.mouse_column, 3);
+}
+
+// Keys added for PuTTY's keyboard modes: rxvt's End, SCO's PgUp and PgDn.
+TEST(DecodeKeyTest, PuttyKeyboardModes) {
+  const struct {
+    const char* bytes;
+    uint8_t scan;
+  } cases[] = {{"\x1bOw", scan::kEnd}, {"\x1b[I", scan::kPgUp}, {"\x1b[G", scan::kPgDn}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    KeyEvent key;
+    size_t used = 0;
+    ASSERT_EQ(Decode(c.bytes, false, &key, &used), Match::kComplete);
+    EXPECT_EQ(key.kind, KeyKind::kExtended);
+    EXPECT_EQ(key.code, c.scan);
   }
 }
 
