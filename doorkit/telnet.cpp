@@ -9,21 +9,39 @@ constexpr uint8_t kWill = 251;
 constexpr uint8_t kDont = 254;
 }  // namespace
 
-void TelnetInputFilter::Filter(std::string_view in, std::string* out) {
+void TelnetInputFilter::Data(char ch, std::string* out) {
+  const uint8_t b = static_cast<uint8_t>(ch);
+  if (state_ == State::kCr) {
+    state_ = State::kData;
+    if (b == '\n' || b == 0) return;  // the rest of a telnet line end
+  }
+  if (b == kIac) {
+    state_ = State::kIac;
+    return;
+  }
+  out->push_back(ch);
+  if (b == '\r') state_ = State::kCr;
+}
+
+void TelnetInputFilter::Expire(int64_t now_ms, std::string* out) {
+  if (now_ms - since_ms_ < kPendingLimitMs) return;
+  if (state_ == State::kIac) {
+    out->push_back(static_cast<char>(kIac));
+    state_ = State::kData;
+  } else if (state_ == State::kOption || state_ == State::kSub || state_ == State::kSubIac) {
+    state_ = State::kData;
+  }
+}
+
+void TelnetInputFilter::Filter(std::string_view in, std::string* out, int64_t now_ms) {
+  if (!in.empty()) Expire(now_ms, out);
   for (char ch : in) {
     const uint8_t b = static_cast<uint8_t>(ch);
     switch (state_) {
-      case State::kCr:
-        state_ = State::kData;
-        if (b == '\n' || b == 0) break;  // the rest of a telnet line end
-        [[fallthrough]];
       case State::kData:
-        if (b == kIac) {
-          state_ = State::kIac;
-        } else {
-          out->push_back(ch);
-          if (b == '\r') state_ = State::kCr;
-        }
+      case State::kCr:
+        Data(ch, out);
+        if (state_ == State::kIac) since_ms_ = now_ms;
         break;
       case State::kIac:
         if (b == kIac) {
@@ -31,20 +49,34 @@ void TelnetInputFilter::Filter(std::string_view in, std::string* out) {
           state_ = State::kData;
         } else if (b == kSb) {
           state_ = State::kSub;
+          sub_bytes_ = 0;
         } else if (b >= kWill && b <= kDont) {
           state_ = State::kOption;
-        } else {
+        } else if (b >= kSe) {
           state_ = State::kData;  // a two-byte command (NOP, AYT, GA, ...)
+        } else {
+          // No command: the 255 was typed, and so was this byte.
+          out->push_back(static_cast<char>(kIac));
+          state_ = State::kData;
+          Data(ch, out);
+          if (state_ == State::kIac) since_ms_ = now_ms;
         }
         break;
       case State::kOption:
         state_ = State::kData;
         break;
       case State::kSub:
-        if (b == kIac) state_ = State::kSubIac;
-        break;
       case State::kSubIac:
-        state_ = (b == kSe) ? State::kData : State::kSub;
+        if (++sub_bytes_ > kSubnegotiationLimit) {
+          // Never ended: what came is dropped, and this byte is read anew.
+          state_ = State::kData;
+          Data(ch, out);
+          if (state_ == State::kIac) since_ms_ = now_ms;
+        } else if (state_ == State::kSubIac) {
+          state_ = (b == kSe) ? State::kData : State::kSub;
+        } else if (b == kIac) {
+          state_ = State::kSubIac;
+        }
         break;
     }
   }

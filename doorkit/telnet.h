@@ -9,18 +9,33 @@
 
 namespace tkw::doorkit {
 
-// Drops telnet commands from the bytes a caller sends: IAC and its command
-// (with the option byte of WILL, WONT, DO and DONT), subnegotiations up to
-// IAC SE, and turns IAC IAC into the byte 255. The end of a line, CR LF or
-// CR NUL in telnet, becomes the one key CR. The state carries across calls,
-// so a command split between two reads is still recognised.
+// Drops telnet commands from the bytes a caller sends: IAC and a command
+// byte (240-254; WILL, WONT, DO and DONT with their option byte),
+// subnegotiations up to IAC SE, and turns IAC IAC into the byte 255. IAC
+// before any other byte is no command: the 255 is kept, and the byte after
+// it too (a terminal that carries no telnet sends 255 as a key). The end of
+// a line, CR LF or CR NUL in telnet, becomes the one key CR. The state
+// carries across calls, so a command split between two reads is still
+// recognised; but a subnegotiation that has not ended within
+// kSubnegotiationLimit bytes or kPendingLimitMs is dropped and reading goes
+// on, and an IAC that nothing followed within kPendingLimitMs is the byte
+// 255 typed, so no stray byte can make the door deaf.
 class TelnetInputFilter {
  public:
-  void Filter(std::string_view in, std::string* out);
+  static constexpr size_t kSubnegotiationLimit = 512;
+  static constexpr int kPendingLimitMs = 500;
+
+  // now_ms: a clock that never goes back.
+  void Filter(std::string_view in, std::string* out, int64_t now_ms = 0);
+  // Ends a command that has waited too long by now_ms (see above).
+  void Expire(int64_t now_ms, std::string* out);
 
  private:
+  void Data(char ch, std::string* out);
   enum class State : uint8_t { kData, kCr, kIac, kOption, kSub, kSubIac };
   State state_ = State::kData;
+  int64_t since_ms_ = 0;  // when the pending command began
+  size_t sub_bytes_ = 0;  // bytes of the subnegotiation so far
 };
 
 // What the door offers a telnet client that reaches it with no telnet server
