@@ -37,9 +37,11 @@ class LocalConsole {
   // console shows each byte as its Unicode character.
   virtual void Write(std::string_view cp437) = 0;
   // Appends the raw bytes typed since the last call (terminal escape
-  // sequences as they came; a UTF-8 console's characters already CP437).
-  // False when the keyboard is gone (end of file).
+  // sequences and UTF-8 characters as they came). False when the keyboard
+  // is gone (end of file).
   virtual bool ReadKeys(std::string* bytes) = 0;
+  // Whether the keyboard types UTF-8 (the kit's key reader decodes it).
+  virtual bool KeysUtf8() const { return false; }
   // Puts the terminal back as it was found (modes, cursor). Idempotent.
   virtual void Restore() = 0;
   // A line of the program's end (the exit reason, a report) that must still

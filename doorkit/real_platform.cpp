@@ -227,16 +227,12 @@ class TerminalConsoleImpl : public LocalConsole {
     }
   }
   bool ReadKeys(std::string* bytes) override {
-    std::string raw = std::move(typed_);
+    raw_.Keep();
+    *bytes += typed_;
     typed_.clear();
-    const bool open = ReadAvailable(STDIN_FILENO, false, &raw);
-    if (utf8_) {
-      from_utf8_.Convert(raw, bytes);
-    } else {
-      *bytes += raw;
-    }
-    return open;
+    return ReadAvailable(STDIN_FILENO, false, bytes);
   }
+  bool KeysUtf8() const override { return utf8_; }
   void Restore() override {
     if (restored_) return;
     restored_ = true;
@@ -262,7 +258,6 @@ class TerminalConsoleImpl : public LocalConsole {
   std::vector<std::string> kept_;
   std::string typed_;  // keys that came in while the terminal was asked
   term::Cp437ToUtf8Stream to_utf8_;
-  term::Utf8ToCp437Stream from_utf8_;
 };
 
 // A caller's line on descriptors: telnet commands dropped from what comes
@@ -271,12 +266,15 @@ class TelnetLine : public CallerLine {
  public:
   // in_socket: the input is read as a socket.
   TelnetLine(int in_fd, int out_fd, bool in_socket, Clock& clock, int stall_ms)
-      : in_fd_(in_fd), in_socket_(in_socket), out_(out_fd, true, clock, stall_ms) {}
+      : in_fd_(in_fd), in_socket_(in_socket), clock_(clock), out_(out_fd, true, clock, stall_ms) {}
   bool Read(std::string* bytes) override {
     if (!carrier_) return false;
+    KeepModes();
     std::string raw;
     carrier_ = ReadAvailable(in_fd_, in_socket_, &raw);
-    filter_.Filter(raw, bytes);
+    const int64_t now = clock_.MonotonicMs();
+    filter_.Filter(raw, bytes, now);
+    filter_.Expire(now, bytes);
     return carrier_;
   }
   bool Write(std::string_view bytes) override {
@@ -290,6 +288,9 @@ class TelnetLine : public CallerLine {
   int PollFd() const override { return in_fd_; }
 
  protected:
+  // Before each read: a line that is a terminal is put back in the door's
+  // modes if something else changed them.
+  virtual void KeepModes() {}
   // Bytes to the caller as they are, not escaped.
   void WriteRaw(std::string_view bytes) {
     if (carrier_) carrier_ = out_.Write(bytes);
@@ -299,6 +300,7 @@ class TelnetLine : public CallerLine {
  private:
   int in_fd_;
   bool in_socket_;
+  Clock& clock_;
   Writer out_;
   bool carrier_ = true;
   TelnetInputFilter filter_;
@@ -321,6 +323,13 @@ class StdioLineImpl : public TelnetLine {
     TelnetLine::Purge();
   }
   void Restore() override { raw_.Restore(); }
+
+ protected:
+  // A telnet server whose client refuses binary mode sets istrip on the
+  // terminal, and may do so after the door made it raw; every 8-bit key
+  // would then arrive as a control key (0x81, a u with diaeresis, as the
+  // Ctrl-A of the abort question). The modes are checked before each read.
+  void KeepModes() override { raw_.Keep(); }
 
  private:
   term::RawMode& raw_;

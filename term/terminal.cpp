@@ -211,7 +211,29 @@ int RawMode::Enter(int fd) {
   fd_ = fd;
   slot_ = slot;
   saved_ = saved;
+  if (tcgetattr(fd, &raw_) != 0) raw_ = raw;  // as the driver took it
   return 0;
+}
+
+bool RawMode::Keep() {
+  if (fd_ < 0) return false;
+  termios now{};
+  if (tcgetattr(fd_, &now) != 0) return false;
+  // Only what raw mode is about: the size of the window and the speed are
+  // not ours to put back.
+  const bool same = now.c_iflag == raw_.c_iflag && now.c_oflag == raw_.c_oflag && now.c_lflag == raw_.c_lflag &&
+                    (now.c_cflag & (CSIZE | PARENB)) == (raw_.c_cflag & (CSIZE | PARENB)) &&
+                    now.c_cc[VMIN] == raw_.c_cc[VMIN] && now.c_cc[VTIME] == raw_.c_cc[VTIME];
+  if (same) return false;
+  termios want = now;
+  want.c_iflag = raw_.c_iflag;
+  want.c_oflag = raw_.c_oflag;
+  want.c_lflag = raw_.c_lflag;
+  want.c_cflag = (now.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | (raw_.c_cflag & (CSIZE | PARENB));
+  want.c_cc[VMIN] = raw_.c_cc[VMIN];
+  want.c_cc[VTIME] = raw_.c_cc[VTIME];
+  tcsetattr(fd_, TCSANOW, &want);
+  return true;
 }
 
 void RawMode::Restore() {

@@ -72,6 +72,10 @@ class RawMode {
   // Puts fd in raw mode; 0 or errno (ENOTTY when fd is no terminal). A
   // second Enter while active restores the first terminal first.
   int Enter(int fd);
+  // Puts the raw modes back when something else (a telnet server on the
+  // other side of the terminal, a program the sysop ran) changed them
+  // since; one tcgetattr otherwise. True when they had to be put back.
+  bool Keep();
   void Restore();
   bool active() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -80,6 +84,7 @@ class RawMode {
   int fd_ = -1;
   int slot_ = -1;  // entry in the table the signal path restores from
   termios saved_{};
+  termios raw_{};
 };
 
 // Puts back the saved modes of every terminal a RawMode holds. Only calls
