@@ -7,7 +7,9 @@
 #include "door/door.h"
 #include "door/save.h"
 #include "door/screen_routines.h"
+#include "term/cp437.h"
 #include "term/keys.h"
+#include "term/terminal.h"
 
 namespace tkw::door {
 
@@ -221,9 +223,9 @@ void DoInsertLine(EditSession& s) {
 void DoAbortEdit(EditSession& s) {
   if (!s.Changed) s.Io.EndDoor(0);
   s.Io.ShowPromptLine(false, kAbortQuestion);
-  // A question that ends the bulletin takes only a key pressed for it, not
-  // text typed ahead of it.
-  s.Io.PurgeInput();
+  // The answer is the next key typed, even one typed ahead: a line-mode
+  // client sends Ctrl-A, the answer and the text after it together, and a
+  // purge would leave the text's first letter to answer.
   bool extended = false;
   const int key = s.Io.GetKey(&extended);
   if (!extended && (key == 'N' || key == 'n')) {
@@ -283,17 +285,21 @@ void DoIncludeFile(EditSession& s) {
       }
       continue;
     }
-    // The name is echoed to the caller too: no control byte goes out.
-    if (key < 32 || key == 127) continue;
+    // The name is echoed to the caller too: no control byte goes out, and
+    // of the upper half only letters, as in the header's fields.
+    if (key < 32 || key == 127 || (key >= 128 && !term::IsCp437Letter(static_cast<uint8_t>(key)))) continue;
     if (name.size() >= kMaxIncludeName) continue;
     const char c = static_cast<char>(key);
     name.push_back(c);
     s.Io.Write(kPromptColours, std::string_view(&c, 1));
   }
+  // The name was typed in CP437; a UTF-8 machine spells its file names in
+  // UTF-8.
+  const std::string path = term::LocaleIsUtf8() ? term::Cp437ToUtf8(name) : name;
   std::vector<std::string> lines;
-  if (name.empty() || !FileExists(name)) {
+  if (name.empty() || !FileExists(path)) {
     s.Io.ShowPromptLine(true, "File: " + name + " does not exist!");
-  } else if (!ReadIncludeLines(name, w.Bottom - w.Top + 1, &lines).ok()) {
+  } else if (!ReadIncludeLines(path, w.Bottom - w.Top + 1, &lines).ok()) {
     // A file that cannot be read is the sysop's mistake, not the end of the
     // caller's bulletin: it is said on the prompt line and nothing goes in.
     s.Io.ShowPromptLine(true, "File: " + name + " cannot be included!");

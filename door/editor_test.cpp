@@ -213,15 +213,20 @@ TEST(Editor, KeysArrivingTogetherAreAllTaken) {
   EXPECT_EQ(rig.Row(3), "ok         ");
 }
 
-TEST(Editor, AbortQuestionTakesNoTypeAhead) {
-  // Text typed after Ctrl-A in the same arrival is no answer; the key
-  // pressed for the question is.
-  Rig rig(Small());
-  rig.io.Burst("a\x01y");
-  rig.io.Type("n");
-  rig.io.Type("b");
-  EXPECT_EQ(rig.Run(), -1);
-  EXPECT_EQ(rig.Row(1), "ab         ");
+TEST(Editor, AbortQuestionIsAnsweredByTheNextKeyTyped) {
+  // A line-mode client sends Ctrl-A, the answer and the text after it in
+  // one arrival: the n answers, the text goes on.
+  {
+    Rig rig(Small());
+    rig.io.Burst("a\x01nb");
+    EXPECT_EQ(rig.Run(), -1);
+    EXPECT_EQ(rig.Row(1), "ab         ");
+  }
+  {
+    Rig rig(Small());
+    rig.io.Burst("a\x01yb");
+    EXPECT_EQ(rig.Run(), 0) << "any key but N aborts";
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -775,13 +780,13 @@ TEST_F(EditorOnKit, TypedEscapeNeverReachesTheDisplayFiles) {
   for (const char* k : {"\x1b", "[", "2", "J", "G", "o", "n", "e"}) rig.Keys(k);
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
-  // The kit's decoder may take ESC [ as the start of a key that never
-  // came and drop it; either way the rest is plain text and ESC is gone.
+  // The bytes of the clear, typed 200 ms apart, are one sequence spread
+  // over a slow line: dropped whole; the text after it is plain text.
   const std::string row(rig.state.Bulletin.TextGrid.Row(7));
-  EXPECT_NE(row.find("2JGone "), std::string::npos) << row;
+  EXPECT_EQ(row.rfind("Gone ", 0), 0u) << row;
   EXPECT_EQ(row.find('\x1b'), std::string::npos);
   const std::string ans = ::tkw::testing::ReadBytes(rig.dir / "OUT.ANS");
-  const std::size_t text = ans.find("2JGone");
+  const std::size_t text = ans.find("Gone");
   ASSERT_NE(text, std::string::npos) << "the bulletin was generated";
   EXPECT_EQ(ans.find("\x1b[2J", ans.find("top")), std::string::npos) << "no clear after the template";
 }

@@ -112,6 +112,42 @@ namespace {
   s.Kit.DoorFail(Status::Error(why.code(), why.path(), why.cause() + "; " + where));
 }
 
+// Where the plain-text display goes when the configuration names no file
+// for it. The door's standard output may be the caller's line, and the
+// text is the BBS's to show, not the caller's: it goes to the sysop's
+// console when there is one, and nowhere otherwise.
+class LocalConsoleText : public File {
+ public:
+  explicit LocalConsoleText(doorkit::DoorKit& kit) : kit_(kit) {}
+  Status Read(void*, std::size_t, std::size_t* got) override {
+    *got = 0;
+    return Status::Ok();
+  }
+  Status Write(const void* buf, std::size_t n) override {
+    kit_.DoorWriteLocal(std::string_view(static_cast<const char*>(buf), n));
+    return Status::Ok();
+  }
+  Status Seek(std::uint64_t) override { return Status::Ok(); }
+  Status Size(std::uint64_t* size) override {
+    *size = 0;
+    return Status::Ok();
+  }
+  Status Truncate(std::uint64_t) override { return Status::Ok(); }
+  Status Sync() override { return Status::Ok(); }
+  Status TryLock(bool* locked) override {
+    *locked = true;
+    return Status::Ok();
+  }
+  Status StillAt(const std::string&, bool* same) override {
+    *same = false;
+    return Status::Ok();
+  }
+  Status Close() override { return Status::Ok(); }
+
+ private:
+  doorkit::DoorKit& kit_;
+};
+
 }  // namespace
 
 void SaveBulletin(DoorState& s) {
@@ -153,10 +189,12 @@ void SaveBulletin(DoorState& s) {
     ShowPromptLine(kit, false, "The board is busy: waiting a moment to store your bulletin...");
     kit.DoorFlush();
   };
+  LocalConsoleText console_text(kit);
   if (s.Config.GenerateOnExit) {
-    options.then_under_lock = [&s, &generated] {
+    options.then_under_lock = [&s, &generated, &console_text] {
       GenerateOptions g;
       g.config_path = s.ConfigFileName;
+      g.standard_output = &console_text;
       generated = GenerateDisplayFiles(s.Config, s.HomeDirectory, g);
     };
   }

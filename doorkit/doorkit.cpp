@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "common/filesystem.h"
 #include "term/keys.h"
+#include "term/utf8_check.h"
 
 namespace tkw::doorkit {
 namespace {
@@ -19,7 +20,8 @@ constexpr size_t kFlushThreshold = 8192;
 constexpr int kWaitSliceMs = 100;   // the key wait wakes at least this often
 constexpr int kEscTimeoutMs = 50;   // a lone ESC after this long is the key 27
 // The caller's line is a network: the rest of a key's sequence may come in
-// a later packet. A partial sequence older than this is dropped.
+// a later packet. A sequence whose next byte has not come for this long is
+// read as far as it got.
 constexpr int kLineSequenceTimeoutMs = 300;
 constexpr int kProbeWaitMs = 500;  // the longest the UTF-8 check waits for its answer
 // How long after the check a late answer still counts. Later, a report of
@@ -41,48 +43,6 @@ std::string Printable(std::string_view text) {
 std::string PadCut(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
-}
-
-// Whether a partial key sequence pending since since_ms (-1: none) has
-// waited limit_ms by now; otherwise *timeout_ms is cut to the time it may
-// still wait.
-bool SequenceTimedOut(int64_t since_ms, int limit_ms, int64_t now, int* timeout_ms) {
-  if (since_ms < 0) return false;
-  const int64_t waited = now - since_ms;
-  if (waited >= limit_ms) return true;
-  *timeout_ms = std::min(*timeout_ms, static_cast<int>(limit_ms - waited));
-  return false;
-}
-
-// Finds a cursor position report (ESC [ row ; column R) in what the caller
-// sent, takes it out and returns its column; 0 when there is none yet.
-// Whatever else was typed stays.
-int TakeCursorReport(std::string* in) {
-  for (size_t start = in->find('\x1b'); start != std::string::npos; start = in->find('\x1b', start + 1)) {
-    size_t i = start + 1;
-    if (i >= in->size() || (*in)[i] != '[') continue;
-    ++i;
-    int values[2] = {0, 0};
-    int field = 0;
-    bool digits = false;
-    for (; i < in->size() && i - start < 16; ++i) {
-      const char c = (*in)[i];
-      if (c >= '0' && c <= '9') {
-        values[field] = values[field] * 10 + (c - '0');
-        digits = true;
-      } else if (c == ';' && field == 0 && digits) {
-        field = 1;
-        digits = false;
-      } else {
-        break;
-      }
-    }
-    if (i < in->size() && (*in)[i] == 'R' && field == 1 && digits && values[1] > 0) {
-      in->erase(start, i + 1 - start);
-      return values[1];
-    }
-  }
-  return 0;
 }
 
 }  // namespace
@@ -107,7 +67,11 @@ std::string DoorColorSequence(Colours colours) {
   return seq;
 }
 
-DoorKit::DoorKit(DoorPlatform& platform) : platform_(platform) {
+DoorKit::DoorKit(DoorPlatform& platform)
+    : platform_(platform),
+      reader_clock_(platform.GetClock()),
+      local_keys_(&reader_clock_, term::DecodeOptions{}, kEscTimeoutMs),
+      caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false}, kLineSequenceTimeoutMs) {
   last_minute_ = platform_.GetClock().Minute();
 }
 
@@ -259,8 +223,7 @@ void DoorKit::DoorBackspace(char c) {
 }
 
 void DoorKit::DoorPurgeInput() {
-  remote_in_.clear();
-  remote_partial_since_ms_ = -1;
+  caller_keys_.Purge();
   if (line_ && !DoorLocalMode) line_->Purge();
 }
 
@@ -279,6 +242,8 @@ void DoorKit::DoorWriteConsoleLine(std::string_view text) {
 }
 
 void DoorKit::DoorLocalClearEol() { SendLocal("\x1b[K"); }
+
+void DoorKit::DoorWriteLocal(std::string_view bytes) { SendLocal(bytes); }
 
 void DoorKit::DrawStatusBar(bool force) {
   if (!console_ || !DoorStatusLineOn) return;
@@ -412,64 +377,35 @@ DoorKit::RawKey DoorKit::RawKeyOf(KeySource source, const term::KeyEvent& event)
   return RawKey{source, event.kind == term::KeyKind::kExtended, event.code};
 }
 
-bool DoorKit::TakeLocalKey(bool at_timeout, RawKey* key) {
-  while (!local_in_.empty()) {
-    term::KeyEvent event;
-    size_t used = 0;
-    const auto* data = reinterpret_cast<const uint8_t*>(local_in_.data());
-    const term::Match match = at_timeout ? term::DecodeKeyAtTimeout(data, local_in_.size(), false, &event, &used)
-                                         : term::DecodeKey(data, local_in_.size(), false, &event, &used);
-    if (match == term::Match::kPartial && at_timeout) {
-      // Past the time-out nothing stays pending: drop the byte that began it.
-      local_in_.erase(0, 1);
-      at_timeout = false;
-      local_partial_since_ms_ = -1;
-      continue;
+bool DoorKit::TakeKey(RawKey* key) {
+  term::KeyEvent event;
+  while (local_keys_.Next(&event)) {
+    if (event.kind == term::KeyKind::kChar || event.kind == term::KeyKind::kExtended) {
+      *key = RawKeyOf(KeySource::kLocal, event);
+      return true;
     }
-    if (match == term::Match::kPartial) {
-      if (local_partial_since_ms_ < 0) local_partial_since_ms_ = platform_.GetClock().MonotonicMs();
-      return false;
-    }
-    at_timeout = false;
-    local_partial_since_ms_ = -1;
-    local_in_.erase(0, std::clamp<size_t>(used, 1, local_in_.size()));
-    if (match == term::Match::kNoMatch || event.kind == term::KeyKind::kMouse) continue;
-    *key = RawKeyOf(KeySource::kLocal, event);
-    return true;
   }
-  local_partial_since_ms_ = -1;
-  return false;
-}
-
-bool DoorKit::TakeRemoteKey(bool at_timeout, RawKey* key) {
   // The caller's terminal sends its keys as the local one does, so the same
   // decoder reads them (DEL, the Backspace key of most clients, arrives as
-  // 8). What the local keyboard may mean by a lone ESC or by ESC and a cut
-  // sequence, a caller never does: those bytes are dropped, so no escape
-  // sequence a caller types reaches a bulletin and with it every other
-  // caller's screen.
-  while (!remote_in_.empty()) {
-    term::KeyEvent event;
-    size_t used = 0;
-    const auto* data = reinterpret_cast<const uint8_t*>(remote_in_.data());
-    const term::Match match = term::DecodeKey(data, remote_in_.size(), DoorCallerUtf8, &event, &used);
-    if (match == term::Match::kPartial) {
-      // Partial means every byte left is the start of one sequence.
-      if (at_timeout) {
-        remote_in_.clear();
-        break;
-      }
-      if (remote_partial_since_ms_ < 0) remote_partial_since_ms_ = platform_.GetClock().MonotonicMs();
-      return false;
+  // 8). An ESC and a letter is no Alt key from there: the letter is typed.
+  // Unknown and cut-off sequences are dropped, so no escape sequence a
+  // caller types reaches a bulletin and with it every other caller's
+  // screen; a lone ESC is the Esc key.
+  while (caller_keys_.Next(&event)) {
+    if (event.kind == term::KeyKind::kCursorReport) {
+      // An answer to the UTF-8 check after its wait (a slow line, a loaded
+      // machine) still decides what comes next; it is no key.
+      late_cursor_report_until_ms_ = -1;
+      caller_keys_.set_cursor_reports(false);
+      DoorCallerUtf8 = term::Utf8CheckAnswer(event.mouse_column);
+      caller_keys_.set_utf8(DoorCallerUtf8);
+      continue;
     }
-    remote_partial_since_ms_ = -1;
-    remote_in_.erase(0, std::clamp<size_t>(used, 1, remote_in_.size()));
-    if (match == term::Match::kNoMatch || event.kind == term::KeyKind::kMouse) continue;
-    if (event.kind == term::KeyKind::kChar && event.code == 0x1B) continue;
-    *key = RawKeyOf(KeySource::kRemote, event);
-    return true;
+    if (event.kind == term::KeyKind::kChar || event.kind == term::KeyKind::kExtended) {
+      *key = RawKeyOf(KeySource::kRemote, event);
+      return true;
+    }
   }
-  remote_partial_since_ms_ = -1;
   return false;
 }
 
@@ -500,39 +436,40 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
   Clock& clock = platform_.GetClock();
   for (;;) {
     CheckSignals();
+    caller_keys_.set_utf8(DoorCallerUtf8);
     RawKey key;
-    if (TakeLocalKey(false, &key) || TakeRemoteKey(false, &key)) return key;
+    if (TakeKey(&key)) return key;
     // Neither a caller's line nor a keyboard: no key can ever come, which is
     // a lost caller, not five minutes of waiting for the inactivity limit.
     if ((!line_ || DoorLocalMode || line_dead_) && (!console_ || !console_keys_open_)) {
       DoorEnd(exit_code::kCarrierLost);
     }
+    std::string bytes;
     if (console_ && console_keys_open_) {
-      if (!console_->ReadKeys(&local_in_)) {
+      if (!console_->ReadKeys(&bytes)) {
         console_keys_open_ = false;
         // With no caller's line the keyboard is the only way in: losing it
         // is losing the caller.
         if (DoorLocalMode || !line_) DoorEnd(exit_code::kCarrierLost);
       }
+      local_keys_.set_utf8(console_->KeysUtf8());
+      local_keys_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      bytes.clear();
     }
-    if (line_ && !DoorLocalMode && !line_dead_ && !line_->Read(&remote_in_)) {
-      line_dead_ = true;
-      DoorEnd(exit_code::kCarrierLost);
-    }
-    // An answer to the UTF-8 check after its wait (a slow line, a loaded
-    // machine) still decides what comes next; it is no key (on row 1 it
-    // would read as a function key).
-    if (late_cursor_report_until_ms_ >= 0 && clock.MonotonicMs() > late_cursor_report_until_ms_) {
-      late_cursor_report_until_ms_ = -1;
-    }
-    if (late_cursor_report_until_ms_ >= 0) {
-      const int column = TakeCursorReport(&remote_in_);
-      if (column != 0) {
-        late_cursor_report_until_ms_ = -1;
-        DoorCallerUtf8 = column == 2;
+    if (line_ && !DoorLocalMode && !line_dead_) {
+      const bool carrier = line_->Read(&bytes);
+      caller_keys_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      if (!carrier) {
+        line_dead_ = true;
+        DoorEnd(exit_code::kCarrierLost);
       }
     }
-    if (TakeLocalKey(false, &key) || TakeRemoteKey(false, &key)) return key;
+    // Later than this a report of the answer's form is far more likely a key.
+    if (late_cursor_report_until_ms_ >= 0 && clock.MonotonicMs() > late_cursor_report_until_ms_) {
+      late_cursor_report_until_ms_ = -1;
+      caller_keys_.set_cursor_reports(false);
+    }
+    if (TakeKey(&key)) return key;
 
     const int64_t minute = clock.Minute();
     if (minute != last_minute_) {
@@ -540,17 +477,9 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
       MinuteChanged();
     }
     int timeout = kWaitSliceMs;
-    const int64_t now = clock.MonotonicMs();
-    bool timed_out = false;
-    if (SequenceTimedOut(local_partial_since_ms_, kEscTimeoutMs, now, &timeout)) {
-      if (TakeLocalKey(true, &key)) return key;
-      timed_out = true;
+    for (const int left : {local_keys_.MillisToEscTimeout(), caller_keys_.MillisToEscTimeout()}) {
+      if (left >= 0) timeout = std::min(timeout, left);
     }
-    if (SequenceTimedOut(remote_partial_since_ms_, kLineSequenceTimeoutMs, now, &timeout)) {
-      if (TakeRemoteKey(true, &key)) return key;
-      timed_out = true;
-    }
-    if (timed_out) continue;
     DrawStatusBar(false);
     DoorFlush();
     platform_.Wait(DoorLocalMode ? nullptr : line_, console_keys_open_ ? console_ : nullptr, timeout);
@@ -560,27 +489,33 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
 bool DoorKit::DoorProbeUtf8() {
   if (DoorLocalMode || !line_ || line_dead_ || !DoorAnsi) return DoorCallerUtf8;
   DoorFlush();
-  // The probe goes out as raw bytes: U+2500 in UTF-8 is three of them.
+  // The request goes out as raw bytes: U+00E9 in UTF-8 is two of them.
   DoorCallerUtf8 = false;
-  SendCaller("\r\xE2\x94\x80\x1b[6n");
+  SendCaller(term::kUtf8CheckRequest);
   DoorFlush();
   Clock& clock = platform_.GetClock();
   const int64_t until = clock.MonotonicMs() + kProbeWaitMs;
+  // What the caller types meanwhile is decoded once the character set is
+  // known.
+  std::string typed;
   int column = 0;
   for (;;) {
     CheckSignals();
-    if (!line_->Read(&remote_in_)) {
+    if (!line_->Read(&typed)) {
       line_dead_ = true;
       DoorEnd(exit_code::kCarrierLost);
     }
-    column = TakeCursorReport(&remote_in_);
+    column = term::TakeCursorReport(&typed);
     const int64_t now = clock.MonotonicMs();
     if (column != 0 || now >= until) break;
     platform_.Wait(line_, nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
   }
-  DoorCallerUtf8 = column == 2;
+  DoorCallerUtf8 = term::Utf8CheckAnswer(column);
+  caller_keys_.set_utf8(DoorCallerUtf8);
   late_cursor_report_until_ms_ = column == 0 ? clock.MonotonicMs() + kLateProbeAnswerMs : -1;
-  SendCaller("\r\x1b[K");
+  caller_keys_.set_cursor_reports(column == 0);
+  caller_keys_.Feed(reinterpret_cast<const uint8_t*>(typed.data()), typed.size());
+  SendCaller(term::kUtf8CheckErase);
   return DoorCallerUtf8;
 }
 
@@ -653,8 +588,9 @@ std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
       continue;
     }
     // No other control byte is ever stored in a field: the fields end up in
-    // the display files that every caller is shown.
-    if (c < 32 || c >= 128) continue;
+    // the display files that every caller is shown. Of the upper half only
+    // the letters: a name or a subject is written, not drawn.
+    if (c < 32 || c == 127 || (c >= 128 && !term::IsCp437Letter(c))) continue;
     if (line.size() >= limit) {
       SendBoth("\a");
       continue;

@@ -29,6 +29,7 @@
 #include "common/places.h"
 #include "doorkit/platform.h"
 #include "term/cp437.h"
+#include "term/key_reader.h"
 #include "term/keys.h"
 
 namespace tkw::doorkit {
@@ -279,8 +280,9 @@ class DoorKit {
   // Line input ending at ENTER; echo 0 echoes the typed characters,
   // otherwise that character, in the colours the terminal shows. Backspace,
   // Ctrl-P and DEL delete the last character; every other control byte,
-  // bytes from 128 up and local cursor keys (whose scan codes would read as
-  // letters) are ignored; a bell answers a character beyond max_length
+  // the bytes from 128 up that are no letters (term::IsCp437Letter: line
+  // drawing, blocks, symbols) and local cursor keys (whose scan codes would
+  // read as letters) are ignored; a bell answers a character beyond max_length
   // (0-255). Keys typed ahead are all taken in order, and what follows
   // ENTER stays for the next read. Ends with DoorNewLine.
   std::string DoorReadLine(char echo, bool upper_case, int max_length);
@@ -325,6 +327,8 @@ class DoorKit {
   void DoorWriteConsoleLine(std::string_view text);
   // Clears the local line from the cursor to its end.
   void DoorLocalClearEol();
+  // Bytes to the local console only; nothing without one.
+  void DoorWriteLocal(std::string_view bytes);
   bool DoorHasConsole() const { return console_ != nullptr; }
 
   // Sends everything buffered.
@@ -338,6 +342,15 @@ class DoorKit {
     bool extended;
     uint8_t code;
   };
+  // The platform's clock as the key readers read it.
+  class ReaderClock : public term::MonotonicClock {
+   public:
+    explicit ReaderClock(Clock& clock) : clock_(clock) {}
+    int64_t NowMs() const override { return clock_.MonotonicMs(); }
+
+   private:
+    Clock& clock_;
+  };
 
   void SendCaller(std::string_view bytes);
   void SendLocal(std::string_view bytes);
@@ -347,8 +360,7 @@ class DoorKit {
   void DrawStatusBar(bool force);
   void WriteText(Colours colours, std::string_view text);
   static RawKey RawKeyOf(KeySource source, const term::KeyEvent& event);
-  bool TakeLocalKey(bool at_timeout, RawKey* key);
-  bool TakeRemoteKey(bool at_timeout, RawKey* key);
+  bool TakeKey(RawKey* key);
   RawKey WaitRawKey();
   void MinuteChanged();
   const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, std::string_view key) const;
@@ -371,10 +383,11 @@ class DoorKit {
 
   std::string caller_out_;
   std::string local_out_;
-  std::string remote_in_;
-  std::string local_in_;
-  int64_t local_partial_since_ms_ = -1;
-  int64_t remote_partial_since_ms_ = -1;
+  // One reader for each side: the bytes between reads, split sequences and
+  // the wait for the rest of them.
+  ReaderClock reader_clock_;
+  term::KeyReader local_keys_;
+  term::KeyReader caller_keys_;
   // The caller's output in UTF-8 mode. A form feed is a command to the
   // caller's terminal, not the PC glyph the local console would show.
   term::Cp437ToUtf8Stream caller_utf8_{/*form_feed_passes=*/true};

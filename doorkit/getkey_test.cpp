@@ -81,20 +81,37 @@ const std::vector<CallerKeyCase>& CallerKeyCases() {
       {"Linux console Home", {{0, "\x1b[1~"}}, {Ext(scan::kHome)}},
       {"keys with text around", {{0, "a\x1b[Db"}}, {Chr('a'), Ext(scan::kLeft), Chr('b')}},
       {"sequence split over three packets", {{0, "\x1b"}, {120, "["}, {240, "A"}}, {Ext(scan::kUp)}},
-      {"lone ESC is no key", {{0, "\x1b"}}, {}},
-      {"ESC ESC is no key", {{0, "\x1b\x1b"}}, {}},
-      {"ESC, then [2J typed slowly, is text", {{0, "\x1b"}, {400, "[2J"}}, {Chr('['), Chr('2'), Chr('J')}},
+      {"sequence split over four packets, 250 ms apart",
+       {{0, "\x1b"}, {250, "["}, {500, "4"}, {750, "~"}},
+       {Ext(scan::kEnd)}},
+      {"VT220 End 70 ms apart", {{0, "\x1b"}, {70, "["}, {140, "4"}, {210, "~"}}, {Ext(scan::kEnd)}},
+      {"sequence split in two", {{0, "\x1b["}, {280, "B"}}, {Ext(scan::kDown)}},
+      {"lone ESC is the Esc key", {{0, "\x1b"}}, {Chr(27)}},
+      {"ESC ESC is one Esc key", {{0, "\x1b\x1b"}}, {Chr(27)}},
+      {"ESC, then [2J after the wait, is Esc and text", {{0, "\x1b"}, {400, "[2J"}},
+       {Chr(27), Chr('['), Chr('2'), Chr('J')}},
+      // Alt is no caller's key: the ESC is dropped, the letter typed.
+      {"ESC and a letter is the letter", {{0, "AB\x1b" "cD"}}, {Chr('A'), Chr('B'), Chr('c'), Chr('D')}},
+      {"colour sequence then ESC and a letter", {{0, "body\x1b[31mred\x1b" "end"}},
+       {Chr('b'), Chr('o'), Chr('d'), Chr('y'), Chr('r'), Chr('e'), Chr('d'), Chr('e'), Chr('n'), Chr('d')}},
+      {"ESC O and a blank is the O and the blank", {{0, "\x1bO "}}, {Chr('O'), Chr(' ')}},
+      {"PuTTY rxvt End", {{0, "\x1bOw"}}, {Ext(scan::kEnd)}},
+      {"PuTTY SCO PgUp", {{0, "\x1b[I"}}, {Ext(scan::kPgUp)}},
+      {"PuTTY SCO PgDn", {{0, "\x1b[G"}}, {Ext(scan::kPgDn)}},
       {"an erase sequence typed at once is dropped", {{0, "\x1b[2J"}}, {}},
       {"unknown sequence dropped whole", {{0, "\x1b[99~x"}}, {Chr('x')}},
       {"truncated sequence dropped at its time-out", {{0, "\x1b[1;"}}, {}},
-      {"truncated SS3 dropped", {{0, "\x1bO"}}, {}},
+      {"ESC O at its time-out is the O typed", {{0, "\x1bO"}}, {Chr('O')}},
       {"cut off by a plain byte", {{0, "\x1b[1\rq"}}, {Chr(13), Chr('q')}},
       {"mouse report dropped", {{0, "\x1b[<0;5;5M"}}, {}},
       {"DEL is Backspace, NUL is nothing", {{0, std::string("\x7f\0\x08", 3)}}, {Chr(8), Chr(8)}},
       {"CP437 caller's bytes as they are", {{0, "\x82\xC3\xA9"}}, {Chr(0x82), Chr(0xC3), Chr(0xA9)}},
       {"UTF-8 caller's e acute is byte 130", {{0, "\xC3\xA9"}}, {Chr(130)}, true},
       {"UTF-8 character split over packets", {{0, "\xE2\x94"}, {100, "\x80"}}, {Chr(0xC4)}, true},
-      {"UTF-8 character CP437 lacks is dropped", {{0, "\xE2\x82\xAC"}}, {}, true},
+      {"UTF-8 characters CP437 lacks are each a ?", {{0, "5 \xE2\x82\xAC \xD0\x9F\xD1\x80 \xF0\x9F\x98\x80"}},
+       {Chr('5'), Chr(' '), Chr('?'), Chr(' '), Chr('?'), Chr('?'), Chr(' '), Chr('?')}, true},
+      {"e and a combining acute is one e acute", {{0, "e\xCC\x81x"}}, {Chr(130), Chr('x')}, true},
+      {"combining acute in the next packet", {{0, "e\xCC"}, {50, "\x81"}}, {Chr(130)}, true},
       {"half a UTF-8 character dropped at the time-out", {{0, "\xC3"}}, {}, true},
   };
   return cases;
@@ -116,7 +133,7 @@ TEST_F(GetKey, CallerKeySequencesDecodeAsTheLocalKeyboardsDo) {
       const uint8_t code = kit.DoorGetKey();
       if (code == '~' && !kit.DoorExtendedKey) break;
       got.push_back({code, kit.DoorExtendedKey});
-      ASSERT_LT(got.size(), 10u);
+      ASSERT_LT(got.size(), 20u);
     }
     EXPECT_EQ(got, c.keys);
   }
@@ -166,13 +183,14 @@ TEST_F(GetKey, SysopKeysAnswerTheLocalKeyboardOnly) {
   int ticks = 0;
   kit.DoorSysopKeysOn = true;
   Slot(kit.DoorSysopKeys, 1, ExtendedKeyString(scan::kAltD), [&] { ++ticks; });
-  // The caller's Alt-D (and the PC bytes 0 and 32 of it) is no sysop key.
+  // The caller's Alt-D (and the PC bytes 0 and 32 of it) is no sysop key:
+  // from the caller, ESC d is the d.
   platform.line.SendAt(At(100), "\x1b" "d");
   platform.line.SendAt(At(200), std::string("\0\x20", 2));
   platform.console.TypeAt(At(300), kLocalAltD);
   platform.console.TypeAt(At(500), "z");
-  EXPECT_EQ(kit.DoorGetKey(), scan::kAltD);
-  EXPECT_TRUE(kit.DoorExtendedKey);
+  EXPECT_EQ(kit.DoorGetKey(), 'd');
+  EXPECT_FALSE(kit.DoorExtendedKey);
   EXPECT_EQ(kit.DoorGetKey(), 32);
   EXPECT_FALSE(kit.DoorExtendedKey);
   EXPECT_EQ(kit.DoorGetKey(), 'z');
@@ -414,8 +432,13 @@ TEST_F(GetKey, ReadLineEditingRules) {
       {"backspace on empty", "\b\ba\r", 0, false, 10, "a", "a\r\n"},
       // No control byte is stored or echoed: a field goes into the display
       // files every caller is shown.
-      {"ignored controls", "\x01\x02\x03\x04\x05\x06\x07\t\n\x0b\x0c\x0e\x0f\x11\x1a\x1b\x1c" "a\x80\xfe"
+      {"ignored controls", "\x01\x02\x03\x04\x05\x06\x07\t\n\x0b\x0c\x0e\x0f\x11\x1a\x1b\x1c" "a"
        "\x1d\x1e\x1f" "b\r", 0, false, 10, "ab", "ab\r\n"},
+      // Letters beyond ASCII are taken; line drawing, blocks and symbols
+      // are not written text.
+      {"CP437 letters", "Zo\x89's caf\x82 \x8e\x99\x9a\xa4\xe1\r", 0, false, 20, "Zo\x89's caf\x82 \x8e\x99\x9a\xa4\xe1",
+       "Zo\x89's caf\x82 \x8e\x99\x9a\xa4\xe1\r\n"},
+      {"no drawing or symbols", "a\xc4\xb3\xdb\xfe\x9b\x9c\xf8\xe3\xa8" "b\r", 0, false, 10, "ab", "ab\r\n"},
       {"nul", std::string("a\0b\r", 4), 0, false, 10, "ab", "ab\r\n"},
       {"bell past the end", "abcd\r", 0, false, 2, "ab", "ab\a\a\r\n"},
       {"zero length", "a\r", 0, false, 0, "", "\a\r\n"},

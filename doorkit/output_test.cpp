@@ -169,7 +169,8 @@ TEST_F(Output, Utf8CheckGoesByTheCursorsColumn) {
       EXPECT_EQ(platform.clock.now_ms(), start) << "an answer ends the wait at once";
     }
     kit.DoorFlush();
-    EXPECT_EQ(Caller(), "\r\xE2\x94\x80\x1b[6n\r\x1b[K");
+    // U+00E9: its two bytes are printable in CP437 and in Latin-1 alike.
+    EXPECT_EQ(Caller(), "\r\xC3\xA9\x1b[6n\r\x1b[K");
     EXPECT_EQ(Console(), "");
     for (char typed : c.typed_after) EXPECT_EQ(kit.DoorGetKey(), static_cast<uint8_t>(typed));
   }

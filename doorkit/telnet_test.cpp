@@ -37,12 +37,59 @@ TEST(TelnetInputFilter, DropsCommandsKeepsKeys) {
       {"cr cr", {"\r\r\n"}, "\r\r"},
       {"lone lf stays", {"a\nb"}, "a\nb"},
       {"cr then iac", {B({'\r', 255, 251, 1, '\n'})}, "\r\n"},
+      // IAC before a byte that is no command byte: both were typed.
+      {"iac before a letter", {B({255, 'x', 'y'})}, B({255, 'x', 'y'})},
+      {"iac before a control", {B({255, 0x1a})}, B({255, 0x1a})},
+      {"iac, then ctrl-z in a later read", {B({'a', 255}), B({0x1a})}, B({'a', 255, 0x1a})},
+      {"iac before 239", {B({255, 239})}, B({255, 239})},
+      {"iac before cr", {B({255, '\r', '\n', 'a'})}, B({255, '\r', 'a'})},
+      {"iac before iac before a letter", {B({255, 255, 255, 'q'})}, B({255, 255, 'q'})},
+      {"every command byte", {B({255, 240, 255, 242, 255, 243, 255, 244, 255, 245, 255, 247, 255, 248, 255, 249, 'k'})},
+       "k"},
   };
   for (const FilterCase& c : cases) {
     TelnetInputFilter filter;
     std::string out;
     for (const std::string& r : c.reads) filter.Filter(r, &out);
     EXPECT_EQ(out, c.keys) << c.label;
+  }
+}
+
+// A subnegotiation that never ends, or an IAC that nothing follows, holds
+// the input only so long.
+TEST(TelnetInputFilter, UnendedCommandsAreBounded) {
+  {
+    TelnetInputFilter filter;
+    std::string out;
+    filter.Filter(B({255, 250}), &out, 0);
+    filter.Filter("lost", &out, 100);
+    filter.Expire(100 + TelnetInputFilter::kPendingLimitMs - 1, &out);
+    filter.Filter("", &out, 200);
+    EXPECT_EQ(out, "");
+    filter.Filter("text", &out, TelnetInputFilter::kPendingLimitMs + 1);
+    EXPECT_EQ(out, "text") << "in time, reading goes on";
+  }
+  {
+    TelnetInputFilter filter;
+    std::string out;
+    filter.Filter(B({255, 250, 24}) + std::string(TelnetInputFilter::kSubnegotiationLimit, 'x') + "ok", &out, 0);
+    EXPECT_EQ(out, "xok") << "in bytes: the byte past the bound is read anew";
+  }
+  {
+    TelnetInputFilter filter;
+    std::string out;
+    filter.Filter(B({'a', 255}), &out, 0);
+    filter.Expire(TelnetInputFilter::kPendingLimitMs - 1, &out);
+    EXPECT_EQ(out, "a");
+    filter.Expire(TelnetInputFilter::kPendingLimitMs, &out);
+    EXPECT_EQ(out, B({'a', 255})) << "a lone 255 is the byte typed";
+  }
+  {
+    TelnetInputFilter filter;
+    std::string out;
+    filter.Filter(B({255, 253}), &out, 0);
+    filter.Filter(B({3, 'z'}), &out, 100);
+    EXPECT_EQ(out, "z") << "a command split in time, within the bound";
   }
 }
 

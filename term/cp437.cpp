@@ -343,4 +343,6 @@ std::string Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+bool IsCp437Letter(uint8_t byte) { return (byte >= 0x80 && byte <= 0x9A) || (byte >= 0xA0 && byte <= 0xA5) || byte == 0xE1; }
+
 }  // namespace tkw::term

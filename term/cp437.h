@@ -31,6 +31,11 @@ bool UnicodeToCp437(char32_t code_point, uint8_t* byte);
 // text that was written as glyphs (a screen dump, a file drawn in UTF-8).
 bool UnicodeGlyphToCp437(char32_t code_point, uint8_t* byte);
 
+// True for the letters of CP437's upper half: the accented letters 0x80 to
+// 0x9A and 0xA0 to 0xA5 (with æ, Æ, ÿ, ñ and Ñ), and ß (0xE1). Not the line
+// drawing, the blocks, the Greek and the other symbols.
+bool IsCp437Letter(uint8_t byte);
+
 // Appends the UTF-8 form of a code point (U+FFFD for one that has none).
 void AppendUtf8(char32_t code_point, std::string* out);
 

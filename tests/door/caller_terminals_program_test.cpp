@@ -123,7 +123,7 @@ TEST(CallerTerminals, XtermTypeCallerSeesCleanScreensAndEditsWithCursorKeys) {
   EXPECT_EQ(door->ScreenRow(6), "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500") << door->Dump();
   // The caller's first bytes are the door's colours and the UTF-8 check:
   // nothing meant for a sysop's screen (no blanking of its rows).
-  EXPECT_EQ(door->Output().rfind("\x1b[0;0;36;40m\r\xE2\x94\x80\x1b[6n", 0), 0u)
+  EXPECT_EQ(door->Output().rfind("\x1b[0;0;36;40m\r\xC3\xA9\x1b[6n", 0), 0u)
       << ::testing::PrintToString(door->Output().substr(0, 40));
   EXPECT_EQ(door->Output().find("\x1b[2K"), std::string::npos);
 
