@@ -221,6 +221,30 @@ TEST_F(SaveTest, GenerateOnExitWritesBothFilesAsTheGeneratorMakesThem) {
   EXPECT_EQ(ascii, ReadBytes(again.AsciiOutputFile));
 }
 
+// With no plain-text file named, the regenerated plain text is for the
+// sysop's console, never the caller's line (standard output for a caller
+// on standard input and output).
+TEST(SaveNoPlainFile, PlainTextGoesToTheLocalConsoleOnly) {
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "remote caller" : "local mode");
+    KitRig rig(remote);
+    ConfigRecord& cfg = rig.state.Config;
+    cfg.AnsiInputFile = rig.dir / "EXHEADER.ANS";
+    cfg.AnsiOutputFile = rig.dir / "WELCOME1.ANS";
+    cfg.AsciiOutputFile.clear();
+    cfg.GenerateOnExit = true;
+    WriteBytes(cfg.AnsiInputFile, "Template\r\n");
+    rig.state.FileHeader.BulletinCount = 1;
+    rig.state.Bulletin = Bulletin("John Smith", "Fresh");
+    rig.state.BulletinChanged = true;
+    const size_t sent_before = rig.platform.line.sent.size();
+    EXPECT_EQ(rig.Run([&] { SaveBulletin(rig.state); }), 200);
+    EXPECT_EQ(rig.platform.line.sent.substr(sent_before).find("Fresh"), std::string::npos);
+    // A remote caller's run has no console; in local mode the terminal is it.
+    EXPECT_EQ(rig.platform.console.shown.find("Fresh") != std::string::npos, !remote);
+  }
+}
+
 // Under the data file's lock the template is opened without waiting: a
 // pipe or device there ends the door at once instead of holding the lock.
 TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {

@@ -4,6 +4,8 @@
 // terminal) or through a raw TCP connection that speaks telnet.
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -231,6 +233,95 @@ TEST(CallerTerminals, RawSocketCallersTelnetNegotiationIsNoKey) {
   ASSERT_TRUE(line->Send("P"));
   const ExitResult result = door->WaitForExit();
   EXPECT_EQ(result.code, 18) << result << line->Dump();
+}
+
+// A Latin-1 terminal takes no C1 control from the check's character: its
+// two bytes are two letters there, as on a PC, and the door stays CP437.
+TEST(CallerTerminals, Latin1CallerIsTakenForCp437) {
+  Board b;
+  auto door = b.Start(Emulation::kLatin1);
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+  ASSERT_TRUE(door->Send("N"));
+  ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+  // The line drawing went out as its CP437 bytes, not as UTF-8.
+  EXPECT_NE(door->Output().find("\xC4\xC4\xC4"), std::string::npos);
+  EXPECT_EQ(door->Output().find("\xE2\x94\x80"), std::string::npos);
+  door->Kill(SIGTERM);
+  EXPECT_EQ(door->WaitForExit().code, 1);
+}
+
+// A telnet server whose client refuses binary mode sets istrip on the
+// door's terminal while the door runs: the door puts its raw mode back, so
+// the 8-bit letters are stored as typed and none turns into a command
+// (0x81 would be Ctrl-A, 0x99 Ctrl-Y, 0x9A Ctrl-Z).
+TEST(CallerTerminals, EightBitKeysSurviveATelnetServerSettingIstrip) {
+  Board b;
+  auto door = b.Start(Emulation::kCp437Xterm);
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(ReachTheEditor(*door));
+  ASSERT_TRUE(door->ChangeInputModes(ISTRIP | ICRNL, 0));
+  // The door looks at the modes before every read of the line; a key
+  // echoed shows it has read since.
+  ASSERT_NO_FATAL_FAILURE(Key(*door, "a"));
+  EXPECT_EQ(door->InputModes() & ISTRIP, 0u);
+  ASSERT_TRUE(door->Send("\x81\x99\x9a"));
+  // 255 before a letter is no telnet command on a terminal: the letter
+  // stays (the editor types no 255).
+  ASSERT_TRUE(door->Send("\xff" "b"));
+  ASSERT_TRUE(door->WaitForTextAt(7, 1, "a\u00fc\u00d6\u00dcb")) << door->Dump();
+  ASSERT_TRUE(door->Send("\x1a"));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 200) << result << door->Dump();
+  EXPECT_EQ(b.OnlyRecord().TextGrid.Row(7).substr(0, 6), "a\x81\x99\x9a" "b ");
+}
+
+// Header fields take letters beyond ASCII from a CP437 and from a UTF-8
+// caller; characters with no CP437 form are a '?' each, where they can be
+// seen not to have taken; an accent sent as a combining mark joins its
+// letter.
+TEST(CallerTerminals, AccentedLettersInTheHeaderAndTextBeyondCp437) {
+  const struct {
+    const char* what;
+    Emulation emulation;
+    const char* param;
+    const char* to;  // as the terminal sends them
+    const char* subject;
+    const char* text;
+  } cases[] = {
+      {"CP437", Emulation::kCp437Xterm, "/C", "Ren\x82" "e", "Zo\x89's caf\x82", "Gr\x81\xe1" "e"},
+      {"UTF-8", Emulation::kUtf8, "/U", "Ren\xC3\xA9" "e", "Zo\xC3\xAB's cafe\xCC\x81",
+       "Gr\xC3\xBC\xC3\x9F" "e 5 \xE2\x82\xAC \xD0\x9F\xD1\x80 \xF0\x9F\x98\x80 end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    auto door = b.Start(c.emulation, {c.param});
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+    ASSERT_TRUE(door->Send("N"));
+    ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+    ASSERT_TRUE(door->Send(" "));
+    ASSERT_TRUE(door->WaitForText(kTo)) << door->Dump();
+    ASSERT_TRUE(door->Send(std::string(c.to) + "\r"));
+    ASSERT_TRUE(door->WaitForText(kSubject)) << door->Dump();
+    ASSERT_TRUE(door->Send(std::string(c.subject) + "\r"));
+    ASSERT_TRUE(door->WaitForText(kExpiry)) << door->Dump();
+    EXPECT_NE(door->ScreenText().find("Zo\u00eb's caf\u00e9"), std::string::npos) << door->Dump();
+    ASSERT_TRUE(door->Send("\r"));
+    ASSERT_TRUE(door->WaitForText("Enter Text")) << door->Dump();
+    ASSERT_TRUE(door->Send(c.text));
+    const std::string shown = c.emulation == Emulation::kUtf8 ? "Gr\u00fc\u00dfe 5 ? ?? ? end" : "Gr\u00fc\u00dfe";
+    ASSERT_TRUE(door->WaitForTextAt(7, 1, shown)) << door->Dump();
+    ASSERT_TRUE(door->Send("\x1a"));
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 200) << result << door->Dump();
+    const BulletinRecord r = b.OnlyRecord();
+    EXPECT_EQ(r.WhoTo, "Ren\x82" "e");
+    EXPECT_NE(r.Subject.find("Zo\x89's caf\x82"), std::string::npos) << r.Subject;
+    const std::string stored = c.emulation == Emulation::kUtf8 ? "Gr\x81\xe1" "e 5 ? ?? ? end" : "Gr\x81\xe1" "e";
+    EXPECT_EQ(r.TextGrid.Row(7).substr(0, stored.size() + 1), stored + " ");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,7 +117,7 @@ VirtualScreen::VirtualScreen(int columns, int rows, Emulation emulation)
   impl_->owner = this;
   impl_->emulation = emulation;
   impl_->vt = vterm_new(rows, columns);
-  vterm_set_utf8(impl_->vt, 1);
+  vterm_set_utf8(impl_->vt, emulation == Emulation::kLatin1 ? 0 : 1);
   vterm_output_set_callback(impl_->vt, &Impl::Output, impl_.get());
   impl_->screen = vterm_obtain_screen(impl_->vt);
   impl_->state = vterm_obtain_state(impl_->vt);
@@ -131,7 +132,7 @@ VirtualScreen::~VirtualScreen() { vterm_free(impl_->vt); }
 void VirtualScreen::SetAnswerSink(std::function<void(std::string_view)> sink) { impl_->answer = std::move(sink); }
 
 void VirtualScreen::Feed(std::string_view bytes) {
-  if (impl_->emulation == Emulation::kUtf8) {
+  if (impl_->emulation == Emulation::kUtf8 || impl_->emulation == Emulation::kLatin1) {
     vterm_input_write(impl_->vt, bytes.data(), bytes.size());
     return;
   }
@@ -767,6 +768,19 @@ ExitResult PtySession::WaitForExit(Millis timeout) {
 
 void PtySession::Kill(int signal_number) {
   if (pid_ > 0 && !reaped_) ::kill(pid_, signal_number);
+}
+
+bool PtySession::ChangeInputModes(unsigned set_iflag, unsigned clear_iflag) {
+  termios t{};
+  if (::tcgetattr(master_, &t) != 0) return false;
+  t.c_iflag = (t.c_iflag | set_iflag) & ~static_cast<tcflag_t>(clear_iflag);
+  return ::tcsetattr(master_, TCSANOW, &t) == 0;
+}
+
+unsigned PtySession::InputModes() const {
+  termios t{};
+  if (::tcgetattr(master_, &t) != 0) return 0;
+  return t.c_iflag;
 }
 
 void PtySession::Resize(int columns, int rows) {

@@ -45,6 +45,8 @@ enum class Emulation : uint8_t {
            // reads a console in the C locale)
   kCp437Xterm,  // CP437 glyphs on an xterm-type terminal (PuTTY or xterm with
                 // a PC character set): 0x0C only moves down a line
+  kLatin1,  // an 8-bit terminal reading ISO 8859-1: 0x80..0x9F are C1
+            // controls that move no column, 0xA0..0xFF Latin-1 letters
 };
 
 // One character cell. Colours are PC colour numbers (0 black, 1 blue, 2
@@ -269,6 +271,11 @@ class PtySession : public ScreenWatcher {
   void Kill(int signal_number = SIGKILL);
   // A new terminal size: the program gets SIGWINCH.
   void Resize(int columns, int rows);
+  // Changes the terminal's input modes as the other side of a pty can (a
+  // telnet server does): termios flags set and cleared. False on failure.
+  bool ChangeInputModes(unsigned set_iflag, unsigned clear_iflag);
+  // The terminal's input flags now (c_iflag).
+  unsigned InputModes() const;
   int pid() const { return pid_; }
 
  private:
