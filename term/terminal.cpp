@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "term/utf8_check.h"
+
 namespace tkw::term {
 namespace {
 
@@ -101,33 +103,6 @@ LocaleCharset LocaleCharsetNamed() {
   return LocaleCharset::kNone;
 }
 
-namespace {
-
-// The column of a cursor-position report (ESC [ row ; column R) in bytes,
-// taken out of them with everything before it; 0 while none is complete.
-int TakeColumnReport(std::string* bytes) {
-  for (std::size_t at = bytes->find("\x1b["); at != std::string::npos; at = bytes->find("\x1b[", at + 1)) {
-    std::size_t i = at + 2;
-    int row = 0, column = 0;
-    bool row_digits = false, column_digits = false;
-    while (i < bytes->size() && (*bytes)[i] >= '0' && (*bytes)[i] <= '9' && row < 10000) {
-      row = row * 10 + ((*bytes)[i++] - '0');
-      row_digits = true;
-    }
-    if (!row_digits || i >= bytes->size() || (*bytes)[i] != ';') continue;
-    ++i;
-    while (i < bytes->size() && (*bytes)[i] >= '0' && (*bytes)[i] <= '9' && column < 10000) {
-      column = column * 10 + ((*bytes)[i++] - '0');
-      column_digits = true;
-    }
-    if (!column_digits || i >= bytes->size() || (*bytes)[i] != 'R') continue;
-    bytes->erase(at, i + 1 - at);
-    return column;
-  }
-  return 0;
-}
-
-}  // namespace
 
 bool TerminalShowsUtf8(int in_fd, int out_fd, int wait_ms, std::string* other) {
   termios before{};
@@ -139,8 +114,8 @@ bool TerminalShowsUtf8(int in_fd, int out_fd, int wait_ms, std::string* other) {
     quiet.c_cc[VTIME] = 0;
     ::tcsetattr(in_fd, TCSANOW, &quiet);
   }
-  static constexpr char kQuestion[] = "\r\xC3\xA9\x1b[6n";
-  bool asked = ::write(out_fd, kQuestion, sizeof kQuestion - 1) == static_cast<ssize_t>(sizeof kQuestion - 1);
+  bool asked = ::write(out_fd, kUtf8CheckRequest.data(), kUtf8CheckRequest.size()) ==
+               static_cast<ssize_t>(kUtf8CheckRequest.size());
   std::string in;
   int column = 0;
   for (int waited = 0; asked && column == 0 && waited < wait_ms; waited += 10) {
@@ -150,13 +125,12 @@ bool TerminalShowsUtf8(int in_fd, int out_fd, int wait_ms, std::string* other) {
     const ssize_t got = ::read(in_fd, buf, sizeof buf);
     if (got <= 0) break;
     in.append(buf, static_cast<std::size_t>(got));
-    column = TakeColumnReport(&in);
+    column = TakeCursorReport(&in);
   }
-  static constexpr char kErase[] = "\r\x1b[K";
-  if (asked) asked = ::write(out_fd, kErase, sizeof kErase - 1) > 0;
+  if (asked) asked = ::write(out_fd, kUtf8CheckErase.data(), kUtf8CheckErase.size()) > 0;
   if (have_modes) ::tcsetattr(in_fd, TCSANOW, &before);
   if (other != nullptr) other->append(in);
-  return column == 2;
+  return Utf8CheckAnswer(column);
 }
 
 bool OutputIsUtf8(int in_fd, int out_fd, std::string* other) {
