@@ -76,60 +76,30 @@ void FieldValue::StoreNumber(long value) const {
 
 // ---- Form ----
 
-void Form::CreateFields(int count) {
-  fields_.assign(static_cast<size_t>(std::max(count, 0)), FormField{});
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i].number = static_cast<int>(i) + 1;
-}
-
-bool Form::AddField(int number, Place at, std::string picture, FieldValue value, Neighbours neighbours) {
-  FormField* f = mutable_field(number);
-  if (f == nullptr || picture.empty()) return false;
+int Form::Add(FieldSpec spec) {
+  if (spec.picture.empty()) return 0;
   // Wider than the screen cannot be shown or edited sensibly.
-  if (picture.size() > static_cast<size_t>(kColumns)) picture.resize(kColumns);
-  f->column = at.column;
-  f->row = at.row;
-  f->picture = std::move(picture);
-  f->value = std::move(value);
-  if (neighbours.up == 0 && neighbours.down == 0 && neighbours.left == 0 && neighbours.right == 0) {
-    const int count = field_count();
-    const int prev = number == 1 ? count : number - 1;
-    const int next = number == count ? 1 : number + 1;
-    neighbours = Neighbours{prev, next, prev, next};
-  }
-  f->neighbours = neighbours;
-  f->placed = true;
-  return true;
-}
-
-bool Form::AddMessage(int number, std::string text) {
-  FormField* f = mutable_field(number);
-  if (f == nullptr) return false;
-  f->help = std::move(text);
-  return true;
-}
-
-void Form::LinkInOrder() {
+  if (spec.picture.size() > static_cast<size_t>(kColumns)) spec.picture.resize(kColumns);
+  FormField f;
+  f.number = field_count() + 1;
+  f.at = spec.at;
+  f.picture = std::move(spec.picture);
+  f.value = std::move(spec.value);
+  f.help = std::move(spec.help);
+  f.on_enter = std::move(spec.on_enter);
+  f.on_leave = std::move(spec.on_leave);
+  fields_.push_back(std::move(f));
+  // The moves follow the order the fields were added in, wrapping.
   const int count = field_count();
-  for (FormField& f : fields_) {
-    const int prev = f.number == 1 ? count : f.number - 1;
-    const int next = f.number == count ? 1 : f.number + 1;
-    f.neighbours = Neighbours{prev, next, prev, next};
+  for (FormField& field : fields_) {
+    const int prev = field.number == 1 ? count : field.number - 1;
+    const int next = field.number == count ? 1 : field.number + 1;
+    field.neighbours = Neighbours{prev, next, prev, next};
   }
-}
-
-void Form::DisposeFields() {
-  fields_.clear();
-  on_enter_ = nullptr;
-  on_leave_ = nullptr;
-  on_overflow_ = nullptr;
+  return count;
 }
 
 const FormField* Form::field(int number) const {
-  if (number < 1 || number > field_count()) return nullptr;
-  return &fields_[static_cast<size_t>(number - 1)];
-}
-
-FormField* Form::mutable_field(int number) {
   if (number < 1 || number > field_count()) return nullptr;
   return &fields_[static_cast<size_t>(number - 1)];
 }
@@ -202,7 +172,7 @@ class FormRun {
  private:
   bool Usable(int n) const {
     const FormField* f = form_.field(n);
-    return f != nullptr && f->placed;
+    return f != nullptr;
   }
   int FirstUsable(int first) const {
     if (Usable(first)) return first;
@@ -230,7 +200,7 @@ class FormRun {
     const FormField& f = Field(n);
     std::string shown = Text(n);
     shown.resize(static_cast<size_t>(f.width()), ' ');
-    screen_.WriteAttr({f.column, f.row}, active ? form_.colors().active : form_.colors().inactive, shown);
+    screen_.WriteAttr(f.at, active ? form_.colors().active : form_.colors().inactive, shown);
   }
 
   // Where the cursor goes in the active field: never past its last cell.
@@ -245,7 +215,7 @@ class FormRun {
   void ShowCursor() {
     const FormField& f = Field(active_);
     ClampCursor();
-    screen_.SetCursor({f.column + static_cast<int>(pos_), f.row});
+    screen_.SetCursor({f.at.column + static_cast<int>(pos_), f.at.row});
     screen_.SetCursorShape(insert_ ? CursorShape::kUnderline : CursorShape::kBlock);
     screen_.SetCursorVisible(true);
   }
@@ -321,6 +291,7 @@ class FormRun {
   void Enter(int n) {
     active_ = n;
     if (form_.on_enter()) form_.on_enter()(n);
+    if (Field(n).on_enter) Field(n).on_enter();
     Draw(n, true);
     ShowHelp(n);
     PlaceCursorAfterText();
@@ -330,6 +301,7 @@ class FormRun {
     Draw(active_, false);
     HideHelp();
     if (form_.on_leave()) form_.on_leave()(active_);
+    if (Field(active_).on_leave) Field(active_).on_leave();
   }
 
   void MoveTo(int target) {
@@ -489,34 +461,5 @@ class FormRun {
 }  // namespace
 
 FormEnd RunForm(Ui& ui, Form& form, int first_field) { return FormRun(ui, form).Run(first_field); }
-
-// ---- FormTables ----
-
-void FormTables::CreateTables(int count) {
-  tables_.assign(static_cast<size_t>(std::max(count, 0)), Form{});
-  active_ = tables_.empty() ? 0 : 1;
-}
-
-bool FormTables::ActivateTable(int n) {
-  if (n < 1 || n > table_count()) return false;
-  active_ = n;
-  return true;
-}
-
-void FormTables::DisposeFields() {
-  for (Form& f : tables_) f.DisposeFields();
-  tables_.clear();
-  active_ = 0;
-}
-
-Form& FormTables::Active() {
-  if (active_ < 1 || active_ > table_count()) return spare_;
-  return tables_[static_cast<size_t>(active_ - 1)];
-}
-
-Form* FormTables::Table(int n) {
-  if (n < 1 || n > table_count()) return nullptr;
-  return &tables_[static_cast<size_t>(n - 1)];
-}
 
 }  // namespace tkw::screen

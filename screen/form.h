@@ -1,7 +1,7 @@
-// Forms of numbered input fields: each field has a place, a picture, a
-// bound value (a text, a byte or a word with a range), four neighbours, an
-// optional help line for row 24, and the form has optional on-enter and
-// on-leave routines. RunForm edits the bound values in place until F10 or
+// Forms that own their input fields: each field has a place, a picture, a
+// bound value (a text, a byte or a word with a range), an optional help line
+// for row 24 and optional routines of its own, and the form has optional
+// on-enter and on-leave routines. RunForm edits the bound values in place until F10 or
 // Esc.
 //
 // Pictures, one character per position: '*' takes any character, '!' any
@@ -69,15 +69,30 @@ struct Neighbours {
   int right = 0;  // Enter, Ctrl-Right
 };
 
-struct FormField {
-  int number = 0;
-  int column = 0;
-  int row = 0;
+// Run when a field becomes active, or is left.
+using FieldHook = std::function<void()>;
+
+// A field as a form is given it: where it is, what it takes, what it edits,
+// its help line (shown centred on row 24 while active; empty: none), and
+// routines of its own for what it shows while active (a help box, a chart).
+struct FieldSpec {
+  Place at;
   std::string picture;  // its length is the field's width
   FieldValue value;
+  std::string help = {};
+  FieldHook on_enter = {};
+  FieldHook on_leave = {};
+};
+
+struct FormField {
+  int number = 0;
+  Place at;
+  std::string picture;
+  FieldValue value;
   Neighbours neighbours;
-  std::string help;  // shown centred on row 24 while active; empty: none
-  bool placed = false;  // AddField has been called for this number
+  std::string help;
+  FieldHook on_enter;
+  FieldHook on_leave;
 
   int width() const { return static_cast<int>(picture.size()); }
 };
@@ -93,22 +108,16 @@ struct FormColors {
   int message_row = 24;
 };
 
+// A form owns its fields, numbered 1, 2, ... in the order they are added,
+// which is also their order for the moves: up and left lead to the previous
+// field, down and right to the next, wrapping from the last to the first.
 class Form {
  public:
   Form() = default;
 
-  // Makes room for fields 1..count (replacing any earlier fields).
-  void CreateFields(int count);
-  // Places field number (1..count) at a place with its picture and bound value. With
-  // neighbours left at 0 the field links to the previous and next field,
-  // wrapping at both ends (as LinkInOrder). Returns false (and changes
-  // nothing) for a number outside 1..count or an empty picture.
-  bool AddField(int number, Place at, std::string picture, FieldValue value, Neighbours neighbours = {});
-  // The help line of a field; false for an unknown number.
-  bool AddMessage(int number, std::string text);
-  // Up and left lead to the previous field, down and right to the next,
-  // wrapping from the last field to the first and back.
-  void LinkInOrder();
+  // Adds a field and returns its number; 0 (and nothing added) for an empty
+  // picture. A picture wider than the screen is cut to it.
+  int Add(FieldSpec spec);
   void SetOnEnter(FieldRoutine routine) { on_enter_ = std::move(routine); }
   void SetOnLeave(FieldRoutine routine) { on_leave_ = std::move(routine); }
   // Set, a text field narrower than what its value holds (a path in a
@@ -118,13 +127,10 @@ class Form {
   // text back, so a cut text is never taken.
   void SetOnOverflow(FieldRoutine routine) { on_overflow_ = std::move(routine); }
   void SetColors(const FormColors& colors) { colors_ = colors; }
-  // Drops all fields and routines.
-  void DisposeFields();
 
   int field_count() const { return static_cast<int>(fields_.size()); }
   // number 1..field_count(); nullptr otherwise.
   const FormField* field(int number) const;
-  FormField* mutable_field(int number);
   const FormColors& colors() const { return colors_; }
   const FieldRoutine& on_enter() const { return on_enter_; }
   const FieldRoutine& on_leave() const { return on_leave_; }
@@ -140,9 +146,8 @@ class Form {
 
 enum class FormEnd : uint8_t { kF10, kEsc };
 
-// Runs the form from field first (1 when out of range) until F10 or Esc.
-// Fields that were never placed are skipped when drawing and cannot become
-// active; a form with no placed field ends at once with kEsc.
+// Runs the form from field first (1 when out of range) until F10 or Esc; a
+// form with no field ends at once with kEsc.
 FormEnd RunForm(Ui& ui, Form& form, int first_field = 1);
 
 // The messages of the number check, exactly as shown on row 24.
@@ -155,34 +160,5 @@ enum class NumberCheck : uint8_t { kOk, kNotANumber, kOutOfRange };
 // An empty text counts as 0 (the empty value Alt-D stores), so a range
 // from 0 lets it pass. *value is set when the text is a number.
 NumberCheck CheckNumber(const std::string& text, long lo, long hi, long* value);
-
-// Several forms kept together, one of them active, for building them in the
-// order a field-table toolkit works: CreateTables, then for each table
-// ActivateTable, CreateFields, AddField..., AddMessage...
-class FormTables {
- public:
-  // Makes count empty forms (1..count) and activates form 1.
-  void CreateTables(int count);
-  // Makes form n (1..count) the one the calls below build; false otherwise.
-  bool ActivateTable(int n);
-  void CreateFields(int count) { Active().CreateFields(count); }
-  bool AddField(int number, Place at, std::string picture, FieldValue value, Neighbours neighbours = {}) {
-    return Active().AddField(number, at, std::move(picture), std::move(value), neighbours);
-  }
-  bool AddMessage(int number, std::string text) { return Active().AddMessage(number, std::move(text)); }
-  // Releases every form.
-  void DisposeFields();
-
-  // The active form (an empty spare when there are no tables).
-  Form& Active();
-  // Form n (1..count); nullptr otherwise.
-  Form* Table(int n);
-  int table_count() const { return static_cast<int>(tables_.size()); }
-
- private:
-  std::vector<Form> tables_;
-  int active_ = 0;
-  Form spare_;
-};
 
 }  // namespace tkw::screen

@@ -46,14 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = "CONFIG.TKW";
     std::string wide(70, 'x');
     Form form;
-    form.CreateFields(5);
-    form.AddField(1, {29, 3}, "###", FieldValue::Word(&word, 1, 200));
-    form.AddField(2, {78, 9}, "##", FieldValue::Byte(&byte, 0, 15));  // runs off the right edge
-    form.AddField(3, {40, 5}, "!!!!!!!!!!!!", FieldValue::Text(&text, 12));
-    form.AddField(4, {6, 20}, std::string(70, '*'), FieldValue::Text(&wide, 40));  // capacity below width
-    form.AddMessage(1, std::string(120, 'h'));
-    form.AddMessage(3, "help");
-    // Field 5 is never placed.
+    form.Add({{29, 3}, "###", FieldValue::Word(&word, 1, 200), std::string(120, 'h')});
+    form.Add({{78, 9}, "##", FieldValue::Byte(&byte, 0, 15)});  // runs off the right edge
+    form.Add({{40, 5}, "!!!!!!!!!!!!", FieldValue::Text(&text, 12), "help"});
+    form.Add({{6, 20}, std::string(70, '*'), FieldValue::Text(&wide, 40)});  // capacity below width
     SavedScreen saved;
     form.SetOnEnter([&](int) { saved = ui.screen().Save(); });
     form.SetOnLeave([&](int) { ui.screen().RestoreRows(saved, 14, 23); });

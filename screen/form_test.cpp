@@ -41,21 +41,19 @@ struct ParamsForm : UiFixture {
 
   ParamsForm() {
     screen().Fill({1, 1, 80, 25}, ' ', kBackground);
-    form.CreateFields(11);
-    form.AddField(1, {29, 3}, "###", FieldValue::Word(&p.per_user, 1, 200));
-    form.AddField(2, {29, 5}, "###", FieldValue::Word(&p.total, 1, 999));
-    form.AddField(3, {29, 7}, "###", FieldValue::Word(&p.days, 1, 365));
-    form.AddField(4, {29, 9}, "!!!", FieldValue::Text(&p.aliases, 3));
-    form.AddField(5, {65, 3}, "!!!", FieldValue::Text(&p.center, 3));
-    form.AddField(6, {65, 5}, "!!!", FieldValue::Text(&p.generate, 3));
-    form.AddField(7, {65, 7}, "!!!!!", FieldValue::Text(&p.clear, 5));
-    form.AddField(8, {65, 9}, "!!!!", FieldValue::Text(&p.pause, 4));
-    form.AddField(9, {29, 13}, std::string(40, '!'), FieldValue::Text(&p.wait, 40));
-    form.AddField(10, {29, 15}, std::string(40, '!'), FieldValue::Text(&p.pre, 40));
-    form.AddField(11, {6, 20}, std::string(70, '*'), FieldValue::Text(&p.prompt, 70));
-    form.AddMessage(1, "Number of active bulletins allowed per user.");
-    form.AddMessage(2, "Total number of bulletins allowed to be active at one time.");
-    form.AddMessage(4, "Allow users to post bulletins with an alias? (YES or NO)");
+    form.Add({{29, 3}, "###", FieldValue::Word(&p.per_user, 1, 200), "Number of active bulletins allowed per user."});
+    form.Add({{29, 5}, "###", FieldValue::Word(&p.total, 1, 999),
+              "Total number of bulletins allowed to be active at one time."});
+    form.Add({{29, 7}, "###", FieldValue::Word(&p.days, 1, 365)});
+    form.Add({{29, 9}, "!!!", FieldValue::Text(&p.aliases, 3),
+              "Allow users to post bulletins with an alias? (YES or NO)"});
+    form.Add({{65, 3}, "!!!", FieldValue::Text(&p.center, 3)});
+    form.Add({{65, 5}, "!!!", FieldValue::Text(&p.generate, 3)});
+    form.Add({{65, 7}, "!!!!!", FieldValue::Text(&p.clear, 5)});
+    form.Add({{65, 9}, "!!!!", FieldValue::Text(&p.pause, 4)});
+    form.Add({{29, 13}, std::string(40, '!'), FieldValue::Text(&p.wait, 40)});
+    form.Add({{29, 15}, std::string(40, '!'), FieldValue::Text(&p.pre, 40)});
+    form.Add({{6, 20}, std::string(70, '*'), FieldValue::Text(&p.prompt, 70)});
     form.SetOnEnter([this](int n) { log.push_back("enter " + std::to_string(n)); });
     form.SetOnLeave([this](int n) { log.push_back("leave " + std::to_string(n)); });
   }
@@ -65,7 +63,7 @@ struct ParamsForm : UiFixture {
   int ActiveAt(size_t shot) const {
     for (int n = 1; n <= form.field_count(); ++n) {
       const FormField* f = form.field(n);
-      if (keys.Shot(shot).At({f->column, f->row}).attr == kActive) return n;
+      if (keys.Shot(shot).At(f->at).attr == kActive) return n;
     }
     return 0;
   }
@@ -215,16 +213,15 @@ TEST(FormTest, TextLongerThanANarrowFieldIsRefusedWhole) {
     std::string path;
     std::string name = "AB";
     Form form;
-    form.CreateFields(2);
     // As the setup's path fields: a longer path shown unchanged stays whole.
-    form.AddField(1, {10, 5}, std::string(10, '!'),
+    form.Add({{10, 5}, std::string(10, '!'),
                   FieldValue::Text([&] { return path; },
                                    [&](const std::string& text) {
                                      if (path.size() > 10 && path.compare(0, 10, text) == 0) return;
                                      path = text;
                                    },
-                                   64));
-    form.AddField(2, {10, 7}, "!!", FieldValue::Text(&name, 2));
+                                   64)});
+    form.Add({{10, 7}, "!!", FieldValue::Text(&name, 2)});
     std::vector<int> overflows;
     form.SetOnOverflow([&](int n) { overflows.push_back(n); });
     t.keys.Ext(scan::kAltD).Text(c.typed).Ext(scan::kDown).Ext(scan::kAltD).Text("xy").Ext(scan::kF10);
@@ -287,12 +284,11 @@ TEST(FormTest, EraseAllAnsweredNoThenYes) {
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = "line " + std::to_string(i + 1);
   uint16_t number = 7;
   Form form;
-  form.CreateFields(10);
   const int rows[9] = {7, 8, 9, 13, 14, 15, 19, 20, 21};
   for (int k = 1; k <= 9; ++k) {
-    form.AddField(k, {6, rows[k - 1]}, std::string(70, '*'), FieldValue::Text(&lines[k - 1], 70));
+    form.Add({{6, rows[k - 1]}, std::string(70, '*'), FieldValue::Text(&lines[k - 1], 70)});
   }
-  form.AddField(10, {6, 23}, "###", FieldValue::Word(&number, 1, 200));
+  form.Add({{6, 23}, "###", FieldValue::Word(&number, 1, 200)});
   t.keys.Ext(scan::kDown).Ext(scan::kAltE).Char('n').Ext(scan::kAltE).Char('Y').Esc();
   EXPECT_EQ(RunForm(t.ui, form), FormEnd::kEsc);
   const std::string prompt = kEraseAllPrompt;
@@ -339,8 +335,7 @@ TEST(FormTest, PictureFiltersAndTypedControlBytes) {
     UiFixture t;
     std::string value;
     Form form;
-    form.CreateFields(1);
-    form.AddField(1, {1, 1}, c.picture, FieldValue::Text(&value, c.picture.size()));
+    form.Add({{1, 1}, c.picture, FieldValue::Text(&value, c.picture.size())});
     t.keys.Text(c.typed).Ext(scan::kF10);
     EXPECT_EQ(RunForm(t.ui, form), FormEnd::kF10);
     EXPECT_EQ(value, c.want) << c.picture;
@@ -351,9 +346,8 @@ TEST(FormTest, AltDStoresZeroAndEmptyPassesRangeFromZero) {
   UiFixture t;
   uint8_t fg = 12, bg = 5;
   Form form;
-  form.CreateFields(2);
-  form.AddField(1, {13, 7}, "##", FieldValue::Byte(&fg, 0, 15));
-  form.AddField(2, {16, 7}, "##", FieldValue::Byte(&bg, 0, 7));
+  form.Add({{13, 7}, "##", FieldValue::Byte(&fg, 0, 15)});
+  form.Add({{16, 7}, "##", FieldValue::Byte(&bg, 0, 7)});
   t.keys.Ext(scan::kAltD).Enter().Char('8').Enter().Ext(scan::kAltD).Char('3').Ext(scan::kF10);
   EXPECT_EQ(RunForm(t.ui, form), FormEnd::kF10);
   EXPECT_EQ(fg, 0);
@@ -371,10 +365,9 @@ TEST(FormTest, OnEnterBoxesAndOnLeaveRestore) {
   s.Fill({1, 1, 80, 25}, ' ', kBackground);
   std::array<std::string, 5> names = {"BULLETIN.TKW", "EXHEADER.ANS", "WELCOME1.ANS", "WELCOME1.ASC", "DOOR.SYS"};
   Form form;
-  form.CreateFields(5);
   const int rows[5] = {5, 7, 9, 11, 13};
   for (int k = 1; k <= 5; ++k) {
-    form.AddField(k, {40, rows[k - 1]}, std::string(k == 1 ? 12 : 40, '!'), FieldValue::Text(&names[k - 1], 40));
+    form.Add({{40, rows[k - 1]}, std::string(k == 1 ? 12 : 40, '!'), FieldValue::Text(&names[k - 1], 40)});
   }
   SavedScreen saved;
   // Every field saves on entry, so leaving field 1 puts back rows it saved.
@@ -435,28 +428,30 @@ TEST(FormTest, MouseMovesButtonsAndClosedInput) {
   EXPECT_EQ(closed.p.per_user, 3);
 }
 
-TEST(FormTest, TablesAndUnplacedFields) {
-  FormTables tables;
-  tables.CreateTables(2);
-  std::string a = "a", b = "b";
-  ASSERT_TRUE(tables.ActivateTable(2));
-  tables.CreateFields(3);
-  EXPECT_TRUE(tables.AddField(2, {1, 1}, "***", FieldValue::Text(&a, 3)));
-  EXPECT_FALSE(tables.AddField(4, {1, 1}, "***", FieldValue::Text(&b, 3)));
-  EXPECT_FALSE(tables.AddField(1, {1, 1}, "", FieldValue::Text(&b, 3)));
-  EXPECT_TRUE(tables.AddMessage(2, "help"));
-  EXPECT_FALSE(tables.ActivateTable(3));
-  EXPECT_EQ(tables.Table(1)->field_count(), 0);
+TEST(FormTest, FieldsAreNumberedInTheOrderAddedAndRunTheirOwnRoutines) {
+  std::string a = "a", b = "b", c = "c";
+  std::vector<std::string> log;
+  Form form;
+  EXPECT_EQ(form.Add({{1, 1}, "***", FieldValue::Text(&a, 3)}), 1);
+  EXPECT_EQ(form.Add({{1, 2}, "", FieldValue::Text(&b, 3)}), 0);  // no picture: no field
+  EXPECT_EQ(form.Add({{1, 2}, "***", FieldValue::Text(&b, 3), "help of b", [&] { log.push_back("enter b"); },
+                      [&] { log.push_back("leave b"); }}),
+            2);
+  EXPECT_EQ(form.Add({{1, 3}, "***", FieldValue::Text(&c, 3)}), 3);
+  EXPECT_EQ(form.field_count(), 3);
+  EXPECT_EQ(form.field(2)->help, "help of b");
+  // The moves go round in the order added.
+  EXPECT_EQ(form.field(1)->neighbours.up, 3);
+  EXPECT_EQ(form.field(3)->neighbours.down, 1);
   UiFixture t;
-  t.keys.Text("x").Ext(scan::kDown).Ext(scan::kF10);
-  // Field 1 was never placed: the form starts at field 2, and its neighbour
-  // 3 is not placed either, so Down stays.
-  EXPECT_EQ(RunForm(t.ui, *tables.Table(2), 1), FormEnd::kF10);
-  EXPECT_EQ(a, "ax");
+  t.keys.Ext(scan::kDown).Text("x").Ext(scan::kDown).Ext(scan::kF10);
+  EXPECT_EQ(RunForm(t.ui, form, 1), FormEnd::kF10);
+  EXPECT_EQ(b, "bx");
+  EXPECT_EQ(log, (std::vector<std::string>{"enter b", "leave b"}));
+  EXPECT_EQ(TextAt(t.keys.Shot(1), CenteredColumn(9), 24, 9), "help of b");
   UiFixture empty;
-  EXPECT_EQ(RunForm(empty.ui, *tables.Table(1), 1), FormEnd::kEsc);
-  tables.DisposeFields();
-  EXPECT_EQ(tables.table_count(), 0);
+  Form none;
+  EXPECT_EQ(RunForm(empty.ui, none, 1), FormEnd::kEsc);
 }
 
 }  // namespace

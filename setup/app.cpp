@@ -233,7 +233,6 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
     if (saved) break;
   }
   st.Ui.SetIdleRoutine({});
-  st.Forms.DisposeFields();
   st.Ui.screen().Clear();
   st.Ui.Refresh();
   return result;

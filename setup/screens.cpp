@@ -49,27 +49,21 @@ constexpr HelpLines kDropFileHelp = {
 
 void ShowHelpBox(SetupState& st, const HelpLines& lines) {
   screen::Screen& s = st.Ui.screen();
-  st.UnderHelpBox = s.Save();
-  st.HelpBoxShown = true;
+  st.HelpBox.Under = s.Save();
+  st.HelpBox.Shown = true;
   s.Box({5, 16, 76, 22}, screen::BoxStyle::kSolid, {14, 3}, true);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     s.WriteAt({7, 17 + static_cast<int>(i)}, {15, 3}, lines[i]);
   }
 }
 
-void FilenamesEnter(SetupState& st, int field) {
-  if (field == 2) ShowHelpBox(st, kInputFileHelp);
-  if (field == 3) ShowHelpBox(st, kOutputFileHelp);
-  if (field == 5) ShowHelpBox(st, kDropFileHelp);
-}
-
 // Leaving any field takes the box away. Rows 14 to 23 hold nothing else, so
 // only a box that is actually shown needs its screen put back; a field that
 // showed none has no saved screen to restore from.
-void FilenamesLeave(SetupState& st, int /*field*/) {
-  if (!st.HelpBoxShown) return;
-  st.Ui.screen().RestoreRows(st.UnderHelpBox, 14, 23);
-  st.HelpBoxShown = false;
+void HideHelpBox(SetupState& st) {
+  if (!st.HelpBox.Shown) return;
+  st.Ui.screen().RestoreRows(st.HelpBox.Under, 14, 23);
+  st.HelpBox.Shown = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -103,21 +97,17 @@ void BackgroundChart(SetupState& st) {
   for (int n = 0; n <= 7; ++n) s.WriteAt({30, 13 + n}, {15, n}, ColorChartLine(n));
 }
 
-void ColorsEnter(SetupState& st, int field) {
-  if (field < 1 || field > 16) return;
-  st.UnderChart = st.Ui.screen().Save();
-  st.ChartShown = true;
-  if (field % 2 == 1) {
-    ForegroundChart(st);
-  } else {
-    BackgroundChart(st);
-  }
+// A colour field shows its chart while it is active.
+void ShowChart(SetupState& st, void (*chart)(SetupState&)) {
+  st.Chart.Under = st.Ui.screen().Save();
+  st.Chart.Shown = true;
+  chart(st);
 }
 
-void ColorsLeave(SetupState& st, int field) {
-  if (field < 1 || field > 16 || !st.ChartShown) return;
-  st.Ui.screen().RestoreRows(st.UnderChart, 12, 23);
-  st.ChartShown = false;
+void HideChart(SetupState& st) {
+  if (!st.Chart.Shown) return;
+  st.Ui.screen().RestoreRows(st.Chart.Under, 12, 23);
+  st.Chart.Shown = false;
 }
 
 // The screen shows and takes 40 characters of a path whose field in the
@@ -136,114 +126,100 @@ FieldValue PathValue(std::string* path) {
 }
 
 void BuildSysopForm(SetupState& st) {
-  st.Forms.ActivateTable(kEntrySysopName);
-  st.Forms.CreateFields(1);
-  st.Forms.AddField(1, {35, 7}, std::string(35, '*'),
-                    FieldValue::Text(&st.Config.SysopName, layout::kSysopNameCap));
+  st.Forms.SysopName.Add(
+      {{35, 7}, std::string(35, '*'), FieldValue::Text(&st.Config.SysopName, layout::kSysopNameCap)});
 }
 
 void BuildFilenamesForm(SetupState& st) {
-  st.Forms.ActivateTable(kEntryFilenames);
-  st.Forms.CreateFields(5);
+  screen::Form& f = st.Forms.Filenames;
   ConfigRecord& c = st.Config;
+  const auto help_box = [&st](const HelpLines& lines) { return [&st, &lines] { ShowHelpBox(st, lines); }; };
+  const auto hide = [&st] { HideHelpBox(st); };
   // Names keep the letter case the sysop types: Linux names are spelt
   // exactly, and a new display file is made under the name as given. An
   // existing file is still found in any case.
-  st.Forms.AddField(1, {40, 5}, std::string(12, '*'),
-                    FieldValue::Text(&c.BulletinFileName, layout::kBulletinFileNameCap));
-  st.Forms.AddField(2, {40, 7}, std::string(40, '*'), PathValue(&c.AnsiInputFile));
-  st.Forms.AddField(3, {40, 9}, std::string(40, '*'), PathValue(&c.AnsiOutputFile));
-  st.Forms.AddField(4, {40, 11}, std::string(40, '*'), PathValue(&c.AsciiOutputFile));
-  st.Forms.AddField(5, {40, 13}, std::string(40, '*'), PathValue(&c.DropFilePath));
-  screen::Form& f = st.Forms.Active();
-  f.SetOnEnter([&st](int field) { FilenamesEnter(st, field); });
-  f.SetOnLeave([&st](int field) { FilenamesLeave(st, field); });
+  f.Add({{40, 5}, std::string(12, '*'), FieldValue::Text(&c.BulletinFileName, layout::kBulletinFileNameCap), {},
+         {}, hide});
+  f.Add({{40, 7}, std::string(40, '*'), PathValue(&c.AnsiInputFile), {}, help_box(kInputFileHelp), hide});
+  f.Add({{40, 9}, std::string(40, '*'), PathValue(&c.AnsiOutputFile), {}, help_box(kOutputFileHelp), hide});
+  f.Add({{40, 11}, std::string(40, '*'), PathValue(&c.AsciiOutputFile), {}, {}, hide});
+  const int drop_file =
+      f.Add({{40, 13}, std::string(40, '*'), PathValue(&c.DropFilePath), {}, help_box(kDropFileHelp), hide});
   // A path cut at the field's width would name another file (a cut
   // ".../NODE1/DOOR.SYS" reads as a DORINFO file): say how to shorten it.
-  f.SetOnOverflow([&st](int field) {
+  f.SetOnOverflow([&st, drop_file](int field) {
     screen::MessageBox(st.Ui, {2, 15}, {15, 4},
-                       field == 5 ? "Not taken, over 40 characters: use a relative path, a link or --drop-file"
-                                  : "Not taken, over 40 characters: use a path relative to CONFIG.TKW or a link");
+                       field == drop_file
+                           ? "Not taken, over 40 characters: use a relative path, a link or --drop-file"
+                           : "Not taken, over 40 characters: use a path relative to CONFIG.TKW or a link");
   });
 }
 
 void BuildColorsForm(SetupState& st) {
-  st.Forms.ActivateTable(kEntryColors);
-  st.Forms.CreateFields(34);
+  screen::Form& f = st.Forms.Colors;
   ConfigRecord& c = st.Config;
+  const auto chart = [&st](void (*draw)(SetupState&)) { return [&st, draw] { ShowChart(st, draw); }; };
+  const auto hide = [&st] { HideChart(st); };
   for (int i = 1; i <= 8; ++i) {
     const int column = 13 + 8 * (i - 1);
-    st.Forms.AddField(2 * i - 1, {column, 7}, "##", FieldValue::Byte(&c.ItemFg[i], 0, 15));
-    st.Forms.AddMessage(2 * i - 1, std::string(kFgHelp));
-    st.Forms.AddField(2 * i, {column + 3, 7}, "##", FieldValue::Byte(&c.ItemBg[i], 0, 7));
-    st.Forms.AddMessage(2 * i, std::string(kBgHelp));
+    f.Add({{column, 7}, "##", FieldValue::Byte(&c.ItemFg[i], 0, 15), std::string(kFgHelp), chart(ForegroundChart),
+           hide});
+    f.Add({{column + 3, 7}, "##", FieldValue::Byte(&c.ItemBg[i], 0, 7), std::string(kBgHelp),
+           chart(BackgroundChart), hide});
   }
   for (int i = 1; i <= 7; ++i) {
     const int column = 13 + 8 * (i - 1);
-    st.Forms.AddField(15 + 2 * i, {column, 9}, "##", FieldValue::Byte(&c.ItemX[i], 1, 80));
-    st.Forms.AddMessage(15 + 2 * i, std::string(kXHelp));
-    st.Forms.AddField(16 + 2 * i, {column + 3, 9}, "##", FieldValue::Byte(&c.ItemY[i], 1, 25));
-    st.Forms.AddMessage(16 + 2 * i, std::string(kYHelp));
+    f.Add({{column, 9}, "##", FieldValue::Byte(&c.ItemX[i], 1, 80), std::string(kXHelp)});
+    f.Add({{column + 3, 9}, "##", FieldValue::Byte(&c.ItemY[i], 1, 25), std::string(kYHelp)});
   }
-  st.Forms.AddField(31, {69, 9}, "##", FieldValue::Byte(&c.ItemX[item::kTextTopLeft], 1, 80));
-  st.Forms.AddMessage(31, "X1: Upper Left X coordinate of text \"window\"");
-  st.Forms.AddField(32, {72, 9}, "##", FieldValue::Byte(&c.ItemY[item::kTextTopLeft], 1, 25));
-  st.Forms.AddMessage(32, "Y1: Upper Left Y coordinate of text \"window\"");
-  st.Forms.AddField(33, {75, 9}, "##", FieldValue::Byte(&c.ItemX[item::kTextBottomRight], 1, 80));
-  st.Forms.AddMessage(33, "X2: Lower Right X coordinate of text \"window\"");
-  st.Forms.AddField(34, {78, 9}, "##", FieldValue::Byte(&c.ItemY[item::kTextBottomRight], 1, 25));
-  st.Forms.AddMessage(34, "Y2: Lower Right Y coordinate of text \"window\"");
-  screen::Form& f = st.Forms.Active();
-  f.SetOnEnter([&st](int field) { ColorsEnter(st, field); });
-  f.SetOnLeave([&st](int field) { ColorsLeave(st, field); });
+  f.Add({{69, 9}, "##", FieldValue::Byte(&c.ItemX[item::kTextTopLeft], 1, 80),
+         "X1: Upper Left X coordinate of text \"window\""});
+  f.Add({{72, 9}, "##", FieldValue::Byte(&c.ItemY[item::kTextTopLeft], 1, 25),
+         "Y1: Upper Left Y coordinate of text \"window\""});
+  f.Add({{75, 9}, "##", FieldValue::Byte(&c.ItemX[item::kTextBottomRight], 1, 80),
+         "X2: Lower Right X coordinate of text \"window\""});
+  f.Add({{78, 9}, "##", FieldValue::Byte(&c.ItemY[item::kTextBottomRight], 1, 25),
+         "Y2: Lower Right Y coordinate of text \"window\""});
 }
 
 void BuildParametersForm(SetupState& st) {
-  st.Forms.ActivateTable(kEntryParameters);
-  st.Forms.CreateFields(11);
+  screen::Form& f = st.Forms.Parameters;
   ConfigRecord& c = st.Config;
   ChoiceTexts& t = st.Choices;
-  st.Forms.AddField(1, {29, 3}, "###", FieldValue::Word(&c.BulletinsPerUser, 1, 200));
-  st.Forms.AddField(2, {29, 5}, "###", FieldValue::Word(&c.TotalBulletins, 1, 999));
-  st.Forms.AddField(3, {29, 7}, "###", FieldValue::Word(&c.DaysToExpiration, 1, 365));
-  st.Forms.AddField(4, {29, 9}, "!!!", FieldValue::Text(&t.AllowAliases, kYesNoCap));
-  st.Forms.AddField(5, {65, 3}, "!!!", FieldValue::Text(&t.CenterSubject, kYesNoCap));
-  st.Forms.AddField(6, {65, 5}, "!!!", FieldValue::Text(&t.GenerateOnExit, kYesNoCap));
-  st.Forms.AddField(7, {65, 7}, "!!!!!", FieldValue::Text(&t.ClearLineWithAnsi, kClearLineCap));
-  st.Forms.AddField(8, {65, 9}, "!!!!", FieldValue::Text(&t.PauseWithBbsCodes, kPauseCap));
-  st.Forms.AddField(9, {29, 13}, std::string(40, '!'), FieldValue::Text(&c.BbsWaitChars, layout::kWaitCharsCap));
-  st.Forms.AddField(10, {29, 15}, std::string(40, '!'), FieldValue::Text(&c.PreTextChars, layout::kWaitCharsCap));
-  st.Forms.AddField(11, {6, 20}, std::string(70, '*'), FieldValue::Text(&c.NextPrompt, layout::kNextPromptCap));
-  st.Forms.AddMessage(1, "Number of active bulletins allowed per user.");
-  st.Forms.AddMessage(2, "Total bulletins, plus one: a board set to 50 keeps at most 49 at one time.");
-  st.Forms.AddMessage(3, "Number of days that a user's bulletin can remain active.");
-  st.Forms.AddMessage(4, "Allow users to post bulletins with an alias? (YES or NO)");
-  st.Forms.AddMessage(5, "Do you want to center the text on the bulletin's subject line?");
-  st.Forms.AddMessage(6, "Generate updated bulletin files when the user exits TKW?");
-  st.Forms.AddMessage(7, "Use ANSI clear line [CLEAR] or spaces [SPACE] to overwrite prev. bulletin?");
-  st.Forms.AddMessage(8, "Use BBS pause character(s) [BBS] or ANSI delay [ANSI] in between bulletins?");
-  st.Forms.AddMessage(9, "Character(s) that your BBS Software uses to WAIT or PAUSE text output");
-  st.Forms.AddMessage(10, std::string("Char(s) to insert before bulletins (eg: ") + '\x02' +
-                              " to stop users from aborting in RA)");
-  st.Forms.AddMessage(11, "Prompt to display after each bulletin");
+  f.Add({{29, 3}, "###", FieldValue::Word(&c.BulletinsPerUser, 1, 200),
+         "Number of active bulletins allowed per user."});
+  f.Add({{29, 5}, "###", FieldValue::Word(&c.TotalBulletins, 1, 999),
+         "Total bulletins, plus one: a board set to 50 keeps at most 49 at one time."});
+  f.Add({{29, 7}, "###", FieldValue::Word(&c.DaysToExpiration, 1, 365),
+         "Number of days that a user's bulletin can remain active."});
+  f.Add({{29, 9}, "!!!", FieldValue::Text(&t.AllowAliases, kYesNoCap),
+         "Allow users to post bulletins with an alias? (YES or NO)"});
+  f.Add({{65, 3}, "!!!", FieldValue::Text(&t.CenterSubject, kYesNoCap),
+         "Do you want to center the text on the bulletin's subject line?"});
+  f.Add({{65, 5}, "!!!", FieldValue::Text(&t.GenerateOnExit, kYesNoCap),
+         "Generate updated bulletin files when the user exits TKW?"});
+  f.Add({{65, 7}, "!!!!!", FieldValue::Text(&t.ClearLineWithAnsi, kClearLineCap),
+         "Use ANSI clear line [CLEAR] or spaces [SPACE] to overwrite prev. bulletin?"});
+  f.Add({{65, 9}, "!!!!", FieldValue::Text(&t.PauseWithBbsCodes, kPauseCap),
+         "Use BBS pause character(s) [BBS] or ANSI delay [ANSI] in between bulletins?"});
+  f.Add({{29, 13}, std::string(40, '!'), FieldValue::Text(&c.BbsWaitChars, layout::kWaitCharsCap),
+         "Character(s) that your BBS Software uses to WAIT or PAUSE text output"});
+  f.Add({{29, 15}, std::string(40, '!'), FieldValue::Text(&c.PreTextChars, layout::kWaitCharsCap),
+         std::string("Char(s) to insert before bulletins (eg: ") + '\x02' + " to stop users from aborting in RA)"});
+  f.Add({{6, 20}, std::string(70, '*'), FieldValue::Text(&c.NextPrompt, layout::kNextPromptCap),
+         "Prompt to display after each bulletin"});
 }
 
 void BuildExitMessagesForm(SetupState& st) {
-  st.Forms.ActivateTable(kEntryExitMessages);
-  st.Forms.CreateFields(9);
   static constexpr int kRows[9] = {7, 8, 9, 13, 14, 15, 19, 20, 21};
   for (int k = 1; k <= 9; ++k) {
-    st.Forms.AddField(k, {6, kRows[k - 1]}, std::string(70, '*'),
-                      FieldValue::Text(&st.Config.ExitMessages[static_cast<std::size_t>(k)],
-                                       layout::kExitMessageCap));
+    st.Forms.ExitMessages.Add({{6, kRows[k - 1]}, std::string(70, '*'),
+                               FieldValue::Text(&st.Config.ExitMessages[static_cast<std::size_t>(k)],
+                                                layout::kExitMessageCap)});
   }
 }
 
-FormEnd RunFormScreen(SetupState& st, int entry) {
-  screen::Form* form = st.Forms.Table(entry);
-  if (form == nullptr) return FormEnd::kEsc;
-  return screen::RunForm(st.Ui, *form, 1);
-}
+FormEnd RunFormScreen(SetupState& st, screen::Form& form) { return screen::RunForm(st.Ui, form, 1); }
 
 }  // namespace
 
@@ -254,7 +230,7 @@ std::string ColorChartLine(int n) {
 }
 
 void BuildForms(SetupState& st) {
-  st.Forms.CreateTables(kFormCount);
+  st.Forms = SetupForms{};
   BuildSysopForm(st);
   BuildFilenamesForm(st);
   BuildColorsForm(st);
@@ -265,7 +241,7 @@ void BuildForms(SetupState& st) {
 FormEnd RunSysopNameScreen(SetupState& st) {
   DrawSetupFrame(st.Ui.screen(), kSysopNameTitle, kFormBackground);
   Label(st, {10, 7}, "Your Name");
-  return RunFormScreen(st, kEntrySysopName);
+  return RunFormScreen(st, st.Forms.SysopName);
 }
 
 FormEnd RunFilenamesScreen(SetupState& st) {
@@ -275,8 +251,8 @@ FormEnd RunFilenamesScreen(SetupState& st) {
   Label(st, {2, 9}, "Path & filename of ANSI output file");
   Label(st, {2, 11}, "Path & filename of ASCII output file");
   Label(st, {2, 13}, "Path & filename of BBS dropfile");
-  st.HelpBoxShown = false;
-  return RunFormScreen(st, kEntryFilenames);
+  st.HelpBox.Shown = false;
+  return RunFormScreen(st, st.Forms.Filenames);
 }
 
 FormEnd RunParametersScreen(SetupState& st) {
@@ -295,7 +271,7 @@ FormEnd RunParametersScreen(SetupState& st) {
   Label(st, {7, 13}, "BBS Wait Characters");
   Label(st, {7, 15}, "Pre-text Characters");
   Label(st, {4, 19}, "Next Prompt");
-  return RunFormScreen(st, kEntryParameters);
+  return RunFormScreen(st, st.Forms.Parameters);
 }
 
 FormEnd RunExitMessagesScreen(SetupState& st) {
@@ -303,7 +279,7 @@ FormEnd RunExitMessagesScreen(SetupState& st) {
   Label(st, {4, 5}, "Message to display to users who are not allowed to use TKW");
   Label(st, {4, 11}, "Message to display when the user has exceeded his maximum bulletins");
   Label(st, {4, 17}, "Message to display when the number of total bulletins is exceeded");
-  return RunFormScreen(st, kEntryExitMessages);
+  return RunFormScreen(st, st.Forms.ExitMessages);
 }
 
 void RunColorsScreen(SetupState& st) {
@@ -318,8 +294,8 @@ void RunColorsScreen(SetupState& st) {
     s.WriteAt({12, 5}, {0, 7}, "WhoFrom  WhoTo  Subject Created Expires  Number  Prompts   Text");
     s.WriteAt({2, 7}, {0, 7}, "Color");
     s.WriteAt({2, 9}, {0, 7}, "Location");
-    st.ChartShown = false;
-    if (RunFormScreen(st, kEntryColors) == FormEnd::kEsc) return;
+    st.Chart.Shown = false;
+    if (RunFormScreen(st, st.Forms.Colors) == FormEnd::kEsc) return;
     const TextWindow window = TextWindowOf(c);
     if (!window.WideEnough()) {
       screen::TempMessage(st.Ui, {1, 24}, {15, 1}, kWindowXMessage);

@@ -23,8 +23,7 @@ namespace tkw::setup {
 
 inline constexpr std::size_t kConfigFileNameCap = 12;
 
-// Menu entries, in the order of the main menu; the numbers of the forms are
-// those of the entries they belong to.
+// Menu entries, in the order of the main menu.
 enum MenuEntry : int {
   kEntrySysopName = 1,
   kEntryFilenames = 2,
@@ -34,7 +33,6 @@ enum MenuEntry : int {
   kEntryPreview = 6,
   kEntrySave = 7,
 };
-inline constexpr int kFormCount = 5;
 
 // What the program reaches outside the cell model.
 struct SetupPlatform {
@@ -51,6 +49,23 @@ struct SetupPlatform {
   unsigned Seed = 0;
 };
 
+// The forms of the five data-entry screens, built once (BuildForms) and run
+// again each time their menu entry is chosen.
+struct SetupForms {
+  screen::Form SysopName;
+  screen::Form Filenames;
+  screen::Form Colors;
+  screen::Form Parameters;
+  screen::Form ExitMessages;
+};
+
+// A box shown over a form while one of its fields is active (a help box, a
+// colour chart), and the screen under it.
+struct ShownBox {
+  screen::SavedScreen Under;
+  bool Shown = false;
+};
+
 struct SetupState {
   SetupState(screen::Ui& ui, SetupPlatform platform) : Ui(ui), Platform(std::move(platform)) {}
   SetupState(const SetupState&) = delete;
@@ -63,18 +78,15 @@ struct SetupState {
   std::string ConfigFileName;
   ChoiceTexts Choices;
 
-  screen::FormTables Forms;
+  SetupForms Forms;
   screen::Menu MainMenu;
   int CurrentEntry = kEntrySysopName;
   AnimationState Animation;
   // MenuIdleAnimation is the keyboard's idle routine (while the menu shows).
   bool AnimationInstalled = false;
 
-  // The screen under a help box or colour chart while one is shown.
-  screen::SavedScreen UnderHelpBox;
-  bool HelpBoxShown = false;
-  screen::SavedScreen UnderChart;
-  bool ChartShown = false;
+  ShownBox HelpBox;  // Filenames and Paths
+  ShownBox Chart;    // Colors and Locations
 };
 
 // How a run ended.
