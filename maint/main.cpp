@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
       return 0;
     case tkw::CommandLineAsk::kUnknown:
       // Before the banner and the log line: nothing ran.
-      tkw::maint::FdSink(STDERR_FILENO).Put("tkwmaint: unknown option " + unknown + "\n" +
-                                            tkw::maint::InfoText("--help"));
+      std::fprintf(stderr, "tkwmaint: unknown option %s\n%s", unknown.c_str(), tkw::maint::InfoText("--help").c_str());
       return tkw::exit_code::kUnknownOption;
     case tkw::CommandLineAsk::kRun:
       break;

@@ -48,7 +48,7 @@ void BM_IdleMenuWithAnimation(benchmark::State& state) {
     std::thread esc([w = fds[1]] {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       const char e = 27;
-      (void)::write(w, &e, 1);
+      [[maybe_unused]] const ssize_t sent = ::write(w, &e, 1);
     });
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = ThreadCpuSeconds();

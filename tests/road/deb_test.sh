@@ -64,6 +64,7 @@ dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
 expected=$(sort <<'EOF'
 ./usr/bin/tkwdoor
 ./usr/bin/tkwmaint
+./usr/bin/tkwmksample
 ./usr/bin/tkwsetup
 ./usr/share/doc/tackwright/README.md
 ./usr/share/doc/tackwright/changelog.gz
@@ -71,13 +72,22 @@ expected=$(sort <<'EOF'
 ./usr/share/doc/tackwright/docs/pictures/display.png
 ./usr/share/doc/tackwright/docs/pictures/door.png
 ./usr/share/doc/tackwright/docs/pictures/setup.png
+./usr/share/doc/tackwright/examples/BADWORDS.TKW
+./usr/share/doc/tackwright/examples/TWITUSER.TKW
 ./usr/share/doc/tackwright/examples/enigma-door.hjson
+./usr/share/doc/tackwright/examples/tackwright-nightly.service
+./usr/share/doc/tackwright/examples/tackwright-nightly.timer
+./usr/share/doc/tackwright/examples/tackwright.cron
+./usr/share/doc/tackwright/examples/tackwright.logrotate
+./usr/share/doc/tackwright/examples/tkwdoor-run
+./usr/share/doc/tackwright/examples/tkwmaint-nightly
+./usr/share/doc/tackwright/sample/README
 ./usr/share/man/man1/tkwdoor.1.gz
 ./usr/share/man/man1/tkwmaint.1.gz
+./usr/share/man/man1/tkwmksample.1.gz
 ./usr/share/man/man1/tkwsetup.1.gz
 ./usr/share/tackwright/sample/CONFIG.TKW
 ./usr/share/tackwright/sample/EXHEADER.ANS
-./usr/share/tackwright/sample/README
 EOF
 )
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
@@ -90,19 +100,49 @@ while read -r mode owner _ _ _ path _; do
   [[ $owner == root/root ]] || fail "$path is owned by $owner"
   case $path in
     */) ;;
-    ./usr/bin/*) [[ $mode == -rwxr-xr-x ]] || fail "$path has mode $mode" ;;
+    ./usr/bin/* | ./usr/share/doc/tackwright/examples/tkw*-*) [[ $mode == -rwxr-xr-x ]] || fail "$path has mode $mode" ;;
     *) [[ $mode == -rw-r--r-- ]] || fail "$path has mode $mode" ;;
   esac
 done < <(dpkg-deb -c "$deb")
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for prog in tkwdoor tkwmaint tkwsetup; do
+for prog in tkwdoor tkwmaint tkwsetup tkwmksample; do
   if readelf -S "$root/usr/bin/$prog" | grep -q '\.debug_info'; then fail "usr/bin/$prog is not stripped"; fi
+  if readelf -S "$root/usr/bin/$prog" | grep -q '\.comment'; then fail "usr/bin/$prog keeps its .comment section"; fi
+  # Debian's hardening: position-independent, full RELRO with immediate
+  # binding, the stack protector and fortified functions.
+  # (Read whole first: grep -q ending early would fail the pipe.)
+  elf=$(readelf -W -h -l -d --dyn-syms "$root/usr/bin/$prog")
+  grep -q 'Type: *DYN' <<<"$elf" || fail "usr/bin/$prog is no PIE"
+  grep -q GNU_RELRO <<<"$elf" || fail "usr/bin/$prog has no RELRO"
+  grep -q 'FLAGS.*BIND_NOW' <<<"$elf" || fail "usr/bin/$prog does not bind now"
+  grep -q '__stack_chk_fail' <<<"$elf" || fail "usr/bin/$prog has no stack protector"
+  grep -q '__[a-z]*_chk@' <<<"$elf" || fail "usr/bin/$prog has no fortified function"
   (cd "$work" && "$root/usr/bin/$prog" --help </dev/null >/dev/null 2>&1) || fail "the packaged $prog --help ended with code $?"
   zcat "$root/usr/share/man/man1/$prog.1.gz" | cmp -s "$source/man/$prog.1" - || fail "the packaged $prog.1.gz is not man/$prog.1"
 done
 check_sample "$build" "$root/usr/share/tackwright/sample" "$work"
+# The licence in copyright is the one of LICENSE, word for word.
+[[ $(awk '/^License: Expat$/ {n = NR} {line[NR] = $0} END {for (i = n + 1; i <= NR; i++) print line[i]}' \
+       "$root/usr/share/doc/tackwright/copyright" | sed 's/^ //; s/^\.$//' | tr -s ' \n' ' ') == \
+   $(sed -n '/^Permission/,$p' "$source/LICENSE" | tr -s ' \n' ' ') ]] || fail "the licence in copyright is not LICENSE's"
+# The nightly units as shipped, on the packaged tkwmaint (systemd-analyze is
+# not on every machine, nor usable in every container).
+if command -v systemd-analyze >/dev/null; then
+  units=$work/units
+  mkdir -p "$units"
+  examples=$root/usr/share/doc/tackwright/examples
+  sed "s|/usr/bin/tkwmaint|$root/usr/bin/tkwmaint|" "$examples/tackwright-nightly.service" >"$units/tackwright-nightly.service"
+  cp "$examples/tackwright-nightly.timer" "$units/"
+  if verified=$(systemd-analyze verify --man=no "$units/tackwright-nightly.service" "$units/tackwright-nightly.timer" 2>&1); then
+    [[ -z $verified ]] || fail "systemd-analyze verify: $verified"
+  elif ! grep -qi 'Failed to \(connect\|initialize\|setup\)\|not been booted with systemd\|Operation not permitted' <<<"$verified"; then
+    fail "systemd-analyze verify: $verified"
+  else
+    echo "systemd-analyze is not usable here: $(head -1 <<<"$verified")"
+  fi
+fi
 zcat "$root/usr/share/doc/tackwright/changelog.gz" | cmp -s "$source/packaging/changelog" - || fail "the packaged changelog.gz is not packaging/changelog"
 cmp -s "$source/packaging/copyright" "$root/usr/share/doc/tackwright/copyright" || fail "the packaged copyright is not packaging/copyright"
 [[ $(dpkg-deb -f "$deb" Maintainer) == "$(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$source/packaging/changelog" | head -1)" ]] ||
@@ -114,24 +154,30 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums >"$work/md5sums"
 [[ $(wc -l <"$work/md5sums") == $(echo "$expected" | wc -l) ]] || fail "md5sums lists $(wc -l <"$work/md5sums") files"
 (cd "$root" && md5sum --quiet -c "$work/md5sums") || fail "the files do not match the package's md5sums"
 
-# Debian's package checker, where it is installed: no error may be found
-# (warnings and notes are reported, not failed).
+# Debian's package checker, where it is installed, with its notes (-I)
+# shown: nothing may be reported but the tags accepted here, each with why.
+accepted=(
+  # (none at present)
+)
 checked=""
 if command -v lintian >/dev/null; then
   # It ends non-zero on an error tag, and also when it could not check the
   # package at all: neither may pass for a clean package.
   lint_code=0
-  lint=$(lintian --fail-on error --no-tag-display-limit "$deb" 2>&1) || lint_code=$?
-  if grep -q '^E: ' <<<"$lint"; then
-    echo "$lint" >&2
-    fail "lintian reports errors"
-  fi
+  lint=$(lintian -I --fail-on error --tag-display-limit 0 "$deb" 2>&1) || lint_code=$?
   if [[ $lint_code -ne 0 ]]; then
     echo "$lint" >&2
-    fail "lintian could not check the package (exit code $lint_code)"
+    fail "lintian could not check the package, or found an error (exit code $lint_code)"
   fi
-  [[ -z $lint ]] || echo "$lint"
-  checked=", lintian finds no error"
+  tags=$(grep -E '^[EWIPXO]: ' <<<"$lint" || true)
+  for tag in "${accepted[@]}"; do
+    tags=$(grep -v -F ": ${tag%%:*} " <<<"$tags" || true)
+  done
+  if [[ -n $tags ]]; then
+    echo "$tags" >&2
+    fail "lintian -I reports tags that are not accepted"
+  fi
+  checked=", lintian -I reports nothing"
 fi
 
 echo "PASS: $name, $(echo "$actual" | wc -l) files, Depends: $depends$checked"

@@ -32,6 +32,7 @@ fi
 expected=$(sort <<'EOF'
 bin/tkwdoor
 bin/tkwmaint
+bin/tkwmksample
 bin/tkwsetup
 share/doc/tackwright/README.md
 share/doc/tackwright/changelog
@@ -39,13 +40,22 @@ share/doc/tackwright/copyright
 share/doc/tackwright/docs/pictures/display.png
 share/doc/tackwright/docs/pictures/door.png
 share/doc/tackwright/docs/pictures/setup.png
+share/doc/tackwright/examples/BADWORDS.TKW
+share/doc/tackwright/examples/TWITUSER.TKW
 share/doc/tackwright/examples/enigma-door.hjson
+share/doc/tackwright/examples/tackwright-nightly.service
+share/doc/tackwright/examples/tackwright-nightly.timer
+share/doc/tackwright/examples/tackwright.cron
+share/doc/tackwright/examples/tackwright.logrotate
+share/doc/tackwright/examples/tkwdoor-run
+share/doc/tackwright/examples/tkwmaint-nightly
+share/doc/tackwright/sample/README
 share/man/man1/tkwdoor.1
 share/man/man1/tkwmaint.1
+share/man/man1/tkwmksample.1
 share/man/man1/tkwsetup.1
 share/tackwright/sample/CONFIG.TKW
 share/tackwright/sample/EXHEADER.ANS
-share/tackwright/sample/README
 EOF
 )
 actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
@@ -132,5 +142,17 @@ if [[ -x $road ]]; then
   fi
   ran_road="; the whole road ran on the installation"
 fi
+
+# The way back: the uninstall target removes what this install wrote, by
+# its manifest, and the directories of our own with it.
+[[ -x $prefix/share/doc/tackwright/examples/tkwmaint-nightly ]] || fail "the nightly wrapper is not executable"
+"$prefix/bin/tkwmksample" "$work/from-installed" 1 >/dev/null || fail "the installed tkwmksample failed"
+if ! out=$("$cmake" --build "$build" --target uninstall 2>&1); then
+  echo "$out" >&2
+  fail "the uninstall target failed"
+fi
+left=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||')
+[[ -z $left ]] || fail "the uninstall target left: $left"
+[[ ! -e $prefix/share/tackwright && ! -e $prefix/share/doc/tackwright ]] || fail "the uninstall target left our directories"
 
 echo "PASS: installed under $prefix: $(echo "$actual" | wc -l) files; the programs answer; tkwmaint regenerated the sample board$ran_road"
