@@ -111,23 +111,11 @@ TEST(BbsHostsProgram, PackagesDropFilesThroughOneConfigurationFromAnotherDirecto
     o.caller = caller.get();
     auto door = StartDoor(o);
     ASSERT_TRUE(door);
-    ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump() << door->Dump();
-    ASSERT_TRUE(caller->Send("N"));
-    // The header template from the board's directory behind the banner.
-    ASSERT_TRUE(caller->WaitForText("Press a key to continue")) << caller->Dump();
-    EXPECT_EQ(caller->ScreenText().find("File Not Found"), std::string::npos) << caller->Dump();
-    ASSERT_TRUE(caller->Send(" "));
-    ASSERT_TRUE(caller->WaitForText("To who(m) the bulletin is addressed")) << caller->Dump();
-    ASSERT_TRUE(caller->Send("\r"));
-    ASSERT_TRUE(caller->WaitForText("What is the subject of your bulletin?")) << caller->Dump();
-    ASSERT_TRUE(caller->Send(c.subject + "\r"));
-    ASSERT_TRUE(caller->WaitForText("Enter expiration date (Range:")) << caller->Dump();
-    ASSERT_TRUE(caller->Send("\r"));
-    ASSERT_TRUE(caller->WaitForText("Enter Text")) << caller->Dump();
-    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*caller, "Tea at five"));
-    ASSERT_TRUE(caller->Send("\x1a"));
+    ASSERT_NO_FATAL_FAILURE(WriteAndSave(*caller, c.subject));
     const ExitResult result = door->WaitForExit();
     EXPECT_EQ(result.code, 200) << result << door->Dump() << caller->Dump();
+    // The header template was found in the board's directory.
+    EXPECT_EQ(caller->Output().find("File Not Found"), std::string::npos) << caller->Dump();
     ++stored;
     EXPECT_EQ(b.home.Read("BULLETIN.TKW").size(), (stored + 1) * 1897u);
     const std::string ansi = b.home.Read("WELCOME1.ANS");
@@ -250,17 +238,7 @@ TEST(BbsHostsProgram, ExitLineStaysOffTheCallersTerminal) {
   ASSERT_TRUE(b.home.Write("drop/node2/DORINFO2.DEF", PackageDorinfo()));
   auto door = StartDoor(b.Options(b.home.File("drop/node2/DORINFO2.DEF")));
   ASSERT_TRUE(door);
-  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
-  ASSERT_TRUE(door->Send("N"));
-  ASSERT_TRUE(door->WaitForText("Press a key to continue")) << door->Dump();
-  ASSERT_TRUE(door->Send(" "));
-  ASSERT_TRUE(door->WaitForText("To who(m) the bulletin is addressed")) << door->Dump();
-  ASSERT_TRUE(door->Send("\r"));
-  ASSERT_TRUE(door->WaitForText("What is the subject of your bulletin?")) << door->Dump();
-  ASSERT_TRUE(door->Send("Quiet\r"));
-  ASSERT_TRUE(door->WaitForText("Enter expiration date (Range:")) << door->Dump();
-  ASSERT_TRUE(door->Send("\r"));
-  ASSERT_TRUE(door->WaitForText("Enter Text")) << door->Dump();
+  ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*door, "Quiet"));
   // Nothing typed: the abort key ends the run normally, which has a line.
   ASSERT_TRUE(door->Send("\x01"));
   const ExitResult result = door->WaitForExit();
