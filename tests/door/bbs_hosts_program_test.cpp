@@ -246,5 +246,59 @@ TEST(BbsHostsProgram, ExitLineStaysOffTheCallersTerminal) {
   EXPECT_EQ(door->Output().find("Normal termination"), std::string::npos) << door->Dump();
 }
 
+// The sample's Ada Lovelace owns one of its two bulletins; at a per-user
+// limit of one she may still edit it, and only a new one is refused.
+TEST(BbsHostsProgram, CallerAtThePerUserLimitEditsButGetsNoNewOne) {
+  Board b;
+  ConfigRecord cfg;
+  ASSERT_TRUE(ReadConfigFile(b.home.File("CONFIG.TKW"), &cfg).ok());
+  cfg.BulletinsPerUser = 1;
+  ASSERT_TRUE(WriteConfigFile(b.home.File("CONFIG.TKW"), cfg).ok());
+  ASSERT_TRUE(b.home.Write("drop/node1/DOOR.SYS", PackageDoorSys()));
+  const std::string before = b.home.Read("BULLETIN.TKW");
+  {
+    auto caller = CallerLine::Pipes(Emulation::kCp437);
+    PtyOptions o = b.Options(b.home.File("drop/node1/DOOR.SYS"));
+    o.caller = caller.get();
+    auto door = StartDoor(o);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump();
+    ASSERT_TRUE(caller->Send("P"));
+    ASSERT_TRUE(caller->WaitForText("Enter bulletin number to edit =>")) << caller->Dump();
+    // Her bulletin is the older one: number 2.
+    ASSERT_TRUE(caller->Send("2\r"));
+    ASSERT_TRUE(caller->WaitForText("Press a key to continue")) << caller->Dump();
+    ASSERT_TRUE(caller->Send(" "));
+    // Every header question keeps its default.
+    ASSERT_TRUE(caller->WaitForText("[Default=Everyone]")) << caller->Dump();
+    ASSERT_TRUE(caller->Send("\r"));
+    ASSERT_TRUE(caller->WaitForText("Subject? [Default=")) << caller->Dump();
+    ASSERT_TRUE(caller->Send("\r"));
+    ASSERT_TRUE(caller->WaitForText("Enter Text")) << caller->Dump();
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*caller, "Edited"));
+    ASSERT_TRUE(caller->Send("\x1a"));
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 200) << result << door->Dump() << caller->Dump();
+  }
+  const std::string edited = b.home.Read("BULLETIN.TKW");
+  EXPECT_EQ(edited.size(), before.size());  // no bulletin added
+  EXPECT_NE(edited.find("Edited"), std::string::npos);
+  {
+    auto caller = CallerLine::Pipes(Emulation::kCp437);
+    PtyOptions o = b.Options(b.home.File("drop/node1/DOOR.SYS"));
+    o.caller = caller.get();
+    auto door = StartDoor(o);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump();
+    ASSERT_TRUE(caller->Send("N"));
+    ASSERT_TRUE(caller->WaitForText("maximum number of bulletins allowed")) << caller->Dump();
+    ASSERT_TRUE(caller->WaitForText("Press ENTER to continue")) << caller->Dump();
+    ASSERT_TRUE(caller->Send("\r"));
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 16) << result << door->Dump() << caller->Dump();
+  }
+  EXPECT_EQ(b.home.Read("BULLETIN.TKW"), edited);
+}
+
 }  // namespace
 }  // namespace tkw::ptytest
