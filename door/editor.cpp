@@ -5,6 +5,7 @@
 #include "common/filesystem.h"
 #include "common/text.h"
 #include "door/door.h"
+#include "door/header_entry.h"
 #include "door/save.h"
 #include "door/screen_routines.h"
 #include "term/cp437.h"
@@ -139,7 +140,9 @@ void EditorLoop(EditSession& s) {
   // sending a whole line) are all taken, in order: nothing typed is purged.
   for (;;) {
     bool extended = false;
+    s.Ed.Waiting = true;
     const int key = s.Io.GetKey(&extended);
+    s.Ed.Waiting = false;
     EditorKey(s, key, extended);
   }
 }
@@ -345,6 +348,7 @@ const std::vector<EditorKeyBinding>& EditorUserKeys() {
       {CtrlKey(4), C::kPageDown},
       {CtrlKey(25), C::kDeleteLine},
       {CtrlKey(9), C::kInsertLine},
+      {CtrlKey(12), C::kRedraw},
   };
   return keys;
 }
@@ -380,6 +384,7 @@ SessionHandler EditorStepOf(EditorCommand command) {
     case C::kInsertLine: return &DoInsertLine;
     case C::kInclude: return &DoIncludeFile;
     case C::kSave:
+    case C::kRedraw:
     case C::kMinuteOff:
     case C::kTwit:
     case C::kHangUp:
@@ -428,10 +433,34 @@ void EditText(DoorState& state, bool EditMode) {
   EditorLoop(session);
 }
 
+void RedrawWindow(EditSession& s, bool EditMode) {
+  const EditWindow& w = s.Ed.Window;
+  for (int r = w.Top; r <= w.Bottom; ++r) {
+    const std::string row = RowSlice(s.Grid, r, w.Left, w.Right);
+    if (EditMode || row.find_first_not_of(' ') != std::string::npos) RedrawWindowRow(s, r);
+  }
+}
+
+void RedrawDoorScreen(DoorState& state) {
+  doorkit::DoorKit& kit = state.Kit;
+  kit.DoorClearScreen();
+  kit.DoorShowAnsiFile(state.Config.AnsiInputFile);
+  ShowHeader(state);
+  KitEditorIo io(state);
+  EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
+  RedrawWindow(session, state.EditMode);
+  ShowPromptLine(kit, false, kEditorStatusText);
+  kit.DoorSetColor(state.Editor.Window.Text);
+  PlaceCursor(session);
+}
+
 void RunEditorCommand(DoorState& state, EditorCommand command) {
   doorkit::DoorKit& kit = state.Kit;
   const bool user_keys_were_on = kit.DoorUserKeysOn;
   kit.DoorUserKeysOn = false;
+  // A question inside a command is on the screen until it is answered.
+  const bool was_waiting = state.Editor.Waiting;
+  state.Editor.Waiting = false;
   if (const SessionHandler step = EditorStepOf(command)) {
     KitEditorIo io(state);
     EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
@@ -444,11 +473,14 @@ void RunEditorCommand(DoorState& state, EditorCommand command) {
     TwitCurrentCaller(state);  // never returns
   } else if (command == EditorCommand::kHangUp) {
     kit.DoorEnd(exit_code::kNormal);
+  } else if (command == EditorCommand::kRedraw) {
+    RedrawDoorScreen(state);
   }
   // kInsert does nothing: it is claimed only so that it is never typed.
   // Not reached when the command ended the program: DoorEnd unwinds
   // straight to DoorRun.
   kit.DoorUserKeysOn = user_keys_were_on;
+  state.Editor.Waiting = was_waiting;
 }
 
 }  // namespace tkw::door

@@ -37,6 +37,9 @@ struct EditorState {
   // the header dialogue is on screen and a new bulletin's grid is blanked
   // when the editor starts, so an early include would only be lost.
   bool Active = false;
+  // The editor's own key wait, no question of a command, is waiting: a
+  // redraw for a window that grew back may come now.
+  bool Waiting = false;
 };
 
 // What the editor needs of the door kit and the screen routines. The door
@@ -91,6 +94,10 @@ void DoDeleteLine(EditSession& s);
 void DoInsertLine(EditSession& s);
 void DoAbortEdit(EditSession& s);
 void DoIncludeFile(EditSession& s);
+// The window's rows as the grid holds them: every row when an edited
+// bulletin's text was drawn at the start, otherwise the rows with text
+// (the others still show what the template drew there).
+void RedrawWindow(EditSession& s, bool EditMode);
 
 // Reads the first max_lines lines of a text file (CR LF or LF ends, Ctrl-Z
 // ends the file), each cut to its first 79 characters. The file is read as
@@ -116,6 +123,7 @@ enum class EditorCommand : std::uint8_t {
   kPageDown,    // PgDn, Ctrl-D
   kDeleteLine,  // Ctrl-Y
   kInsertLine,  // Tab, Ctrl-I
+  kRedraw,      // Ctrl-L: the whole screen drawn again
   // Sysop keys.
   kMinuteOff,   // Alt-D: one minute less for the caller
   kTwit,        // Alt-L: the caller goes on the twit list and out
@@ -153,6 +161,11 @@ SessionHandler EditorStepOf(EditorCommand command);
 // message, the include name) is an answer, never a command; it is on again
 // afterwards as it was before.
 void RunEditorCommand(DoorState& state, EditorCommand command);
+
+// The whole door screen drawn again as it stands in the editor: the
+// template, the header as entered, the window's text, the status line.
+// For a caller whose terminal lost rows (a window shrunk and grown back).
+void RedrawDoorScreen(DoorState& state);
 
 // The status text shown on the prompt line while editing.
 inline constexpr const char kEditorStatusText[] =

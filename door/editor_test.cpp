@@ -791,6 +791,35 @@ TEST_F(EditorOnKit, TypedEscapeNeverReachesTheDisplayFiles) {
   EXPECT_EQ(ans.find("\x1b[2J", ans.find("top")), std::string::npos) << "no clear after the template";
 }
 
+// Ctrl-L draws the whole screen again as it stands: the template, the
+// header as entered, the text typed so far, the status line, the cursor.
+TEST_F(EditorOnKit, CtrlLDrawsTheWholeScreenAgain) {
+  rig.state.Config.AnsiInputFile = rig.dir / "IN.ANS";
+  ::tkw::testing::WriteBytes(rig.dir / "IN.ANS", "Template top\r\n");
+  rig.state.Bulletin.WhoFrom = "John Smith";
+  rig.state.Bulletin.WhoTo = "Everyone";
+  rig.state.Bulletin.Subject = "Redrawn";
+  rig.Keys("Hi");
+  rig.Keys("\x0c");
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  const std::string& sent = rig.platform.line.sent;
+  const std::size_t redraw = sent.rfind("\x1b[2J\x1b[H");
+  ASSERT_NE(redraw, std::string::npos);
+  ASSERT_GT(redraw, sent.find("Hi"));
+  const testing::MiniScreen screen = testing::ScreenOf(sent.substr(redraw));
+  EXPECT_EQ(screen.Text(1, 1, 12), "Template top");
+  const Place to = ItemPlace(rig.state.Config, item::kWhoTo);
+  EXPECT_EQ(screen.Text(to.row, to.column, 9), "Everyone ");
+  const Place subject = ItemPlace(rig.state.Config, item::kSubject);
+  EXPECT_NE(screen.Text(subject.row, 1, 80).find("Redrawn"), std::string::npos);
+  EXPECT_EQ(screen.Text(7, 1, 3), "Hi ");
+  EXPECT_EQ(screen.Text(23, 1, 10), "Enter Text");
+  EXPECT_EQ(screen.row(), 7);
+  EXPECT_EQ(screen.col(), 3);
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "Hi ") << "Ctrl-L is no character";
+}
+
 TEST_F(EditorOnKit, SavedGridReachesTheDataFile) {
   for (char c : std::string("Hi there")) rig.Keys(std::string(1, c));
   rig.Keys("\r");
@@ -870,7 +899,7 @@ TEST(EditorKeyTables, KeysAndCommandsInSlotOrder) {
       {ext(75), C::kLeft},       {ext(77), C::kRight},     {one(8), C::kEraseLeft},  {ext(83), C::kDeleteChar},
       {ext(71), C::kHome},       {one(2), C::kHome},       {ext(79), C::kEnd},       {one(5), C::kEnd},
       {ext(73), C::kPageUp},     {one(21), C::kPageUp},    {ext(81), C::kPageDown},  {one(4), C::kPageDown},
-      {one(25), C::kDeleteLine}, {one(9), C::kInsertLine}};
+      {one(25), C::kDeleteLine}, {one(9), C::kInsertLine},  {one(12), C::kRedraw}};
   const std::vector<std::pair<std::string, C>> sysop = {
       {ext(32), C::kMinuteOff}, {ext(38), C::kTwit}, {ext(35), C::kHangUp}, {ext(23), C::kInclude}, {ext(82), C::kInsert}};
   for (const auto& [table, want] : {std::pair{&EditorUserKeys(), &user}, std::pair{&EditorSysopKeys(), &sysop}}) {

@@ -32,9 +32,43 @@ std::string AskAt(DoorState& s, int i, std::string_view default_text, int width)
   return InputField(s.Kit, default_text, ItemPlace(s.Config, i), colours, colours, width, kFieldFill);
 }
 
+// "n of count": the bulletin's display number, 1 for a new one.
+std::string NumberText(const DoorState& s, bool EditMode) {
+  const int count = s.FileHeader.BulletinCount;
+  const int number = EditMode ? DisplayNumber(count, s.EditRecordNumber) : 1;
+  return std::to_string(number) + " of " + std::to_string(count);
+}
+
 void Prompt(DoorState& s, std::string_view text) { ShowPromptLine(s.Kit, false, text); }
 
 }  // namespace
+
+void ShowHeader(DoorState& s) {
+  const BulletinRecord& b = s.Bulletin;
+  const ConfigRecord& cfg = s.Config;
+  auto field = [&s](int i, std::string_view text, int width) {
+    ShowFieldValue(s.Kit, text, ItemPlace(s.Config, i), ItemColours(s.Config, i).Trimmed(), width);
+  };
+  if (cfg.AllowAliases) {
+    field(item::kWhoFrom, b.WhoFrom, kNameWidth);
+  } else {
+    ShowAt(s, item::kWhoFrom, b.WhoFrom);
+  }
+  field(item::kWhoTo, b.WhoTo, kNameWidth);
+  if (cfg.CenterSubject) {
+    ShowAt(s, item::kSubject, b.Subject);
+  } else {
+    field(item::kSubject, b.Subject, kSubjectWidth);
+  }
+  ShowAt(s, item::kCreated, DateString(b.Created));
+  if (s.IsSysop || !s.EditMode) {
+    field(item::kExpires, DateString(b.Expires), kDateWidth);
+  } else {
+    ShowAt(s, item::kExpires, DateString(b.Expires));
+  }
+  ShowAt(s, item::kNumber, NumberText(s, s.EditMode));
+  ShowAt(s, item::kPrompt, cfg.NextPrompt);
+}
 
 std::string CenterSubjectText(std::string_view subject) {
   const std::size_t len = std::min<std::size_t>(subject.size(), kSubjectWidth);
@@ -112,9 +146,7 @@ bool EnterHeader(DoorState& s, bool EditMode, const DateClock& clock) {
     ShowAt(s, item::kExpires, DateString(b.Expires));
   }
 
-  const int count = s.FileHeader.BulletinCount;
-  const int number = EditMode ? DisplayNumber(count, s.EditRecordNumber) : 1;
-  ShowAt(s, item::kNumber, std::to_string(number) + " of " + std::to_string(count));
+  ShowAt(s, item::kNumber, NumberText(s, EditMode));
   ShowAt(s, item::kPrompt, cfg.NextPrompt);
 
   if (IsCleanText(s, b.WhoFrom) && IsCleanText(s, b.WhoTo) && IsCleanText(s, b.Subject)) {

@@ -20,6 +20,10 @@ bool EnterHeader(DoorState& state, bool EditMode);
 // The same with "today" taken from the given clock.
 bool EnterHeader(DoorState& state, bool EditMode, const DateClock& clock);
 
+// The header as the dialogue left it on the screen, drawn again: each
+// item at its place, an asked field padded to its width.
+void ShowHeader(DoorState& state);
+
 // The name rule of typed names and FIX mode, beside the kit's drop-file
 // readers (doorkit/doorkit.h).
 using doorkit::ProperCase;

@@ -12,6 +12,16 @@ constexpr std::size_t kLineCap = 80;
 
 std::string_view Cut80(std::string_view text) { return text.substr(0, std::min(text.size(), kLineCap)); }
 
+// Cut at the screen's edge, but a field that starts on the screen keeps at
+// least its first cell: at column 80 the cut would leave none, every key
+// would ring the bell, and a question that needs an answer (the subject)
+// would be asked for ever. A field placed beyond the edge has no room at
+// all; the read then takes no characters and the default stands.
+int FieldWidth(Place at, int width) {
+  if (at.column + width > 80) width = at.column <= 80 ? std::max(80 - at.column, 1) : 0;
+  return std::clamp(width, 0, 80);
+}
+
 }  // namespace
 
 void ClearLines(doorkit::DoorKit& kit, Place from, int last_row) {
@@ -36,14 +46,7 @@ void WriteAt(doorkit::DoorKit& kit, Place at, Colours colours, std::string_view 
 std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, Place at, Colours input,
                        Colours field, int width, char fill) {
   default_text = Cut80(default_text);
-  // Cut at the screen's edge, but a field that starts on the screen keeps
-  // at least its first cell: at column 80 the cut would leave none, every
-  // key would ring the bell, and a question that needs an answer (the
-  // subject) would be asked for ever. A field placed beyond the edge has
-  // no room at all; the read below then takes no characters and the
-  // default stands.
-  if (at.column + width > 80) width = at.column <= 80 ? std::max(80 - at.column, 1) : 0;
-  width = std::clamp(width, 0, 80);
+  width = FieldWidth(at, width);
 
   WriteAt(kit, at, field, std::string(static_cast<std::size_t>(width), fill));
   kit.DoorSetColor(input);
@@ -66,6 +69,13 @@ std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, Pla
   // or a fast typist sends the next answer before this one is echoed.
   if (result.size() > kLineCap) result.resize(kLineCap);
   return result;
+}
+
+void ShowFieldValue(doorkit::DoorKit& kit, std::string_view value, Place at, Colours input, int width) {
+  std::string shown(Cut80(value));
+  const auto cells = static_cast<std::size_t>(FieldWidth(at, width));
+  if (shown.size() < cells) shown.resize(cells, ' ');
+  WriteAt(kit, at, input, shown);
 }
 
 void PressEnter(doorkit::DoorKit& kit) {

@@ -35,6 +35,10 @@ void WriteAt(doorkit::DoorKit& kit, Place at, Colours colours, std::string_view 
 std::string InputField(doorkit::DoorKit& kit, std::string_view default_text, Place at, Colours input,
                        Colours field, int width, char fill);
 
+// An input field's final look: the value on blanks to the field's width
+// (cut as InputField cuts it) in the input colours.
+void ShowFieldValue(doorkit::DoorKit& kit, std::string_view value, Place at, Colours input, int width);
+
 // "Press ENTER to continue..." in yellow; waits for ENTER alone.
 void PressEnter(doorkit::DoorKit& kit);
 

@@ -224,6 +224,11 @@ void DoorStartUp(DoorState& s) {
   s.EditListRecord = 0;
   s.EditListFound = 0;
   kit.DoorExitHook = [&s](const doorkit::EndReason& end) { ShowExitReason(s, end); };
+  // Only while the editor waits for a key of its own: a question on the
+  // prompt line stays until it is answered.
+  kit.DoorWindowRestoredHook = [&s] {
+    if (s.Editor.Active && s.Editor.Waiting) RedrawDoorScreen(s);
+  };
 
   // The configuration and the bad words.
   const CommandLine cl = ParseCommandLine(s.Args);
@@ -292,6 +297,16 @@ void DoorStartUp(DoorState& s) {
   // A new bulletin or one of the caller's own.
   s.EditMode = false;
   kit.DoorClearScreen();
+  int columns = 0;
+  int rows = 0;
+  if (kit.DoorCallerWindow(&columns, &rows) && (columns < kScreenColumns || rows < kScreenRows)) {
+    // Said once: the door's screens are 80 x 25, and rows beyond a small
+    // window are lost until it grows back.
+    WriteAt(kit, Place{1, 3}, Colours{11, 0},
+            "Your window is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                "; this door needs 80 x 25.");
+    kit.DoorGotoXY(Place{1, 1});
+  }
   kit.DoorWrite(Colours{14, 0}, "Create a new bulletin [N] or edit a previous one [P]? ");
   const uint8_t choice = kit.DoorGetKey();
   // The Down key's scan code is the letter P; only the letter chooses.

@@ -245,6 +245,10 @@ void DoorKit::DoorLocalClearEol() { SendLocal("\x1b[K"); }
 
 void DoorKit::DoorWriteLocal(std::string_view bytes) { SendLocal(bytes); }
 
+bool DoorKit::DoorCallerWindow(int* columns, int* rows) const {
+  return line_ != nullptr && !DoorLocalMode && !line_dead_ && line_->WindowSize(columns, rows);
+}
+
 void DoorKit::DrawStatusBar(bool force) {
   if (!console_ || !DoorStatusLineOn) return;
   // In local mode the sysop sits at this console: a location, a connection
@@ -463,6 +467,17 @@ DoorKit::RawKey DoorKit::WaitRawKey() {
         line_dead_ = true;
         DoorEnd(exit_code::kCarrierLost);
       }
+    }
+    int columns = 0;
+    int rows = 0;
+    if (DoorCallerWindow(&columns, &rows)) {
+      const bool small = columns < kScreenColumns || rows < kScreenRows;
+      if (caller_window_small_ && !small && DoorWindowRestoredHook) {
+        caller_window_small_ = false;
+        const std::function<void()> hook = DoorWindowRestoredHook;
+        hook();
+      }
+      caller_window_small_ = small;
     }
     // Later than this a report of the answer's form is far more likely a key.
     if (late_cursor_report_until_ms_ >= 0 && clock.MonotonicMs() > late_cursor_report_until_ms_) {

@@ -196,6 +196,10 @@ class DoorKit {
   bool DoorExtendedKey = false;   // the last key was an unclaimed extended key
   bool DoorLocalKey = false;      // the last key came from the local keyboard
   std::string DoorInUseName;      // the in-use marker's name, at most 45
+  // Called from the key wait when the caller's window, smaller than
+  // 80 x 25 before, has grown back to at least that: the screen may want
+  // drawing again.
+  std::function<void()> DoorWindowRestoredHook;
   // Called once, at every end of the program, with why it ends.
   std::function<void(const EndReason& end)> DoorExitHook;
 
@@ -325,6 +329,8 @@ class DoorKit {
   // One line on the local console (the exit routine's message), or on
   // standard error when there is no local console.
   void DoorWriteConsoleLine(std::string_view text);
+  // The caller's window size when the line tells it; false otherwise.
+  bool DoorCallerWindow(int* columns, int* rows) const;
   // Clears the local line from the cursor to its end.
   void DoorLocalClearEol();
   // Bytes to the local console only; nothing without one.
@@ -401,6 +407,7 @@ class DoorKit {
   std::string terminal_colors_;
   bool console_keys_open_ = true;
   bool line_dead_ = false;  // the carrier is gone: nothing more is sent
+  bool caller_window_small_ = false;  // below 80 x 25 when last looked at
 
   int64_t last_minute_ = 0;
   int idle_minutes_ = 0;

@@ -58,6 +58,16 @@ class FakeLine : public CallerLine {
   // (ESC [6n), sent back at once; empty: the terminal does not answer.
   std::string cursor_report;
 
+  // The caller's window as the line reports it; 0: not known.
+  int window_columns = 0;
+  int window_rows = 0;
+  bool WindowSize(int* columns, int* rows) const override {
+    if (window_columns == 0) return false;
+    *columns = window_columns;
+    *rows = window_rows;
+    return true;
+  }
+
   std::string sent;      // every byte the caller received, in order
   int writes = 0;        // Write calls that sent something
   int purges = 0;

@@ -171,6 +171,32 @@ TEST_F(GetKey, UnclaimedExtendedKeyIsItsScanCodeWithTheFlagSet) {
   EXPECT_FALSE(kit.DoorExtendedKey);
 }
 
+// A caller's window that was below 80 x 25 and has grown back: the hook is
+// told once, from the key wait; a window that was never small is no news.
+TEST_F(GetKey, WindowGrownBackTo80x25CallsTheHookOnce) {
+  int calls = 0;
+  kit.DoorWindowRestoredHook = [&] { ++calls; };
+  platform.line.window_columns = 80;
+  platform.line.window_rows = 25;
+  platform.line.SendAt(At(100), "a");
+  EXPECT_EQ(kit.DoorGetKey(), 'a');
+  EXPECT_EQ(calls, 0);
+  platform.line.window_columns = 60;
+  platform.line.SendAt(At(200), "b");
+  EXPECT_EQ(kit.DoorGetKey(), 'b');
+  platform.line.window_columns = 100;
+  platform.line.window_rows = 40;
+  platform.line.SendAt(At(300), "c");
+  platform.line.SendAt(At(400), "d");
+  EXPECT_EQ(kit.DoorGetKey(), 'c');
+  EXPECT_EQ(kit.DoorGetKey(), 'd');
+  EXPECT_EQ(calls, 1);
+  int columns = 0;
+  int rows = 0;
+  ASSERT_TRUE(kit.DoorCallerWindow(&columns, &rows));
+  EXPECT_EQ(columns, 100);
+}
+
 TEST_F(GetKey, LoneEscapeIsTheEscKeyAfterItsTimeOut) {
   platform.console.Type("\x1b");
   const int64_t start = platform.clock.now_ms();

@@ -27,6 +27,13 @@ class CallerLine {
   virtual int PollFd() const { return -1; }
   // Puts a line that is a terminal back in the modes it was found in.
   virtual void Restore() {}
+  // The caller's window size when the line tells it (a terminal's size, a
+  // telnet client's NAWS report); false when it is not known.
+  virtual bool WindowSize(int* columns, int* rows) const {
+    static_cast<void>(columns);
+    static_cast<void>(rows);
+    return false;
+  }
 };
 
 // The sysop's screen and keyboard.

@@ -286,6 +286,7 @@ class TelnetLine : public CallerLine {
     Read(&dropped);
   }
   int PollFd() const override { return in_fd_; }
+  bool WindowSize(int* columns, int* rows) const override { return filter_.WindowSize(columns, rows); }
 
  protected:
   // Before each read: a line that is a terminal is put back in the door's
@@ -323,6 +324,16 @@ class StdioLineImpl : public TelnetLine {
     TelnetLine::Purge();
   }
   void Restore() override { raw_.Restore(); }
+  // A terminal has a size of its own; a socket's client may have said one.
+  bool WindowSize(int* columns, int* rows) const override {
+    term::TerminalSize size;
+    if (::isatty(STDIN_FILENO) && term::GetTerminalSize(STDIN_FILENO, &size) == 0) {
+      *columns = size.columns;
+      *rows = size.rows;
+      return true;
+    }
+    return TelnetLine::WindowSize(columns, rows);
+  }
 
  protected:
   // A telnet server whose client refuses binary mode sets istrip on the

@@ -7,6 +7,7 @@ constexpr uint8_t kSb = 250;
 constexpr uint8_t kSe = 240;
 constexpr uint8_t kWill = 251;
 constexpr uint8_t kDont = 254;
+constexpr uint8_t kNaws = 31;
 }  // namespace
 
 void TelnetInputFilter::Data(char ch, std::string* out) {
@@ -50,6 +51,7 @@ void TelnetInputFilter::Filter(std::string_view in, std::string* out, int64_t no
         } else if (b == kSb) {
           state_ = State::kSub;
           sub_bytes_ = 0;
+          sub_kept_ = 0;
         } else if (b >= kWill && b <= kDont) {
           state_ = State::kOption;
         } else if (b >= kSe) {
@@ -73,13 +75,31 @@ void TelnetInputFilter::Filter(std::string_view in, std::string* out, int64_t no
           Data(ch, out);
           if (state_ == State::kIac) since_ms_ = now_ms;
         } else if (state_ == State::kSubIac) {
-          state_ = (b == kSe) ? State::kData : State::kSub;
+          if (b == kSe) {
+            state_ = State::kData;
+            if (sub_kept_ == 5 && sub_[0] == kNaws) {
+              naws_columns_ = sub_[1] << 8 | sub_[2];
+              naws_rows_ = sub_[3] << 8 | sub_[4];
+            }
+          } else {
+            state_ = State::kSub;
+            if (b == kIac && sub_kept_ < sizeof sub_) sub_[sub_kept_++] = b;
+          }
         } else if (b == kIac) {
           state_ = State::kSubIac;
+        } else if (sub_kept_ < sizeof sub_) {
+          sub_[sub_kept_++] = b;
         }
         break;
     }
   }
+}
+
+bool TelnetInputFilter::WindowSize(int* columns, int* rows) const {
+  if (naws_columns_ == 0 || naws_rows_ == 0) return false;
+  *columns = naws_columns_;
+  *rows = naws_rows_;
+  return true;
 }
 
 std::string TelnetEscapeOutput(std::string_view bytes) {

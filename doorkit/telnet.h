@@ -29,6 +29,8 @@ class TelnetInputFilter {
   void Filter(std::string_view in, std::string* out, int64_t now_ms = 0);
   // Ends a command that has waited too long by now_ms (see above).
   void Expire(int64_t now_ms, std::string* out);
+  // The window size of the client's latest NAWS report; false before one.
+  bool WindowSize(int* columns, int* rows) const;
 
  private:
   void Data(char ch, std::string* out);
@@ -36,6 +38,10 @@ class TelnetInputFilter {
   State state_ = State::kData;
   int64_t since_ms_ = 0;  // when the pending command began
   size_t sub_bytes_ = 0;  // bytes of the subnegotiation so far
+  uint8_t sub_[5] = {};   // its first bytes, IAC IAC as one
+  size_t sub_kept_ = 0;
+  int naws_columns_ = 0;
+  int naws_rows_ = 0;
 };
 
 // What the door offers a telnet client that reaches it with no telnet server
@@ -44,7 +50,9 @@ class TelnetInputFilter {
 // key itself wherever its cursor stands and sends nothing before ENTER, so
 // neither the editor's keys nor its screen would work. The client's answers
 // are dropped by TelnetInputFilter like its other commands.
-inline constexpr std::string_view kTelnetCharacterModeOffer = "\xff\xfb\x01\xff\xfb\x03";
+// IAC DO NAWS asks it to report its window's size, so a window that grows
+// back to 80 x 25 can have its screen drawn again.
+inline constexpr std::string_view kTelnetCharacterModeOffer = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
 
 // The bytes as sent on a telnet socket: every 255 doubled, so the caller's
 // side shows the byte and does not take it for a command.

@@ -93,6 +93,29 @@ TEST(TelnetInputFilter, UnendedCommandsAreBounded) {
   }
 }
 
+TEST(TelnetInputFilter, NawsReportsTheWindowSize) {
+  TelnetInputFilter filter;
+  std::string out;
+  int columns = 0;
+  int rows = 0;
+  EXPECT_FALSE(filter.WindowSize(&columns, &rows));
+  filter.Filter(B({'a', 255, 250, 31, 0, 80, 0}), &out, 0);
+  filter.Filter(B({25, 255, 240, 'b'}), &out, 10);
+  EXPECT_EQ(out, "ab");
+  ASSERT_TRUE(filter.WindowSize(&columns, &rows));
+  EXPECT_EQ(columns, 80);
+  EXPECT_EQ(rows, 25);
+  // 255 in the size is sent doubled.
+  filter.Filter(B({255, 250, 31, 1, 255, 255, 0, 30, 255, 240}), &out, 20);
+  ASSERT_TRUE(filter.WindowSize(&columns, &rows));
+  EXPECT_EQ(columns, 511);
+  EXPECT_EQ(rows, 30);
+  // Another subnegotiation leaves it.
+  filter.Filter(B({255, 250, 24, 0, 'x', 't', 255, 240}), &out, 30);
+  ASSERT_TRUE(filter.WindowSize(&columns, &rows));
+  EXPECT_EQ(columns, 511);
+}
+
 TEST(TelnetEscapeOutput, Doubles255Only) {
   EXPECT_EQ(TelnetEscapeOutput("abc"), "abc");
   EXPECT_EQ(TelnetEscapeOutput(B({'a', 255, 254, 255})), B({'a', 255, 255, 254, 255, 255}));

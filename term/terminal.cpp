@@ -103,7 +103,6 @@ LocaleCharset LocaleCharsetNamed() {
   return LocaleCharset::kNone;
 }
 
-
 bool TerminalShowsUtf8(int in_fd, int out_fd, int wait_ms, std::string* other) {
   termios before{};
   const bool have_modes = ::tcgetattr(in_fd, &before) == 0;

@@ -324,5 +324,48 @@ TEST(CallerTerminals, AccentedLettersInTheHeaderAndTextBeyondCp437) {
   }
 }
 
+// A window that shrank and grew back has its screen drawn again; Ctrl-L
+// does it at any time in the editor. A window too small at the start is
+// told once what the door needs.
+TEST(CallerTerminals, RedrawAfterTheWindowGrowsBackAndOnCtrlL) {
+  Board b;
+  auto door = b.Start(Emulation::kCp437Xterm);
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(ReachTheEditor(*door));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "Hi"));
+  door->Resize(60, 20);
+  // A key read since shows the door has looked at the window since.
+  ASSERT_NO_FATAL_FAILURE(Key(*door, key::kLeft));
+  size_t from = door->OutputSize();
+  door->Resize(80, 25);
+  ASSERT_TRUE(door->WaitForOutput("\x1b[2J\x1b[H", kDefaultTimeout, from)) << door->Dump();
+  ASSERT_TRUE(door->WaitForRowText(23, "Enter Text")) << door->Dump();
+  EXPECT_TRUE(door->WaitForTextAt(7, 1, "Hi ")) << door->Dump();
+  EXPECT_EQ(door->ScreenRow(1).rfind("  From:", 0), 0u) << door->Dump();
+  EXPECT_TRUE(door->WaitForCursor({7, 2})) << door->Dump();
+  from = door->OutputSize();
+  ASSERT_TRUE(door->Send("\x0c"));
+  ASSERT_TRUE(door->WaitForOutput("\x1b[2J\x1b[H", kDefaultTimeout, from)) << door->Dump();
+  ASSERT_TRUE(door->WaitForCursor({7, 2})) << door->Dump();
+  ASSERT_NO_FATAL_FAILURE(Key(*door, "!"));
+  ASSERT_TRUE(door->Send("\x1a"));
+  EXPECT_EQ(door->WaitForExit().code, 200) << door->Dump();
+  EXPECT_EQ(b.OnlyRecord().TextGrid.Row(7).substr(0, 3), "H! ");
+
+  Board small;
+  PtyOptions o = small.DoorOptions({});
+  o.lang = "C";
+  o.emulation_from_lang = false;
+  o.emulation = Emulation::kCp437Xterm;
+  o.columns = 64;
+  o.rows = 20;
+  auto cramped = StartDoor(o);
+  ASSERT_TRUE(cramped);
+  ASSERT_TRUE(cramped->WaitForText("Your window is 64 x 20; this door needs 80 x 25.")) << cramped->Dump();
+  EXPECT_TRUE(cramped->WaitForRowText(1, kQuestion)) << cramped->Dump();
+  cramped->Kill(SIGTERM);
+  EXPECT_EQ(cramped->WaitForExit().code, 1);
+}
+
 }  // namespace
 }  // namespace tkw::ptytest
