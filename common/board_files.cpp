@@ -96,14 +96,12 @@ bool SameFile(const LookedAt& a, const LookedAt& b) {
 
 }  // namespace
 
-bool NameTheSameFile(const std::string& a, const std::string& b) {
-  FileSystem& fs = RealFileSystem();
+bool NameTheSameFile(FileSystem& fs, const std::string& a, const std::string& b) {
   return SameFile(LookedAt(fs, a), LookedAt(fs, b));
 }
 
-Status CheckDisplayFileNames(const ConfigRecord& configured, const std::string& home_directory,
+Status CheckDisplayFileNames(FileSystem& fs, const ConfigRecord& configured, const std::string& home_directory,
                              const std::string& config_path) {
-  FileSystem& fs = RealFileSystem();
   const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   struct Named {
     std::string what;

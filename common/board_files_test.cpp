@@ -67,7 +67,7 @@ TEST(CheckDisplayFileNames, EveryClashIsRefusedNamingTheOtherFile) {
       std::filesystem::create_hard_link(b.config, b.home + name);
     }
     (c.ansi ? b.cfg.AnsiOutputFile : b.cfg.AsciiOutputFile) = b.home + name;
-    const Status s = CheckDisplayFileNames(b.cfg, b.home, b.config);
+    const Status s = CheckDisplayFileNames(RealFileSystem(), b.cfg, b.home, b.config);
     if (c.clash_with == nullptr) {
       EXPECT_TRUE(s.ok()) << s.Report();
       continue;
@@ -83,14 +83,14 @@ TEST(CheckDisplayFileNames, RelativeNamesMeetAbsoluteOnesAndEmptyNamesWriteNothi
   const std::string cwd = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(b.home.c_str()), 0);
   b.cfg.AsciiOutputFile = "./BULLETIN.TKW";
-  EXPECT_EQ(CheckDisplayFileNames(b.cfg, b.home, b.config).code(), 5);
+  EXPECT_EQ(CheckDisplayFileNames(RealFileSystem(), b.cfg, b.home, b.config).code(), 5);
   b.cfg.AsciiOutputFile = "";  // standard output
   b.cfg.AnsiInputFile = "";
-  EXPECT_TRUE(CheckDisplayFileNames(b.cfg, b.home, b.config).ok());
+  EXPECT_TRUE(CheckDisplayFileNames(RealFileSystem(), b.cfg, b.home, b.config).ok());
   // Both display files sent to the null device: nothing of the board is hurt.
   b.cfg.AnsiOutputFile = "/dev/null";
   b.cfg.AsciiOutputFile = "/dev/null";
-  EXPECT_TRUE(CheckDisplayFileNames(b.cfg, b.home, b.config).ok());
+  EXPECT_TRUE(CheckDisplayFileNames(RealFileSystem(), b.cfg, b.home, b.config).ok());
   ASSERT_EQ(::chdir(cwd.c_str()), 0);
 }
 

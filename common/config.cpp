@@ -80,8 +80,7 @@ void DecodeConfig(std::span<const std::uint8_t, kConfigRecordSize> in, ConfigRec
   c->LastSaveDay = GetU16(r, kOffLastSaveDay);
 }
 
-Status ReadConfigFile(const std::string& path, ConfigRecord* cfg) {
-  FileSystem& fs = RealFileSystem();
+Status ReadConfigFile(FileSystem& fs, const std::string& path, ConfigRecord* cfg) {
   std::unique_ptr<File> file;
   Status s = fs.Open(path, OpenMode::kRead, &file);
   if (!s.ok()) return s;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/fileio.h"
+#include "common/filesystem.h"
 #include "common/places.h"
 #include "common/records.h"
 
@@ -72,7 +73,7 @@ void DecodeConfig(std::span<const std::uint8_t, layout::kConfigRecordSize> in, C
 // Reads the first 1209 bytes of the file; bytes behind them are ignored. A
 // missing file is code 2, a shorter file code 100; *cfg is left untouched on
 // any error, so no partial record is ever used.
-Status ReadConfigFile(const std::string& path, ConfigRecord* cfg);
+Status ReadConfigFile(FileSystem& fs, const std::string& path, ConfigRecord* cfg);
 
 // Creates or empties the file and writes the 1209 bytes in one piece. The
 // caller sets LastSaveDay first.

@@ -90,7 +90,7 @@ TEST(ConfigFile, SaveAndReloadKeepsEveryField) {
   EXPECT_EQ(bytes.substr(1207, 2), std::string("\xb0\xb3", 2));  // 46000 little-endian
 
   ConfigRecord back;
-  ASSERT_TRUE(ReadConfigFile(dir / "config.tkw", &back).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir / "config.tkw", &back).ok());
   EXPECT_EQ(back, c);
   EXPECT_EQ(back.BbsWaitChars, "\x01");
   EXPECT_FALSE(back.GenerateOnExit);
@@ -155,20 +155,20 @@ TEST(ConfigFile, MalformedFiles) {
     WriteBytes(dir / "CONFIG.TKW", c.bytes);
     ConfigRecord cfg;
     cfg.SysopName = "untouched";
-    const Status s = ReadConfigFile(dir / "CONFIG.TKW", &cfg);
+    const Status s = ReadConfigFile(RealFileSystem(), dir / "CONFIG.TKW", &cfg);
     EXPECT_EQ(s.code(), c.code) << c.name;
     if (!s.ok()) {
       EXPECT_EQ(cfg.SysopName, "untouched") << c.name;
     }
   }
   ConfigRecord cfg;
-  ASSERT_TRUE(ReadConfigFile(dir / "CONFIG.TKW", &cfg).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir / "CONFIG.TKW", &cfg).ok());
   EXPECT_EQ(cfg.BulletinFileName.size(), 12u);
   EXPECT_EQ(cfg.NextPrompt.size(), 70u);
   EXPECT_EQ(cfg.BbsWaitChars.size(), 40u);
   EXPECT_EQ(cfg.ExitMessages[1].size(), 70u);
   EXPECT_EQ(cfg.SysopName.size(), 35u);
-  EXPECT_EQ(ReadConfigFile(dir / "NONE.TKW", &cfg).code(), 2);
+  EXPECT_EQ(ReadConfigFile(RealFileSystem(), dir / "NONE.TKW", &cfg).code(), 2);
 }
 
 TEST(DirectoryOf, DosRulesAndSlashPaths) {

@@ -401,25 +401,24 @@ int CopyFileWithPrefix(const std::string& source, const std::string& target, std
   return out.Commit().ok() ? copy_result::kOk : copy_result::kShortWrite;
 }
 
-Status CheckGeneratedNames(const ConfigRecord& configured, const std::string& home_directory,
+Status CheckGeneratedNames(FileSystem& fs, const ConfigRecord& configured, const std::string& home_directory,
                            const std::string& config_path) {
-  Status clash = CheckDisplayFileNames(configured, home_directory, config_path);
+  Status clash = CheckDisplayFileNames(fs, configured, home_directory, config_path);
   const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   // The template as its own copy has always been the copy's failure.
-  if (!clash.ok() && !cfg.AnsiOutputFile.empty() && NameTheSameFile(cfg.AnsiOutputFile, cfg.AnsiInputFile)) {
+  if (!clash.ok() && !cfg.AnsiOutputFile.empty() && NameTheSameFile(fs, cfg.AnsiOutputFile, cfg.AnsiInputFile)) {
     return Status::Error(StatusKind::kTemplateUnreadable, clash.code(), cfg.AnsiInputFile,
                          "header template not copied to " + cfg.AnsiOutputFile + ": is the file to be written");
   }
   return clash;
 }
 
-Status GenerateDisplayFiles(const ConfigRecord& configured, const std::string& home_directory,
+Status GenerateDisplayFiles(FileSystem& fs, const ConfigRecord& configured, const std::string& home_directory,
                             const GenerateOptions& options) {
-  FileSystem& fs = options.fs != nullptr ? *options.fs : RealFileSystem();
   const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   const std::string data_path = BulletinDataPath(home_directory, cfg);
 
-  if (Status clash = CheckGeneratedNames(configured, home_directory, options.config_path); !clash.ok()) return clash;
+  if (Status clash = CheckGeneratedNames(fs, configured, home_directory, options.config_path); !clash.ok()) return clash;
 
   BulletinReader reader(fs);
   Status s = reader.Open(data_path);

@@ -33,7 +33,6 @@ inline constexpr std::string_view kAnsiPauseString =
 static_assert(kAnsiPauseString.size() == 40);
 
 struct GenerateOptions {
-  FileSystem* fs = nullptr;  // null: the real file system
   // Where the plain text goes when AsciiOutputFile is empty; null: the
   // process's standard output.
   File* standard_output = nullptr;
@@ -46,7 +45,7 @@ struct GenerateOptions {
 // (CheckDisplayFileNames; a kTemplateUnreadable Status when the ANSI file is
 // the template), for a caller that must know it before it changes the data
 // file.
-Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_directory,
+Status CheckGeneratedNames(FileSystem& fs, const ConfigRecord& cfg, const std::string& home_directory,
                            const std::string& config_path);
 
 // Rebuilds both display files from the data file HomeDirectory +
@@ -60,7 +59,7 @@ Status CheckGeneratedNames(const ConfigRecord& cfg, const std::string& home_dire
 // any other failure, an output that cannot be created or written included,
 // is the DOS run-time error of the failed operation, naming its file. A header count above the data
 // file's records is code 100, found before any display file is touched.
-Status GenerateDisplayFiles(const ConfigRecord& cfg, const std::string& home_directory,
+Status GenerateDisplayFiles(FileSystem& fs, const ConfigRecord& cfg, const std::string& home_directory,
                             const GenerateOptions& options = {});
 
 }  // namespace tkw

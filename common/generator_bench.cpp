@@ -133,7 +133,7 @@ void BM_GenerateDisplayFiles(benchmark::State& state) {
   for (auto _ : state) {
     g_heap_peak = g_heap_now.load();
     const long long base = g_heap_now.load();
-    const Status s = GenerateDisplayFiles(b.cfg, b.dir + "/");
+    const Status s = GenerateDisplayFiles(RealFileSystem(), b.cfg, b.dir + "/");
     if (!s.ok()) state.SkipWithError(s.Report().c_str());
     peak = std::max(peak, g_heap_peak.load() - base);
   }
@@ -151,7 +151,7 @@ BENCHMARK(BM_GenerateDisplayFiles)->Unit(benchmark::kMillisecond);
 // file layer in 64 kB blocks.
 void BM_PlainCopy(benchmark::State& state) {
   Board& b = TheBoard();
-  if (GenerateDisplayFiles(b.cfg, b.dir + "/").ok() == false) state.SkipWithError("generate failed");
+  if (GenerateDisplayFiles(RealFileSystem(), b.cfg, b.dir + "/").ok() == false) state.SkipWithError("generate failed");
   const std::string ansi = tkw::testing::ReadBytes(b.cfg.AnsiOutputFile);
   const std::string plain = tkw::testing::ReadBytes(b.cfg.AsciiOutputFile);
   std::vector<char> block(64 * 1024);

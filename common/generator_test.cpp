@@ -56,7 +56,7 @@ struct Board {
     }
     WriteBytes(dir / "BULLETIN.TKW", bytes);
   }
-  Status Generate() { return GenerateDisplayFiles(cfg, home()); }
+  Status Generate() { return GenerateDisplayFiles(RealFileSystem(), cfg, home()); }
   std::string Ansi() const { return ReadBytes(dir / "WELCOME1.ANS"); }
   std::string Plain() const { return ReadBytes(dir / "WELCOME1.ASC"); }
 };
@@ -228,7 +228,7 @@ TEST(GenerateDisplayFiles, PlainTextToAGivenStandardOutputWhenUnnamed) {
   ASSERT_TRUE(RealFileSystem().Open(b.dir / "STDOUT", OpenMode::kCreate, &sink).ok());
   GenerateOptions options;
   options.standard_output = sink.get();
-  ASSERT_TRUE(GenerateDisplayFiles(b.cfg, b.home(), options).ok());
+  ASSERT_TRUE(GenerateDisplayFiles(RealFileSystem(), b.cfg, b.home(), options).ok());
   ASSERT_TRUE(sink->Close().ok());
   EXPECT_TRUE(ReadBytes(b.dir / "STDOUT").starts_with("\x05\r\n\r\n\xDA"));
 }
@@ -306,9 +306,7 @@ TEST(GenerateDisplayFiles, AFullDiskNamesTheFileThatFailed) {
     WriteBytes(b.dir / "WELCOME1.ANS", "old ansi");
     WriteBytes(b.dir / "WELCOME1.ASC", "old plain");
     FullDisk fs(RealFileSystem(), victim);
-    GenerateOptions options;
-    options.fs = &fs;
-    const Status s = GenerateDisplayFiles(b.cfg, b.home(), options);
+    const Status s = GenerateDisplayFiles(fs, b.cfg, b.home());
     EXPECT_EQ(s.code(), 101) << s.Report();
     EXPECT_TRUE(s.path().ends_with(victim)) << s.Report();
     EXPECT_NE(s.cause().find("No space left on device"), std::string::npos) << s.Report();
@@ -438,16 +436,13 @@ TEST(GenerateDisplayFiles, EveryFailedOperationIsReported) {
   Board b;
   b.Store({Sample("A", "a"), Sample("B", "b")});
   FaultyFileSystem counting(RealFileSystem());
-  GenerateOptions options;
-  options.fs = &counting;
-  ASSERT_TRUE(GenerateDisplayFiles(b.cfg, b.home(), options).ok());
+  ASSERT_TRUE(GenerateDisplayFiles(counting, b.cfg, b.home()).ok());
   const long total = counting.operations();
   ASSERT_GT(total, 8);
   for (long k = 1; k <= total; ++k) {
     FaultyFileSystem fs(RealFileSystem());
     fs.FailAt(k, false);
-    options.fs = &fs;
-    const Status s = GenerateDisplayFiles(b.cfg, b.home(), options);
+    const Status s = GenerateDisplayFiles(fs, b.cfg, b.home());
     EXPECT_FALSE(s.ok()) << "operation " << k;
     EXPECT_TRUE(fs.failed());
   }
@@ -473,9 +468,7 @@ TEST(GenerateDisplayFiles, AFailureAtAnyStepLeavesTheOldOrTheNewDisplayFiles) {
     b.Store(records);
     WriteBytes(b.dir / "WELCOME1.ANS", "old ansi\r\n");
     WriteBytes(b.dir / "WELCOME1.ASC", "old plain\r\n");
-    GenerateOptions options;
-    options.fs = &fs;
-    const Status s = GenerateDisplayFiles(b.cfg, b.home(), options);
+    const Status s = GenerateDisplayFiles(fs, b.cfg, b.home());
     const std::string ansi = b.Ansi();
     const std::string plain = b.Plain();
     if (!fs.failed()) {

@@ -135,12 +135,12 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
   return findings;
 }
 
-std::vector<TemplateFinding> CheckTemplateFile(const std::string& dos_path) {
+std::vector<TemplateFinding> CheckTemplateFile(FileSystem& fs, const std::string& dos_path) {
   // Only a regular file of a sane size is read: a device such as /dev/zero
   // named as the template would never end, and a huge file is no drawing.
   // The copy reports why such a template is refused.
   std::string bytes;
-  if (!ReadShownFile(RealFileSystem(), dos_path, &bytes).ok()) return {};
+  if (!ReadShownFile(fs, dos_path, &bytes).ok()) return {};
   return CheckTemplateBytes(dos_path, bytes);
 }
 

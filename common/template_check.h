@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/filesystem.h"
+
 namespace tkw {
 
 enum class TemplateProblem {
@@ -29,6 +31,6 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
 
 // Reads the template and checks it. A template that cannot be read gives no
 // findings: the generator reports that case itself.
-std::vector<TemplateFinding> CheckTemplateFile(const std::string& dos_path);
+std::vector<TemplateFinding> CheckTemplateFile(FileSystem& fs, const std::string& dos_path);
 
 }  // namespace tkw

@@ -75,10 +75,10 @@ TEST(TemplateCheck, TextsSayWhatCallersSee) {
 }
 
 TEST(TemplateCheck, UnreadableFileGivesNoFindings) {
-  EXPECT_TRUE(CheckTemplateFile("/nonexistent/dir/EXHEADER.ANS").empty());
+  EXPECT_TRUE(CheckTemplateFile(RealFileSystem(), "/nonexistent/dir/EXHEADER.ANS").empty());
   // A device never ends: it is not read at all.
-  EXPECT_TRUE(CheckTemplateFile("/dev/zero").empty());
-  EXPECT_TRUE(CheckTemplateFile("/tmp").empty());
+  EXPECT_TRUE(CheckTemplateFile(RealFileSystem(), "/dev/zero").empty());
+  EXPECT_TRUE(CheckTemplateFile(RealFileSystem(), "/tmp").empty());
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ void SaveBulletin(DoorState& s) {
       GenerateOptions g;
       g.config_path = s.ConfigFileName;
       g.standard_output = &console_text;
-      generated = GenerateDisplayFiles(s.Config, s.HomeDirectory, g);
+      generated = GenerateDisplayFiles(RealFileSystem(), s.Config, s.HomeDirectory, g);
     };
   }
   StoreResult result;

@@ -216,7 +216,7 @@ TEST_F(SaveTest, GenerateOnExitWritesBothFilesAsTheGeneratorMakesThem) {
   ConfigRecord again = rig.state.Config;
   again.AnsiOutputFile = rig.dir / "AGAIN.ANS";
   again.AsciiOutputFile = rig.dir / "AGAIN.ASC";
-  ASSERT_TRUE(GenerateDisplayFiles(again, rig.state.HomeDirectory).ok());
+  ASSERT_TRUE(GenerateDisplayFiles(RealFileSystem(), again, rig.state.HomeDirectory).ok());
   EXPECT_EQ(ansi, ReadBytes(again.AnsiOutputFile));
   EXPECT_EQ(ascii, ReadBytes(again.AsciiOutputFile));
 }

@@ -236,7 +236,7 @@ void DoorStartUp(DoorState& s) {
   s.ConfigFileName = cl.ConfigFileName;
   s.HomeDirectory = DirectoryOf(s.ConfigFileName);
   if (s.ConfigFileName.empty() || !FileExists(s.ConfigFileName)) kit.DoorEnd(exit_code::kFileMissing);
-  Status st = ReadConfigFile(s.ConfigFileName, &s.Config);
+  Status st = ReadConfigFile(RealFileSystem(), s.ConfigFileName, &s.Config);
   if (!st.ok()) kit.DoorFail(st);
   s.ConfigLoaded = true;
   st = LoadBadWords(s);

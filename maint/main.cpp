@@ -10,6 +10,7 @@
 #include "common/command_line.h"
 #include "common/exit_codes.h"
 #include "common/dates.h"
+#include "common/filesystem.h"
 #include "common/process.h"
 #include "maint/console.h"
 #include "maint/maint.h"
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
   // A log written under cron's empty locale is UTF-8, not CP437 that grep
   // calls binary; a terminal under "su -" is asked.
   tkw::maint::StreamConsole console(sink, terminal, tkw::term::OutputIsUtf8(STDIN_FILENO, STDOUT_FILENO));
-  tkw::maint::MaintState state(std::move(params), console, tkw::SystemDateClock());
+  // The one file system of the run, made here and handed down.
+  tkw::FileSystem& files = tkw::RealFileSystem();
+  tkw::maint::MaintState state(std::move(params), console, tkw::SystemDateClock(), files);
   const tkw::maint::MaintOutcome outcome = tkw::maint::RunMaintenance(state);
   if (!outcome.Error.ok()) Fatal(console, outcome.Error);
   console.Restore();

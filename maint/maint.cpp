@@ -60,7 +60,7 @@ Status CheckBeforeRemoving(MaintState& st, bool regenerating) {
   // directory.
   const ConfigRecord cfg = WithNamesFromHome(st.Config, st.HomeDirectory);
   if (regenerating) {
-    if (Status s = CheckGeneratedNames(st.Config, st.HomeDirectory, st.ConfigName); !s.ok()) return s;
+    if (Status s = CheckGeneratedNames(st.Fs, st.Config, st.HomeDirectory, st.ConfigName); !s.ok()) return s;
     if (!cfg.AnsiOutputFile.empty()) {
       std::unique_ptr<File> in;
       if (Status s = OpenShownFile(st.Fs, cfg.AnsiInputFile, &in); !s.ok()) {
@@ -163,7 +163,7 @@ MaintOutcome Run(MaintState& st) {
   // The configuration.
   st.ConfigName = ConfigNameOf(st.Param(1));
   if (st.ConfigName.empty() || !st.Fs.Exists(st.ConfigName)) return End(exit_code::kFileMissing);
-  if (Status s = ReadConfigFile(st.ConfigName, &st.Config); !s.ok()) return Fail(s);
+  if (Status s = ReadConfigFile(st.Fs, st.ConfigName, &st.Config); !s.ok()) return Fail(s);
   st.HomeDirectory = DirectoryOf(st.ConfigName);
   st.DataFileName = BulletinDataPath(st.HomeDirectory, st.Config);
 
@@ -198,7 +198,7 @@ MaintOutcome Run(MaintState& st) {
       // or codes that hide every bulletin from callers; the nightly log is
       // where the sysop will read about it. The files stay as generated.
       if (!st.Config.AnsiOutputFile.empty()) {
-        for (const TemplateFinding& finding : CheckTemplateFile(NameFromHome(st.HomeDirectory, st.Config.AnsiInputFile))) {
+        for (const TemplateFinding& finding : CheckTemplateFile(st.Fs, NameFromHome(st.HomeDirectory, st.Config.AnsiInputFile))) {
           con.WriteLn(std::string(text::kWarning) + finding.text);
         }
       }
@@ -207,9 +207,8 @@ MaintOutcome Run(MaintState& st) {
       // the console holds must come out before it.
       con.Flush();
       GenerateOptions options = st.Generate;
-      options.fs = &st.Fs;
       options.config_path = st.ConfigName;
-      Status g = GenerateDisplayFiles(st.Config, st.HomeDirectory, options);
+      Status g = GenerateDisplayFiles(st.Fs, st.Config, st.HomeDirectory, options);
       if (g.kind() == StatusKind::kTemplateUnreadable) return TemplateNotCopied(con, g);
       if (!g.ok()) return Fail(g);
       con.WriteLn(text::kDone);
@@ -224,7 +223,7 @@ MaintOutcome Run(MaintState& st) {
     con.WriteLn(text::kNoneLeft);
     // A display file named as another file of the board would take that
     // file with it.
-    if (Status s = CheckDisplayFileNames(st.Config, st.HomeDirectory, st.ConfigName); !s.ok()) return Fail(s);
+    if (Status s = CheckDisplayFileNames(st.Fs, st.Config, st.HomeDirectory, st.ConfigName); !s.ok()) return Fail(s);
     if (Status s = EraseIfExists(st.Fs, NameFromHome(st.HomeDirectory, st.Config.AnsiOutputFile)); !s.ok()) return Fail(s);
     if (Status s = st.DataFile.Delete(); !s.ok()) return Fail(s);
     if (Status s = EraseIfExists(st.Fs, NameFromHome(st.HomeDirectory, st.Config.AsciiOutputFile)); !s.ok()) return Fail(s);

@@ -48,16 +48,16 @@ int RecordNumberOfParam(std::string_view param, int m);
 
 // Everything one run works with; main owns it, the routines below take it.
 struct MaintState {
-  MaintState(std::vector<std::string> params, MaintConsole& console, const DateClock& clock,
-             FileSystem& fs = RealFileSystem())
+  MaintState(std::vector<std::string> params, MaintConsole& console, const DateClock& clock, FileSystem& fs)
       : Params(std::move(params)), Console(console), Clock(clock), Fs(fs), DataFile(fs) {}
 
   // The command line behind the program name: Params[0] is parameter 1.
   std::vector<std::string> Params;
   MaintConsole& Console;
   const DateClock& Clock;
+  // Every file of the run, the configuration included, goes through this one.
   FileSystem& Fs;
-  GenerateOptions Generate;  // fs is filled in from Fs
+  GenerateOptions Generate;
 
   std::string ConfigName;
   std::string HomeDirectory;

@@ -126,7 +126,7 @@ Expected GenerateFor(const Board& like, const std::vector<BulletinRecord>& recor
   other.cfg.AnsiOutputFile = other.dir() + "WELCOME1.ANS";
   other.cfg.AsciiOutputFile = other.dir() + "WELCOME1.ASC";
   other.Write(&records);
-  Status s = GenerateDisplayFiles(other.cfg, other.dir());
+  Status s = GenerateDisplayFiles(RealFileSystem(), other.cfg, other.dir());
   EXPECT_TRUE(s.ok()) << s.Report();
   return Expected{Slurp(other.ans()), Slurp(other.asc())};
 }
@@ -573,24 +573,43 @@ TEST(MaintLock, HeldFromHeaderReadToRenameAndThroughGeneration) {
 // A failure at any file operation: the run reports the DOS error number as
 // its exit code, and the data file is the old one or the compacted one, whole.
 
+// The whole run, from the configuration's read and the display files' names
+// check to the last rename, through the file system it was handed: whichever
+// operation fails, or fails with all after it, the data file and each
+// display file are the old or the new one.
 TEST(MaintFaults, EveryFailureLeavesOldOrNewDataFile) {
   const auto records = Records({-1, 2, -3, 4});
   const std::string old_bytes = EncodeDataFile(records);
   const std::string new_bytes = EncodeDataFile({records[1], records[3]});
 
   long total = 0;
+  std::string new_ans, new_asc;
   {
     Board b;
     b.Write(&records);
+    b.WriteOldDisplayFiles();
     FaultyFileSystem counting(RealFileSystem());
     ASSERT_EQ(RunWith({b.config()}, counting).outcome.ExitCode, 200);
     total = counting.operations();
+    new_ans = Slurp(b.ans());
+    new_asc = Slurp(b.asc());
+  }
+  // Every operation of the run counted, the configuration's open among them.
+  {
+    Board b;
+    b.Write(&records);
+    FaultyFileSystem faulty(RealFileSystem());
+    faulty.FailAt(1, false);
+    const Ran r = RunWith({b.config()}, faulty);
+    EXPECT_TRUE(faulty.failed());
+    EXPECT_NE(r.outcome.ExitCode, 200);
   }
   ASSERT_GT(total, 5);
   for (long op = 1; op <= total; ++op) {
     for (bool crash : {false, true}) {
       Board b;
       b.Write(&records);
+      b.WriteOldDisplayFiles();
       FaultyFileSystem faulty(RealFileSystem());
       faulty.FailAt(op, crash);
       const Ran r = RunWith({b.config()}, faulty);
@@ -607,6 +626,10 @@ TEST(MaintFaults, EveryFailureLeavesOldOrNewDataFile) {
       ASSERT_TRUE(Exists(b.data()));
       const std::string now = Slurp(b.data());
       EXPECT_TRUE(now == old_bytes || now == new_bytes);
+      const std::string ans = Slurp(b.ans());
+      const std::string asc = Slurp(b.asc());
+      EXPECT_TRUE(ans == "old ansi\r\n" || ans == new_ans) << ans.substr(0, 40);
+      EXPECT_TRUE(asc == "old ascii\r\n" || asc == new_asc) << asc.substr(0, 40);
     }
   }
 }

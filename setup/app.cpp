@@ -24,16 +24,16 @@ ConfigArgument ConfigArgumentFromArgs(int argc, const char* const* argv) {
   return arg;
 }
 
-bool NameExists(const std::string& dos_path) {
+bool NameExists(FileSystem& fs, const std::string& dos_path) {
   if (dos_path.empty()) return false;
   FileInfo info;
-  return RealFileSystem().Stat(dos_path, &info).ok() && info.kind != FileKind::kMissing;
+  return fs.Stat(dos_path, &info).ok() && info.kind != FileKind::kMissing;
 }
 
 Status SelectConfigFile(SetupState& st, const std::string& command_line_name) {
   DrawSetupFrame(st.Ui.screen(), "", kMenuBackground);
   st.ConfigFileName = command_line_name;
-  FileSystem& fs = st.Platform.Files != nullptr ? *st.Platform.Files : RealFileSystem();
+  FileSystem& fs = st.Platform.Files;
   FileInfo info;
   if (!st.ConfigFileName.empty() && fs.Stat(st.ConfigFileName, &info).ok() && info.kind != FileKind::kMissing) {
     // Only a regular file holds a record; opening a pipe of that name would
@@ -41,7 +41,7 @@ Status SelectConfigFile(SetupState& st, const std::string& command_line_name) {
     if (info.kind != FileKind::kRegular) {
       return Status::Error(dos_error::kAccessDenied, st.ConfigFileName, "not a regular file");
     }
-    Status read = ReadConfigFile(st.ConfigFileName, &st.Config);
+    Status read = ReadConfigFile(fs, st.ConfigFileName, &st.Config);
     if (!read.ok()) return read;
     st.Choices = ChoiceTextsFromRecord(st.Config);
     return Status::Ok();
@@ -116,13 +116,13 @@ namespace {
 bool SaveAndEnd(SetupState& st, SetupResult* result) {
   // A display file named as another file of the board would destroy
   // that file at the next regeneration: the sysop fixes the name first.
-  if (Status clash = CheckDisplayFileNames(st.Config, DirectoryOf(st.ConfigFileName), st.ConfigFileName);
+  if (Status clash = CheckDisplayFileNames(st.Platform.Files, st.Config, DirectoryOf(st.ConfigFileName), st.ConfigFileName);
       !clash.ok()) {
     screen::MessageBox(st.Ui, {2, 11}, {15, 4}, "Not saved: " + clash.path() + " " + clash.cause() + ".");
     return false;
   }
   const SaveResult save =
-      SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config, *st.Platform.Files, *st.Platform.Clock);
+      SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config, st.Platform.Files, *st.Platform.Clock);
   if (save.outcome == SaveOutcome::kCannotCreate) {
     result->End = SetupEnd::kSaveRefused;
     result->Failure = save.status;

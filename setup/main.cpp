@@ -106,8 +106,7 @@ int main(int argc, char** argv) {
   }
 
   tkw::screen::Ui ui(session.keys(), session.renderer());
-  tkw::setup::SetupPlatform platform;
-  platform.Files = &tkw::RealFileSystem();
+  tkw::setup::SetupPlatform platform(tkw::RealFileSystem());
   platform.Clock = &tkw::SystemDateClock();
   platform.WriteStream = [&session](std::string_view bytes) { session.WriteStream(bytes); };
   platform.Renderer = session.renderer();

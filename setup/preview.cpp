@@ -39,7 +39,7 @@ void HeaderMessage(SetupState& st, const std::string& text) {
 // a pipe of that name would never end or never start (a pipe blocks the open
 // itself).
 Status OpenTemplate(SetupState& st, const std::string& name, std::unique_ptr<File>* file) {
-  FileSystem& fs = st.Platform.Files != nullptr ? *st.Platform.Files : RealFileSystem();
+  FileSystem& fs = st.Platform.Files;
   return OpenShownFile(fs, name, file);
 }
 
@@ -95,7 +95,7 @@ void ShowTemplateFindings(SetupState& st, const std::vector<TemplateFinding>& fi
 
 void RunPreview(SetupState& st) {
   const std::string& name = st.Config.AnsiInputFile;
-  if (!NameExists(name)) {
+  if (!NameExists(st.Platform.Files, name)) {
     HeaderMessage(st, "Bulletin header file: " + name + " not found.");
     return;
   }
@@ -173,7 +173,7 @@ void RunPreview(SetupState& st) {
   }
 
   screen::TempMessage(st.Ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
-  ShowTemplateFindings(st, CheckTemplateFile(name));
+  ShowTemplateFindings(st, CheckTemplateFile(st.Platform.Files, name));
 }
 
 }  // namespace tkw::setup

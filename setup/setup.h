@@ -36,7 +36,9 @@ enum MenuEntry : int {
 
 // What the program reaches outside the cell model.
 struct SetupPlatform {
-  FileSystem* Files = nullptr;
+  // Every file the setup reads, checks or writes goes through this one.
+  explicit SetupPlatform(FileSystem& files) : Files(files) {}
+  FileSystem& Files;
   const DateClock* Clock = nullptr;
   // Sends a byte stream to the terminal for it to interpret (the header
   // template of the preview). Empty: the stream is dropped (tests on the
@@ -157,6 +159,6 @@ inline constexpr std::string_view kWindowYMessage =
 
 // True when a file or a directory of that name exists (the DOS directory
 // search finds both).
-bool NameExists(const std::string& dos_path);
+bool NameExists(FileSystem& fs, const std::string& dos_path);
 
 }  // namespace tkw::setup

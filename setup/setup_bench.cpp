@@ -34,7 +34,7 @@ void BM_IdleMenuWithAnimation(benchmark::State& state) {
     screen::StringOutput out;
     screen::Renderer renderer(&out, screen::Charset::kUtf8);
     screen::Ui ui(&keys, &renderer);
-    SetupState st(ui, SetupPlatform{});
+    SetupState st(ui, SetupPlatform(RealFileSystem()));
     SetConfigDefaults(&st.Config);
     BuildMainMenu(st);
     st.Animation = StartAnimation(11);

@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   screen::Ui ui(&keys, nullptr);
   FixedDateClock clock(CivilDate{1, 1, 2000});
-  setup::SetupPlatform platform;
-  platform.Files = &RealFileSystem();
+  setup::SetupPlatform platform(RealFileSystem());
   platform.Clock = &clock;
   platform.Seed = size;
   setup::SetupState st(ui, platform);

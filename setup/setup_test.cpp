@@ -25,8 +25,7 @@ namespace scan = term::scan;
 class SetupTest : public ::testing::Test {
  protected:
   SetupTest() : ui_(&keys_, nullptr), clock_(CivilDate{22, 12, 2026}) {
-    SetupPlatform p;
-    p.Files = &RealFileSystem();
+    SetupPlatform p(RealFileSystem());
     p.Clock = &clock_;
     p.WriteStream = [this](std::string_view b) { streamed_.append(b); };
     p.Seed = 7;
@@ -1073,7 +1072,7 @@ TEST_F(SetupTest, ChoiceTextsEditedOnTheScreenAreReadAtSave) {
   keys_.Ext(scan::kEnd).Enter();
   EXPECT_EQ(RunSetup(*st_, "CONFIG.TKW").End, SetupEnd::kSaved);
   ConfigRecord saved;
-  ASSERT_TRUE(ReadConfigFile("CONFIG.TKW", &saved).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), "CONFIG.TKW", &saved).ok());
   EXPECT_TRUE(saved.AllowAliases);
   EXPECT_TRUE(saved.CenterSubject);   // NAY holds a Y
   EXPECT_FALSE(saved.GenerateOnExit);

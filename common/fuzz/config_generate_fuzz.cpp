@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t config_size = size < layout::kConfigRecordSize ? size : layout::kConfigRecordSize;
   fuzz::WriteFile(dir + "/CONFIG.TKW", bytes, config_size);
   ConfigRecord cfg;
-  if (!ReadConfigFile(dir + "/CONFIG.TKW", &cfg).ok()) return 0;
+  if (!ReadConfigFile(RealFileSystem(), dir + "/CONFIG.TKW", &cfg).ok()) return 0;
 
   fuzz::WriteFile(dir + "/BULLETIN.TKW", bytes + config_size, size - config_size);
   static const char kTemplate[] = "\x1b[2;1HTemplate\r\n";
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Keep the record's choice of an ANSI file or none.
   if (!cfg.AnsiOutputFile.empty()) cfg.AnsiOutputFile = dir + "/WELCOME1.ANS";
   cfg.AsciiOutputFile = dir + "/WELCOME1.ASC";
-  GenerateDisplayFiles(cfg, dir + "/");
+  GenerateDisplayFiles(RealFileSystem(), cfg, dir + "/");
   return 0;
 }

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cfg.AnsiInputFile = dir + "/EXHEADER.ANS";
   cfg.AnsiOutputFile = dir + "/WELCOME1.ANS";
   cfg.AsciiOutputFile = dir + "/WELCOME1.ASC";
-  GenerateDisplayFiles(cfg, dir + "/");
+  GenerateDisplayFiles(RealFileSystem(), cfg, dir + "/");
 
   BulletinRecord mine = NewBulletinRecord();
   mine.UserName = "John Smith";

@@ -55,7 +55,7 @@ struct Board {
   Board() {
     EXPECT_TRUE(maint::WriteSampleBoard(home.path(), 2, TodayDayNumber()).ok());
     ConfigRecord cfg;
-    EXPECT_TRUE(ReadConfigFile(home.File("CONFIG.TKW"), &cfg).ok());
+    EXPECT_TRUE(ReadConfigFile(RealFileSystem(), home.File("CONFIG.TKW"), &cfg).ok());
     cfg.SysopName = "Sam Sysop";
     cfg.GenerateOnExit = true;
     cfg.BulletinsPerUser = 10;  // the sample's Ada Lovelace owns one already
@@ -128,7 +128,7 @@ TEST(BbsHostsProgram, PackagesDropFilesThroughOneConfigurationFromAnotherDirecto
   // The configuration still names the first node's DORINFO1.DEF, and the
   // door's own directory holds nothing of the board.
   ConfigRecord cfg;
-  ASSERT_TRUE(ReadConfigFile(b.home.File("CONFIG.TKW"), &cfg).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), b.home.File("CONFIG.TKW"), &cfg).ok());
   EXPECT_EQ(cfg.DropFilePath, "DORINFO1.DEF");
   EXPECT_TRUE(std::filesystem::is_empty(b.elsewhere.path()));
 }

@@ -30,7 +30,7 @@ constexpr const char kBanner[] = "Press a key to continue";
 void MakeBoard(const ScratchDir& dir, int bulletins, const std::function<void(ConfigRecord*)>& edit = {}) {
   ASSERT_TRUE(maint::WriteSampleBoard(dir.path(), bulletins, TodayDayNumber()).ok());
   ConfigRecord cfg;
-  ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &cfg).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir.File("CONFIG.TKW"), &cfg).ok());
   cfg.SysopName = "Sam Sysop";
   if (edit) edit(&cfg);
   ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());

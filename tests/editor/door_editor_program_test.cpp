@@ -91,7 +91,7 @@ void ExpectDisplayFilesAsGenerated(const Board& b) {
   ConfigRecord again = b.cfg;
   again.AnsiOutputFile = b.dir.File("AGAIN.ANS");
   again.AsciiOutputFile = b.dir.File("AGAIN.ASC");
-  ASSERT_TRUE(GenerateDisplayFiles(again, b.HomeDirectory()).ok());
+  ASSERT_TRUE(GenerateDisplayFiles(RealFileSystem(), again, b.HomeDirectory()).ok());
   EXPECT_EQ(b.dir.Read("WELCOME1.ANS"), b.dir.Read("AGAIN.ANS"));
   EXPECT_EQ(b.dir.Read("WELCOME1.ASC"), b.dir.Read("AGAIN.ASC"));
   EXPECT_FALSE(b.dir.Read("WELCOME1.ANS").empty());

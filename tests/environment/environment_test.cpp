@@ -57,7 +57,7 @@ void MakeBoard(const ScratchDir& dir, int bulletins, const std::function<void(Co
   ASSERT_TRUE(maint::WriteSampleBoard(dir.path(), bulletins, TodayDayNumber()).ok());
   if (!edit) return;
   ConfigRecord cfg;
-  ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &cfg).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir.File("CONFIG.TKW"), &cfg).ok());
   edit(&cfg);
   ASSERT_TRUE(WriteConfigFile(dir.File("CONFIG.TKW"), cfg).ok());
 }

@@ -173,7 +173,7 @@ void ExpectRegeneratedFrom(const Board& b, const std::vector<BulletinRecord>& ke
   other.cfg.AnsiOutputFile = other.dir + "WELCOME1.ANS";
   other.cfg.AsciiOutputFile = other.dir + "WELCOME1.ASC";
   other.Write(&kept);
-  Status s = GenerateDisplayFiles(other.cfg, other.dir);
+  Status s = GenerateDisplayFiles(RealFileSystem(), other.cfg, other.dir);
   ASSERT_TRUE(s.ok()) << s.Report();
   EXPECT_EQ(Slurp(b.file("WELCOME1.ANS")), Slurp(other.file("WELCOME1.ANS")));
   EXPECT_EQ(Slurp(b.file("WELCOME1.ASC")), Slurp(other.file("WELCOME1.ASC")));

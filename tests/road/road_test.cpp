@@ -302,7 +302,7 @@ class Road : public ::testing::Test {
   // file as it is now.
   void ExpectDisplayFilesOfDataFile(const char* step) {
     ConfigRecord cfg;
-    ASSERT_TRUE(ReadConfigFile(dir_.File("CONFIG.TKW"), &cfg).ok());
+    ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir_.File("CONFIG.TKW"), &cfg).ok());
     int count = 0;
     const std::vector<RawBulletin> records = Bulletins(&count);
     ASSERT_EQ(count, static_cast<int>(records.size())) << step;
@@ -425,7 +425,7 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
     want.SysopName = "Sam Sysop";
     want.GenerateOnExit = true;
     ConfigRecord got;
-    ASSERT_TRUE(ReadConfigFile(dir_.File("CONFIG.TKW"), &got).ok());
+    ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir_.File("CONFIG.TKW"), &got).ok());
     EXPECT_EQ(fs::file_size(dir_.File("CONFIG.TKW")), 1209u);
     EXPECT_TRUE(got.LastSaveDay == today_ || got.LastSaveDay == TodayDayNumber()) << got.LastSaveDay;
     want.LastSaveDay = got.LastSaveDay;
@@ -573,7 +573,7 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
   {
     const std::string ansi = dir_.Read("WELCOME1.ANS");
     ConfigRecord cfg;
-    ASSERT_TRUE(ReadConfigFile(dir_.File("CONFIG.TKW"), &cfg).ok());
+    ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir_.File("CONFIG.TKW"), &cfg).ok());
     const std::size_t pause = ansi.find(cfg.BbsWaitChars, cfg.PreTextChars.size());
     ASSERT_NE(pause, std::string::npos);
     VirtualScreen screen(80, 25, Emulation::kCp437);

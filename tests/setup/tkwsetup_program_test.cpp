@@ -54,7 +54,7 @@ ConfigRecord Defaults() {
 screen::MenuLayout MainMenuBox() {
   screen::ScriptedKeys keys;
   screen::Ui ui(&keys, nullptr);
-  setup::SetupState st(ui, setup::SetupPlatform{});
+  setup::SetupState st(ui, setup::SetupPlatform(RealFileSystem()));
   setup::BuildMainMenu(st);
   return screen::LayoutMenu(st.MainMenu);
 }
@@ -134,7 +134,7 @@ TEST(TkwsetupProgramTest, EscOnTheMenuWithChangesAsksBeforeLeaving) {
     ExpectTerminalRestored(*s);
     if (*answer == 'Y') {
       ConfigRecord saved;
-      ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &saved).ok());
+      ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir.File("CONFIG.TKW"), &saved).ok());
       EXPECT_EQ(saved.SysopName, "Someone Else");
     } else {
       EXPECT_EQ(dir.Read("CONFIG.TKW"), original);
@@ -207,7 +207,7 @@ TEST(TkwsetupProgramTest, PreviewShowsTheSamplesAtTheConfiguredCellsInTheConfigu
   ASSERT_TRUE(s->Send(key::kEsc));
   EXPECT_EQ(s->WaitForExit().code, 0) << s->Dump();
   ConfigRecord after;
-  ASSERT_TRUE(ReadConfigFile(dir.File("CONFIG.TKW"), &after).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir.File("CONFIG.TKW"), &after).ok());
   EXPECT_EQ(after, cfg);
 }
 
@@ -329,7 +329,7 @@ TEST(TkwsetupProgramTest, APathIsWorkedInItsDirectory) {
   const ExitResult r = s->WaitForExit();
   EXPECT_EQ(r.code, 0) << r << s->Dump();
   ConfigRecord after;
-  ASSERT_TRUE(ReadConfigFile(dir.File("Board/CONFIG.TKW"), &after).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir.File("Board/CONFIG.TKW"), &after).ok());
   EXPECT_EQ(after.SysopName, "Pat Path");
   EXPECT_NE(after.LastSaveDay, 1);
   // Nothing beside the board directory, nothing more in it.
