@@ -251,7 +251,7 @@ TEST(BbsHostsProgram, ExitLineStaysOffTheCallersTerminal) {
 TEST(BbsHostsProgram, CallerAtThePerUserLimitEditsButGetsNoNewOne) {
   Board b;
   ConfigRecord cfg;
-  ASSERT_TRUE(ReadConfigFile(b.home.File("CONFIG.TKW"), &cfg).ok());
+  ASSERT_TRUE(ReadConfigFile(RealFileSystem(), b.home.File("CONFIG.TKW"), &cfg).ok());
   cfg.BulletinsPerUser = 1;
   ASSERT_TRUE(WriteConfigFile(b.home.File("CONFIG.TKW"), cfg).ok());
   ASSERT_TRUE(b.home.Write("drop/node1/DOOR.SYS", PackageDoorSys()));
