@@ -107,6 +107,12 @@ done < <(dpkg-deb -c "$deb")
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+# A sanitized or debug build goes without the fortified functions (the
+# sanitizers check the same calls themselves; fortifying needs the optimiser).
+fortified=yes
+if grep -qE '^(TKW_SANITIZE|TKW_FUZZ):BOOL=ON$|^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt"; then
+  fortified=no
+fi
 for prog in tkwdoor tkwmaint tkwsetup tkwmksample; do
   if readelf -S "$root/usr/bin/$prog" | grep -q '\.debug_info'; then fail "usr/bin/$prog is not stripped"; fi
   if readelf -S "$root/usr/bin/$prog" | grep -q '\.comment'; then fail "usr/bin/$prog keeps its .comment section"; fi
@@ -118,7 +124,9 @@ for prog in tkwdoor tkwmaint tkwsetup tkwmksample; do
   grep -q GNU_RELRO <<<"$elf" || fail "usr/bin/$prog has no RELRO"
   grep -q 'FLAGS.*BIND_NOW' <<<"$elf" || fail "usr/bin/$prog does not bind now"
   grep -q '__stack_chk_fail' <<<"$elf" || fail "usr/bin/$prog has no stack protector"
-  grep -q '__[a-z]*_chk@' <<<"$elf" || fail "usr/bin/$prog has no fortified function"
+  if [[ $fortified == yes ]]; then
+    grep -q '__[a-z]*_chk@' <<<"$elf" || fail "usr/bin/$prog has no fortified function"
+  fi
   (cd "$work" && "$root/usr/bin/$prog" --help </dev/null >/dev/null 2>&1) || fail "the packaged $prog --help ended with code $?"
   zcat "$root/usr/share/man/man1/$prog.1.gz" | cmp -s "$source/man/$prog.1" - || fail "the packaged $prog.1.gz is not man/$prog.1"
 done
@@ -156,9 +164,10 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums >"$work/md5sums"
 
 # Debian's package checker, where it is installed, with its notes (-I)
 # shown: nothing may be reported but the tags accepted here, each with why.
-accepted=(
-  # (none at present)
-)
+accepted=()
+if [[ $fortified == no ]]; then
+  accepted+=("hardening-no-fortify-functions: a sanitized or debug build is not fortified (see above)")
+fi
 checked=""
 if command -v lintian >/dev/null; then
   # It ends non-zero on an error tag, and also when it could not check the
