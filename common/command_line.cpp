@@ -1,5 +1,9 @@
 #include "common/command_line.h"
 
+#include <cstdio>
+
+#include "common/exit_codes.h"
+
 namespace tkw {
 
 bool LooksLikeOption(const std::string& param) {
@@ -22,6 +26,24 @@ CommandLineAsk AskOfCommandLine(const std::vector<std::string>& params,
     }
   }
   return CommandLineAsk::kRun;
+}
+
+int AnswerCommandLine(CommandLineAsk ask, const char* program, const std::string& usage,
+                      const std::string& unknown) {
+  switch (ask) {
+    case CommandLineAsk::kHelp:
+      std::fputs(usage.c_str(), stdout);
+      return 0;
+    case CommandLineAsk::kVersion:
+      std::printf("%s (Tackwright) %s\n", program, TKW_VERSION);
+      return 0;
+    case CommandLineAsk::kUnknown:
+      std::fprintf(stderr, "%s: unknown option %s\n%s", program, unknown.c_str(), usage.c_str());
+      return exit_code::kUnknownOption;
+    case CommandLineAsk::kRun:
+      break;
+  }
+  return -1;
 }
 
 }  // namespace tkw

@@ -28,4 +28,11 @@ CommandLineAsk AskOfCommandLine(const std::vector<std::string>& params,
                                 const std::function<bool(std::size_t, const std::string&)>& known,
                                 std::string* unknown);
 
+// What the program says to an ask other than kRun, and its exit code: the
+// usage or "<program> (Tackwright) <version>" on standard output and 0, or
+// "<program>: unknown option <unknown>" and the usage on standard error and
+// exit code 2. -1 for kRun: the program goes on.
+int AnswerCommandLine(CommandLineAsk ask, const char* program, const std::string& usage,
+                      const std::string& unknown);
+
 }  // namespace tkw

@@ -72,18 +72,9 @@ int main(int argc, char** argv) {
     }
     return i == 0 ? up == "-F" : up == "-U" || up == "-C";
   };
-  switch (tkw::AskOfCommandLine(args, known, &unknown)) {
-    case tkw::CommandLineAsk::kHelp:
-      std::fputs(kUsage, stdout);
-      return 0;
-    case tkw::CommandLineAsk::kVersion:
-      std::fputs("tkwdoor (Tackwright) " TKW_VERSION "\n", stdout);
-      return 0;
-    case tkw::CommandLineAsk::kUnknown:
-      std::fprintf(stderr, "tkwdoor: unknown option %s\n%s", unknown.c_str(), kUsage);
-      return tkw::exit_code::kUnknownOption;
-    case tkw::CommandLineAsk::kRun:
-      break;
+  if (const int code = tkw::AnswerCommandLine(tkw::AskOfCommandLine(args, known, &unknown), "tkwdoor", kUsage, unknown);
+      code >= 0) {
+    return code;
   }
 
   if (const std::string error = tkw::door::ParseCommandLine(args).Error; !error.empty()) {

@@ -40,19 +40,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string unknown;
   const auto known = [](std::size_t i, const std::string& p) { return i == 0 && (p == "-F" || p == "-f"); };
-  switch (tkw::AskOfCommandLine(params, known, &unknown)) {
-    case tkw::CommandLineAsk::kHelp:
-      tkw::maint::FdSink(STDOUT_FILENO).Put(tkw::maint::InfoText("--help"));
-      return 0;
-    case tkw::CommandLineAsk::kVersion:
-      tkw::maint::FdSink(STDOUT_FILENO).Put(tkw::maint::InfoText("--version"));
-      return 0;
-    case tkw::CommandLineAsk::kUnknown:
-      // Before the banner and the log line: nothing ran.
-      std::fprintf(stderr, "tkwmaint: unknown option %s\n%s", unknown.c_str(), tkw::maint::InfoText("--help").c_str());
-      return tkw::exit_code::kUnknownOption;
-    case tkw::CommandLineAsk::kRun:
-      break;
+  if (const int code = tkw::AnswerCommandLine(tkw::AskOfCommandLine(params, known, &unknown), "tkwmaint",
+                                              tkw::maint::InfoText("--help"), unknown);
+      code >= 0) {
+    return code;
   }
 
   const bool no_params = params.empty();

@@ -31,19 +31,10 @@ int main(int argc, char** argv) {
   tkw::IgnoreFileSizeLimitSignal();
   const std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string unknown;
-  switch (tkw::AskOfCommandLine(params, [](std::size_t, const std::string&) { return false; }, &unknown)) {
-    case tkw::CommandLineAsk::kHelp:
-      std::fputs(kUsage, stdout);
-      return 0;
-    case tkw::CommandLineAsk::kVersion:
-      std::fputs("tkwmksample (Tackwright) " TKW_VERSION "\n", stdout);
-      return 0;
-    case tkw::CommandLineAsk::kUnknown:
-      std::fprintf(stderr, "tkwmksample: unknown option %s\n", unknown.c_str());
-      std::fputs(kUsage, stderr);
-      return tkw::exit_code::kUnknownOption;
-    case tkw::CommandLineAsk::kRun:
-      break;
+  const auto none = [](std::size_t, const std::string&) { return false; };
+  const tkw::CommandLineAsk ask = tkw::AskOfCommandLine(params, none, &unknown);
+  if (const int code = tkw::AnswerCommandLine(ask, "tkwmksample", kUsage, unknown); code >= 0) {
+    return code;
   }
   // A directory name that starts with a dash is far more likely a mistyped
   // option than a board; ./-name still makes one.

@@ -42,15 +42,12 @@ void InstallSignalHandlers() {
   ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-void Usage(std::FILE* to) {
-  std::fputs(
+constexpr const char kUsage[] =
       "Usage: tkwsetup [[DIRECTORY/]CONFIG]\n"
       "Edits the Tackwright configuration file (CONFIG.TKW when no name is given)\n"
       "on full-screen forms, working in the file's directory. The file's own name\n"
       "has at most 12 characters. Needs a terminal of at least 80 x 25.\n"
-      "-h or --help prints this, --version the version.\n",
-      to);
-}
+      "-h or --help prints this, --version the version.\n";
 
 }  // namespace
 
@@ -61,19 +58,10 @@ int main(int argc, char** argv) {
   tkw::IgnoreFileSizeLimitSignal();
   std::string unknown;
   const std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (tkw::AskOfCommandLine(params, [](std::size_t, const std::string&) { return false; }, &unknown)) {
-    case tkw::CommandLineAsk::kHelp:
-      Usage(stdout);
-      return 0;
-    case tkw::CommandLineAsk::kVersion:
-      std::printf("tkwsetup (Tackwright) " TKW_VERSION "\n");
-      return 0;
-    case tkw::CommandLineAsk::kUnknown:
-      std::fprintf(stderr, "tkwsetup: unknown option %s\n", unknown.c_str());
-      Usage(stderr);
-      return tkw::exit_code::kUnknownOption;
-    case tkw::CommandLineAsk::kRun:
-      break;
+  const auto none = [](std::size_t, const std::string&) { return false; };
+  const tkw::CommandLineAsk ask = tkw::AskOfCommandLine(params, none, &unknown);
+  if (const int code = tkw::AnswerCommandLine(ask, "tkwsetup", kUsage, unknown); code >= 0) {
+    return code;
   }
   const tkw::setup::ConfigArgument config = tkw::setup::ConfigArgumentFromArgs(argc, argv);
   if (!config.Error.empty()) {
