@@ -93,6 +93,30 @@ TEST(TkwsetupProgramTest, NewConfigurationSavedAtOnceHoldsEveryDefault) {
   EXPECT_EQ(bytes, Encoded(expected));
 }
 
+// A locale that names no character set ("su - bbs" leaves LANG empty):
+// the terminal is asked, so a UTF-8 terminal gets UTF-8 and a PC terminal
+// CP437, and the boxes show on both.
+TEST(TkwsetupProgramTest, WithoutACharsetInTheLocaleTheTerminalIsAsked) {
+  for (const Emulation emulation : {Emulation::kUtf8, Emulation::kCp437}) {
+    SCOPED_TRACE(emulation == Emulation::kUtf8 ? "UTF-8 terminal" : "CP437 terminal");
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Write("CONFIG.TKW", Encoded(Defaults())));
+    PtyOptions options;
+    options.argv = {::tkw::ptytest::Setup(), "CONFIG.TKW"};
+    options.cwd = dir.path();
+    options.lang = "";
+    options.emulation_from_lang = false;
+    options.emulation = emulation;
+    std::string error;
+    auto s = PtySession::Start(options, &error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
+    EXPECT_TRUE(s->WaitForText("\u2588      Main Menu       \u2588")) << s->Dump();
+    ASSERT_TRUE(s->Send(key::kEsc));
+    EXPECT_EQ(s->WaitForExit().code, 0) << s->Dump();
+  }
+}
+
 // Esc at the menu with a change not saved asks first: Esc goes back to the
 // menu, N leaves the file untouched, Y saves the change. Without a change
 // Esc leaves at once.
