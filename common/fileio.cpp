@@ -196,11 +196,9 @@ std::string ResolvePath(const std::string& dos_path) {
   return result;
 }
 
-bool FileExists(const std::string& dos_path) { return RealFileSystem().Exists(dos_path); }
-
-Status ReadWholeFile(const std::string& dos_path, std::string* bytes) {
+Status ReadWholeFile(FileSystem& fs, const std::string& dos_path, std::string* bytes) {
   std::unique_ptr<File> file;
-  Status s = RealFileSystem().Open(dos_path, OpenMode::kRead, &file);
+  Status s = fs.Open(dos_path, OpenMode::kRead, &file);
   if (!s.ok()) return s;
   std::string out;
   s = file->ReadToEnd(&out);
@@ -211,9 +209,9 @@ Status ReadWholeFile(const std::string& dos_path, std::string* bytes) {
   return Status::Ok();
 }
 
-Status ReadTextLines(const std::string& dos_path, std::vector<std::string>* lines) {
+Status ReadTextLines(FileSystem& fs, const std::string& dos_path, std::vector<std::string>* lines) {
   std::string bytes;
-  Status s = ReadWholeFile(dos_path, &bytes);
+  Status s = ReadWholeFile(fs, dos_path, &bytes);
   if (!s.ok()) return s;
   *lines = TextLinesOf(bytes);
   return Status::Ok();

@@ -94,15 +94,4 @@ std::string NativeDirectoryOf(const std::string& native);
 // the directory so found. Always returns a native path.
 std::string ResolvePath(const std::string& dos_path);
 
-// True when the DOS path names an existing regular file (after ResolvePath).
-bool FileExists(const std::string& dos_path);
-
-// Reads a text file the DOS way: lines end in CR LF or LF alone, a Ctrl-Z
-// byte ends the file, a last line without an end still counts. Bytes are
-// kept as they are (CP437).
-Status ReadTextLines(const std::string& dos_path, std::vector<std::string>* lines);
-
-// Reads a whole file as bytes.
-Status ReadWholeFile(const std::string& dos_path, std::string* bytes);
-
 }  // namespace tkw

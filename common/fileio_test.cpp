@@ -121,10 +121,10 @@ TEST(ResolvePath, FindsNamesIgnoringCaseAsDosWould) {
 TEST(FileExists, OnlyRegularFiles) {
   ScratchDir dir;
   WriteBytes(dir / "CONFIG.TKW", "c");
-  EXPECT_TRUE(FileExists(dir / "config.tkw"));
-  EXPECT_FALSE(FileExists(dir.path()));
-  EXPECT_FALSE(FileExists(dir / "MISSING"));
-  EXPECT_FALSE(FileExists(""));
+  EXPECT_TRUE(RealFileSystem().Exists(dir / "config.tkw"));
+  EXPECT_FALSE(RealFileSystem().Exists(dir.path()));
+  EXPECT_FALSE(RealFileSystem().Exists(dir / "MISSING"));
+  EXPECT_FALSE(RealFileSystem().Exists(""));
 }
 
 TEST(ReadTextLines, DosAndUnixLineEndsAndCtrlZ) {
@@ -147,11 +147,11 @@ TEST(ReadTextLines, DosAndUnixLineEndsAndCtrlZ) {
   for (const Case& c : cases) {
     WriteBytes(dir / "LIST.TKW", c.bytes);
     std::vector<std::string> lines = {"stale"};
-    ASSERT_TRUE(ReadTextLines(dir / "list.tkw", &lines).ok()) << c.name;
+    ASSERT_TRUE(ReadTextLines(RealFileSystem(), dir / "list.tkw", &lines).ok()) << c.name;
     EXPECT_EQ(lines, c.lines) << c.name;
   }
   std::vector<std::string> lines;
-  EXPECT_EQ(ReadTextLines(dir / "MISSING.TKW", &lines).code(), 2);
+  EXPECT_EQ(ReadTextLines(RealFileSystem(), dir / "MISSING.TKW", &lines).code(), 2);
 }
 
 TEST(ReadWholeFile, BytesAsTheyAre) {
@@ -159,7 +159,7 @@ TEST(ReadWholeFile, BytesAsTheyAre) {
   const std::string bytes("a\0b\r\n\x1a" "c", 7);
   WriteBytes(dir / "F.BIN", bytes);
   std::string got;
-  ASSERT_TRUE(ReadWholeFile(dir / "f.bin", &got).ok());
+  ASSERT_TRUE(ReadWholeFile(RealFileSystem(), dir / "f.bin", &got).ok());
   EXPECT_EQ(got, bytes);
 }
 

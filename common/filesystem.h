@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/fileio.h"
 
@@ -197,7 +198,16 @@ Status OpenShownFile(FileSystem& fs, const std::string& path, std::unique_ptr<Fi
 // bound even when the file grows meanwhile.
 Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes);
 
-// The POSIX file system of the running process.
+// Reads a text file the DOS way (SplitTextLines, common/text.h): lines end
+// in CR LF or LF alone, a Ctrl-Z byte ends the file, a last line without an
+// end still counts. Bytes are kept as they are (CP437).
+Status ReadTextLines(FileSystem& fs, const std::string& dos_path, std::vector<std::string>* lines);
+
+// Reads a whole file as bytes.
+Status ReadWholeFile(FileSystem& fs, const std::string& dos_path, std::string* bytes);
+
+// The POSIX file system of the running process. Each program's main makes
+// it once and hands it down; nothing below main asks for it.
 FileSystem& RealFileSystem();
 
 // The process's standard output as a File (not closed by Close): the

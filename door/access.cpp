@@ -42,12 +42,12 @@ bool TwitListNames(const std::vector<std::string>& lines, std::string_view calle
 
 Status LoadBadWords(DoorState& s) {
   const std::string path = HomeFile(s, kBadWordFileName);
-  if (!FileExists(path)) {
+  if (!s.Fs.Exists(path)) {
     s.BadWordsLoaded = false;
     return Status::Ok();
   }
   std::vector<std::string> lines;
-  Status st = ReadTextLines(path, &lines);
+  Status st = ReadTextLines(s.Fs, path, &lines);
   if (!st.ok()) return st;
   s.BadWordList = BadWordTable(lines);
   s.BadWordsLoaded = true;
@@ -56,9 +56,9 @@ Status LoadBadWords(DoorState& s) {
 
 void CheckTwitList(DoorState& s) {
   const std::string path = HomeFile(s, kTwitFileName);
-  if (!FileExists(path)) return;
+  if (!s.Fs.Exists(path)) return;
   std::vector<std::string> lines;
-  Status st = ReadTextLines(path, &lines);
+  Status st = ReadTextLines(s.Fs, path, &lines);
   if (!st.ok()) s.Kit.DoorFail(st);
   if (TwitListNames(lines, s.Kit.DoorUserName)) {
     ShowExitMessage(s, s.Config.ExitMessages[1], s.Config.ExitMessages[2], s.Config.ExitMessages[3]);
@@ -67,12 +67,12 @@ void CheckTwitList(DoorState& s) {
 
 void CheckBulletinLimits(DoorState& s) {
   const std::string path = DataFilePath(s);
-  if (!FileExists(path)) {
-    Status st = CreateBulletinFile(path);
+  if (!s.Fs.Exists(path)) {
+    Status st = CreateBulletinFile(path, nullptr, s.Fs);
     if (!st.ok()) s.Kit.DoorFail(st);
   }
   int own = 0;
-  Status st = CountCallerBulletins(path, s.Kit.DoorUserName, &s.FileHeader, &own);
+  Status st = CountCallerBulletins(path, s.Kit.DoorUserName, &s.FileHeader, &own, s.Fs);
   if (!st.ok()) s.Kit.DoorFail(st);
   ReserveNewBulletin(&s.FileHeader);
   s.OwnBulletinCount = own;
@@ -107,12 +107,11 @@ namespace {
 
 // A list the sysop edited by hand may lack the line end after its last name;
 // the new name must not be glued to it.
-Status AppendLine(const std::string& path, const std::string& line) {
-  FileSystem& fs = RealFileSystem();
+Status AppendLine(FileSystem& fs, const std::string& path, const std::string& line) {
   std::string prefix;
   if (fs.Exists(path)) {
     std::string bytes;
-    Status st = ReadWholeFile(path, &bytes);
+    Status st = ReadWholeFile(fs, path, &bytes);
     if (!st.ok()) return st;
     if (!bytes.empty() && bytes.back() != '\n') prefix = "\r\n";
   }
@@ -128,7 +127,7 @@ Status AppendLine(const std::string& path, const std::string& line) {
 }  // namespace
 
 void TwitCurrentCaller(DoorState& s) {
-  Status st = AppendLine(HomeFile(s, kTwitFileName), s.Kit.DoorUserName);
+  Status st = AppendLine(s.Fs, HomeFile(s, kTwitFileName), s.Kit.DoorUserName);
   if (!st.ok()) s.Kit.DoorFail(st);
   s.Kit.DoorEnd(exit_code::kNormal);
 }

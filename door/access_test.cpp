@@ -66,7 +66,7 @@ TEST_F(DoorTest, BadWordFileIsLoadedAtStart) {
     WriteConfig();
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k{p};
-    DoorState st{k};
+    DoorState st{k, RealFileSystem()};
     st.Args = {ConfigPath(), "/L"};
     p.console.TypeAt(200, kAltH);
     EXPECT_EQ(doorkit::DoorRun(k,
@@ -125,7 +125,7 @@ TEST_F(DoorTest, AltLAddsTheCallerAndEndsWith0) {
   // The next visit is refused.
   doorkit::FakeDoorPlatform p2;
   doorkit::DoorKit k2(p2);
-  DoorState s2(k2);
+  DoorState s2(k2, RealFileSystem());
   s2.Args = {ConfigPath(), "/L", "Joe", "Bloggs"};
   p2.console.TypeAt(1000, "\r");
   EXPECT_EQ(doorkit::DoorRun(k2, [&] {
@@ -196,7 +196,7 @@ TEST_F(DoorTest, TotalLimitTable) {
     ScratchDir d;
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k(p);
-    DoorState st(k);
+    DoorState st(k, RealFileSystem());
     ConfigRecord conf = cfg;
     conf.TotalBulletins = c.total;
     conf.BulletinsPerUser = 1000;

@@ -12,6 +12,7 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/exit_codes.h"
+#include "common/filesystem.h"
 #include "common/version.h"
 #include "door/editor.h"
 #include "doorkit/doorkit.h"
@@ -29,9 +30,11 @@ inline constexpr std::size_t kBadWordCap = 15;
 inline constexpr std::size_t kOwnMarkCount = 1000;  // display numbers 0..999
 
 struct DoorState {
-  explicit DoorState(doorkit::DoorKit& kit) : Kit(kit) {}
+  DoorState(doorkit::DoorKit& kit, FileSystem& fs) : Kit(kit), Fs(fs) {}
 
   doorkit::DoorKit& Kit;
+  // Every file the door reads or writes goes through this one, made in main.
+  FileSystem& Fs;
 
   // ---- Start-up values ----
   std::vector<std::string> Args;  // the command line's parameters, without the program name

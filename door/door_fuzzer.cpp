@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform.valid_socket = 5;
   tkw::doorkit::FakeLine& caller = door32 ? platform.socket_line : platform.line;
   tkw::doorkit::DoorKit kit{platform};
-  tkw::door::DoorState state{kit};
+  tkw::door::DoorState state{kit, tkw::RealFileSystem()};
   state.Args = {dir + "/CONFIG.TKW"};
   if (start == 2) {
     state.Args.push_back("/L");

@@ -239,12 +239,12 @@ void DoAbortEdit(EditSession& s) {
   s.Io.EndDoor(0);
 }
 
-Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<std::string>* lines) {
+Status ReadIncludeLines(FileSystem& fs, const std::string& dos_path, int max_lines, std::vector<std::string>* lines) {
   lines->clear();
   // A shown file: a pipe, a device or a huge file named here would hang the
   // door or fill its memory while the caller waits.
   std::string bytes;
-  Status st = ReadShownFile(RealFileSystem(), dos_path, &bytes);
+  Status st = ReadShownFile(fs, dos_path, &bytes);
   if (!st.ok()) return st;
   // Only the first 79 bytes of a line count.
   for (const TextLine& line : SplitTextLines(bytes)) {
@@ -300,9 +300,9 @@ void DoIncludeFile(EditSession& s) {
   // UTF-8.
   const std::string path = term::LocaleIsUtf8() ? term::Cp437ToUtf8(name) : name;
   std::vector<std::string> lines;
-  if (name.empty() || !FileExists(path)) {
+  if (name.empty() || !s.Files.Exists(path)) {
     s.Io.ShowPromptLine(true, "File: " + name + " does not exist!");
-  } else if (!ReadIncludeLines(path, w.Bottom - w.Top + 1, &lines).ok()) {
+  } else if (!ReadIncludeLines(s.Files, path, w.Bottom - w.Top + 1, &lines).ok()) {
     // A file that cannot be read is the sysop's mistake, not the end of the
     // caller's bulletin: it is said on the prompt line and nothing goes in.
     s.Io.ShowPromptLine(true, "File: " + name + " cannot be included!");
@@ -428,7 +428,7 @@ class KitEditorIo : public EditorIo {
 void EditText(DoorState& state, bool EditMode) {
   state.Editor.Window = EditWindowOf(state.Config);
   KitEditorIo io(state);
-  EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
+  EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged, state.Fs};
   StartEditing(session, EditMode);
   EditorLoop(session);
 }
@@ -447,7 +447,7 @@ void RedrawDoorScreen(DoorState& state) {
   kit.DoorShowAnsiFile(state.Config.AnsiInputFile);
   ShowHeader(state);
   KitEditorIo io(state);
-  EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
+  EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged, state.Fs};
   RedrawWindow(session, state.EditMode);
   ShowPromptLine(kit, false, kEditorStatusText);
   kit.DoorSetColor(state.Editor.Window.Text);
@@ -463,7 +463,7 @@ void RunEditorCommand(DoorState& state, EditorCommand command) {
   state.Editor.Waiting = false;
   if (const SessionHandler step = EditorStepOf(command)) {
     KitEditorIo io(state);
-    EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged};
+    EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged, state.Fs};
     step(session);
   } else if (command == EditorCommand::kSave) {
     SaveBulletin(state);

@@ -74,6 +74,7 @@ struct EditSession {
   BulletinGrid& Grid;
   EditorState& Ed;
   bool& Changed;
+  FileSystem& Files;  // the include file is read through it
 };
 
 // The editor's logic on a session; the DoorState handlers below are thin
@@ -102,7 +103,7 @@ void RedrawWindow(EditSession& s, bool EditMode);
 // Reads the first max_lines lines of a text file (CR LF or LF ends, Ctrl-Z
 // ends the file), each cut to its first 79 characters. The file is read as
 // a shown file (ReadShownFile): a regular file of bounded size.
-Status ReadIncludeLines(const std::string& dos_path, int max_lines, std::vector<std::string>* lines);
+Status ReadIncludeLines(FileSystem& fs, const std::string& dos_path, int max_lines, std::vector<std::string>* lines);
 
 // What a key of the editor's two hot-key tables does. The user table is
 // live while the editor runs, on both sides; the sysop table all through the

@@ -63,7 +63,7 @@ struct Rig {
   EditorState ed;
   bool changed = false;
   FakeEditorIo io;
-  EditSession session{io, grid, ed, changed};
+  EditSession session{io, grid, ed, changed, RealFileSystem()};
 };
 
 std::string Esc(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
@@ -455,7 +455,7 @@ TEST(Editor, NewBulletinBlanksGridWithoutRedraw) {
   ed.Window = Window({1, 7}, {79, 19});
   bool changed = true;
   FakeEditorIo io;
-  EditSession s{io, grid, ed, changed};
+  EditSession s{io, grid, ed, changed, RealFileSystem()};
   StartEditing(s, false);
   EXPECT_EQ(grid.Row(22), std::string(79, ' '));
   EXPECT_FALSE(changed);
@@ -473,7 +473,7 @@ TEST(Editor, EditRedrawsWindowRows) {
   ed.Window = Window({3, 2}, {8, 4}, Colours{14, 1});
   bool changed = true;
   FakeEditorIo io;
-  EditSession s{io, grid, ed, changed};
+  EditSession s{io, grid, ed, changed, RealFileSystem()};
   StartEditing(s, true);
   EXPECT_EQ(io.ScreenText(2, 1, 10), "  ......  ");
   EXPECT_EQ(io.ScreenText(4, 1, 10), "  ......  ");
@@ -583,7 +583,7 @@ TEST_F(IncludeTest, PipesDevicesAndHugeFilesAreRefusedAtOnce) {
     EXPECT_EQ(rig.io.prompts.back(), kEditorStatusText);
     EXPECT_FALSE(rig.changed);
     std::vector<std::string> lines;
-    EXPECT_EQ(ReadIncludeLines(c.name, 2, &lines).code(), 5);
+    EXPECT_EQ(ReadIncludeLines(RealFileSystem(), c.name, 2, &lines).code(), 5);
   }
 }
 
@@ -613,7 +613,7 @@ TEST_F(IncludeTest, IgnoredBeforeTheEditorStarts) {
   ed.Window = Small();
   bool changed = false;
   FakeEditorIo io;
-  EditSession s{io, grid, ed, changed};
+  EditSession s{io, grid, ed, changed, RealFileSystem()};
   io.session = &s;
   DoIncludeFile(s);
   EXPECT_EQ(io.bytes, "");
@@ -631,18 +631,18 @@ TEST_F(IncludeTest, ReadIncludeLinesForms) {
                         Case{"", {}}, Case{"\n\n", {"", ""}}}) {
     const std::string path = Write("f.txt", c.bytes);
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadIncludeLines(path, 10, &lines).ok());
+    ASSERT_TRUE(ReadIncludeLines(RealFileSystem(), path, 10, &lines).ok());
     EXPECT_EQ(lines, c.lines);
   }
   const std::string path = Write("g.txt", "1\n2\n3\n4\n");
   std::vector<std::string> lines;
-  ASSERT_TRUE(ReadIncludeLines(path, 2, &lines).ok());
+  ASSERT_TRUE(ReadIncludeLines(RealFileSystem(), path, 2, &lines).ok());
   EXPECT_EQ(lines, (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(ReadIncludeLines(dir_ + "/missing", 2, &lines).code(), 2);
+  EXPECT_EQ(ReadIncludeLines(RealFileSystem(), dir_ + "/missing", 2, &lines).code(), 2);
   // Lines and CR LF pairs that run across the reader's blocks.
   std::string many;
   for (int i = 0; i < 1000; ++i) many += "abc\r\n";
-  ASSERT_TRUE(ReadIncludeLines(Write("h.txt", many), 2000, &lines).ok());
+  ASSERT_TRUE(ReadIncludeLines(RealFileSystem(), Write("h.txt", many), 2000, &lines).ok());
   EXPECT_EQ(lines, std::vector<std::string>(1000, "abc"));
 }
 

@@ -52,7 +52,7 @@ void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
 
   // Before the configuration is read there is no data file to name.
   if (s.ConfigLoaded && !s.Config.BulletinFileName.empty()) {
-    Status st = DeleteBulletinFileIfEmpty(DataFilePath(s));
+    Status st = DeleteBulletinFileIfEmpty(DataFilePath(s), s.Fs);
     // The run is ending already; the failure can only be told, not acted on.
     if (!st.ok()) kit.DoorWriteConsoleLine(st.Report());
   }

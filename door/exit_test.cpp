@@ -37,7 +37,7 @@ TEST_F(DoorTest, EveryCodeShowsItsMessageOnlyLocally) {
   for (int code : {0, 1, 2, 3, 5, 6, 11, 12, 13, 15, 16, 17, 200, 101}) {
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k(p);
-    DoorState st(k);
+    DoorState st(k, RealFileSystem());
     st.ConfigFileName = "X.CFG";
     const int got = doorkit::DoorRun(k, [&] {
       k.DoorInit();
@@ -61,7 +61,7 @@ TEST_F(DoorTest, FileErrorShowsItsReportInsteadOfTheMessageForItsNumber) {
   for (int code : {2, 3, 5, 12, 18}) {
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k(p);
-    DoorState st(k);
+    DoorState st(k, RealFileSystem());
     const int got = doorkit::DoorRun(k, [&] {
       k.DoorInit();
       k.DoorExitHook = [&st](const doorkit::EndReason& end) { ShowExitReason(st, end); };
@@ -102,7 +102,7 @@ TEST_F(DoorTest, DataFileWithoutBulletinsIsDeletedWhateverTheCode) {
     state.HomeDirectory = dir.path() + "/";
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k(p);
-    DoorState st(k);
+    DoorState st(k, RealFileSystem());
     st.ConfigLoaded = true;
     st.Config = cfg;
     st.HomeDirectory = dir.path() + "/";

@@ -8,6 +8,7 @@
 
 #include "common/command_line.h"
 #include "common/exit_codes.h"
+#include "common/filesystem.h"
 #include "common/places.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     tkw::doorkit::InstallDoorSignals();
     std::unique_ptr<tkw::doorkit::DoorPlatform> platform = tkw::doorkit::MakeRealDoorPlatform();
     tkw::doorkit::DoorKit kit(*platform);
-    tkw::door::DoorState state(kit);
+    // The one file system of the run, made here and handed down.
+    tkw::door::DoorState state(kit, tkw::RealFileSystem());
     state.Args = std::move(args);
     // The one way out: DoorRun runs the flow inside the kit's exit
     // procedure, which shows the reason, restores the terminal, writes any

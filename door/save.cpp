@@ -99,7 +99,7 @@ namespace {
 // is told, and the report line names the file that keeps it.
 [[noreturn]] void EndKeepingText(DoorState& s, const Status& why, std::string caller_note, int code = 0) {
   std::string kept;
-  const Status keep = KeepUnsavedText(s, RealFileSystem(), &kept);
+  const Status keep = KeepUnsavedText(s, s.Fs, &kept);
   s.CallerNote = std::move(caller_note);
   s.CallerNote += keep.ok() ? "  The sysop has a copy of its text." : "";
   const std::string where = keep.ok() ? "the bulletin's text is kept in " + kept
@@ -195,11 +195,11 @@ void SaveBulletin(DoorState& s) {
       GenerateOptions g;
       g.config_path = s.ConfigFileName;
       g.standard_output = &console_text;
-      generated = GenerateDisplayFiles(RealFileSystem(), s.Config, s.HomeDirectory, g);
+      generated = GenerateDisplayFiles(s.Fs, s.Config, s.HomeDirectory, g);
     };
   }
   StoreResult result;
-  const Status stored = StoreBulletin(DataFilePath(s), s.Bulletin, options, &result);
+  const Status stored = StoreBulletin(DataFilePath(s), s.Bulletin, options, &result, s.Fs);
   if (!stored.ok()) {
     EndKeepingText(s, stored,
                    result.LockTimedOut ? "The board is busy: your bulletin could not be stored now."

@@ -18,6 +18,7 @@
 #include "common/generator.h"
 #include "door/door.h"
 #include "door/exit.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/kit_rig.h"
 
 namespace tkw::door {
@@ -219,6 +220,62 @@ TEST_F(SaveTest, GenerateOnExitWritesBothFilesAsTheGeneratorMakesThem) {
   ASSERT_TRUE(GenerateDisplayFiles(RealFileSystem(), again, rig.state.HomeDirectory).ok());
   EXPECT_EQ(ansi, ReadBytes(again.AnsiOutputFile));
   EXPECT_EQ(ascii, ReadBytes(again.AsciiOutputFile));
+}
+
+// The store and the regeneration after it, each file operation failing in
+// turn, alone and as a crash: the data file is the old or the new one (or,
+// after a crash, the old one with an uncounted record behind it), each
+// display file the old or the new one, never a mix, and the door says it
+// stored a bulletin only when the new data file is there.
+TEST(SaveFaults, EveryFailureLeavesOldOrNewDataAndDisplayFiles) {
+  std::string new_data, new_ansi, new_ascii, old_data;
+  const auto run = [&](FileSystem& fs, std::string* data, std::string* ansi, std::string* ascii) {
+    KitRig rig(false, fs);
+    ConfigRecord& cfg = rig.state.Config;
+    cfg.AnsiInputFile = rig.dir / "EXHEADER.ANS";
+    cfg.AnsiOutputFile = rig.dir / "WELCOME1.ANS";
+    cfg.AsciiOutputFile = rig.dir / "WELCOME1.ASC";
+    cfg.GenerateOnExit = true;
+    WriteBytes(cfg.AnsiInputFile, "\x1b[1;1H\x1b[0;1;37;44mTemplate\r\n");
+    WriteBytes(cfg.AnsiOutputFile, "old ansi\r\n");
+    WriteBytes(cfg.AsciiOutputFile, "old ascii\r\n");
+    WriteDataFile(DataFilePath(rig.state), {Bulletin("A", "one")});
+    old_data = ReadBytes(DataFilePath(rig.state));
+    rig.state.FileHeader.BulletinCount = 2;
+    rig.state.Bulletin = Bulletin("John Smith", "Fresh");
+    rig.state.BulletinChanged = true;
+    const int code = rig.Run([&] { SaveBulletin(rig.state); });
+    *data = ReadBytes(DataFilePath(rig.state));
+    *ansi = ReadBytes(cfg.AnsiOutputFile);
+    *ascii = ReadBytes(cfg.AsciiOutputFile);
+    return code;
+  };
+  {
+    FaultyFileSystem counting(RealFileSystem());
+    ASSERT_EQ(run(counting, &new_data, &new_ansi, &new_ascii), 200);
+    ASSERT_GT(counting.operations(), 5);
+    ASSERT_NE(new_data, old_data);
+  }
+  tkw::testing::RunFailingEachOperation([&](FaultyFileSystem& fs) {
+    std::string data, ansi, ascii;
+    const int code = run(fs, &data, &ansi, &ascii);
+    if (!fs.failed()) {
+      EXPECT_EQ(code, 200);
+      EXPECT_EQ(data, new_data);
+      return;
+    }
+    // A crash between the synced record and the header that counts it (the
+    // undo cannot run either) leaves the old file with the new record behind
+    // it, uncounted: the old bulletins are all there and counted.
+    const bool uncounted_tail = fs.crashed() && data.size() == old_data.size() + layout::kBulletinRecordSize &&
+                                data.compare(0, old_data.size(), old_data) == 0;
+    EXPECT_TRUE(data == old_data || data == new_data || uncounted_tail);
+    EXPECT_TRUE(ansi == "old ansi\r\n" || ansi == new_ansi) << ansi.substr(0, 40);
+    EXPECT_TRUE(ascii == "old ascii\r\n" || ascii == new_ascii) << ascii.substr(0, 40);
+    if (code == 200) {
+      EXPECT_EQ(data, new_data);
+    }
+  });
 }
 
 // With no plain-text file named, the regenerated plain text is for the

@@ -133,7 +133,7 @@ void ReadFixDropFile(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   const std::string& path = s.DropFile;
   std::vector<std::string> lines;
-  Status st = ReadTextLines(path, &lines);
+  Status st = ReadTextLines(s.Fs, path, &lines);
   if (!st.ok()) kit.DoorFail(st);
   doorkit::DoorCaller caller;
   st = doorkit::ParseFixDropFile(lines, path, &caller);
@@ -159,7 +159,7 @@ void ChooseMode(DoorState& s, const CommandLine& cl) {
     caller.Location = "in Front of the Monitor";
     caller.Ansi = 1;
     kit.DoorSetCaller(caller);
-  } else if (cl.FixRequested && FileExists(s.DropFile)) {
+  } else if (cl.FixRequested && s.Fs.Exists(s.DropFile)) {
     s.FixMode = true;
     ReadFixDropFile(s);
   } else {
@@ -179,7 +179,7 @@ void EditList(DoorState& s) {
   // neither what the caller chooses from nor what the editor gets.
   const std::string path = DataFilePath(s);
   std::vector<OwnBulletin> own;
-  Status st = ListCallerBulletins(path, kit.DoorUserName, &own, RealFileSystem(), &s.FileHeader);
+  Status st = ListCallerBulletins(path, kit.DoorUserName, &own, s.Fs, &s.FileHeader);
   if (!st.ok()) kit.DoorFail(st);
   const int stored = s.FileHeader.BulletinCount;
   s.EditListRecord = 0;
@@ -235,8 +235,8 @@ void DoorStartUp(DoorState& s) {
   kit.DoorCallerUtf8 = cl.CallerCharset == CommandLine::Charset::kUtf8;
   s.ConfigFileName = cl.ConfigFileName;
   s.HomeDirectory = DirectoryOf(s.ConfigFileName);
-  if (s.ConfigFileName.empty() || !FileExists(s.ConfigFileName)) kit.DoorEnd(exit_code::kFileMissing);
-  Status st = ReadConfigFile(RealFileSystem(), s.ConfigFileName, &s.Config);
+  if (s.ConfigFileName.empty() || !s.Fs.Exists(s.ConfigFileName)) kit.DoorEnd(exit_code::kFileMissing);
+  Status st = ReadConfigFile(s.Fs, s.ConfigFileName, &s.Config);
   if (!st.ok()) kit.DoorFail(st);
   s.ConfigLoaded = true;
   st = LoadBadWords(s);
@@ -254,7 +254,7 @@ void DoorStartUp(DoorState& s) {
   // is refused before the mode is chosen.
   s.DropFile = cl.DropFile.empty() ? NameFromHome(s.HomeDirectory, s.Config.DropFilePath) : cl.DropFile;
   kit.DoorConnectPort = cl.ConnectPort;
-  if (doorkit::DropFileKindOf(s.DropFile) == doorkit::DropFileKind::kDoorSys && !FileExists(s.DropFile)) {
+  if (doorkit::DropFileKindOf(s.DropFile) == doorkit::DropFileKind::kDoorSys && !s.Fs.Exists(s.DropFile)) {
     kit.DoorEnd(exit_code::kDoorSysMissing);
   }
 
@@ -278,7 +278,7 @@ void DoorStartUp(DoorState& s) {
   // Before the first question: a data file this run cannot write (made by
   // another user, on a read-only mount) or one that is damaged would only
   // be found at the save, after the caller typed a whole bulletin.
-  st = CheckBulletinFileWritable(DataFilePath(s));
+  st = CheckBulletinFileWritable(DataFilePath(s), s.Fs);
   if (!st.ok()) kit.DoorFail(st);
 
   // Past this point the door only serves ANSI callers.

@@ -58,7 +58,7 @@ void BM_StartUpToTheQuestion(benchmark::State& bench) {
   for (auto _ : bench) {
     doorkit::FakeDoorPlatform platform;
     doorkit::DoorKit kit(platform);
-    DoorState state(kit);
+    DoorState state(kit, RealFileSystem());
     state.Args = {board.Config(), "/L"};
     platform.console.TypeAt(11'000, "\x1b" "h");
     const int code = doorkit::DoorRun(kit, [&] {

@@ -130,7 +130,7 @@ TEST_F(DoorTest, MissingDropFileIsNamedInTheExitLine) {
   for (const std::string name : {"node2/DOOR32.SYS", "node2/DORINFO2.DEF"}) {
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k(p);
-    DoorState st(k);
+    DoorState st(k, RealFileSystem());
     st.Args = {ConfigPath(), "--drop-file", dir / name};
     EXPECT_EQ(doorkit::DoorRun(k,
                                [&] {
@@ -292,7 +292,7 @@ TEST_F(DoorTest, CallersCharacterSetFromTheSwitchOrTheTerminal) {
     // A run of its own on a machine of its own.
     doorkit::FakeDoorPlatform machine;
     doorkit::DoorKit door_kit{machine};
-    DoorState door_state{door_kit};
+    DoorState door_state{door_kit, RealFileSystem()};
     machine.line.cursor_report = c.answer;
     int64_t at = machine.clock.now_ms();
     if (std::string(c.ansi) == "0") machine.line.SendAt(at += 200, "Y");
@@ -415,7 +415,7 @@ TEST_F(DoorTest, FixModeBadDropFilesEndWithTheirErrorNumber) {
     ScratchDir d;
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k(p);
-    DoorState st(k);
+    DoorState st(k, RealFileSystem());
     ConfigRecord conf = cfg;
     conf.DropFilePath = d / "DORINFO1.DEF";
     ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", conf).ok());
@@ -495,7 +495,7 @@ TEST_F(DoorTest, EditListRefusalsEndWith18) {
     if (c.owners.empty()) std::filesystem::remove(d / "BULLETIN.TKW");
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k(p);
-    DoorState st(k);
+    DoorState st(k, RealFileSystem());
     ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", cfg).ok());
     p.console.TypeAt(1000, "P");
     if (!c.answer.empty()) p.console.TypeAt(2000, c.answer);
@@ -527,7 +527,7 @@ TEST_F(DoorTest, OtherKeysChooseANewBulletin) {
     WriteBulletinsAt(d / "BULLETIN.TKW", {"Sam Sysop"});
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k(p);
-    DoorState st(k);
+    DoorState st(k, RealFileSystem());
     ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", cfg).ok());
     p.console.TypeAt(1000, key);
     p.console.TypeAt(2000, kAltH);
@@ -563,7 +563,7 @@ TEST_F(DoorTest, ADamagedDataFileEndsTheDoorBeforeItsFirstQuestion) {
     WriteBytes(DataPath(), before);
     doorkit::FakeDoorPlatform p;
     doorkit::DoorKit k{p};
-    DoorState st{k};
+    DoorState st{k, RealFileSystem()};
     st.Args = {ConfigPath(), "/L"};
     const int code = doorkit::DoorRun(k, [&] {
       k.DoorInit();

@@ -288,16 +288,17 @@ void DoorKit::RestoreConsole() {
 // ---- Drop file and line ----
 
 void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
+  FileSystem& fs = RealFileSystem();
   const std::string directory = DirectoryOf(drop_file_path);
-  if (!directory.empty() && !RealFileSystem().CanEnterDirectory(directory)) DoorEnd(exit_code::kDirectoryError);
+  if (!directory.empty() && !fs.CanEnterDirectory(directory)) DoorEnd(exit_code::kDirectoryError);
   const std::vector<std::string> candidates = DropFileCandidates(drop_file_path);
   drop_file_name_ = candidates.front();
-  const auto found = std::find_if(candidates.begin(), candidates.end(), [](const std::string& c) { return FileExists(c); });
+  const auto found = std::find_if(candidates.begin(), candidates.end(), [&fs](const std::string& c) { return fs.Exists(c); });
   if (found == candidates.end()) DoorEnd(exit_code::kDropFileMissing);
   // Reports name the file as it is spelt on disk, not as it was asked for.
   drop_file_name_ = ResolvePath(*found);
   std::vector<std::string> lines;
-  Status status = ReadTextLines(drop_file_name_, &lines);
+  Status status = ReadTextLines(fs, drop_file_name_, &lines);
   DoorCaller data;
   if (status.ok()) {
     switch (DropFileKindOf(drop_file_path)) {

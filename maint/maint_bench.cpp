@@ -123,7 +123,7 @@ BENCHMARK(BM_InProcessSearchNothingExpired)->Unit(benchmark::kMillisecond);
 void BM_InProcessRemoveNewest(benchmark::State& state) {
   const BenchBoard& b = Board();
   std::string full;
-  if (!tkw::ReadWholeFile(b.dir + "/BULLETIN.TKW", &full).ok()) state.SkipWithError("no data file");
+  if (!tkw::ReadWholeFile(tkw::RealFileSystem(), b.dir + "/BULLETIN.TKW", &full).ok()) state.SkipWithError("no data file");
   for (auto _ : state) {
     state.PauseTiming();
     if (!tkw::maint::WriteFileBytes(b.dir + "/BULLETIN.TKW", full).ok()) state.SkipWithError("cannot restore");

@@ -31,7 +31,7 @@ const std::uint16_t T = DayNumber(22, 12, 2026);
 
 std::string Slurp(const std::string& path) {
   std::string bytes;
-  Status s = ReadWholeFile(path, &bytes);
+  Status s = ReadWholeFile(RealFileSystem(), path, &bytes);
   EXPECT_TRUE(s.ok()) << s.Report();
   return bytes;
 }

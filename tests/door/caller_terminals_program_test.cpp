@@ -54,7 +54,7 @@ class Board : public CallerBoard {
 
   BulletinRecord OnlyRecord() const {
     std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(DataPath(), &bytes).ok());
+    EXPECT_TRUE(ReadWholeFile(RealFileSystem(), DataPath(), &bytes).ok());
     BulletinRecord r;
     EXPECT_EQ(bytes.size(), 2 * layout::kBulletinRecordSize);
     if (bytes.size() < 2 * layout::kBulletinRecordSize) return r;

@@ -66,7 +66,7 @@ class Board : public ptytest::CallerBoard {
 
 std::vector<BulletinRecord> Records(const std::string& path, int* count_in_header) {
   std::string bytes;
-  EXPECT_TRUE(ReadWholeFile(path, &bytes).ok());
+  EXPECT_TRUE(ReadWholeFile(RealFileSystem(), path, &bytes).ok());
   std::vector<BulletinRecord> out;
   EXPECT_EQ(bytes.size() % layout::kBulletinRecordSize, 0u);
   if (bytes.size() < layout::kBulletinRecordSize) return out;

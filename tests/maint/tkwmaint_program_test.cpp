@@ -43,7 +43,7 @@ std::string Program() { return std::string(TKW_BINARY_DIR) + "/tkwmaint"; }
 
 std::string Slurp(const std::string& path) {
   std::string bytes;
-  Status s = ReadWholeFile(path, &bytes);
+  Status s = ReadWholeFile(RealFileSystem(), path, &bytes);
   EXPECT_TRUE(s.ok()) << s.Report();
   return bytes;
 }

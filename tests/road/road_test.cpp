@@ -271,7 +271,7 @@ class Road : public ::testing::Test {
 
   static std::string ReadBytes(const std::string& path) {
     std::string bytes;
-    if (!ReadWholeFile(path, &bytes).ok()) return "";
+    if (!ReadWholeFile(RealFileSystem(), path, &bytes).ok()) return "";
     return bytes;
   }
 

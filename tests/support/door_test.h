@@ -122,7 +122,7 @@ class DoorTest : public ::testing::Test {
   ConfigRecord cfg;
   doorkit::FakeDoorPlatform platform;
   doorkit::DoorKit kit{platform};
-  DoorState state{kit};
+  DoorState state{kit, RealFileSystem()};
 
  private:
   int64_t key_ms_ = 0;

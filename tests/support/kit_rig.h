@@ -29,7 +29,9 @@ class KitRig {
  public:
   // remote: the caller on the fake line (what the caller receives is
   // platform.line.sent); otherwise local mode on the fake console.
-  explicit KitRig(bool remote = false) {
+  // The door's files go through files (a test may hand in one that fails
+  // on purpose).
+  explicit KitRig(bool remote = false, FileSystem& files = RealFileSystem()) : state{kit, files} {
     kit.DoorInit();
     if (remote) {
       kit.DoorLocalMode = false;
@@ -84,7 +86,7 @@ class KitRig {
   ScratchDir dir;  // the board directory
   doorkit::FakeDoorPlatform platform;
   doorkit::DoorKit kit{platform};
-  DoorState state{kit};
+  DoorState state;
 
  private:
   std::int64_t at_ms_ = 0;
