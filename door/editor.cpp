@@ -264,23 +264,14 @@ void DoIncludeFile(EditSession& s) {
   s.Ed.CursorCol = w.Left;
   s.Io.ShowPromptLine(false, "File to include: ");
   std::string name;
-  bool skip_scan_code = false;
   for (;;) {
     bool extended = false;
     const int key = s.Io.GetKey(&extended);
     // The name is the sysop's: bytes from the caller's line must not steer
     // which file of the board's machine goes into the bulletin.
     if (!s.Io.LastKeyLocal()) continue;
-    if (skip_scan_code) {  // the second half of an extended key
-      skip_scan_code = false;
-      continue;
-    }
     if (extended) continue;
     if (key == 13) break;
-    if (key == 0) {  // with the sysop table off an extended key comes as 0, then its scan code
-      skip_scan_code = true;
-      continue;
-    }
     if (key == 8) {
       if (!name.empty()) {
         s.Io.Backspace(' ');

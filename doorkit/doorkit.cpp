@@ -70,8 +70,9 @@ std::string DoorColorSequence(Colours colours) {
 DoorKit::DoorKit(DoorPlatform& platform)
     : platform_(platform),
       reader_clock_(platform.GetClock()),
-      local_keys_(&reader_clock_, term::DecodeOptions{}, kEscTimeoutMs),
-      caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false}, kLineSequenceTimeoutMs) {
+      local_keys_(&reader_clock_, term::DecodeOptions{.nul_key = true}, kEscTimeoutMs),
+      caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false, .nul_key = true},
+                   kLineSequenceTimeoutMs) {
   last_minute_ = platform_.GetClock().Minute();
 }
 
@@ -544,12 +545,6 @@ const DoorHotKey* DoorKit::FindHotKey(const DoorHotKeyTable& table, std::string_
 
 uint8_t DoorKit::DoorGetKey() {
   for (;;) {
-    if (pending_scan_ >= 0) {
-      const auto scan = static_cast<uint8_t>(pending_scan_);
-      pending_scan_ = -1;
-      DoorExtendedKey = false;
-      return scan;
-    }
     DrawStatusBar(false);
     DoorFlush();
     const RawKey key = WaitRawKey();
@@ -557,11 +552,11 @@ uint8_t DoorKit::DoorGetKey() {
     DoorLocalKey = key.source == KeySource::kLocal;
     std::string key_string;
     if (key.extended) {
+      // An extended key is always its scan code with the flag set, so the
+      // byte 0 is only ever a NUL typed (a key where any key will do).
       if (!DoorSysopKeysOn) {
-        // The PC way: the 0 now, the scan code as the next key.
-        pending_scan_ = key.code;
-        DoorExtendedKey = false;
-        return 0;
+        DoorExtendedKey = true;
+        return key.code;
       }
       key_string = ExtendedKeyString(key.code);
     } else {
@@ -591,10 +586,6 @@ std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
   for (;;) {
     uint8_t c = DoorGetKey();
     if (DoorExtendedKey) continue;  // a cursor key's scan code is no character
-    if (c == 0) {
-      pending_scan_ = -1;  // nor is the 0 of one, or the code behind it
-      continue;
-    }
     if (c == 13) break;
     if (c == 8 || c == 16 || c == 127) {
       if (!line.empty()) {

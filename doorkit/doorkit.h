@@ -399,7 +399,6 @@ class DoorKit {
   term::Cp437ToUtf8Stream caller_utf8_{/*form_feed_passes=*/true};
   // Until when the UTF-8 check's answer may still come; -1: it may not.
   int64_t late_cursor_report_until_ms_ = -1;
-  int pending_scan_ = -1;  // scan code to hand out after a 0 (sysop keys off)
 
   // Colours as their escape sequences: what DoorWrite/DoorWriteLn used
   // last, and what the terminal shows now (empty: not known).

@@ -104,7 +104,7 @@ const std::vector<CallerKeyCase>& CallerKeyCases() {
       {"ESC O at its time-out is the O typed", {{0, "\x1bO"}}, {Chr('O')}},
       {"cut off by a plain byte", {{0, "\x1b[1\rq"}}, {Chr(13), Chr('q')}},
       {"mouse report dropped", {{0, "\x1b[<0;5;5M"}}, {}},
-      {"DEL is Backspace, NUL is nothing", {{0, std::string("\x7f\0\x08", 3)}}, {Chr(8), Chr(8)}},
+      {"DEL is Backspace, NUL is the key 0", {{0, std::string("\x7f\0\x08", 3)}}, {Chr(8), Chr(0), Chr(8)}},
       {"CP437 caller's bytes as they are", {{0, "\x82\xC3\xA9"}}, {Chr(0x82), Chr(0xC3), Chr(0xA9)}},
       {"UTF-8 caller's e acute is byte 130", {{0, "\xC3\xA9"}}, {Chr(130)}, true},
       {"UTF-8 character split over packets", {{0, "\xE2\x94"}, {100, "\x80"}}, {Chr(0xC4)}, true},
@@ -139,12 +139,19 @@ TEST_F(GetKey, CallerKeySequencesDecodeAsTheLocalKeyboardsDo) {
   }
 }
 
-// With the sysop table off a caller's extended key comes the PC way, as
-// the 0 and then its scan code, like a local one.
-TEST_F(GetKey, CallersCursorKeyWithSysopKeysOffIsZeroThenScanCode) {
+// With the sysop table off an extended key is its scan code with the flag
+// set, from either side; the byte 0 is only ever a NUL typed, which is a
+// key like any other (it answers a question that takes any key).
+TEST_F(GetKey, ExtendedKeyWithSysopKeysOffIsItsScanCodeAndNulIsAKey) {
   platform.line.SendAt(At(100), "\x1b[B");
-  EXPECT_EQ(Keys(2), (std::vector<int>{0, scan::kDown}));
-  EXPECT_FALSE(kit.DoorExtendedKey);
+  platform.line.SendAt(At(200), std::string("\0", 1));
+  platform.console.TypeAt(At(300), kLocalUp);
+  platform.console.TypeAt(At(400), std::string("\0", 1));
+  for (const auto& [code, extended] : {std::pair{int{scan::kDown}, true}, std::pair{0, false},
+                                       std::pair{int{scan::kUp}, true}, std::pair{0, false}}) {
+    EXPECT_EQ(kit.DoorGetKey(), code);
+    EXPECT_EQ(kit.DoorExtendedKey, extended);
+  }
 }
 
 // A caller's Backspace that sends DEL reaches the door as Backspace, so the
@@ -154,12 +161,6 @@ TEST_F(GetKey, CallersDelIsBackspace) {
   EXPECT_EQ(Keys(3), (std::vector<int>{'x', 8, 8}));
 }
 
-TEST_F(GetKey, ExtendedLocalKeyWithSysopKeysOffIsZeroThenScanCode) {
-  platform.console.Type(kLocalUp);
-  EXPECT_EQ(kit.DoorGetKey(), 0);
-  EXPECT_EQ(kit.DoorGetKey(), scan::kUp);
-  EXPECT_FALSE(kit.DoorExtendedKey);
-}
 
 TEST_F(GetKey, UnclaimedExtendedKeyIsItsScanCodeWithTheFlagSet) {
   kit.DoorSysopKeysOn = true;
@@ -216,6 +217,8 @@ TEST_F(GetKey, SysopKeysAnswerTheLocalKeyboardOnly) {
   platform.console.TypeAt(At(300), kLocalAltD);
   platform.console.TypeAt(At(500), "z");
   EXPECT_EQ(kit.DoorGetKey(), 'd');
+  EXPECT_FALSE(kit.DoorExtendedKey);
+  EXPECT_EQ(kit.DoorGetKey(), 0);
   EXPECT_FALSE(kit.DoorExtendedKey);
   EXPECT_EQ(kit.DoorGetKey(), 32);
   EXPECT_FALSE(kit.DoorExtendedKey);

@@ -196,8 +196,8 @@ TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKeyAndStillCounts) {
 TEST_F(Output, ReportLongAfterTheUtf8CheckIsNoAnswer) {
   EXPECT_FALSE(kit.DoorProbeUtf8());
   platform.line.SendAt(platform.clock.now_ms() + 11000, "\x1b[1;2Rz");
-  EXPECT_EQ(kit.DoorGetKey(), 0) << "an extended key comes as 0 and its scan code";
-  EXPECT_NE(kit.DoorGetKey(), 'z');
+  EXPECT_EQ(kit.DoorGetKey(), term::scan::kShiftF1 + 2);
+  EXPECT_TRUE(kit.DoorExtendedKey);
   EXPECT_EQ(kit.DoorGetKey(), 'z');
   EXPECT_FALSE(kit.DoorCallerUtf8);
 }

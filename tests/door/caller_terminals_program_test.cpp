@@ -324,6 +324,25 @@ TEST(CallerTerminals, AccentedLettersInTheHeaderAndTextBeyondCp437) {
   }
 }
 
+// Where a question takes any key, a lone Esc is one, and so is a NUL; in
+// a field neither is typed.
+TEST(CallerTerminals, LoneEscAndNulAnswerQuestionsThatTakeAnyKey) {
+  Board b;
+  auto door = b.Start(Emulation::kCp437Xterm);
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+  ASSERT_TRUE(door->Send(key::kEsc));
+  ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+  ASSERT_TRUE(door->Send(std::string_view("\0", 1)));
+  ASSERT_TRUE(door->WaitForText(kTo)) << door->Dump();
+  ASSERT_TRUE(door->Send(key::kEsc));
+  ASSERT_TRUE(door->Send(std::string_view("\0", 1)));
+  ASSERT_TRUE(door->Send("Ann\r"));
+  ASSERT_TRUE(door->WaitForText(kSubject)) << door->Dump();
+  door->Kill(SIGTERM);
+  EXPECT_EQ(door->WaitForExit().code, 1);
+}
+
 // A window that shrank and grew back has its screen drawn again; Ctrl-L
 // does it at any time in the editor. A window too small at the start is
 // told once what the door needs.

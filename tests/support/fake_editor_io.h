@@ -28,7 +28,7 @@ struct OutOfKeys {};
 
 struct ScriptKey {
   int code = 0;
-  bool local_extended = false;  // a local extended key (0 + scan code)
+  bool local_extended = false;  // a local extended key (its scan code)
   bool remote = false;          // from the caller's line (else the local keyboard)
 };
 
@@ -97,12 +97,6 @@ class FakeEditorIo : public EditorIo {
   }
   int GetKey(bool* extended) override {
     for (;;) {
-      if (pending_scan >= 0) {
-        const int k = pending_scan;
-        pending_scan = -1;
-        *extended = false;
-        return k;
-      }
       while (!chunks.empty() && chunks.front().empty()) chunks.pop_front();
       if (chunks.empty()) throw OutOfKeys{};
       const ScriptKey key = chunks.front().front();
@@ -110,9 +104,9 @@ class FakeEditorIo : public EditorIo {
       *extended = false;
       last_local = !key.remote;
       if (key.local_extended) {
-        if (!sysop_on) {  // the kit hands out 0, then the scan code
-          pending_scan = key.code;
-          return 0;
+        if (!sysop_on) {  // the kit hands out the scan code, flagged
+          *extended = true;
+          return key.code;
         }
         const std::string ks{'\0', static_cast<char>(key.code)};
         if (!key.remote && RunKey(EditorSysopKeys(), ks)) continue;
@@ -150,7 +144,6 @@ class FakeEditorIo : public EditorIo {
   std::optional<Colours> last_colours;  // none before the first write
   bool user_on = false;
   bool sysop_on = true;
-  int pending_scan = -1;
   bool last_local = true;
 
  private:
