@@ -9,14 +9,20 @@
 #include "term/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  for (int utf8 = 0; utf8 < 2; ++utf8) {
+  // Every combination of the decoder's options: UTF-8, Alt letters (the
+  // keyboard) or none (a caller's line), cursor reports, NUL as a key.
+  for (int bits = 0; bits < 16; ++bits) {
+    const tkw::term::DecodeOptions options{.utf8 = (bits & 1) != 0,
+                                           .alt_letters = (bits & 2) != 0,
+                                           .cursor_reports = (bits & 4) != 0,
+                                           .nul_key = (bits & 8) != 0};
     size_t pos = 0;
     while (pos < size) {
       tkw::term::KeyEvent key;
       size_t used = 0;
-      tkw::term::Match m = tkw::term::DecodeKey(data + pos, size - pos, utf8 != 0, &key, &used);
+      tkw::term::Match m = tkw::term::DecodeKey(data + pos, size - pos, options, &key, &used);
       if (m == tkw::term::Match::kPartial) {
-        m = tkw::term::DecodeKeyAtTimeout(data + pos, size - pos, utf8 != 0, &key, &used);
+        m = tkw::term::DecodeKeyAtTimeout(data + pos, size - pos, options, &key, &used);
       }
       if (m == tkw::term::Match::kPartial || used == 0 || used > size - pos) std::abort();
       pos += used;
