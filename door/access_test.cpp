@@ -65,7 +65,7 @@ TEST_F(DoorTest, BadWordFileIsLoadedAtStart) {
     WriteBytes(dir / "BADWORDS.TKW", std::string("darn") + end + "heck" + end);
     WriteConfig();
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k{p};
+    doorkit::DoorKit k{p, RealFileSystem()};
     DoorState st{k, RealFileSystem()};
     st.Args = {ConfigPath(), "/L"};
     p.console.TypeAt(200, kAltH);
@@ -124,7 +124,7 @@ TEST_F(DoorTest, AltLAddsTheCallerAndEndsWith0) {
 
   // The next visit is refused.
   doorkit::FakeDoorPlatform p2;
-  doorkit::DoorKit k2(p2);
+  doorkit::DoorKit k2(p2, RealFileSystem());
   DoorState s2(k2, RealFileSystem());
   s2.Args = {ConfigPath(), "/L", "Joe", "Bloggs"};
   p2.console.TypeAt(1000, "\r");
@@ -195,7 +195,7 @@ TEST_F(DoorTest, TotalLimitTable) {
   for (const Case& c : cases) {
     ScratchDir d;
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k(p);
+    doorkit::DoorKit k(p, RealFileSystem());
     DoorState st(k, RealFileSystem());
     ConfigRecord conf = cfg;
     conf.TotalBulletins = c.total;

@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform.stdin_terminal = start == 2 || door32;
   platform.valid_socket = 5;
   tkw::doorkit::FakeLine& caller = door32 ? platform.socket_line : platform.line;
-  tkw::doorkit::DoorKit kit{platform};
+  tkw::doorkit::DoorKit kit{platform, tkw::RealFileSystem()};
   tkw::door::DoorState state{kit, tkw::RealFileSystem()};
   state.Args = {dir + "/CONFIG.TKW"};
   if (start == 2) {

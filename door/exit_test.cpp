@@ -36,7 +36,7 @@ TEST_F(DoorTest, MessagesTable) {
 TEST_F(DoorTest, EveryCodeShowsItsMessageOnlyLocally) {
   for (int code : {0, 1, 2, 3, 5, 6, 11, 12, 13, 15, 16, 17, 200, 101}) {
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k(p);
+    doorkit::DoorKit k(p, RealFileSystem());
     DoorState st(k, RealFileSystem());
     st.ConfigFileName = "X.CFG";
     const int got = doorkit::DoorRun(k, [&] {
@@ -60,7 +60,7 @@ TEST_F(DoorTest, EveryCodeShowsItsMessageOnlyLocally) {
 TEST_F(DoorTest, FileErrorShowsItsReportInsteadOfTheMessageForItsNumber) {
   for (int code : {2, 3, 5, 12, 18}) {
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k(p);
+    doorkit::DoorKit k(p, RealFileSystem());
     DoorState st(k, RealFileSystem());
     const int got = doorkit::DoorRun(k, [&] {
       k.DoorInit();
@@ -101,7 +101,7 @@ TEST_F(DoorTest, DataFileWithoutBulletinsIsDeletedWhateverTheCode) {
     state.Config = cfg;
     state.HomeDirectory = dir.path() + "/";
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k(p);
+    doorkit::DoorKit k(p, RealFileSystem());
     DoorState st(k, RealFileSystem());
     st.ConfigLoaded = true;
     st.Config = cfg;

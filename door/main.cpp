@@ -91,9 +91,11 @@ int main(int argc, char** argv) {
   try {
     tkw::doorkit::InstallDoorSignals();
     std::unique_ptr<tkw::doorkit::DoorPlatform> platform = tkw::doorkit::MakeRealDoorPlatform();
-    tkw::doorkit::DoorKit kit(*platform);
-    // The one file system of the run, made here and handed down.
-    tkw::door::DoorState state(kit, tkw::RealFileSystem());
+    // The one file system of the run, made here and handed to the kit and
+    // the door.
+    tkw::FileSystem& files = tkw::RealFileSystem();
+    tkw::doorkit::DoorKit kit(*platform, files);
+    tkw::door::DoorState state(kit, files);
     state.Args = std::move(args);
     // The one way out: DoorRun runs the flow inside the kit's exit
     // procedure, which shows the reason, restores the terminal, writes any

@@ -57,7 +57,7 @@ void BM_StartUpToTheQuestion(benchmark::State& bench) {
   Board board(static_cast<int>(bench.range(0)));
   for (auto _ : bench) {
     doorkit::FakeDoorPlatform platform;
-    doorkit::DoorKit kit(platform);
+    doorkit::DoorKit kit(platform, RealFileSystem());
     DoorState state(kit, RealFileSystem());
     state.Args = {board.Config(), "/L"};
     platform.console.TypeAt(11'000, "\x1b" "h");

@@ -129,7 +129,7 @@ TEST_F(DoorTest, MissingDropFileIsNamedInTheExitLine) {
   std::filesystem::create_directory(dir / "node2");
   for (const std::string name : {"node2/DOOR32.SYS", "node2/DORINFO2.DEF"}) {
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k(p);
+    doorkit::DoorKit k(p, RealFileSystem());
     DoorState st(k, RealFileSystem());
     st.Args = {ConfigPath(), "--drop-file", dir / name};
     EXPECT_EQ(doorkit::DoorRun(k,
@@ -291,7 +291,7 @@ TEST_F(DoorTest, CallersCharacterSetFromTheSwitchOrTheTerminal) {
     WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH", c.ansi));
     // A run of its own on a machine of its own.
     doorkit::FakeDoorPlatform machine;
-    doorkit::DoorKit door_kit{machine};
+    doorkit::DoorKit door_kit{machine, RealFileSystem()};
     DoorState door_state{door_kit, RealFileSystem()};
     machine.line.cursor_report = c.answer;
     int64_t at = machine.clock.now_ms();
@@ -414,7 +414,7 @@ TEST_F(DoorTest, FixModeBadDropFilesEndWithTheirErrorNumber) {
   for (const Case& c : cases) {
     ScratchDir d;
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k(p);
+    doorkit::DoorKit k(p, RealFileSystem());
     DoorState st(k, RealFileSystem());
     ConfigRecord conf = cfg;
     conf.DropFilePath = d / "DORINFO1.DEF";
@@ -494,7 +494,7 @@ TEST_F(DoorTest, EditListRefusalsEndWith18) {
     WriteBulletinsAt(d / "BULLETIN.TKW", c.owners);
     if (c.owners.empty()) std::filesystem::remove(d / "BULLETIN.TKW");
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k(p);
+    doorkit::DoorKit k(p, RealFileSystem());
     DoorState st(k, RealFileSystem());
     ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", cfg).ok());
     p.console.TypeAt(1000, "P");
@@ -526,7 +526,7 @@ TEST_F(DoorTest, OtherKeysChooseANewBulletin) {
     ScratchDir d;
     WriteBulletinsAt(d / "BULLETIN.TKW", {"Sam Sysop"});
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k(p);
+    doorkit::DoorKit k(p, RealFileSystem());
     DoorState st(k, RealFileSystem());
     ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", cfg).ok());
     p.console.TypeAt(1000, key);
@@ -562,7 +562,7 @@ TEST_F(DoorTest, ADamagedDataFileEndsTheDoorBeforeItsFirstQuestion) {
     const std::string before = ReadBytes(DataPath()) + c.tail;
     WriteBytes(DataPath(), before);
     doorkit::FakeDoorPlatform p;
-    doorkit::DoorKit k{p};
+    doorkit::DoorKit k{p, RealFileSystem()};
     DoorState st{k, RealFileSystem()};
     st.Args = {ConfigPath(), "/L"};
     const int code = doorkit::DoorRun(k, [&] {

@@ -67,8 +67,9 @@ std::string DoorColorSequence(Colours colours) {
   return seq;
 }
 
-DoorKit::DoorKit(DoorPlatform& platform)
+DoorKit::DoorKit(DoorPlatform& platform, FileSystem& fs)
     : platform_(platform),
+      fs_(fs),
       reader_clock_(platform.GetClock()),
       local_keys_(&reader_clock_, term::DecodeOptions{.nul_key = true}, kEscTimeoutMs),
       caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false, .nul_key = true},
@@ -289,7 +290,7 @@ void DoorKit::RestoreConsole() {
 // ---- Drop file and line ----
 
 void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
-  FileSystem& fs = RealFileSystem();
+  FileSystem& fs = fs_;
   const std::string directory = DirectoryOf(drop_file_path);
   if (!directory.empty() && !fs.CanEnterDirectory(directory)) DoorEnd(exit_code::kDirectoryError);
   const std::vector<std::string> candidates = DropFileCandidates(drop_file_path);
@@ -643,7 +644,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
   // A shown file: a pipe or device named here would hold the node (and its
   // in-use marker) for ever, a huge file the door's memory.
   std::string bytes;
-  const Status status = ReadShownFile(RealFileSystem(), path, &bytes);
+  const Status status = ReadShownFile(fs_, path, &bytes);
   if (!status.ok()) {
     DoorWriteLn(Colours{14, 0}, "Error :" + std::to_string(status.code()) + " File Not Found...");
     return;
@@ -659,7 +660,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
 
 void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg) {
   std::string bytes;
-  if (!ReadShownFile(RealFileSystem(), path, &bytes).ok()) return;
+  if (!ReadShownFile(fs_, path, &bytes).ok()) return;
   const std::vector<TextLine> lines = SplitTextLines(bytes);
   int rows = 0;
   for (size_t i = 0; i < lines.size(); ++i) {

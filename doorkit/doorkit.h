@@ -26,6 +26,7 @@
 
 #include "common/exit_codes.h"
 #include "common/fileio.h"
+#include "common/filesystem.h"
 #include "common/places.h"
 #include "doorkit/platform.h"
 #include "term/cp437.h"
@@ -160,7 +161,8 @@ std::string ProperCase(std::string_view text);
 
 class DoorKit {
  public:
-  explicit DoorKit(DoorPlatform& platform);
+  // Every file the kit reads (the drop file, shown files) goes through fs.
+  DoorKit(DoorPlatform& platform, FileSystem& fs);
   ~DoorKit();
   DoorKit(const DoorKit&) = delete;
   DoorKit& operator=(const DoorKit&) = delete;
@@ -379,6 +381,7 @@ class DoorKit {
   [[noreturn]] void EndWith(EndReason reason, std::string report);
 
   DoorPlatform& platform_;
+  FileSystem& fs_;
   CallerLine* line_ = nullptr;      // null: no caller's line
   LocalConsole* console_ = nullptr;  // null: no local console
   bool console_setup_ = false;       // scroll region sent

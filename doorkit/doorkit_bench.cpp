@@ -32,7 +32,7 @@ struct RemoteCaller {
     return n;
   }
   FakeDoorPlatform platform;
-  DoorKit kit{platform};
+  DoorKit kit{platform, RealFileSystem()};
 };
 
 void BM_EchoWithUnchangedColours(benchmark::State& state) {

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same bytes typed on both sides, into line input and hot keys.
   dk::FakeDoorPlatform platform;
-  dk::DoorKit kit(platform);
+  dk::DoorKit kit(platform, tkw::RealFileSystem());
   kit.DoorInit();
   kit.DoorLocalMode = false;
   kit.DoorAnsi = 1;

@@ -355,7 +355,7 @@ TEST_F(ReadDropFile, NodesDorinfoAsNamedOrTheFirstNodesBesideIt) {
     ScratchDir here;
     for (const auto& [name, text] : c.files) WriteBytes(here / name, text);
     FakeDoorPlatform machine;
-    DoorKit k(machine);
+    DoorKit k(machine, RealFileSystem());
     k.DoorInit();
     EXPECT_EQ(DoorRun(k, [&] { k.DoorReadDropFile(here / "DORINFO2.DEF"); }), c.code) << c.label;
     EXPECT_EQ(k.DoorUserName, c.user) << c.label;
@@ -396,7 +396,7 @@ TEST_F(ReadDropFile, ConnectPortIsTheLineAndNobodyThereIsALostCaller) {
   // A local log-on in the drop file changes nothing: the BBS opened the
   // port for a caller.
   FakeDoorPlatform refused;
-  DoorKit other(refused);
+  DoorKit other(refused, RealFileSystem());
   other.DoorInit();
   WriteBytes(dir / "DOOR.SYS", "Bob Jones\r\n0\r\n2400\r\n30\r\nG\r\n");
   other.DoorConnectPort = 4321;
@@ -429,7 +429,7 @@ TEST_F(ReadDropFile, ExitLineStaysOffTheCallersOwnTerminal) {
   for (const bool same_terminal : {true, false}) {
     FakeDoorPlatform machine;
     machine.stderr_stdio_terminal = same_terminal;
-    DoorKit k(machine);
+    DoorKit k(machine, RealFileSystem());
     k.DoorInit();
     WriteBytes(dir / "DORINFO1.DEF", kDorinfoText);
     k.DoorExitHook = [&](const EndReason&) { k.DoorWriteConsoleLine("\xfe Normal termination"); };
@@ -446,7 +446,7 @@ TEST_F(ReadDropFile, DirectoryThatIsAFileOrMissingIsCode6) {
 }
 
 TEST_F(ReadDropFile, MissingDirectoryIsCode6) {
-  DoorKit other(platform);
+  DoorKit other(platform, RealFileSystem());
   other.DoorInit();
   EXPECT_EQ(DoorRun(other, [&] { other.DoorReadDropFile(dir / "nowhere/DORINFO1.DEF"); }), exit_code::kDirectoryError);
 }

@@ -371,7 +371,7 @@ TEST_F(GetKey, LostCarrierInEveryFormIsCode1AndTheHookRunsOnce) {
   };
   for (const CarrierCase& c : cases) {
     FakeDoorPlatform p;
-    DoorKit k(p);
+    DoorKit k(p, RealFileSystem());
     k.DoorInit();
     k.DoorLocalMode = false;
     k.DoorAnsi = 1;

@@ -53,7 +53,7 @@ struct Node {
     platform.line.Send("\r");
   }
   FakeDoorPlatform platform;
-  DoorKit kit{platform};
+  DoorKit kit{platform, RealFileSystem()};
 };
 
 class InUse : public ::testing::Test {

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
 
   dk::InstallDoorSignals();
   auto platform = dk::MakeRealDoorPlatform();
-  dk::DoorKit kit(*platform);
+  dk::DoorKit kit(*platform, tkw::RealFileSystem());
   return dk::DoorRun(kit, [&] {
     kit.DoorInit();
     kit.DoorExitHook = [&](const dk::EndReason& end) {

@@ -121,7 +121,7 @@ class DoorTest : public ::testing::Test {
   ScratchDir dir;
   ConfigRecord cfg;
   doorkit::FakeDoorPlatform platform;
-  doorkit::DoorKit kit{platform};
+  doorkit::DoorKit kit{platform, RealFileSystem()};
   DoorState state{kit, RealFileSystem()};
 
  private:

@@ -31,7 +31,7 @@ class KitRig {
   // platform.line.sent); otherwise local mode on the fake console.
   // The door's files go through files (a test may hand in one that fails
   // on purpose).
-  explicit KitRig(bool remote = false, FileSystem& files = RealFileSystem()) : state{kit, files} {
+  explicit KitRig(bool remote = false, FileSystem& files = RealFileSystem()) : kit{platform, files}, state{kit, files} {
     kit.DoorInit();
     if (remote) {
       kit.DoorLocalMode = false;
@@ -85,7 +85,7 @@ class KitRig {
 
   ScratchDir dir;  // the board directory
   doorkit::FakeDoorPlatform platform;
-  doorkit::DoorKit kit{platform};
+  doorkit::DoorKit kit;
   DoorState state;
 
  private:

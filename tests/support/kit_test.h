@@ -49,7 +49,7 @@ class KitTest : public ::testing::Test {
   }
 
   FakeDoorPlatform platform;
-  DoorKit kit{platform};
+  DoorKit kit{platform, RealFileSystem()};
   int64_t start_ms_ = platform.clock.now_ms();
 };
 
