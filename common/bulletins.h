@@ -94,12 +94,12 @@ inline bool IsOwnedBy(const BulletinRecord& r, std::string_view caller) { return
 // BulletinCount 0 and all other bytes zero (1897 bytes). An existing file is
 // left alone (*created false); a file another node is creating at the same
 // moment is never overwritten.
-Status CreateBulletinFile(const std::string& path, bool* created = nullptr, FileSystem& fs = RealFileSystem());
+Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs);
 
 // Count a caller's bulletins: reads the header, then every record, counting
 // those the caller owns. A damaged file (DataFileAgrees) is code 100.
 Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
-                            int* own_count, FileSystem& fs = RealFileSystem());
+                            int* own_count, FileSystem& fs);
 
 // Reserve a number for a new bulletin: the header in memory counts it
 // (nothing is written); the edit path takes the increment back. Neither goes
@@ -115,12 +115,12 @@ struct OwnBulletin {
 };
 // *header, when given, gets the header of the same reading.
 Status ListCallerBulletins(const std::string& path, std::string_view caller, std::vector<OwnBulletin>* own,
-                           FileSystem& fs = RealFileSystem(), BulletinFileHeader* header = nullptr);
+                           FileSystem& fs, BulletinFileHeader* header = nullptr);
 
 // One record by number (1 = the oldest); a record behind the end of the file
 // is code 100.
 Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRecord* record,
-                          FileSystem& fs = RealFileSystem());
+                          FileSystem& fs);
 
 // Whether a stored record is the bulletin a door read before: the same owner
 // (byte for byte), creation day and header (sender, addressee, subject,
@@ -177,9 +177,9 @@ struct StoreOptions {
   std::function<void()> then_under_lock;
 };
 Status StoreBulletin(const std::string& path, const BulletinRecord& record, const StoreOptions& options,
-                     StoreResult* result = nullptr, FileSystem& fs = RealFileSystem());
+                     StoreResult* result, FileSystem& fs);
 inline Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
-                            int original_record, StoreResult* result = nullptr, FileSystem& fs = RealFileSystem()) {
+                            int original_record, StoreResult* result, FileSystem& fs) {
   StoreOptions options;
   options.original = original;
   options.original_record = original_record;
@@ -195,7 +195,7 @@ Status DataFileAgrees(const std::string& path, std::uint64_t size, unsigned coun
 // The door's look before its first question: the data file exists (created
 // when missing), this process may write it, and it is not damaged. Any
 // failure is the report the door ends with; nothing is changed.
-Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs = RealFileSystem());
+Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs);
 
 // What a reader of an opened data file holds: the file, its name and the
 // header read at the open.
@@ -226,7 +226,7 @@ class BulletinReader : public OpenedBulletinFile {
  public:
   static constexpr int kReadAhead = 32;
 
-  explicit BulletinReader(FileSystem& fs = RealFileSystem()) : OpenedBulletinFile(fs) {}
+  explicit BulletinReader(FileSystem& fs) : OpenedBulletinFile(fs) {}
   // Opens the file and reads the header. A damaged file (DataFileAgrees) is
   // code 100 here, before anything is shown or written.
   Status Open(const std::string& path);
@@ -248,7 +248,7 @@ class BulletinReader : public OpenedBulletinFile {
 // lock, held from reading the header until Close, across the compaction.
 class LockedBulletinFile : public OpenedBulletinFile {
  public:
-  explicit LockedBulletinFile(FileSystem& fs = RealFileSystem()) : OpenedBulletinFile(fs) {}
+  explicit LockedBulletinFile(FileSystem& fs) : OpenedBulletinFile(fs) {}
   ~LockedBulletinFile();
   LockedBulletinFile(const LockedBulletinFile&) = delete;
   LockedBulletinFile& operator=(const LockedBulletinFile&) = delete;
@@ -287,6 +287,6 @@ class LockedBulletinFile : public OpenedBulletinFile {
 // bulletin; any other short file is no data file of ours and stays. Taken
 // only when its lock is free at once: a writer holding it is storing a
 // bulletin (so the file is not to go), and the door's end never waits.
-Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs = RealFileSystem());
+Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs);
 
 }  // namespace tkw

@@ -126,16 +126,16 @@ TEST(SameOwner, UpperCasesOnlyAsciiLetters) {
 TEST(CreateBulletinFile, HeaderOnlyAndNeverOverwrites) {
   ScratchDir dir;
   bool created = false;
-  ASSERT_TRUE(CreateBulletinFile(dir / "BULLETIN.TKW", &created).ok());
+  ASSERT_TRUE(CreateBulletinFile(dir / "BULLETIN.TKW", &created, RealFileSystem()).ok());
   EXPECT_TRUE(created);
   EXPECT_EQ(ReadBytes(dir / "BULLETIN.TKW"), std::string(1897, '\0'));
 
   const std::string existing = DataFile(HeaderWithCount(1, 7), Fixture(1));
   WriteBytes(dir / "BULLETIN.TKW", existing);
-  ASSERT_TRUE(CreateBulletinFile(dir / "bulletin.tkw", &created).ok());
+  ASSERT_TRUE(CreateBulletinFile(dir / "bulletin.tkw", &created, RealFileSystem()).ok());
   EXPECT_FALSE(created);
   EXPECT_EQ(ReadBytes(dir / "BULLETIN.TKW"), existing);
-  EXPECT_EQ(CreateBulletinFile(dir / "NODIR/BULLETIN.TKW").code(), 3);
+  EXPECT_EQ(CreateBulletinFile(dir / "NODIR/BULLETIN.TKW", nullptr, RealFileSystem()).code(), 3);
 }
 
 TEST(ReserveNewBulletin, CountsInMemoryOnly) {
@@ -161,7 +161,7 @@ TEST(CountAndList, ReadEveryRecordOfTheHeader) {
 
   BulletinFileHeader h;
   int own = -1;
-  ASSERT_TRUE(CountCallerBulletins(path, "john smith", &h, &own).ok());
+  ASSERT_TRUE(CountCallerBulletins(path, "john smith", &h, &own, RealFileSystem()).ok());
   EXPECT_EQ(own, 3);
   EXPECT_EQ(h, HeaderWithCount(5, 9));
 
@@ -176,10 +176,10 @@ TEST(CountAndList, ReadEveryRecordOfTheHeader) {
   EXPECT_EQ(list[1].Record, records[2]);
 
   BulletinRecord r;
-  ASSERT_TRUE(ReadBulletinRecord(path, 2, &r).ok());
+  ASSERT_TRUE(ReadBulletinRecord(path, 2, &r, RealFileSystem()).ok());
   EXPECT_EQ(r, records[1]);
-  EXPECT_EQ(ReadBulletinRecord(path, 6, &r).code(), 100);
-  EXPECT_EQ(ReadBulletinRecord(path, 0, &r).code(), 100);
+  EXPECT_EQ(ReadBulletinRecord(path, 6, &r, RealFileSystem()).code(), 100);
+  EXPECT_EQ(ReadBulletinRecord(path, 0, &r, RealFileSystem()).code(), 100);
 }
 
 // The plain store: the header held in memory at record 0, the bulletin at
@@ -197,10 +197,10 @@ std::string PlainStore(std::string file, const BulletinFileHeader& header, int p
 TEST(StoreBulletin, FirstBulletinIntoANewFile) {
   ScratchDir dir;
   const std::string path = dir / "BULLETIN.TKW";
-  ASSERT_TRUE(CreateBulletinFile(path).ok());
+  ASSERT_TRUE(CreateBulletinFile(path, nullptr, RealFileSystem()).ok());
   const BulletinRecord b = Bulletin("John Smith", "Hello");
   StoreResult res;
-  ASSERT_TRUE(StoreBulletin(path, b, nullptr, 0, &res).ok());
+  ASSERT_TRUE(StoreBulletin(path, b, nullptr, 0, &res, RealFileSystem()).ok());
   EXPECT_EQ(res.RecordNumber, 1);
   EXPECT_EQ(res.BulletinCount, 1);
   EXPECT_TRUE(res.Appended);
@@ -219,7 +219,7 @@ TEST(StoreBulletin, WithoutOtherWritersMatchesThePlainStore) {
   // A new bulletin: the door reserved count 4.
   WriteBytes(path, before);
   const BulletinRecord fresh = Bulletin("Mary Major", "Fourth");
-  ASSERT_TRUE(StoreBulletin(path, fresh, nullptr, 0).ok());
+  ASSERT_TRUE(StoreBulletin(path, fresh, nullptr, 0, nullptr, RealFileSystem()).ok());
   EXPECT_EQ(ReadBytes(path), PlainStore(before, HeaderWithCount(4, 0x55), 4, fresh));
 
   // An edit of record 2 of 3: rewritten in place, count unchanged.
@@ -228,7 +228,7 @@ TEST(StoreBulletin, WithoutOtherWritersMatchesThePlainStore) {
   edited.Subject = "Changed";
   edited.Created = 41000;
   StoreResult res;
-  ASSERT_TRUE(StoreBulletin(path, edited, &records[1], 2, &res).ok());
+  ASSERT_TRUE(StoreBulletin(path, edited, &records[1], 2, &res, RealFileSystem()).ok());
   EXPECT_EQ(res.RecordNumber, 2);
   EXPECT_FALSE(res.Appended);
   EXPECT_EQ(res.BulletinCount, 3);
@@ -266,7 +266,7 @@ TEST(StoreBulletin, AfterACompactionTheRecordIsFoundByContent) {
     mine.Subject = "Saved by the door";
     StoreResult res;
     ASSERT_TRUE(StoreBulletin(path, mine, c.edited ? &records[static_cast<std::size_t>(c.edited - 1)] : nullptr,
-                              c.edited, &res)
+                              c.edited, &res, RealFileSystem())
                     .ok())
         << c.name;
     EXPECT_EQ(res.RecordNumber, c.expected_position) << c.name;
@@ -290,7 +290,7 @@ TEST(StoreBulletin, DamagedOrVanishedFiles) {
 
   // The file vanished (a maintenance run erased it): made anew, bulletin 1.
   StoreResult res;
-  ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res).ok());
+  ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res, RealFileSystem()).ok());
   EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(1), {mine}));
 
   // A record behind the count, or a count beyond the records: damaged, and
@@ -298,13 +298,13 @@ TEST(StoreBulletin, DamagedOrVanishedFiles) {
   for (const std::string& damaged : {DataFile(HeaderWithCount(2), records), DataFile(HeaderWithCount(500), records),
                                      DataFile(HeaderWithCount(3), records) + "torn"}) {
     WriteBytes(path, damaged);
-    EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0, &res).code(), 100);
+    EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0, &res, RealFileSystem()).code(), 100);
     EXPECT_EQ(ReadBytes(path), damaged);
   }
 
   // A file shorter than its header is refused and left as it is.
   WriteBytes(path, std::string(1000, '\0'));
-  EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0).code(), 100);
+  EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0, nullptr, RealFileSystem()).code(), 100);
   EXPECT_EQ(ReadBytes(path), std::string(1000, '\0'));
 }
 
@@ -315,7 +315,7 @@ TEST(LockedBulletinFile, CompactionKeepsOrderHeaderAndRights) {
   WriteBytes(path, DataFile(HeaderWithCount(4, 0xEE), records));
   ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
 
-  LockedBulletinFile f;
+  LockedBulletinFile f(RealFileSystem());
   ASSERT_TRUE(f.Open(dir / "bulletin.tkw").ok());
   EXPECT_EQ(f.BulletinCount(), 4);
   BulletinRecord r;
@@ -342,7 +342,7 @@ TEST(LockedBulletinFile, CompactingEverythingThenDeleting) {
   ScratchDir dir;
   const std::string path = dir / "BULLETIN.TKW";
   WriteBytes(path, DataFile(HeaderWithCount(3, 1), Fixture(3)));
-  LockedBulletinFile f;
+  LockedBulletinFile f(RealFileSystem());
   ASSERT_TRUE(f.Open(path).ok());
   ASSERT_TRUE(f.Compact(std::vector<bool>(10, true)).ok());
   EXPECT_EQ(ReadBytes(path), HeaderBytes(HeaderWithCount(0, 1)));
@@ -356,7 +356,7 @@ TEST(LockedBulletinFile, ShortMarkVectorKeepsTheRest) {
   const std::string path = dir / "BULLETIN.TKW";
   const auto records = Fixture(3);
   WriteBytes(path, DataFile(HeaderWithCount(3), records));
-  LockedBulletinFile f;
+  LockedBulletinFile f(RealFileSystem());
   ASSERT_TRUE(f.Open(path).ok());
   ASSERT_TRUE(f.Compact({false, true}).ok());
   ASSERT_TRUE(f.Close().ok());
@@ -434,11 +434,11 @@ TEST(StoreBulletin, AFailureAtAnyStepNeverLeavesTheCountAhead) {
     if (now == torn) {
       // Only when the undo failed as well: the next store sees the damage
       // and leaves it for the sysop.
-      EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0).code(), 100) << "operation " << k;
+      EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0, nullptr, RealFileSystem()).code(), 100) << "operation " << k;
       EXPECT_EQ(ReadBytes(path), torn) << "operation " << k;
       continue;
     }
-    ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0).ok()) << "operation " << k;
+    ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, nullptr, RealFileSystem()).ok()) << "operation " << k;
     EXPECT_EQ(ReadBytes(path).size(), now == new_file ? 6u * 1897 : 5u * 1897) << "operation " << k;
   }
 }
@@ -461,13 +461,13 @@ TEST(LockedBulletinFile, RefusesDamagedFiles) {
   for (const Case& c : cases) {
     ScratchDir dir;
     WriteBytes(dir / "BULLETIN.TKW", c.bytes);
-    LockedBulletinFile f;
+    LockedBulletinFile f(RealFileSystem());
     EXPECT_EQ(f.Open(dir / "BULLETIN.TKW").code(), c.code) << c.name;
     f.Close();
     EXPECT_EQ(ReadBytes(dir / "BULLETIN.TKW"), c.bytes) << c.name;  // untouched
   }
   ScratchDir dir;
-  LockedBulletinFile f;
+  LockedBulletinFile f(RealFileSystem());
   EXPECT_EQ(f.Open(dir / "BULLETIN.TKW").code(), 2);
 }
 
@@ -500,14 +500,14 @@ TEST(DataFile, MalformedFilesThroughEveryOperation) {
     WriteBytes(path, c.bytes);
     BulletinFileHeader h;
     int own = -1;
-    EXPECT_EQ(CountCallerBulletins(path, "John Smith", &h, &own).code(), c.count_code) << c.name;
+    EXPECT_EQ(CountCallerBulletins(path, "John Smith", &h, &own, RealFileSystem()).code(), c.count_code) << c.name;
     if (c.count_code == 0) {
       EXPECT_EQ(own, c.own) << c.name;
     }
     std::vector<OwnBulletin> list;
-    EXPECT_EQ(ListCallerBulletins(path, "John Smith", &list).code(), c.count_code) << c.name;
+    EXPECT_EQ(ListCallerBulletins(path, "John Smith", &list, RealFileSystem()).code(), c.count_code) << c.name;
     {
-      LockedBulletinFile f;
+      LockedBulletinFile f(RealFileSystem());
       EXPECT_EQ(f.Open(path).code(), c.locked_code) << c.name;
       BulletinRecord r;
       for (int i = 1; c.locked_code == 0 && i <= f.BulletinCount(); ++i) {
@@ -517,7 +517,7 @@ TEST(DataFile, MalformedFilesThroughEveryOperation) {
     }
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;  // reading changed nothing
     StoreResult res;
-    EXPECT_EQ(StoreBulletin(path, Bulletin("New", "New"), nullptr, 0, &res).code(), c.store_code) << c.name;
+    EXPECT_EQ(StoreBulletin(path, Bulletin("New", "New"), nullptr, 0, &res, RealFileSystem()).code(), c.store_code) << c.name;
     if (c.store_code == 0) {
       EXPECT_EQ(res.RecordNumber, c.stored_at) << c.name;
     } else {
@@ -535,11 +535,11 @@ TEST(StoreBulletin, WaitsForACompactionAndWritesIntoTheNewFile) {
   WriteBytes(path, DataFile(HeaderWithCount(4), records));
   const BulletinRecord mine = Bulletin("Door", "Stored meanwhile");
 
-  LockedBulletinFile maint;
+  LockedBulletinFile maint(RealFileSystem());
   ASSERT_TRUE(maint.Open(path).ok());
   Status stored;
   StoreResult res;
-  std::thread door([&] { stored = StoreBulletin(path, mine, nullptr, 0, &res); });
+  std::thread door([&] { stored = StoreBulletin(path, mine, nullptr, 0, &res, RealFileSystem()); });
   ASSERT_TRUE(maint.Compact({false, true, true, false, false}).ok());
   ASSERT_TRUE(maint.Close().ok());
   door.join();
@@ -551,21 +551,21 @@ TEST(StoreBulletin, WaitsForACompactionAndWritesIntoTheNewFile) {
 TEST(DeleteBulletinFileIfEmpty, OnlyAFileWithoutBulletins) {
   ScratchDir dir;
   const std::string path = dir / "BULLETIN.TKW";
-  EXPECT_TRUE(DeleteBulletinFileIfEmpty(path).ok());  // nothing there
-  ASSERT_TRUE(CreateBulletinFile(path).ok());
-  ASSERT_TRUE(DeleteBulletinFileIfEmpty(dir / "bulletin.tkw").ok());
+  EXPECT_TRUE(DeleteBulletinFileIfEmpty(path, RealFileSystem()).ok());  // nothing there
+  ASSERT_TRUE(CreateBulletinFile(path, nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(dir / "bulletin.tkw", RealFileSystem()).ok());
   EXPECT_FALSE(PathExists(path));
   WriteBytes(path, DataFile(HeaderWithCount(1), Fixture(1)));
-  ASSERT_TRUE(DeleteBulletinFileIfEmpty(path).ok());
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(path, RealFileSystem()).ok());
   EXPECT_TRUE(PathExists(path));
   WriteBytes(path, "");
-  ASSERT_TRUE(DeleteBulletinFileIfEmpty(path).ok());
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(path, RealFileSystem()).ok());
   EXPECT_FALSE(PathExists(path));
   // Small files that are no data file stay: a configuration named as the
   // data file by mistake, or any other short file.
   for (std::size_t size : {std::size_t{1209}, std::size_t{1999}, std::size_t{1}}) {
     WriteBytes(path, std::string(size, 'x'));
-    ASSERT_TRUE(DeleteBulletinFileIfEmpty(path).ok());
+    ASSERT_TRUE(DeleteBulletinFileIfEmpty(path, RealFileSystem()).ok());
     EXPECT_TRUE(PathExists(path)) << size;
   }
 }

@@ -191,7 +191,7 @@ void BM_Compact998To499(benchmark::State& state) {
     state.ResumeTiming();
     g_heap_peak = g_heap_now.load();
     const long long base = g_heap_now.load();
-    LockedBulletinFile f;
+    LockedBulletinFile f(tkw::RealFileSystem());
     Status s = f.Open(b.CompactPath());
     if (s.ok()) s = f.Compact(remove);
     if (s.ok()) s = f.Close();

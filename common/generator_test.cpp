@@ -319,11 +319,11 @@ TEST(CopyFileWithPrefix, Results) {
   ScratchDir dir;
   const std::string big(5000, 'b');  // more than two blocks
   WriteBytes(dir / "SRC", big);
-  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "pre"), 0);
+  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "pre", RealFileSystem()), 0);
   EXPECT_EQ(ReadBytes(dir / "DST"), "pre" + big);
-  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "SRC", "x"), 1);
-  EXPECT_EQ(CopyFileWithPrefix(dir / "NONE", dir / "DST", "x"), 2);
-  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "NODIR/DST", "x"), 3);
+  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "SRC", "x", RealFileSystem()), 1);
+  EXPECT_EQ(CopyFileWithPrefix(dir / "NONE", dir / "DST", "x", RealFileSystem()), 2);
+  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "NODIR/DST", "x", RealFileSystem()), 3);
   EXPECT_EQ(ReadBytes(dir / "SRC"), big);
 
   FaultyFileSystem fs(RealFileSystem());

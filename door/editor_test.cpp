@@ -664,7 +664,7 @@ class EditorOnKit : public ::testing::Test {
     rig.state.Bulletin = NewBulletinRecord();
     rig.state.Bulletin.UserName = "John Smith";
     rig.state.FileHeader.BulletinCount = 1;
-    EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state)).ok());
+    EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
   }
   std::size_t DataSize() const { return std::filesystem::file_size(DataFilePath(rig.state)); }
   KitRig rig;
@@ -718,7 +718,7 @@ Typed TypeOnKit(const std::string& text, std::size_t bytes_per_write) {
   KitRig rig(true);
   rig.state.Bulletin = NewBulletinRecord();
   rig.state.Config.GenerateOnExit = false;
-  EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state)).ok());
+  EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
   const std::size_t step = bytes_per_write == 0 ? text.size() : bytes_per_write;
   for (std::size_t i = 0; i < text.size(); i += step) rig.Keys(text.substr(i, step));
   rig.Keys("\x1a");
@@ -827,7 +827,7 @@ TEST_F(EditorOnKit, SavedGridReachesTheDataFile) {
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
   BulletinRecord stored;
-  ASSERT_TRUE(ReadBulletinRecord(DataFilePath(rig.state), 1, &stored).ok());
+  ASSERT_TRUE(ReadBulletinRecord(DataFilePath(rig.state), 1, &stored, RealFileSystem()).ok());
   EXPECT_EQ(stored.TextGrid.Row(7).substr(0, 9), "Hi there ");
   EXPECT_EQ(stored.TextGrid.Row(8).substr(0, 2), "x ");
   EXPECT_EQ(stored.TextGrid.Row(22), std::string(79, ' '));
@@ -950,7 +950,7 @@ class LocalEditorOnKit : public ::testing::Test {
     rig.state.IsSysop = true;
     rig.state.Bulletin = NewBulletinRecord();
     rig.state.FileHeader.BulletinCount = 1;
-    EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state)).ok());
+    EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
   }
   KitRig rig;
 };
@@ -963,7 +963,7 @@ TEST_F(LocalEditorOnKit, AltIIncludesAFile) {
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
   BulletinRecord stored;
-  ASSERT_TRUE(ReadBulletinRecord(DataFilePath(rig.state), 1, &stored).ok());
+  ASSERT_TRUE(ReadBulletinRecord(DataFilePath(rig.state), 1, &stored, RealFileSystem()).ok());
   EXPECT_EQ(stored.TextGrid.Row(7).substr(0, 18), "Included line one ");
   EXPECT_EQ(stored.TextGrid.Row(8).substr(0, 9), "line two ");
   const auto screen = ScreenOf(rig.platform.console.shown);

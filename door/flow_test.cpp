@@ -10,7 +10,7 @@ namespace {
 
 BulletinRecord ReadRecord(const std::string& path, int number) {
   BulletinRecord r;
-  EXPECT_TRUE(ReadBulletinRecord(path, number, &r).ok());
+  EXPECT_TRUE(ReadBulletinRecord(path, number, &r, RealFileSystem()).ok());
   return r;
 }
 

@@ -93,7 +93,7 @@ class SaveTest : public ::testing::Test {
 };
 
 TEST_F(SaveTest, NothingChangedEndsWithZeroAndWritesNothing) {
-  ASSERT_TRUE(CreateBulletinFile(Data()).ok());
+  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
   rig.state.Config.GenerateOnExit = true;
   NewBulletin(0);
   rig.state.BulletinChanged = false;
@@ -104,7 +104,7 @@ TEST_F(SaveTest, NothingChangedEndsWithZeroAndWritesNothing) {
 }
 
 TEST_F(SaveTest, FirstBulletinBecomesRecordOne) {
-  ASSERT_TRUE(CreateBulletinFile(Data()).ok());
+  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
   NewBulletin(0);
   EXPECT_EQ(Save(), 200);
   const std::string file = ReadBytes(Data());
@@ -160,7 +160,7 @@ class TextCheckTest : public SaveTest, public ::testing::WithParamInterface<Text
 
 TEST_P(TextCheckTest, EveryWindowRowOnItsOwn) {
   const TextCheckCase& c = GetParam();
-  ASSERT_TRUE(CreateBulletinFile(Data()).ok());
+  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
   rig.UseBadWords({"DARN", "\x1b[2J"});
   rig.state.Config.ItemX[9] = static_cast<std::uint8_t>(c.window_right);
   NewBulletin(0);
@@ -309,7 +309,7 @@ TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {
   for (const std::string& name : {rig.dir / "NOSUCH.ANS", rig.dir / "FIFO.ANS", std::string("/dev/zero")}) {
     SCOPED_TRACE(name);
     std::filesystem::remove(Data());
-    ASSERT_TRUE(CreateBulletinFile(Data()).ok());
+    ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
     rig.state.Config.GenerateOnExit = true;
     rig.state.Config.AnsiInputFile = name;
     NewBulletin(0);
@@ -323,7 +323,7 @@ TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {
 // so a BBS script that regenerates on 200 is not told the bulletin failed
 // for a reason it was not.
 TEST_F(SaveTest, AnOutputThatCannotBeWrittenIsNamedNotTheTemplate) {
-  ASSERT_TRUE(CreateBulletinFile(Data()).ok());
+  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
   rig.state.Config.GenerateOnExit = true;
   rig.state.Config.AnsiOutputFile = rig.dir / "NODIR/WELCOME1.ANS";
   NewBulletin(0);
@@ -336,7 +336,7 @@ TEST_F(SaveTest, AnOutputThatCannotBeWrittenIsNamedNotTheTemplate) {
 }
 
 TEST_F(SaveTest, DisplayFileNamedAsTheDataFileIsRefusedAndTheBulletinKept) {
-  ASSERT_TRUE(CreateBulletinFile(Data()).ok());
+  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
   rig.state.Config.GenerateOnExit = true;
   rig.state.Config.AsciiOutputFile = Data();
   NewBulletin(0);

@@ -21,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   BulletinFileHeader header;
   int own = 0;
-  CountCallerBulletins(path, "JOHN SMITH", &header, &own);
+  CountCallerBulletins(path, "JOHN SMITH", &header, &own, tkw::RealFileSystem());
   std::vector<OwnBulletin> list;
-  ListCallerBulletins(path, "john smith", &list);
+  ListCallerBulletins(path, "john smith", &list, tkw::RealFileSystem());
 
   {
-    LockedBulletinFile file;
+    LockedBulletinFile file(tkw::RealFileSystem());
     if (file.Open(path).ok()) {
       std::vector<bool> remove(static_cast<std::size_t>(file.BulletinCount()) + 1, false);
       for (std::size_t i = 1; i < remove.size(); ++i) remove[i] = (pattern >> (i % 8)) & 1;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BulletinRecord mine = NewBulletinRecord();
   mine.UserName = "John Smith";
   const BulletinRecord* original = list.empty() ? nullptr : &list.front().Record;
-  StoreBulletin(path, mine, original, list.empty() ? 0 : list.front().RecordNumber);
-  DeleteBulletinFileIfEmpty(path);
+  StoreBulletin(path, mine, original, list.empty() ? 0 : list.front().RecordNumber, nullptr, tkw::RealFileSystem());
+  DeleteBulletinFileIfEmpty(path, tkw::RealFileSystem());
   return 0;
 }

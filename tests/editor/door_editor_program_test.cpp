@@ -250,13 +250,13 @@ TEST(DoorEditorProgram, SysopIncludesAFileWithAltI) {
 TEST(DoorEditorProgram, LostCarrierInTheEditorStoresNothing) {
   Board b;
   // One bulletin of someone else is stored already.
-  ASSERT_TRUE(CreateBulletinFile(b.DataPath()).ok());
+  ASSERT_TRUE(CreateBulletinFile(b.DataPath(), nullptr, RealFileSystem()).ok());
   BulletinRecord other = NewBulletinRecord();
   other.UserName = other.WhoFrom = "Jane Doe";
   other.WhoTo = "Everyone";
   other.Subject = "Hers";
   other.Expires = 65000;
-  ASSERT_TRUE(StoreBulletin(b.DataPath(), other, nullptr, 0).ok());
+  ASSERT_TRUE(StoreBulletin(b.DataPath(), other, nullptr, 0, nullptr, RealFileSystem()).ok());
   const std::string before = b.dir.Read("BULLETIN.TKW");
 
   auto line = CallerLine::Pipes(Emulation::kCp437);
@@ -344,8 +344,8 @@ TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
     for (int i = 1; i <= kFiller; ++i) start.push_back(Stored("f" + std::to_string(i), 65000));
     for (int i = 1; i <= 6; ++i) start.push_back(Stored("r" + std::to_string(i), i % 2 == 1 ? 1 : 65000));
     ASSERT_TRUE(std::filesystem::remove(b.DataPath()) || !std::filesystem::exists(b.DataPath()));
-    ASSERT_TRUE(CreateBulletinFile(b.DataPath()).ok());
-    for (const BulletinRecord& r : start) ASSERT_TRUE(StoreBulletin(b.DataPath(), r, nullptr, 0).ok());
+    ASSERT_TRUE(CreateBulletinFile(b.DataPath(), nullptr, RealFileSystem()).ok());
+    for (const BulletinRecord& r : start) ASSERT_TRUE(StoreBulletin(b.DataPath(), r, nullptr, 0, nullptr, RealFileSystem()).ok());
 
     const pid_t maint = SpawnMaint(b.dir.path(), b.ConfigPath());
     ASSERT_GT(maint, 0);
@@ -403,8 +403,8 @@ TEST(DoorEditorProgram, DoorRegenerationWhileMaintenanceRegenerates) {
     std::vector<BulletinRecord> start;
     for (int i = 1; i <= kFiller; ++i) start.push_back(Stored("f" + std::to_string(i), i % 3 == 0 ? 1 : 65000));
     ASSERT_TRUE(std::filesystem::remove(b.DataPath()) || !std::filesystem::exists(b.DataPath()));
-    ASSERT_TRUE(CreateBulletinFile(b.DataPath()).ok());
-    for (const BulletinRecord& r : start) ASSERT_TRUE(StoreBulletin(b.DataPath(), r, nullptr, 0).ok());
+    ASSERT_TRUE(CreateBulletinFile(b.DataPath(), nullptr, RealFileSystem()).ok());
+    for (const BulletinRecord& r : start) ASSERT_TRUE(StoreBulletin(b.DataPath(), r, nullptr, 0, nullptr, RealFileSystem()).ok());
 
     const pid_t maint = SpawnMaint(b.dir.path(), b.ConfigPath());
     ASSERT_GT(maint, 0);
