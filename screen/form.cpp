@@ -76,18 +76,18 @@ void FieldValue::StoreNumber(long value) const {
 
 // ---- Form ----
 
-int Form::Add(FieldSpec spec) {
-  if (spec.picture.empty()) return 0;
+int Form::Add(FieldSpec wanted) {
+  if (wanted.picture.empty()) return 0;
   // Wider than the screen cannot be shown or edited sensibly.
-  if (spec.picture.size() > static_cast<size_t>(kColumns)) spec.picture.resize(kColumns);
+  if (wanted.picture.size() > static_cast<size_t>(kColumns)) wanted.picture.resize(kColumns);
   FormField f;
   f.number = field_count() + 1;
-  f.at = spec.at;
-  f.picture = std::move(spec.picture);
-  f.value = std::move(spec.value);
-  f.help = std::move(spec.help);
-  f.on_enter = std::move(spec.on_enter);
-  f.on_leave = std::move(spec.on_leave);
+  f.at = wanted.at;
+  f.picture = std::move(wanted.picture);
+  f.value = std::move(wanted.value);
+  f.help = std::move(wanted.help);
+  f.on_enter = std::move(wanted.on_enter);
+  f.on_leave = std::move(wanted.on_leave);
   fields_.push_back(std::move(f));
   // The moves follow the order the fields were added in, wrapping.
   const int count = field_count();

@@ -117,7 +117,7 @@ class Form {
 
   // Adds a field and returns its number; 0 (and nothing added) for an empty
   // picture. A picture wider than the screen is cut to it.
-  int Add(FieldSpec spec);
+  int Add(FieldSpec wanted);
   void SetOnEnter(FieldRoutine routine) { on_enter_ = std::move(routine); }
   void SetOnLeave(FieldRoutine routine) { on_leave_ = std::move(routine); }
   // Set, a text field narrower than what its value holds (a path in a
