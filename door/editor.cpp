@@ -95,7 +95,6 @@ void StartEditing(EditSession& s, bool EditMode) {
     s.Changed = false;
   }
   s.Ed.Active = true;
-  s.Io.SetUserKeysOn(true);
   s.Io.ShowPromptLine(false, kEditorStatusText);
   PlaceCursor(s);
 }
@@ -118,18 +117,28 @@ void PressEnterKey(EditSession& s) {
   }
 }
 
-void EditorKey(EditSession& s, int key, bool extended) {
-  // An extended local key that no table claims has no meaning here; typing
-  // its scan code would put a stray character into the text.
-  if (extended) return;
+void EditorKey(EditSession& s, const doorkit::DoorKey& event) {
+  EditorCommand command;
+  if (EditorCommandOf(event, &command)) {
+    if (const SessionHandler step = EditorStepOf(command)) {
+      step(s);
+    } else {
+      s.Io.RunDoorCommand(command);
+    }
+    return;
+  }
+  // An extended key that no table claims has no meaning here; typing its
+  // scan code would put a stray character into the text.
+  if (event.Extended) return;
+  const int key = event.Code;
   if (key == 13) {
     PressEnterKey(s);
     return;
   }
   // Typed text never holds a control byte: the bulletin goes into the
   // display files every caller is shown, where an ESC or a form feed would
-  // act on their terminals. The control keys the editor knows are hot keys
-  // and never get here; every other one (a line-mode client's LF or NUL
+  // act on their terminals. The control keys the editor knows are bound to
+  // commands above; every other one (a line-mode client's LF or NUL
   // after CR, a stray ESC) means nothing. 255 is a telnet command byte.
   if (key < 32 || key == 127 || key == 255) return;
   TypeChar(s, static_cast<char>(key));
@@ -138,12 +147,14 @@ void EditorKey(EditSession& s, int key, bool extended) {
 void EditorLoop(EditSession& s) {
   // Keys that arrive together (a paste, a fast typist, a line-mode client
   // sending a whole line) are all taken, in order: nothing typed is purged.
+  // A key read inside a command (the abort question) is that command's
+  // answer: only this loop maps keys to commands.
   for (;;) {
-    bool extended = false;
     s.Ed.Waiting = true;
-    const int key = s.Io.GetKey(&extended);
+    const doorkit::DoorKey key = s.Io.GetKey();
+    // A question inside a command is on the screen until it is answered.
     s.Ed.Waiting = false;
-    EditorKey(s, key, extended);
+    EditorKey(s, key);
   }
 }
 
@@ -229,9 +240,8 @@ void DoAbortEdit(EditSession& s) {
   // The answer is the next key typed, even one typed ahead: a line-mode
   // client sends Ctrl-A, the answer and the text after it together, and a
   // purge would leave the text's first letter to answer.
-  bool extended = false;
-  const int key = s.Io.GetKey(&extended);
-  if (!extended && (key == 'N' || key == 'n')) {
+  const doorkit::DoorKey key = s.Io.GetKey();
+  if (key.Is('N') || key.Is('n')) {
     s.Io.ShowPromptLine(false, kEditorStatusText);
     PlaceCursor(s);
     return;
@@ -265,12 +275,12 @@ void DoIncludeFile(EditSession& s) {
   s.Io.ShowPromptLine(false, "File to include: ");
   std::string name;
   for (;;) {
-    bool extended = false;
-    const int key = s.Io.GetKey(&extended);
+    const doorkit::DoorKey event = s.Io.GetKey();
     // The name is the sysop's: bytes from the caller's line must not steer
     // which file of the board's machine goes into the bulletin.
-    if (!s.Io.LastKeyLocal()) continue;
-    if (extended) continue;
+    if (!event.Local) continue;
+    if (event.Extended) continue;
+    const int key = event.Code;
     if (key == 13) break;
     if (key == 8) {
       if (!name.empty()) {
@@ -357,6 +367,18 @@ const std::vector<EditorKeyBinding>& EditorSysopKeys() {
   return keys;
 }
 
+bool EditorCommandOf(const doorkit::DoorKey& key, EditorCommand* command) {
+  const std::string key_string =
+      key.Extended ? ExtendedKeyString(key.Code) : std::string(1, static_cast<char>(key.Code));
+  for (const EditorKeyBinding& binding : EditorUserKeys()) {
+    if (binding.Key == key_string) {
+      *command = binding.Command;
+      return true;
+    }
+  }
+  return false;
+}
+
 SessionHandler EditorStepOf(EditorCommand command) {
   using C = EditorCommand;
   switch (command) {
@@ -391,26 +413,22 @@ namespace {
 
 class KitEditorIo : public EditorIo {
  public:
-  explicit KitEditorIo(DoorState& s) : kit_(s.Kit) {}
+  explicit KitEditorIo(DoorState& s) : state_(s), kit_(s.Kit) {}
   void GotoXY(Place at) override { kit_.DoorGotoXY(at); }
   void SetColor(Colours colours) override { kit_.DoorSetColor(colours); }
   void Write(Colours colours, std::string_view text) override { kit_.DoorWrite(colours, text); }
   void WriteAt(Place at, Colours colours, std::string_view text) override { door::WriteAt(kit_, at, colours, text); }
   void Backspace(char c) override { kit_.DoorBackspace(c); }
   void ShowPromptLine(bool wait, std::string_view text) override { door::ShowPromptLine(kit_, wait, text); }
-  int GetKey(bool* extended) override {
-    const int key = kit_.DoorGetKey();
-    *extended = kit_.DoorExtendedKey;
-    return key;
-  }
-  bool LastKeyLocal() const override { return kit_.DoorLocalKey; }
+  doorkit::DoorKey GetKey() override { return kit_.DoorGetKey(); }
   void PurgeInput() override { kit_.DoorPurgeInput(); }
-  void SetUserKeysOn(bool on) override { kit_.DoorUserKeysOn = on; }
   void SetSysopKeysOn(bool on) override { kit_.DoorSysopKeysOn = on; }
+  void RunDoorCommand(EditorCommand command) override { RunEditorCommand(state_, command); }
   [[noreturn]] void EndDoor(int code) override { kit_.DoorEnd(code); }
   [[noreturn]] void Fail(const Status& status) override { kit_.DoorFail(status); }
 
  private:
+  DoorState& state_;
   doorkit::DoorKit& kit_;
 };
 
@@ -447,8 +465,6 @@ void RedrawDoorScreen(DoorState& state) {
 
 void RunEditorCommand(DoorState& state, EditorCommand command) {
   doorkit::DoorKit& kit = state.Kit;
-  const bool user_keys_were_on = kit.DoorUserKeysOn;
-  kit.DoorUserKeysOn = false;
   // A question inside a command is on the screen until it is answered.
   const bool was_waiting = state.Editor.Waiting;
   state.Editor.Waiting = false;
@@ -470,7 +486,6 @@ void RunEditorCommand(DoorState& state, EditorCommand command) {
   // kInsert does nothing: it is claimed only so that it is never typed.
   // Not reached when the command ended the program: DoorEnd unwinds
   // straight to DoorRun.
-  kit.DoorUserKeysOn = user_keys_were_on;
   state.Editor.Waiting = was_waiting;
 }
 

@@ -13,6 +13,7 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/fileio.h"
+#include "doorkit/doorkit.h"
 
 namespace tkw::door {
 
@@ -42,6 +43,8 @@ struct EditorState {
   bool Waiting = false;
 };
 
+enum class EditorCommand : std::uint8_t;  // below
+
 // What the editor needs of the door kit and the screen routines. The door
 // gives it the kit itself; tests give it a recording fake.
 class EditorIo {
@@ -53,14 +56,14 @@ class EditorIo {
   virtual void WriteAt(Place at, Colours colours, std::string_view text) = 0;  // the screen routine
   virtual void Backspace(char c) = 0;                           // DoorBackspace
   virtual void ShowPromptLine(bool wait, std::string_view text) = 0;
-  // DoorGetKey: runs the hot keys while it waits; *extended is set for an
-  // unclaimed extended local key (the result is then its scan code).
-  virtual int GetKey(bool* extended) = 0;
-  // Whether the key GetKey returned last came from the local keyboard.
-  virtual bool LastKeyLocal() const = 0;
+  // DoorGetKey: the next key the sysop's hot keys left, with its side. The
+  // editor maps it to its commands itself (EditorKey).
+  virtual doorkit::DoorKey GetKey() = 0;
   virtual void PurgeInput() = 0;
-  virtual void SetUserKeysOn(bool on) = 0;
   virtual void SetSysopKeysOn(bool on) = 0;
+  // A command of the editor's keys that is the door's rather than the
+  // editor's (EditorStepOf has no step for it): the save, the redraw.
+  virtual void RunDoorCommand(EditorCommand command) = 0;
   // Ends the door through its exit routine.
   [[noreturn]] virtual void EndDoor(int code) = 0;
   // A failed file operation: the door's run-time error end.
@@ -80,7 +83,9 @@ struct EditSession {
 // The editor's logic on a session; the DoorState handlers below are thin
 // wrappers around these.
 void StartEditing(EditSession& s, bool EditMode);  // steps before the key loop
-void EditorKey(EditSession& s, int key, bool extended);  // one key that reached the editor
+// One key that reached the editor: a key of EditorUserKeys runs its command,
+// any other types its character or means nothing.
+void EditorKey(EditSession& s, const doorkit::DoorKey& key);
 [[noreturn]] void EditorLoop(EditSession& s);
 void TypeChar(EditSession& s, char c);
 void PressEnterKey(EditSession& s);
@@ -105,9 +110,10 @@ void RedrawWindow(EditSession& s, bool EditMode);
 // a shown file (ReadShownFile): a regular file of bounded size.
 Status ReadIncludeLines(FileSystem& fs, const std::string& dos_path, int max_lines, std::vector<std::string>* lines);
 
-// What a key of the editor's two hot-key tables does. The user table is
-// live while the editor runs, on both sides; the sysop table all through the
-// run, on the local keyboard only.
+// What a key of the editor's two key tables does. The user table is the
+// editor's own: its key loop maps each key it is given, from either side.
+// The sysop table goes into the kit (FillSysopKeys, door/startup.h) and
+// answers local keys in every key wait of the run.
 enum class EditorCommand : std::uint8_t {
   // User keys.
   kAbort,       // Ctrl-A
@@ -133,34 +139,36 @@ enum class EditorCommand : std::uint8_t {
   kInsert,      // Ins: claimed so that it is never typed, does nothing
 };
 
-// One slot of a hot-key table: the key string (one character, or 0 and a
-// scan code) and its command.
+// One slot of a key table: the key string (one character, or 0 and a scan
+// code, as the kit's hot-key slots spell keys) and its command.
 struct EditorKeyBinding {
   std::string Key;
   EditorCommand Command;
 };
-// The editor's user keys in table order (slots 1 to 18) and the sysop keys
-// (slots 1 to 5). The door's hot-key tables and the tests' stand-in kit are
-// both filled from these.
+// The editor's user keys in table order (slots 1 to 19, Ctrl-L the last)
+// and the sysop keys (slots 1 to 5). The first slot of a key wins.
 const std::vector<EditorKeyBinding>& EditorUserKeys();
 const std::vector<EditorKeyBinding>& EditorSysopKeys();
+// The command of EditorUserKeys a key is bound to; false for a key bound to
+// none (it is typed, or means nothing).
+bool EditorCommandOf(const doorkit::DoorKey& key, EditorCommand* command);
 
 // The editing step of a command, or null for the commands that are the
 // door's rather than the editor's (save, minute, twit, hang-up, Ins).
 using SessionHandler = void (*)(EditSession&);
 SessionHandler EditorStepOf(EditorCommand command);
 
-// Shows the window, switches the user keys on and runs the key loop. Never
-// returns: the program ends inside the loop's key wait, when a key's
-// handler (Ctrl-Z, Ctrl-A, Alt-H) or the kit (carrier, time, inactivity)
-// calls DoorEnd; see DoorRun in doorkit/doorkit.h.
+// Shows the window and runs the key loop. Never returns: the program ends
+// when a command (Ctrl-Z, Ctrl-A, the sysop's Alt-H inside the key wait) or
+// the kit (carrier, time, inactivity) calls DoorEnd; see DoorRun in
+// doorkit/doorkit.h.
 [[noreturn]] void EditText(DoorState& state, bool EditMode);
 
-// Carries out one command of the hot-key tables on the door. The start-up
-// binds every slot of both tables to this. The user table is off while the
-// command runs, so a key read inside it (the abort question, the save's
-// message, the include name) is an answer, never a command; it is on again
-// afterwards as it was before.
+// Carries out one command of the key tables on the door: the start-up binds
+// every slot of the kit's sysop table to this, and the editor's loop hands
+// it the commands that are the door's. A key read inside a command (the
+// abort question, the save's message, the include name) is an answer, never
+// a command: only the editor's loop maps keys to commands.
 void RunEditorCommand(DoorState& state, EditorCommand command);
 
 // The whole door screen drawn again as it stands in the editor: the

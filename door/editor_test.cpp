@@ -425,7 +425,6 @@ TEST(Editor, AbortQuestionAnswers) {
     if (a.result == -1) {
       EXPECT_EQ(rig.io.prompts.back(), kEditorStatusText);
       EXPECT_EQ(rig.io.bytes.substr(rig.io.bytes.size() - 6), Esc(1, 2));
-      EXPECT_TRUE(rig.io.user_on);
     }
   }
 }
@@ -459,7 +458,6 @@ TEST(Editor, NewBulletinBlanksGridWithoutRedraw) {
   StartEditing(s, false);
   EXPECT_EQ(grid.Row(22), std::string(79, ' '));
   EXPECT_FALSE(changed);
-  EXPECT_TRUE(io.user_on);
   EXPECT_EQ(io.prompts, std::vector<std::string>{kEditorStatusText});
   EXPECT_EQ(io.bytes.substr(0, 12), "\x1b[0;1;36;40m");
   EXPECT_EQ(io.bytes.substr(io.bytes.size() - 6), Esc(7, 1));
@@ -541,7 +539,6 @@ TEST_F(IncludeTest, LongerThanWindowFillsItAndCutsLines) {
   EXPECT_EQ(rig.io.ScreenText(1, 1, 11), "Qirst line ");
   EXPECT_TRUE(rig.changed);
   EXPECT_TRUE(rig.io.sysop_on);
-  EXPECT_TRUE(rig.io.user_on);
   EXPECT_EQ(rig.io.prompts.at(rig.io.prompts.size() - 2), "File to include: ");
   EXPECT_EQ(rig.io.prompts.back(), kEditorStatusText);
 }
@@ -911,35 +908,55 @@ TEST(EditorKeyTables, KeysAndCommandsInSlotOrder) {
   }
 }
 
-TEST(EditorKeyTables, StartUpFillsTheKitsTablesFromThem) {
+TEST(EditorKeyTables, StartUpFillsTheKitsSysopTableFromIt) {
   KitRig rig;
-  for (const auto& [kit_table, keys] : {std::pair{&rig.kit.DoorUserKeys, &EditorUserKeys()},
-                                        std::pair{&rig.kit.DoorSysopKeys, &EditorSysopKeys()}}) {
-    for (std::size_t i = 0; i < kit_table->size(); ++i) {
-      EXPECT_EQ((*kit_table)[i].Key, i < keys->size() ? (*keys)[i].Key : "") << "slot " << i + 1;
-      EXPECT_EQ(static_cast<bool>((*kit_table)[i].Handler), i < keys->size()) << "slot " << i + 1;
+  const doorkit::DoorHotKeyTable& kit_table = rig.kit.DoorSysopKeys;
+  const std::vector<EditorKeyBinding>& keys = EditorSysopKeys();
+  for (std::size_t i = 0; i < kit_table.size(); ++i) {
+    EXPECT_EQ(kit_table[i].Key, i < keys.size() ? keys[i].Key : "") << "slot " << i + 1;
+    EXPECT_EQ(static_cast<bool>(kit_table[i].Handler), i < keys.size()) << "slot " << i + 1;
+  }
+}
+
+TEST(EditorKeyTables, EachKeyMapsToItsFirstSlotsCommand) {
+  // Both sides' keys map alike; keys of no slot map to nothing.
+  using C = EditorCommand;
+  namespace scan = term::scan;
+  struct Case {
+    doorkit::DoorKey key;
+    bool bound;
+    C command;
+  };
+  for (const bool local : {false, true}) {
+    for (const Case& c : {Case{{1, false, local}, true, C::kAbort}, Case{{26, false, local}, true, C::kSave},
+                          Case{{scan::kDown, true, local}, true, C::kDown}, Case{{2, false, local}, true, C::kHome},
+                          Case{{12, false, local}, true, C::kRedraw}, Case{{9, false, local}, true, C::kInsertLine},
+                          Case{{'P', false, local}, false, C::kAbort}, Case{{1, true, local}, false, C::kAbort},
+                          Case{{scan::kAltI, true, local}, false, C::kAbort}, Case{{0, false, local}, false, C::kAbort}}) {
+      C got = C::kAbort;
+      EXPECT_EQ(EditorCommandOf(c.key, &got), c.bound) << int{c.key.Code} << " ext " << c.key.Extended;
+      if (c.bound) {
+        EXPECT_EQ(got, c.command) << int{c.key.Code};
+      }
     }
   }
 }
 
-TEST(EditorKeyTables, UserKeysAreOffWhileACommandRunsAndAsBeforeAfter) {
+TEST(EditorKeyTables, KeysReadInsideACommandAreAnswers) {
   // The include key is the sysop's and also works before the editor has
-  // switched the user keys on: it must leave them as it found them. While
-  // it reads the name, Ctrl-Y is no command.
-  for (const bool on_before : {false, true}) {
+  // started. While it reads the name, Ctrl-Y is no command.
+  {
     KitRig rig;
     rig.state.Editor.Active = true;
     rig.state.Editor.Window = EditWindowOf(rig.state.Config);
     rig.state.Bulletin.TextGrid.Fill(' ');
     rig.state.Bulletin.TextGrid.At(7, 1) = 'k';
-    rig.kit.DoorUserKeysOn = on_before;
     rig.Keys("\x19");  // Ctrl-Y
     rig.Keys("\r");    // an empty include name
     rig.Keys(" ");      // the key that ends the message
     EXPECT_EQ(rig.Run([&] { RunEditorCommand(rig.state, EditorCommand::kInclude); }), 0);
     EXPECT_EQ(rig.state.Bulletin.TextGrid.At(7, 1), 'k') << "no line was deleted";
     EXPECT_FALSE(rig.state.BulletinChanged);
-    EXPECT_EQ(rig.kit.DoorUserKeysOn, on_before);
     EXPECT_TRUE(rig.kit.DoorSysopKeysOn);
   }
 }

@@ -170,7 +170,6 @@ TEST_P(TextCheckTest, EveryWindowRowOnItsOwn) {
   }
   rig.state.Editor.CursorRow = 9;
   rig.state.Editor.CursorCol = 4;
-  rig.kit.DoorUserKeysOn = true;
   rig.Keys(" ");  // the key that ends the message
   const int code = Save();
   const bool said = rig.Seen().find("Illegal word or control sequence in text.  Press a key & correct.") !=
@@ -178,7 +177,6 @@ TEST_P(TextCheckTest, EveryWindowRowOnItsOwn) {
   if (c.refused) {
     EXPECT_EQ(code, 0) << "back to editing";
     EXPECT_TRUE(said);
-    EXPECT_TRUE(rig.kit.DoorUserKeysOn);
     const std::size_t message = rig.Seen().find("Illegal word");
     EXPECT_NE(rig.Seen().find("\x1b[9;4H", message), std::string::npos) << "the cursor goes back";
     EXPECT_EQ(rig.Seen().find("Enter Text", message), std::string::npos) << "the message stays on the prompt line";

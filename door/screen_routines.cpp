@@ -81,9 +81,8 @@ void ShowFieldValue(doorkit::DoorKit& kit, std::string_view value, Place at, Col
 void PressEnter(doorkit::DoorKit& kit) {
   kit.DoorWrite(Colours{14, 0}, "Press ENTER to continue...");
   for (;;) {
-    const uint8_t key = kit.DoorGetKey();
     // An extended key whose scan code happens to be 13 is not ENTER.
-    if (key == 13 && !kit.DoorExtendedKey) break;
+    if (kit.DoorGetKey().Is(13)) break;
   }
   kit.DoorPurgeInput();
   kit.DoorNewLine();

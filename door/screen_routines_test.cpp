@@ -130,7 +130,7 @@ TEST_F(ScreenTest, ShowPromptLineWithWaitTakesOneKey) {
   int next = 0;
   RunRemote([&] {
     ShowPromptLine(kit, true, "Press a key");
-    next = kit.DoorGetKey();
+    next = kit.DoorGetKey().Code;
   });
   EXPECT_EQ(next, 'r');
 }
@@ -152,7 +152,7 @@ TEST_F(DoorTest, AltLFromInsideAnInputField) {
     k.DoorExitHook = [&st](const doorkit::EndReason& end) { ShowExitReason(st, end); };
     k.DoorUserName = "Nested Caller";
     k.DoorAnsi = 1;
-    FillHotKeyTables(st);
+    FillSysopKeys(st);
     k.DoorSysopKeysOn = true;
     dummy = InputField(k, "", {8, 2}, {15, 2}, {15, 2}, 35, '\xB2');
   });

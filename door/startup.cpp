@@ -116,17 +116,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& all_args) {
   return cl;
 }
 
-void FillHotKeyTables(DoorState& s) {
-  doorkit::DoorKit& kit = s.Kit;
-  auto fill = [&s](doorkit::DoorHotKeyTable& table, const std::vector<EditorKeyBinding>& keys) {
-    table = {};
-    for (std::size_t i = 0; i < keys.size() && i < table.size(); ++i) {
-      const EditorCommand command = keys[i].Command;
-      table[i] = {keys[i].Key, [&s, command] { RunEditorCommand(s, command); }};
-    }
-  };
-  fill(kit.DoorSysopKeys, EditorSysopKeys());
-  fill(kit.DoorUserKeys, EditorUserKeys());
+void FillSysopKeys(DoorState& s) {
+  doorkit::DoorHotKeyTable& table = s.Kit.DoorSysopKeys;
+  const std::vector<EditorKeyBinding>& keys = EditorSysopKeys();
+  table = {};
+  for (std::size_t i = 0; i < keys.size() && i < table.size(); ++i) {
+    const EditorCommand command = keys[i].Command;
+    table[i] = {keys[i].Key, [&s, command] { RunEditorCommand(s, command); }};
+  }
 }
 
 void ReadFixDropFile(DoorState& s) {
@@ -243,9 +240,8 @@ void DoorStartUp(DoorState& s) {
   if (!st.ok()) kit.DoorFail(st);
 
   // Hot keys and the status bar.
-  FillHotKeyTables(s);
+  FillSysopKeys(s);
   kit.DoorSysopKeysOn = true;
-  kit.DoorUserKeysOn = false;
   kit.DoorStatusLineOn = true;
   kit.DoorProgramTitle = kProgramTitle;
 
@@ -308,9 +304,9 @@ void DoorStartUp(DoorState& s) {
     kit.DoorGotoXY(Place{1, 1});
   }
   kit.DoorWrite(Colours{14, 0}, "Create a new bulletin [N] or edit a previous one [P]? ");
-  const uint8_t choice = kit.DoorGetKey();
+  const doorkit::DoorKey choice = kit.DoorGetKey();
   // The Down key's scan code is the letter P; only the letter chooses.
-  if ((choice == 'P' || choice == 'p') && !kit.DoorExtendedKey) {
+  if (choice.Is('P') || choice.Is('p')) {
     EditList(s);
   } else {
     CheckNewBulletinLimits(s);

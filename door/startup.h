@@ -36,10 +36,10 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// Fills both hot-key tables of the kit from the editor's key tables
+// Fills the kit's sysop hot-key table from the editor's sysop keys
 // (door/editor.h), every slot carrying out its command through
-// RunEditorCommand.
-void FillHotKeyTables(DoorState& s);
+// RunEditorCommand. The caller's keys are the editor's own to map.
+void FillSysopKeys(DoorState& s);
 
 // Reads the run's drop file the FIX way (doorkit::ParseFixDropFile) into
 // the kit's caller record; a file that cannot be read or parsed ends the

@@ -93,11 +93,8 @@ void DoorKit::DoorInit() {
   DoorConnectPort = 0;
   caller_ = DoorCaller();
   DoorSysopKeys = {};
-  DoorUserKeys = {};
   DoorSysopKeysOn = false;
-  DoorUserKeysOn = false;
   DoorStatusLineOn = false;
-  DoorExtendedKey = false;
   DoorInUseName.clear();
   DoorExitHook = nullptr;
   line_ = nullptr;
@@ -380,15 +377,17 @@ bool DoorKit::DoorFossilPresent() {
 
 // ---- Input ----
 
-DoorKit::RawKey DoorKit::RawKeyOf(KeySource source, const term::KeyEvent& event) {
-  return RawKey{source, event.kind == term::KeyKind::kExtended, event.code};
+namespace {
+DoorKey KeyOf(const term::KeyEvent& event, bool local) {
+  return DoorKey{event.code, event.kind == term::KeyKind::kExtended, local};
 }
+}  // namespace
 
-bool DoorKit::TakeKey(RawKey* key) {
+bool DoorKit::TakeKey(DoorKey* key) {
   term::KeyEvent event;
   while (local_keys_.Next(&event)) {
     if (event.kind == term::KeyKind::kChar || event.kind == term::KeyKind::kExtended) {
-      *key = RawKeyOf(KeySource::kLocal, event);
+      *key = KeyOf(event, /*local=*/true);
       return true;
     }
   }
@@ -409,7 +408,7 @@ bool DoorKit::TakeKey(RawKey* key) {
       continue;
     }
     if (event.kind == term::KeyKind::kChar || event.kind == term::KeyKind::kExtended) {
-      *key = RawKeyOf(KeySource::kRemote, event);
+      *key = KeyOf(event, /*local=*/false);
       return true;
     }
   }
@@ -439,12 +438,12 @@ void DoorKit::Pause(int ms) {
   }
 }
 
-DoorKit::RawKey DoorKit::WaitRawKey() {
+DoorKey DoorKit::WaitRawKey() {
   Clock& clock = platform_.GetClock();
   for (;;) {
     CheckSignals();
     caller_keys_.set_utf8(DoorCallerUtf8);
-    RawKey key;
+    DoorKey key;
     if (TakeKey(&key)) return key;
     // Neither a caller's line nor a keyboard: no key can ever come, which is
     // a lost caller, not five minutes of waiting for the inactivity limit.
@@ -544,40 +543,22 @@ const DoorHotKey* DoorKit::FindHotKey(const DoorHotKeyTable& table, std::string_
   return nullptr;
 }
 
-uint8_t DoorKit::DoorGetKey() {
+DoorKey DoorKit::DoorGetKey() {
   for (;;) {
     DrawStatusBar(false);
     DoorFlush();
-    const RawKey key = WaitRawKey();
+    const DoorKey key = WaitRawKey();
     idle_minutes_ = 0;
-    DoorLocalKey = key.source == KeySource::kLocal;
-    std::string key_string;
-    if (key.extended) {
-      // An extended key is always its scan code with the flag set, so the
-      // byte 0 is only ever a NUL typed (a key where any key will do).
-      if (!DoorSysopKeysOn) {
-        DoorExtendedKey = true;
-        return key.code;
-      }
-      key_string = ExtendedKeyString(key.code);
-    } else {
-      key_string = std::string(1, static_cast<char>(key.code));
-      if (!DoorUserKeysOn || !FindHotKey(DoorUserKeys, key_string)) {
-        DoorExtendedKey = false;
-        return key.code;
+    if (key.Local && DoorSysopKeysOn) {
+      const std::string key_string = key.Extended ? ExtendedKeyString(key.Code) : std::string(1, static_cast<char>(key.Code));
+      if (const DoorHotKey* hot = FindHotKey(DoorSysopKeys, key_string)) {
+        // A copy: the handler may refill the very table it came from.
+        const std::function<void()> handler = hot->Handler;
+        if (handler) handler();
+        continue;
       }
     }
-    const DoorHotKey* hot = nullptr;
-    if (key.source == KeySource::kLocal && DoorSysopKeysOn) hot = FindHotKey(DoorSysopKeys, key_string);
-    if (!hot && DoorUserKeysOn) hot = FindHotKey(DoorUserKeys, key_string);
-    if (hot) {
-      // A copy: the handler may refill the very table it came from.
-      const std::function<void()> handler = hot->Handler;
-      if (handler) handler();
-      continue;
-    }
-    DoorExtendedKey = key.extended;
-    return key.code;
+    return key;
   }
 }
 
@@ -585,8 +566,9 @@ std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
   const size_t limit = static_cast<size_t>(std::clamp(max_length, 0, 255));
   std::string line;
   for (;;) {
-    uint8_t c = DoorGetKey();
-    if (DoorExtendedKey) continue;  // a cursor key's scan code is no character
+    const DoorKey key = DoorGetKey();
+    if (key.Extended) continue;  // a cursor key's scan code is no character
+    uint8_t c = key.Code;
     if (c == 13) break;
     if (c == 8 || c == 16 || c == 127) {
       if (!line.empty()) {
@@ -616,9 +598,9 @@ char DoorKit::DoorAskKey(std::string_view prompt, int fg) {
   DoorWrite(Colours{fg, 0}, prompt);
   char answer = 0;
   while (answer == 0) {
-    const uint8_t c = DoorGetKey();
-    if (DoorExtendedKey) continue;
-    const char up = UpperAscii(static_cast<char>(c));
+    const DoorKey key = DoorGetKey();
+    if (key.Extended) continue;
+    const char up = UpperAscii(static_cast<char>(key.Code));
     if (up == 'Y' || up == 'N') answer = up;
   }
   SendBoth(std::string(1, answer));
@@ -672,7 +654,7 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
       if (!part.empty()) DoorWrite(text, part);
       if (wait == std::string_view::npos) break;
       // The display code 0x01: the caller has read this far; wait for ENTER.
-      while (DoorGetKey() != 13) {
+      while (DoorGetKey().Code != 13) {
       }
       rows = 0;
       start = wait + 1;
@@ -682,10 +664,11 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
     if (++rows >= kPagingRows && i + 1 < lines.size()) {
       static constexpr std::string_view kMore = "More (Y/n)? ";
       DoorWrite(Colours{prompt_fg, text.bg}, kMore);
-      uint8_t c;
+      DoorKey key;
       do {
-        c = DoorGetKey();
-      } while (DoorExtendedKey);
+        key = DoorGetKey();
+      } while (key.Extended);
+      const uint8_t c = key.Code;
       const size_t n = kMore.size();
       SendBoth(std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
       if (UpperAscii(static_cast<char>(c)) == 'N') break;

@@ -2,7 +2,8 @@
 // reads the BBS drop file, talks to the caller over the caller's line (a
 // byte stream: standard input and output, or an inherited telnet socket),
 // mirrors what it sends on the local console with the sysop's status bar on
-// rows 24 and 25, runs the hot-key tables from inside its key wait, watches
+// rows 24 and 25, hands out each key as an event (what it is and which side
+// sent it), runs the sysop's local hot keys from inside its key wait, watches
 // carrier, time left and inactivity, and ends the program with its own exit
 // codes.
 //
@@ -13,8 +14,9 @@
 // Ending the program: DoorEnd(code) never returns. It runs DoorExitHook
 // exactly once, flushes the output, restores the console and throws
 // DoorProgramEnd{code}. The program's main (and in-process tests) run the
-// door's flow through DoorRun, which catches it and returns the code. Hot-key
-// handlers run nested inside DoorGetKey and may end the program from there.
+// door's flow through DoorRun, which catches it and returns the code. The
+// sysop's hot-key handlers run nested inside DoorGetKey and may end the
+// program from there.
 #pragma once
 
 #include <array>
@@ -55,9 +57,19 @@ struct DoorProgramEnd {
   int code;
 };
 
-// One slot of a hot-key table: a key string of one byte (an ordinary
-// character) or two (the byte 0 and the scan code of an extended key), and
-// its handler. An empty key string is an empty slot.
+// One key as DoorGetKey hands it out: the byte typed, or an extended key's
+// scan code, and the side it came from. A scan code is never a character
+// (the Down key's is the letter P), so a question asks Is() for a byte.
+struct DoorKey {
+  uint8_t Code = 0;
+  bool Extended = false;  // Code is a scan code
+  bool Local = false;     // typed on the local keyboard, not the caller's line
+  bool Is(uint8_t byte) const { return !Extended && Code == byte; }
+};
+
+// One slot of the sysop's hot-key table: a key string of one byte (an
+// ordinary character) or two (the byte 0 and the scan code of an extended
+// key), and its handler. An empty key string is an empty slot.
 struct DoorHotKey {
   std::string Key;
   std::function<void()> Handler;
@@ -194,9 +206,6 @@ class DoorKit {
   // BBS's EXITINFO.BBS is never read: neither needs a switch.
   bool DoorStatusLineOn = false;  // the status bar on local rows 24-25
   bool DoorSysopKeysOn = false;   // DoorSysopKeys (local keyboard only)
-  bool DoorUserKeysOn = false;    // DoorUserKeys (both sides)
-  bool DoorExtendedKey = false;   // the last key was an unclaimed extended key
-  bool DoorLocalKey = false;      // the last key came from the local keyboard
   std::string DoorInUseName;      // the in-use marker's name, at most 45
   // Called from the key wait when the caller's window, smaller than
   // 80 x 25 before, has grown back to at least that: the screen may want
@@ -205,12 +214,15 @@ class DoorKit {
   // Called once, at every end of the program, with why it ends.
   std::function<void(const EndReason& end)> DoorExitHook;
 
+  // The sysop's keys: answered in every key wait, so that they work on
+  // every screen of the run (a question, a pause, the editor) without each
+  // of them knowing; keys of the caller's line never match. The keys of a
+  // screen itself are that screen's to map: the kit runs no table for them.
   DoorHotKeyTable DoorSysopKeys;
-  DoorHotKeyTable DoorUserKeys;
 
   // ---- Operations ----
 
-  // Local mode on, ANSI off, port 0, node "1", both hot-key tables, the
+  // Local mode on, ANSI off, port 0, node "1", the sysop's hot-key table, the
   // status bar and the in-use name cleared, no exit hook; opens the
   // program's terminal as the local console.
   void DoorInit();
@@ -276,13 +288,13 @@ class DoorKit {
   bool DoorProbeUtf8();
 
   // Waits for one key from the local keyboard or the caller, runs the
-  // hot-key tables, watches carrier (code 1), minutes left (code 2) and
-  // inactivity (code 3). The caller's terminal escape sequences decode as
-  // the local keyboard's do, so a caller's cursor key is the same extended
-  // key; a caller's lone ESC, unknown or cut-off sequence is no key at
-  // all. The sysop table answers local keys only. An unclaimed extended key
-  // is returned as its scan code with DoorExtendedKey set.
-  uint8_t DoorGetKey();
+  // sysop's hot keys (local keys only, while DoorSysopKeysOn), watches
+  // carrier (code 1), minutes left (code 2) and inactivity (code 3). The
+  // caller's terminal escape sequences decode as the local keyboard's do, so
+  // a caller's cursor key is the same extended key; a caller's lone ESC,
+  // unknown or cut-off sequence is no key at all. Every key the sysop table
+  // does not claim is returned, with its side.
+  DoorKey DoorGetKey();
   // Line input ending at ENTER; echo 0 echoes the typed characters,
   // otherwise that character, in the colours the terminal shows. Backspace,
   // Ctrl-P and DEL delete the last character; every other control byte,
@@ -344,12 +356,6 @@ class DoorKit {
 
  private:
   friend struct DoorKitTestPeer;
-  enum class KeySource : uint8_t { kLocal, kRemote };
-  struct RawKey {
-    KeySource source;
-    bool extended;
-    uint8_t code;
-  };
   // The platform's clock as the key readers read it.
   class ReaderClock : public term::MonotonicClock {
    public:
@@ -367,9 +373,8 @@ class DoorKit {
   void CheckCarrierAndTime();
   void DrawStatusBar(bool force);
   void WriteText(Colours colours, std::string_view text);
-  static RawKey RawKeyOf(KeySource source, const term::KeyEvent& event);
-  bool TakeKey(RawKey* key);
-  RawKey WaitRawKey();
+  bool TakeKey(DoorKey* key);
+  DoorKey WaitRawKey();
   void MinuteChanged();
   const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, std::string_view key) const;
   void Pause(int ms);

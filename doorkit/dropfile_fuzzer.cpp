@@ -48,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kit.DoorAnsi = 1;
   kit.DoorMinutesLeft = 3;
   kit.DoorSysopKeysOn = true;
-  kit.DoorUserKeysOn = true;
-  kit.DoorUserKeys[0] = {"\x01", [&] { kit.DoorWrite({7, 0}, "A"); }};
-  kit.DoorUserKeys[1] = {dk::ExtendedKeyString(72), [&] { kit.DoorGotoXY({1, 1}); }};
+  kit.DoorSysopKeys[1] = {"\x01", [&] { kit.DoorWrite({7, 0}, "A"); }};
+  kit.DoorSysopKeys[2] = {dk::ExtendedKeyString(72), [&] { kit.DoorGotoXY({1, 1}); }};
   kit.DoorSysopKeys[0] = {dk::ExtendedKeyString(32), [&] { kit.DoorMinuteTick(); }};
   kit.DoorFossilPresent();
   platform.console.Type(bytes);

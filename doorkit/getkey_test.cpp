@@ -29,7 +29,7 @@ class GetKey : public KitTest {
   }
   std::vector<int> Keys(int n) {
     std::vector<int> keys;
-    for (int i = 0; i < n; ++i) keys.push_back(kit.DoorGetKey());
+    for (int i = 0; i < n; ++i) keys.push_back(kit.DoorGetKey().Code);
     return keys;
   }
 };
@@ -130,9 +130,9 @@ TEST_F(GetKey, CallerKeySequencesDecodeAsTheLocalKeyboardsDo) {
     platform.line.SendAt(base + 2000, "~");
     std::vector<GotKey> got;
     for (;;) {
-      const uint8_t code = kit.DoorGetKey();
-      if (code == '~' && !kit.DoorExtendedKey) break;
-      got.push_back({code, kit.DoorExtendedKey});
+      const DoorKey key = kit.DoorGetKey();
+      if (key.Is('~')) break;
+      got.push_back({key.Code, key.Extended});
       ASSERT_LT(got.size(), 20u);
     }
     EXPECT_EQ(got, c.keys);
@@ -149,8 +149,9 @@ TEST_F(GetKey, ExtendedKeyWithSysopKeysOffIsItsScanCodeAndNulIsAKey) {
   platform.console.TypeAt(At(400), std::string("\0", 1));
   for (const auto& [code, extended] : {std::pair{int{scan::kDown}, true}, std::pair{0, false},
                                        std::pair{int{scan::kUp}, true}, std::pair{0, false}}) {
-    EXPECT_EQ(kit.DoorGetKey(), code);
-    EXPECT_EQ(kit.DoorExtendedKey, extended);
+    const DoorKey key = kit.DoorGetKey();
+    EXPECT_EQ(key.Code, code);
+    EXPECT_EQ(key.Extended, extended);
   }
 }
 
@@ -166,10 +167,16 @@ TEST_F(GetKey, UnclaimedExtendedKeyIsItsScanCodeWithTheFlagSet) {
   kit.DoorSysopKeysOn = true;
   platform.console.Type(kLocalUp);
   platform.console.TypeAt(At(300), "x");
-  EXPECT_EQ(kit.DoorGetKey(), scan::kUp);
-  EXPECT_TRUE(kit.DoorExtendedKey);
-  EXPECT_EQ(kit.DoorGetKey(), 'x');
-  EXPECT_FALSE(kit.DoorExtendedKey);
+  {
+    const DoorKey key = kit.DoorGetKey();
+    EXPECT_EQ(key.Code, scan::kUp);
+    EXPECT_TRUE(key.Extended);
+  }
+  {
+    const DoorKey key = kit.DoorGetKey();
+    EXPECT_EQ(key.Code, 'x');
+    EXPECT_FALSE(key.Extended);
+  }
 }
 
 // A caller's window that was below 80 x 25 and has grown back: the hook is
@@ -180,17 +187,17 @@ TEST_F(GetKey, WindowGrownBackTo80x25CallsTheHookOnce) {
   platform.line.window_columns = 80;
   platform.line.window_rows = 25;
   platform.line.SendAt(At(100), "a");
-  EXPECT_EQ(kit.DoorGetKey(), 'a');
+  EXPECT_EQ(kit.DoorGetKey().Code, 'a');
   EXPECT_EQ(calls, 0);
   platform.line.window_columns = 60;
   platform.line.SendAt(At(200), "b");
-  EXPECT_EQ(kit.DoorGetKey(), 'b');
+  EXPECT_EQ(kit.DoorGetKey().Code, 'b');
   platform.line.window_columns = 100;
   platform.line.window_rows = 40;
   platform.line.SendAt(At(300), "c");
   platform.line.SendAt(At(400), "d");
-  EXPECT_EQ(kit.DoorGetKey(), 'c');
-  EXPECT_EQ(kit.DoorGetKey(), 'd');
+  EXPECT_EQ(kit.DoorGetKey().Code, 'c');
+  EXPECT_EQ(kit.DoorGetKey().Code, 'd');
   EXPECT_EQ(calls, 1);
   int columns = 0;
   int rows = 0;
@@ -201,7 +208,7 @@ TEST_F(GetKey, WindowGrownBackTo80x25CallsTheHookOnce) {
 TEST_F(GetKey, LoneEscapeIsTheEscKeyAfterItsTimeOut) {
   platform.console.Type("\x1b");
   const int64_t start = platform.clock.now_ms();
-  EXPECT_EQ(kit.DoorGetKey(), 27);
+  EXPECT_EQ(kit.DoorGetKey().Code, 27);
   EXPECT_GE(platform.clock.now_ms() - start, 50);
   EXPECT_LT(platform.clock.now_ms() - start, 200);
 }
@@ -216,68 +223,92 @@ TEST_F(GetKey, SysopKeysAnswerTheLocalKeyboardOnly) {
   platform.line.SendAt(At(200), std::string("\0\x20", 2));
   platform.console.TypeAt(At(300), kLocalAltD);
   platform.console.TypeAt(At(500), "z");
-  EXPECT_EQ(kit.DoorGetKey(), 'd');
-  EXPECT_FALSE(kit.DoorExtendedKey);
-  EXPECT_EQ(kit.DoorGetKey(), 0);
-  EXPECT_FALSE(kit.DoorExtendedKey);
-  EXPECT_EQ(kit.DoorGetKey(), 32);
-  EXPECT_FALSE(kit.DoorExtendedKey);
-  EXPECT_EQ(kit.DoorGetKey(), 'z');
+  {
+    const DoorKey key = kit.DoorGetKey();
+    EXPECT_EQ(key.Code, 'd');
+    EXPECT_FALSE(key.Extended);
+  }
+  {
+    const DoorKey key = kit.DoorGetKey();
+    EXPECT_EQ(key.Code, 0);
+    EXPECT_FALSE(key.Extended);
+  }
+  {
+    const DoorKey key = kit.DoorGetKey();
+    EXPECT_EQ(key.Code, 32);
+    EXPECT_FALSE(key.Extended);
+  }
+  EXPECT_EQ(kit.DoorGetKey().Code, 'z');
   EXPECT_EQ(ticks, 1);
 }
 
-TEST_F(GetKey, UserKeysAnswerBothSidesWhileOn) {
-  int saves = 0;
-  Slot(kit.DoorUserKeys, 2, "\x1a", [&] { ++saves; });
-  platform.line.SendAt(At(100), "\x1a");
-  platform.console.TypeAt(At(200), "\x1a");
-  platform.line.SendAt(At(300), "q");
-  kit.DoorUserKeysOn = true;
-  EXPECT_EQ(kit.DoorGetKey(), 'q');
-  EXPECT_EQ(saves, 2);
-  // Switched off, the same key is an ordinary key.
-  kit.DoorUserKeysOn = false;
-  platform.line.Send("\x1a");
-  EXPECT_EQ(kit.DoorGetKey(), 0x1a);
-  EXPECT_EQ(saves, 2);
+// The kit runs no table for the keys of a screen: Ctrl-Z from either side
+// is handed out as the key it is, with its side, sysop table on or off.
+TEST_F(GetKey, EveryOtherKeyIsHandedOutWithItsSide) {
+  Slot(kit.DoorSysopKeys, 1, ExtendedKeyString(scan::kAltD), [] {});
+  struct Want {
+    int code;
+    bool extended;
+    bool local;
+  };
+  for (const bool sysop_on : {false, true}) {
+    SCOPED_TRACE(sysop_on);
+    kit.DoorSysopKeysOn = sysop_on;
+    const int64_t base = sysop_on ? 1000 : 0;
+    platform.line.SendAt(At(base + 100), "\x1a");
+    platform.console.TypeAt(At(base + 200), "\x1a");
+    platform.console.TypeAt(At(base + 300), kLocalUp);
+    platform.line.SendAt(At(base + 400), "\x1b[A");
+    platform.console.TypeAt(At(base + 500), "q");
+    for (const Want& w : {Want{0x1a, false, false}, Want{0x1a, false, true}, Want{scan::kUp, true, true},
+                          Want{scan::kUp, true, false}, Want{'q', false, true}}) {
+      const DoorKey key = kit.DoorGetKey();
+      EXPECT_EQ(key.Code, w.code);
+      EXPECT_EQ(key.Extended, w.extended);
+      EXPECT_EQ(key.Local, w.local);
+    }
+  }
 }
 
-TEST_F(GetKey, ExtendedUserSlotsServeTheLocalKeyboardWhileSysopKeysAreOn) {
-  int downs = 0;
-  Slot(kit.DoorUserKeys, 3, ExtendedKeyString(scan::kDown), [&] { ++downs; });
-  kit.DoorUserKeysOn = true;
+TEST_F(GetKey, SysopSlotOfACharacterAnswersTheLocalKeyboardOnly) {
+  int hits = 0;
+  Slot(kit.DoorSysopKeys, 2, "\x1a", [&] { ++hits; });
   kit.DoorSysopKeysOn = true;
-  platform.console.Type("\x1b[B");
+  platform.line.SendAt(At(100), "\x1a");
+  platform.console.TypeAt(At(200), "\x1a");
   platform.console.TypeAt(At(300), "k");
-  EXPECT_EQ(kit.DoorGetKey(), 'k');
-  EXPECT_EQ(downs, 1);
+  EXPECT_TRUE(kit.DoorGetKey().Is(0x1a));
+  EXPECT_TRUE(kit.DoorGetKey().Is('k'));
+  EXPECT_EQ(hits, 1);
 }
 
 TEST_F(GetKey, FirstMatchingSlotWinsAndEmptySlotsNeverMatch) {
   std::string order;
-  Slot(kit.DoorUserKeys, 1, "", [&] { order += "empty"; });
-  Slot(kit.DoorUserKeys, 5, "\x01", [&] { order += "5"; });
-  Slot(kit.DoorUserKeys, 9, "\x01", [&] { order += "9"; });
-  kit.DoorUserKeysOn = true;
-  platform.line.Send(std::string("\x01", 1) + "e");
-  EXPECT_EQ(kit.DoorGetKey(), 'e');
+  Slot(kit.DoorSysopKeys, 1, "", [&] { order += "empty"; });
+  Slot(kit.DoorSysopKeys, 5, ExtendedKeyString(scan::kAltD), [&] { order += "5"; });
+  Slot(kit.DoorSysopKeys, 9, ExtendedKeyString(scan::kAltD), [&] { order += "9"; });
+  kit.DoorSysopKeysOn = true;
+  platform.console.Type(kLocalAltD);
+  platform.console.TypeAt(At(300), "e");
+  EXPECT_EQ(kit.DoorGetKey().Code, 'e');
   EXPECT_EQ(order, "5");
 }
 
 TEST_F(GetKey, HandlersRunNestedAndReadKeysOfTheirOwn) {
   std::string seen;
-  Slot(kit.DoorUserKeys, 1, "\x01", [&] {
-    // Like the editor's abort question: switch the table off, ask, go on.
-    kit.DoorUserKeysOn = false;
-    seen += static_cast<char>(kit.DoorGetKey());
-    kit.DoorUserKeysOn = true;
+  Slot(kit.DoorSysopKeys, 4, ExtendedKeyString(scan::kAltI), [&] {
+    // Like the include key: the table off while it asks, then on again.
+    kit.DoorSysopKeysOn = false;
+    const DoorKey key = kit.DoorGetKey();
+    seen += key.Extended ? "ext" : std::string(1, static_cast<char>(key.Code));
+    kit.DoorSysopKeysOn = true;
   });
-  kit.DoorUserKeysOn = true;
-  platform.line.SendAt(At(100), "\x01");
-  platform.line.SendAt(At(200), "\x01");  // read by the handler: not a command there
-  platform.line.SendAt(At(300), "r");
-  EXPECT_EQ(kit.DoorGetKey(), 'r');
-  EXPECT_EQ(seen, "\x01");
+  kit.DoorSysopKeysOn = true;
+  platform.console.TypeAt(At(100), "\x1b" "i");
+  platform.console.TypeAt(At(300), "\x1b" "i");  // read by the handler: not a command there
+  platform.console.TypeAt(At(500), "r");
+  EXPECT_EQ(kit.DoorGetKey().Code, 'r');
+  EXPECT_EQ(seen, "ext");
 }
 
 TEST_F(GetKey, HotKeyThatEndsTheProgramRunsTheExitHookOnce) {
@@ -335,7 +366,7 @@ TEST_F(GetKey, FiveMinuteChangesWithoutAKeyAreCode3WithBells) {
 TEST_F(GetKey, AKeyRestartsTheInactivityCount) {
   platform.line.SendAt(4 * 60'000 + 30'000, "k");  // after the fourth change's bell
   const int code = Run([&] {
-    EXPECT_EQ(kit.DoorGetKey(), 'k');
+    EXPECT_EQ(kit.DoorGetKey().Code, 'k');
     kit.DoorGetKey();
   });
   EXPECT_EQ(code, exit_code::kInactivity);
@@ -345,7 +376,7 @@ TEST_F(GetKey, AKeyRestartsTheInactivityCount) {
 
 TEST_F(GetKey, WaitsWakeAtLeastEveryTenthOfASecond) {
   platform.line.SendAt(90'000, "k");
-  EXPECT_EQ(kit.DoorGetKey(), 'k');
+  EXPECT_EQ(kit.DoorGetKey().Code, 'k');
   EXPECT_LE(platform.longest_wait_ms, 100);
   EXPECT_GT(platform.longest_wait_ms, 0);
   // 80 s of waiting: about one wait per 100 ms, no spinning.
@@ -414,7 +445,7 @@ TEST_F(GetKey, NoLineAndNoConsoleIsALostCallerAtOnce) {
 TEST_F(GetKey, KeyboardGoneWithACallerOnlyStopsTheLocalKeys) {
   platform.console.CloseKeyboardAt(At(100));
   platform.line.SendAt(At(1000), "c");
-  EXPECT_EQ(kit.DoorGetKey(), 'c');
+  EXPECT_EQ(kit.DoorGetKey().Code, 'c');
 }
 
 TEST_F(GetKey, EscapingExceptionEndsThroughTheHookWithAReport) {

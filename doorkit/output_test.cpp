@@ -172,7 +172,7 @@ TEST_F(Output, Utf8CheckGoesByTheCursorsColumn) {
     // U+00E9: its two bytes are printable in CP437 and in Latin-1 alike.
     EXPECT_EQ(Caller(), "\r\xC3\xA9\x1b[6n\r\x1b[K");
     EXPECT_EQ(Console(), "");
-    for (char typed : c.typed_after) EXPECT_EQ(kit.DoorGetKey(), static_cast<uint8_t>(typed));
+    for (char typed : c.typed_after) EXPECT_EQ(kit.DoorGetKey().Code, static_cast<uint8_t>(typed));
   }
 }
 
@@ -181,12 +181,11 @@ TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKeyAndStillCounts) {
   EXPECT_FALSE(kit.DoorProbeUtf8());
   platform.line.SendAt(platform.clock.now_ms() + 100, "\x1b[1;2R");
   platform.line.SendAt(platform.clock.now_ms() + 200, "x");
-  EXPECT_EQ(kit.DoorGetKey(), 'x');
-  EXPECT_FALSE(kit.DoorExtendedKey);
+  EXPECT_TRUE(kit.DoorGetKey().Is('x'));
   EXPECT_TRUE(kit.DoorCallerUtf8);
   // Only the first report is the answer; later ones are no keys as ever.
   platform.line.Send("\x1b[7;4Ry");
-  EXPECT_EQ(kit.DoorGetKey(), 'y');
+  EXPECT_EQ(kit.DoorGetKey().Code, 'y');
   EXPECT_TRUE(kit.DoorCallerUtf8);
 }
 
@@ -196,9 +195,10 @@ TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKeyAndStillCounts) {
 TEST_F(Output, ReportLongAfterTheUtf8CheckIsNoAnswer) {
   EXPECT_FALSE(kit.DoorProbeUtf8());
   platform.line.SendAt(platform.clock.now_ms() + 11000, "\x1b[1;2Rz");
-  EXPECT_EQ(kit.DoorGetKey(), term::scan::kShiftF1 + 2);
-  EXPECT_TRUE(kit.DoorExtendedKey);
-  EXPECT_EQ(kit.DoorGetKey(), 'z');
+  const DoorKey key = kit.DoorGetKey();
+  EXPECT_EQ(key.Code, term::scan::kShiftF1 + 2);
+  EXPECT_TRUE(key.Extended);
+  EXPECT_EQ(kit.DoorGetKey().Code, 'z');
   EXPECT_FALSE(kit.DoorCallerUtf8);
 }
 
@@ -292,7 +292,7 @@ TEST_F(Output, OutputIsBufferedUntilAKeyWait) {
   kit.DoorWrite({7, 0}, "prompt");
   EXPECT_EQ(platform.line.writes, 0);
   platform.line.Send("k");
-  EXPECT_EQ(kit.DoorGetKey(), 'k');
+  EXPECT_EQ(kit.DoorGetKey().Code, 'k');
   EXPECT_EQ(platform.line.writes, 1);
   EXPECT_EQ(Caller(), "\x1b[0;0;37;40mprompt");
 }

@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     const std::string name = kit.DoorReadLine(0, false, 20);
     kit.DoorWriteLn({10, 0}, "Got [" + name + "] \xff|");
     for (;;) {
-      const int key = kit.DoorGetKey();
-      if (key == 0x18) std::abort();  // Ctrl-X: a crash, for the crash path
-      kit.DoorWriteLn({7, 0}, "Key " + std::to_string(key) + (kit.DoorExtendedKey ? " ext" : ""));
+      const dk::DoorKey key = kit.DoorGetKey();
+      if (key.Code == 0x18) std::abort();  // Ctrl-X: a crash, for the crash path
+      kit.DoorWriteLn({7, 0}, "Key " + std::to_string(key.Code) + (key.Extended ? " ext" : ""));
     }
   });
 }

@@ -1,6 +1,8 @@
 // A recording stand-in for the door kit under the editor: keys come from a
-// script, hot keys are dispatched the way the kit does it, and everything
-// sent is kept both as the caller's byte stream and as an 80 x 25 screen.
+// script (the sysop's local keys answered as the kit answers them), and
+// everything sent is kept both as the caller's byte stream and as an 80 x 25
+// screen. The editor maps its own keys; the door's commands it hands on are
+// recorded.
 #pragma once
 
 #include <array>
@@ -90,40 +92,32 @@ class FakeEditorIo : public EditorIo {
     cur_col = 1;
     Write(kPromptColours, text);
     if (wait) {
-      bool ext = false;
-      GetKey(&ext);
+      GetKey();
       PurgeInput();
     }
   }
-  int GetKey(bool* extended) override {
+  // The next scripted key, with the kit's one filter in front: a local key
+  // of the sysop's table is carried out here, as the kit does in its wait.
+  // The editor's own keys reach the editor, which maps them itself.
+  doorkit::DoorKey GetKey() override {
     for (;;) {
       while (!chunks.empty() && chunks.front().empty()) chunks.pop_front();
       if (chunks.empty()) throw OutOfKeys{};
       const ScriptKey key = chunks.front().front();
       chunks.front().pop_front();
-      *extended = false;
-      last_local = !key.remote;
-      if (key.local_extended) {
-        if (!sysop_on) {  // the kit hands out the scan code, flagged
-          *extended = true;
-          return key.code;
-        }
-        const std::string ks{'\0', static_cast<char>(key.code)};
-        if (!key.remote && RunKey(EditorSysopKeys(), ks)) continue;
-        if (user_on && RunKey(EditorUserKeys(), ks)) continue;
-        *extended = true;
-        return key.code;
-      }
-      if (user_on && RunKey(EditorUserKeys(), std::string(1, static_cast<char>(key.code)))) continue;
-      return key.code;
+      const doorkit::DoorKey event{static_cast<std::uint8_t>(key.code), key.local_extended, !key.remote};
+      if (event.Local && event.Extended && sysop_on && RunSysopKey(event.Code)) continue;
+      return event;
     }
   }
-  bool LastKeyLocal() const override { return last_local; }
   void PurgeInput() override {
     if (!chunks.empty()) chunks.front().clear();
   }
-  void SetUserKeysOn(bool on) override { user_on = on; }
   void SetSysopKeysOn(bool on) override { sysop_on = on; }
+  void RunDoorCommand(EditorCommand command) override {
+    door_commands.push_back(command);
+    if (command == EditorCommand::kSave && on_save) on_save();
+  }
   [[noreturn]] void EndDoor(int code) override { throw DoorEnded{code}; }
   [[noreturn]] void Fail(const Status& status) override { throw DoorEnded{status.code()}; }
 
@@ -142,9 +136,8 @@ class FakeEditorIo : public EditorIo {
   int cur_row = 1;
   int cur_col = 1;
   std::optional<Colours> last_colours;  // none before the first write
-  bool user_on = false;
   bool sysop_on = true;
-  bool last_local = true;
+  std::vector<EditorCommand> door_commands;  // handed to RunDoorCommand, in order
 
  private:
   // The kit's bytes for the colours, never blinking, as DoorSetColor and
@@ -156,22 +149,17 @@ class FakeEditorIo : public EditorIo {
     }
     if (cur_col < 80) ++cur_col;
   }
-  // A hot key of the editor's tables, carried out the way the door's
-  // RunEditorCommand does it: with the user keys off while it runs.
-  bool RunKey(const std::vector<EditorKeyBinding>& table, const std::string& ks) {
+  // A key of the sysop's table, carried out as the door's RunEditorCommand
+  // does it: the include on the session, the hang-up as the end.
+  bool RunSysopKey(std::uint8_t scan) {
     if (session == nullptr) return false;
-    for (const EditorKeyBinding& b : table) {
-      if (b.Key != ks) continue;
-      const bool was_on = user_on;
-      user_on = false;
+    for (const EditorKeyBinding& b : EditorSysopKeys()) {
+      if (b.Key != doorkit::ExtendedKeyString(scan)) continue;
       if (const SessionHandler step = EditorStepOf(b.Command)) {
         step(*session);
-      } else if (b.Command == EditorCommand::kSave) {
-        if (on_save) on_save();
       } else if (b.Command == EditorCommand::kHangUp) {
         throw DoorEnded{0};
       }
-      user_on = was_on;
       return true;
     }
     return false;

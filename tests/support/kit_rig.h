@@ -44,9 +44,8 @@ class KitRig {
     state.HomeDirectory = dir.path() + "/";
     state.Bulletin = BulletinRecord{};
     state.FileHeader.BulletinCount = 5;
-    FillHotKeyTables(state);
+    FillSysopKeys(state);
     kit.DoorSysopKeysOn = true;
-    kit.DoorUserKeysOn = false;
     at_ms_ = platform.clock.now_ms();
   }
 
