@@ -1,6 +1,6 @@
 // The door program's state: everything one run of tkwdoor knows, held in one
 // struct that the program owns and passes to its routines. The door kit keeps
-// the caller record and the hot-key tables; the door keeps the rest.
+// the caller record and the sysop's hot-key table; the door keeps the rest.
 #pragma once
 
 #include <array>

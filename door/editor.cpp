@@ -267,7 +267,7 @@ Status ReadIncludeLines(FileSystem& fs, const std::string& dos_path, int max_lin
 void DoIncludeFile(EditSession& s) {
   const EditWindow& w = s.Ed.Window;
   if (!s.Ed.Active) return;
-  // The name is read with the sysop keys off too, so an Alt-I in it does
+  // The name is read with the sysop keys off, so an Alt-I in it does
   // not start another include.
   s.Io.SetSysopKeysOn(false);
   s.Ed.CursorRow = w.Top;

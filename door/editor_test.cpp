@@ -856,6 +856,66 @@ TEST_F(EditorOnKit, AbortQuestionOverTheLine) {
   EXPECT_EQ(DataSize(), layout::kBulletinRecordSize);
 }
 
+// The editor's own key table, through the real kit from either side: each
+// key arrives as the terminal sends it (cursor keys as escape sequences)
+// and does its command; the row shows what it did.
+TEST(EditorKeysOnKit, EachSideGetsTheSameCommands) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::string row7;
+    std::string row8;
+  };
+  const std::vector<Case> cases = {
+      {"Left", {"ab", "\x1b[D", "X"}, "aX  ", "    "},
+      {"Down", {"ab", "\x1b[B", "c"}, "ab  ", "  c "},
+      {"Up", {"\r", "ab", "\x1b[A", "c"}, "  c ", "ab  "},
+      {"Right", {"\x1b[C", "\x1b[C", "c"}, "  c ", "    "},
+      {"Ctrl-B is Home", {"abc", "\x02", "X"}, "Xbc ", "    "},
+      {"Home", {"abc", "\x1b[H", "X"}, "Xbc ", "    "},
+      {"Ctrl-E is End: the wrap takes the word there", {"a", "\x05", "X"}, "a   ", "X   "},
+      {"Ctrl-D is PgDn", {"a", "\x04", "X"}, "a   ", "    "},
+      {"Ctrl-Y deletes the line", {"a", "\r", "b", "\x1b[A", "\x19"}, "b   ", "    "},
+      {"Tab inserts a line", {"a", "\t", "b"}, "b   ", "a   "},
+      {"Backspace", {"ab", "\x08", "c"}, "ac  ", "    "},
+      {"Del", {"abc", "\x1b[D", "\x1b[D", "\x1b[3~"}, "ac  ", "    "},
+      {"Ctrl-A answered no", {"ab", "\x01", "n", "c"}, "abc ", "    "},
+      {"Ctrl-A's answer is no command", {"ab", "\x01", "N", "\x19"}, "    ", "    "},
+  };
+  for (const bool remote : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (remote ? " from the caller" : " on the local keyboard"));
+      KitRig rig(remote);
+      rig.state.Bulletin = NewBulletinRecord();
+      rig.state.FileHeader.BulletinCount = 1;
+      ASSERT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+      for (const std::string& k : c.keys) rig.Keys(k);
+      rig.Keys("\x1a");
+      EXPECT_EQ(Edit(rig), 200);
+      const BulletinGrid& grid = rig.state.Bulletin.TextGrid;
+      EXPECT_EQ(grid.Row(7).substr(0, 4), c.row7);
+      EXPECT_EQ(grid.Row(8).substr(0, 4), c.row8);
+    }
+  }
+}
+
+// In the editor's wait the sysop's Alt-D is the kit's: a minute off,
+// nothing typed, and typing goes on where it was.
+TEST(EditorKeysOnKit, SysopKeyInTheEditorsWaitIsNoText) {
+  KitRig rig;
+  rig.state.Bulletin = NewBulletinRecord();
+  rig.state.FileHeader.BulletinCount = 1;
+  ASSERT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+  rig.Keys("a");
+  rig.Keys("\x1b" "d");
+  rig.Keys("b");
+  rig.Keys("\x1a");
+  const int minutes = rig.kit.DoorMinutesLeft;
+  EXPECT_EQ(Edit(rig), 200);
+  EXPECT_EQ(rig.kit.DoorMinutesLeft, minutes - 1);
+  EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 3), "ab ");
+}
+
 TEST_F(EditorOnKit, BackspaceAfterTheAbortQuestionBlanksInTheTextColours) {
   rig.Keys("a");
   rig.Keys("\x01");

@@ -239,7 +239,7 @@ void DoorStartUp(DoorState& s) {
   st = LoadBadWords(s);
   if (!st.ok()) kit.DoorFail(st);
 
-  // Hot keys and the status bar.
+  // The sysop's hot keys and the status bar.
   FillSysopKeys(s);
   kit.DoorSysopKeysOn = true;
   kit.DoorStatusLineOn = true;
