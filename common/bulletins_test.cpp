@@ -6,14 +6,18 @@
 #include <thread>
 
 #include "common/replace_file.h"
+#include "tests/support/data_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tkw {
 namespace {
 
+using testing::DataFile;
+using testing::HeaderBytes;
 using testing::PathExists;
 using testing::ReadBytes;
+using testing::RecordBytesOf;
 using testing::ScratchDir;
 using testing::WriteBytes;
 
@@ -31,31 +35,12 @@ BulletinRecord Bulletin(const std::string& owner, const std::string& subject, st
   return r;
 }
 
-std::string HeaderBytes(const BulletinFileHeader& h) {
-  RecordBytes b{};
-  EncodeBulletinHeader(h, b);
-  return std::string(b.begin(), b.end());
-}
-
-std::string RecordBytesOf(const BulletinRecord& r) {
-  RecordBytes b{};
-  EncodeBulletinRecord(r, b);
-  return std::string(b.begin(), b.end());
-}
-
 BulletinFileHeader HeaderWithCount(std::uint16_t count, std::uint8_t marker = 0) {
   BulletinFileHeader h;
   h.BulletinCount = count;
   h.Unused[10] = marker;  // the unused bytes must travel unchanged
   h.Unused[1893] = marker;
   return h;
-}
-
-// A data file laid out by hand: the header, then the records in order.
-std::string DataFile(const BulletinFileHeader& h, const std::vector<BulletinRecord>& records) {
-  std::string bytes = HeaderBytes(h);
-  for (const BulletinRecord& r : records) bytes += RecordBytesOf(r);
-  return bytes;
 }
 
 std::vector<BulletinRecord> Fixture(int n) {

@@ -18,6 +18,7 @@
 #include "common/generator.h"
 #include "door/door.h"
 #include "door/exit.h"
+#include "tests/support/data_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/kit_rig.h"
 
@@ -27,6 +28,7 @@ namespace {
 using testing::KitRig;
 
 using ::tkw::testing::ReadBytes;
+using ::tkw::testing::RecordAt;
 using ::tkw::testing::WriteBytes;
 
 BulletinRecord Bulletin(const std::string& owner, const std::string& subject) {
@@ -42,26 +44,10 @@ BulletinRecord Bulletin(const std::string& owner, const std::string& subject) {
 
 // A data file holding the given bulletins, oldest first.
 void WriteDataFile(const std::string& path, const std::vector<BulletinRecord>& records) {
-  RecordBytes bytes{};
   BulletinFileHeader h;
   h.BulletinCount = static_cast<std::uint16_t>(records.size());
   h.Unused[100] = 0x5A;  // carried as read
-  EncodeBulletinHeader(h, bytes);
-  std::string file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (const BulletinRecord& r : records) {
-    EncodeBulletinRecord(r, bytes);
-    file.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  WriteBytes(path, file);
-}
-
-BulletinRecord RecordAt(const std::string& file, int n) {
-  RecordBytes bytes{};
-  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(n) * layout::kBulletinRecordSize, bytes.size(),
-              reinterpret_cast<char*>(bytes.data()));
-  BulletinRecord r;
-  DecodeBulletinRecord(bytes, &r);
-  return r;
+  WriteBytes(path, ::tkw::testing::DataFile(h, records));
 }
 
 int CountOf(const std::string& file) {

@@ -21,12 +21,17 @@
 #include "common/config.h"
 #include "common/dates.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/data_file.h"
 #include "tests/support/door_program.h"
 
 extern char** environ;
 
 namespace tkw::ptytest {
 namespace {
+
+using ::tkw::testing::DataFileOf;
+using ::tkw::testing::RecordAt;
+using ::tkw::testing::RecordBytesOf;
 
 constexpr char kTemplate[] = "\x1b[0;1;37;44m  From:\r\n    To:\r\n\r\n Subject:\r\n";
 
@@ -40,31 +45,6 @@ BulletinRecord Stored(const std::string& owner, const std::string& subject, std:
   b.Expires = expires;
   for (std::size_t i = 0; i < subject.size(); ++i) b.TextGrid.At(7, static_cast<int>(i) + 1) = subject[i];
   return b;
-}
-
-std::string RecordBytesOf(const BulletinRecord& r) {
-  RecordBytes bytes{};
-  EncodeBulletinRecord(r, bytes);
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::string DataFileOf(const std::vector<BulletinRecord>& records) {
-  RecordBytes bytes{};
-  BulletinFileHeader h;
-  h.BulletinCount = static_cast<std::uint16_t>(records.size());
-  EncodeBulletinHeader(h, bytes);
-  std::string file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (const BulletinRecord& r : records) file += RecordBytesOf(r);
-  return file;
-}
-
-BulletinRecord RecordIn(const std::string& file, int n) {
-  RecordBytes bytes{};
-  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(n) * layout::kBulletinRecordSize, bytes.size(),
-              reinterpret_cast<char*>(bytes.data()));
-  BulletinRecord r;
-  DecodeBulletinRecord(bytes, &r);
-  return r;
 }
 
 // build/tkwmaint CONFIG run to its end in dir; its exit code.
@@ -151,7 +131,7 @@ TEST(NightlyRunMeetsTheDoor, AnEditListedBeforeACompactionSavesIntoTheCallersOwn
     EXPECT_EQ(file.substr(static_cast<std::size_t>(marys_record) * layout::kBulletinRecordSize,
                           layout::kBulletinRecordSize),
               RecordBytesOf(mary));
-    const BulletinRecord saved = RecordIn(file, c.johns_record_after);
+    const BulletinRecord saved = RecordAt(file, c.johns_record_after);
     EXPECT_EQ(saved.UserName, "John Smith");
     EXPECT_NE(saved.Subject.find("johns news"), std::string::npos) << saved.Subject;  // centred as typed
     EXPECT_NE(saved.TextGrid.Row(7).find("EDITED"), std::string_view::npos) << saved.TextGrid.Row(7);
