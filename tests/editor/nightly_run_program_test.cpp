@@ -47,6 +47,27 @@ BulletinRecord Stored(const std::string& owner, const std::string& subject, std:
   return b;
 }
 
+// A holder of the data file's lock that never lets go, as a stopped nightly
+// run looks to the door: the descriptor, or -1.
+int HoldTheLockOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The names of the failed saves' text files in dir.
+std::vector<std::string> KeptTextFiles(const std::string& dir) {
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("UNSAVED-")) kept.push_back(name);
+  }
+  return kept;
+}
+
 // build/tkwmaint CONFIG run to its end in dir; its exit code.
 int RunMaint(const std::string& dir, const std::string& config) {
   posix_spawn_file_actions_t fa;
@@ -147,9 +168,8 @@ TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
   CallerBoard b(kTemplate, true);
   const std::string start = DataFileOf({Stored("Mary Jones", "marys news", 65000)});
   ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", start));
-  const int holder = ::open(b.DataPath().c_str(), O_RDWR | O_CLOEXEC);
+  const int holder = HoldTheLockOf(b.DataPath());
   ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
   auto line = CallerLine::Pipes(Emulation::kCp437);
   PtyOptions o = OnAFastClock(b.DoorOptions());
@@ -165,17 +185,14 @@ TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
   ::close(holder);
 
   EXPECT_EQ(b.dir.Read("BULLETIN.TKW"), start);
-  std::vector<std::string> kept;
-  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
-    if (e.path().filename().string().starts_with("UNSAVED-")) kept.push_back(e.path().string());
-  }
+  const std::vector<std::string> kept = KeptTextFiles(b.dir.path());
   ASSERT_EQ(kept.size(), 1u);
-  const std::string text = b.dir.Read(std::filesystem::path(kept[0]).filename().string());
+  const std::string text = b.dir.Read(kept[0]);
   EXPECT_NE(text.find("Subject: Kept anyway\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Words worth keeping\r\n"), std::string::npos) << text;
   // The report line (standard error: the terminal) names the kept file.
   EXPECT_TRUE(door->WaitForText("Runtime error 5:")) << door->Dump();
-  EXPECT_TRUE(door->WaitForText(std::filesystem::path(kept[0]).filename().string())) << door->Dump();
+  EXPECT_TRUE(door->WaitForText(kept[0])) << door->Dump();
   EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
 }
 
@@ -186,9 +203,8 @@ TEST(NightlyRunMeetsTheDoor, AHangUpDuringTheWaitForTheLockKeepsTheText) {
   CallerBoard b(kTemplate, false);
   const std::string start = DataFileOf({Stored("Mary Jones", "marys news", 65000)});
   ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", start));
-  const int holder = ::open(b.DataPath().c_str(), O_RDWR | O_CLOEXEC);
+  const int holder = HoldTheLockOf(b.DataPath());
   ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
   auto line = CallerLine::Pipes(Emulation::kCp437);
   PtyOptions o = b.DoorOptions();
@@ -204,12 +220,9 @@ TEST(NightlyRunMeetsTheDoor, AHangUpDuringTheWaitForTheLockKeepsTheText) {
   EXPECT_EQ(end.code, 1) << end << door->Dump();
   ::close(holder);
   EXPECT_EQ(b.dir.Read("BULLETIN.TKW"), start);
-  std::string kept;
-  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
-    if (e.path().filename().string().starts_with("UNSAVED-")) kept = e.path().filename().string();
-  }
+  const std::vector<std::string> kept = KeptTextFiles(b.dir.path());
   ASSERT_FALSE(kept.empty());
-  EXPECT_NE(b.dir.Read(kept).find("Gone before the lock\r\n"), std::string::npos);
+  EXPECT_NE(b.dir.Read(kept[0]).find("Gone before the lock\r\n"), std::string::npos);
   EXPECT_TRUE(door->WaitForText("the bulletin's text is kept in")) << door->Dump();
 }
 
