@@ -2,6 +2,7 @@
 #include "common/descriptor.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,38 +318,76 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {
-    if (::chown(ResolvePath(path).c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
+    if (::lchown(ResolvePath(path).c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
       return Status::FromErrno(errno, path);
     }
     return Status::Ok();
   }
 
   Status SetMode(const std::string& path, std::uint32_t mode) override {
-    if (::chmod(ResolvePath(path).c_str(), static_cast<mode_t>(mode & 07777)) != 0) {
-      return Status::FromErrno(errno, path);
-    }
+    // chmod has no form that leaves a link alone: the rights go through a
+    // descriptor of the name itself, and a link there is refused (ELOOP).
+    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Status::FromErrno(errno, path);
+    const int r = ::fchmod(fd, static_cast<mode_t>(mode & 07777));
+    const int err = errno;
+    ::close(fd);
+    if (r != 0) return Status::FromErrno(err, path);
     return Status::Ok();
   }
 
   std::string Resolve(const std::string& path) override { return ResolvePath(path); }
 
-  std::string FollowLinks(const std::string& path) override {
+  Status FollowLinks(const std::string& path, std::string* target) override {
+    target->clear();
     std::string at = ResolvePath(path);
     // As many hops as the kernel itself follows before it gives up (ELOOP).
     for (int hop = 0; hop < 40; ++hop) {
+      if (at.empty()) break;
+      // The link is looked at and read through one descriptor, so that its
+      // owner and its text belong to the same link even if someone swaps it.
+      const int fd = ::open(at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) break;
       struct stat st;
-      if (at.empty() || ::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
-      const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
-      if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return at;
-      target.resize(static_cast<std::size_t>(n));
-      if (target[0] != '/') {
-        const auto slash = at.find_last_of('/');
-        if (slash != std::string::npos) target = at.substr(0, slash + 1) + target;
+      if (::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) {
+        ::close(fd);
+        break;
       }
-      at = std::move(target);
+      std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+      const ssize_t n = ::readlinkat(fd, "", text.data(), text.size());
+      ::close(fd);
+      if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) break;
+      text.resize(static_cast<std::size_t>(n));
+      if (Status s = MayFollow(at, st, text); !s.ok()) return s;
+      if (text[0] != '/') {
+        const auto slash = at.find_last_of('/');
+        if (slash != std::string::npos) text = at.substr(0, slash + 1) + text;
+      }
+      at = std::move(text);
     }
-    return at;
+    *target = std::move(at);
+    return Status::Ok();
+  }
+
+ private:
+  // The kernel's rule for links in shared directories, for every directory
+  // that others may write and not only sticky ones: there the link counts
+  // only when its owner is the one following it or the directory's owner.
+  static Status MayFollow(const std::string& link, const struct stat& link_st, const std::string& text) {
+    struct stat dir;
+    if (::stat(NativeDirectoryOf(link).c_str(), &dir) != 0) return Status::FromErrno(errno, link);
+    const bool shared = (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!shared || link_st.st_uid == ::geteuid() || link_st.st_uid == dir.st_uid) return Status::Ok();
+    std::string who = "user " + std::to_string(link_st.st_uid);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buf[1024];
+    if (::getpwuid_r(link_st.st_uid, &pw, buf, sizeof buf, &found) == 0 && found != nullptr) {
+      who += " (" + std::string(found->pw_name) + ")";
+    }
+    return Status::Error(dos_error::kAccessDenied, link,
+                         "a symbolic link to " + text + " made by " + who +
+                             " in a directory others may write: not followed");
   }
 };
 

@@ -108,7 +108,9 @@ class FileSystem {
   // permission), so that the files in it can be opened by name.
   virtual bool CanEnterDirectory(const std::string& path) = 0;
   // The owner and group of a file (kKeepId keeps one of them), and its
-  // permission bits.
+  // permission bits. Neither follows a symbolic link: they are given to new
+  // files made beside a target, and a name that someone else has swapped for
+  // a link meanwhile must not hand them to the file behind it.
   virtual Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) = 0;
   virtual Status SetMode(const std::string& path, std::uint32_t mode) = 0;
   // The DOS path as this file system names it: the real one gives the
@@ -116,8 +118,13 @@ class FileSystem {
   virtual std::string Resolve(const std::string& path) = 0;
   // The resolved path of the file that path's symbolic links lead to; the
   // resolved path itself when it is no link (or a link that leads nowhere
-  // readable).
-  virtual std::string FollowLinks(const std::string& path) = 0;
+  // readable). A link is followed only where the kernel's own rule for links
+  // in shared directories would follow it: in a directory that others than
+  // its owner may write, only a link made by this process's user or by the
+  // directory's owner. Anyone else's link there may have been planted to
+  // make a writer (a nightly run as root) replace a file it leads to: it is
+  // refused with code 5 naming the link, and *target is left empty.
+  virtual Status FollowLinks(const std::string& path, std::string* target) = 0;
 
   // True when the path names an existing regular file.
   bool Exists(const std::string& path);
@@ -142,7 +149,9 @@ class FileSystemWrapper : public FileSystem {
   }
   Status SetMode(const std::string& path, std::uint32_t mode) override { return target_.SetMode(path, mode); }
   std::string Resolve(const std::string& path) override { return target_.Resolve(path); }
-  std::string FollowLinks(const std::string& path) override { return target_.FollowLinks(path); }
+  Status FollowLinks(const std::string& path, std::string* target) override {
+    return target_.FollowLinks(path, target);
+  }
 
  private:
   FileSystem& target_;

@@ -18,12 +18,13 @@ Status FileReplacement::Begin(const std::string& path) {
   path_ = path;
   created_ = renamed_ = false;
   found_ = FileKind::kMissing;
-  target_ = fs_.FollowLinks(path);
+  Status s = fs_.FollowLinks(path, &target_);
+  if (!s.ok()) return s;
   if (target_.empty()) return Status::Error(dos_error::kFileNotFound, path, "empty file name");
   temp_ = ReplacementName(target_);
 
   FileInfo old;
-  Status s = fs_.Stat(target_, &old);
+  s = fs_.Stat(target_, &old);
   if (!s.ok()) return s;
   found_ = old.kind;
   if (old.kind != FileKind::kMissing && old.kind != FileKind::kRegular) {

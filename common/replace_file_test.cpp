@@ -91,6 +91,13 @@ TEST(FileSystemCanEnterDirectory, OnlyDirectoriesAndLinksToThem) {
   for (const auto& c : cases) EXPECT_EQ(RealFileSystem().CanEnterDirectory(c.path), c.enters) << c.path;
 }
 
+std::string Followed(const std::string& path) {
+  std::string target;
+  const Status s = RealFileSystem().FollowLinks(path, &target);
+  EXPECT_TRUE(s.ok()) << s.Report();
+  return target;
+}
+
 TEST(FileSystemFollowLinks, LeadsToTheFileBehindEveryLink) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "shared");
@@ -99,13 +106,94 @@ TEST(FileSystemFollowLinks, LeadsToTheFileBehindEveryLink) {
   ASSERT_EQ(::symlink((dir / "one").c_str(), (dir / "two").c_str()), 0);  // a link to a link
   ASSERT_EQ(::symlink("../two", (dir / "shared/back").c_str()), 0);  // relative, in another directory
   ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
-  FileSystem& fs = RealFileSystem();
-  EXPECT_EQ(fs.FollowLinks(dir / "shared/real"), dir / "shared/real");
-  EXPECT_EQ(fs.FollowLinks(dir / "one"), dir / "shared/real");
-  EXPECT_EQ(fs.FollowLinks(dir / "TWO"), dir / "shared/real");
-  EXPECT_EQ(ReadBytes(fs.FollowLinks(dir / "shared/back")), "x");
-  EXPECT_EQ(fs.FollowLinks(dir / "missing"), dir / "missing");
-  EXPECT_EQ(fs.FollowLinks(dir / "loop"), dir / "loop");  // gives up, as the kernel does
+  EXPECT_EQ(Followed(dir / "shared/real"), dir / "shared/real");
+  EXPECT_EQ(Followed(dir / "one"), dir / "shared/real");
+  EXPECT_EQ(Followed(dir / "TWO"), dir / "shared/real");
+  EXPECT_EQ(ReadBytes(Followed(dir / "shared/back")), "x");
+  EXPECT_EQ(Followed(dir / "missing"), dir / "missing");
+  EXPECT_EQ(Followed(dir / "loop"), dir / "loop");  // gives up, as the kernel does
+}
+
+// A link someone else planted in a directory others may write is not
+// followed: a nightly run as root would replace whatever it leads to. Made
+// by the follower or the directory's owner, or in a directory only its owner
+// writes, it is followed as before.
+TEST(FileSystemFollowLinks, ALinkPlantedInASharedDirectoryIsRefusedAndNothingChanges) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t kOther = 65534;
+  const struct {
+    mode_t dir_mode;
+    uid_t dir_owner;
+    uid_t link_owner;
+    bool followed;
+  } cases[] = {
+      {0777, 0, kOther, false},  {01777, 0, kOther, false}, {0775, 0, kOther, false},
+      {0757, 0, kOther, false},  {0755, 0, kOther, true},   {0777, kOther, kOther, true},
+      {0777, 0, 0, true},        {01777, kOther, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.dir_mode << std::dec << " dir of " << c.dir_owner
+                                      << ", link of " << c.link_owner);
+    ScratchDir top;
+    const std::string board = top / "board";
+    const std::string secret = top / "root-only";
+    WriteBytes(secret, "secret");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    std::filesystem::create_directory(board);
+    const std::string link = board + "/WELCOME1.ANS";
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(::chown(board.c_str(), c.dir_owner, c.dir_owner), 0);
+    ASSERT_EQ(::chmod(board.c_str(), c.dir_mode), 0);
+
+    const Status s = ReplaceFile(RealFileSystem(), link, "display text");
+    if (c.followed) {
+      EXPECT_TRUE(s.ok()) << s.Report();
+      EXPECT_EQ(ReadBytes(secret), "display text");
+      continue;
+    }
+    EXPECT_EQ(s.code(), dos_error::kAccessDenied);
+    EXPECT_EQ(s.path(), link);
+    EXPECT_NE(s.Report().find("symbolic link to " + secret), std::string::npos) << s.Report();
+    EXPECT_EQ(ReadBytes(secret), "secret");
+    EXPECT_EQ(ModeOf(secret), 0600u);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(PathExists(ReplacementName(link)));
+    EXPECT_FALSE(PathExists(ReplacementName(secret)));
+  }
+
+  // The rule holds at every hop: the board's own link leads on to one
+  // planted in a shared directory.
+  ScratchDir top;
+  WriteBytes(top / "root-only", "secret");
+  std::filesystem::create_directory(top / "shared");
+  ASSERT_EQ(::chmod((top / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(::symlink((top / "root-only").c_str(), (top / "shared/planted").c_str()), 0);
+  ASSERT_EQ(::lchown((top / "shared/planted").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::symlink("shared/planted", (top / "mine").c_str()), 0);
+  std::string target;
+  const Status s = RealFileSystem().FollowLinks(top / "mine", &target);
+  EXPECT_EQ(s.path(), top / "shared/planted");
+  EXPECT_TRUE(target.empty());
+  EXPECT_EQ(ReplaceFile(RealFileSystem(), top / "mine", "x").code(), dos_error::kAccessDenied);
+  EXPECT_EQ(ReadBytes(top / "root-only"), "secret");
+}
+
+// Rights and owner go to the name itself: a new file swapped for a link
+// meanwhile must not pass them on to the file behind it.
+TEST(FileSystemSetModeAndOwner, NeverFollowALink) {
+  ScratchDir dir;
+  WriteBytes(dir / "real", "x");
+  ASSERT_EQ(::chmod((dir / "real").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("real", (dir / "link").c_str()), 0);
+  EXPECT_FALSE(RealFileSystem().SetMode(dir / "link", 0666).ok());
+  EXPECT_EQ(ModeOf(dir / "real"), 0600u);
+  struct stat before {};
+  ASSERT_EQ(::stat((dir / "real").c_str(), &before), 0);
+  (void)RealFileSystem().SetOwner(dir / "link", before.st_uid + 1, kKeepId);
+  struct stat after {};
+  ASSERT_EQ(::stat((dir / "real").c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
 }
 
 TEST(ReplaceFile, WritesANewFileOrReplacesTheOldOneKeepingItsRights) {

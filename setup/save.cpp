@@ -34,7 +34,10 @@ SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTe
   }
   // A configuration kept behind a symbolic link stays behind it: the link's
   // target is written and the link is left alone.
-  const std::string target = fs.FollowLinks(config_file_name);
+  std::string target;
+  if (Status st = fs.FollowLinks(config_file_name, &target); !st.ok()) {
+    return SaveResult{SaveOutcome::kCannotCreate, st};
+  }
 
   FileInfo old_info;
   Status looked = fs.Stat(target, &old_info);

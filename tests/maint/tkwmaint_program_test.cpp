@@ -617,6 +617,44 @@ TEST(TkwmaintProgram, ARunAsRootKeepsOwnerGroupAndRightsOfEveryFile) {
   }
 }
 
+// A board directory others may write, and a display file one of them has
+// made a link to a root-only file: the nightly run as root refuses the link
+// with a line naming it, before anything is removed or written, and the file
+// behind it keeps its bytes. Its expired bulletin stays until the sysop has
+// seen to the link.
+TEST(TkwmaintProgram, APlantedDisplayFileLinkIsRefusedAndChangesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  Board b;
+  Board elsewhere;
+  const auto records = Records({-1, 5});
+  b.Write(&records);
+  b.WriteOldDisplayFiles();
+  const std::string data = Slurp(b.file("BULLETIN.TKW"));
+  const std::string secret = elsewhere.file("root-only");
+  ASSERT_TRUE(WriteFileBytes(secret, "root's own\n").ok());
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  fs::remove(b.file("WELCOME1.ASC"));
+  ASSERT_EQ(::symlink(secret.c_str(), b.file("WELCOME1.ASC").c_str()), 0);
+  ASSERT_EQ(::lchown(b.file("WELCOME1.ASC").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(b.scratch.path().c_str(), 01777), 0);
+  for (const char* mode : {"", "/F"}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::string> params{"CONFIG.TKW"};
+    if (*mode != 0) params.push_back(mode);
+    const Result r = RunMaint(b.dir, params);
+    EXPECT_EQ(r.exit_code, 5) << r.out;
+    EXPECT_NE(r.out.find("Runtime error 5: WELCOME1.ASC: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("symbolic link to " + secret), std::string::npos) << r.out;
+    EXPECT_EQ(Slurp(secret), "root's own\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), data);
+    EXPECT_EQ(Slurp(b.file("WELCOME1.ANS")), "old ansi\r\n");
+    EXPECT_TRUE(fs::is_symlink(b.file("WELCOME1.ASC")));
+  }
+}
+
 // A data file shared through a symbolic link: the compacted records go into
 // the shared file, and the board's link stays a link to it.
 TEST(TkwmaintProgram, ALinkedDataFileStaysALinkAndItsTargetIsCompacted) {
