@@ -345,11 +345,13 @@ TEST_F(DoorTest, MinutesRunningOutEndWith2) {
   EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
 }
 
+// The sysop's console stays beside a caller on a connection of the BBS's.
 TEST_F(DoorTest, AltDTakesTheLastMinute) {
-  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM0", "SAM", "SYSOP", "1", "1"));
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "SAM", "SYSOP", "1", "1"));
   WriteConfig();
+  platform.listening_port = 7000;
   Type({kAltD});
-  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 2);
+  EXPECT_EQ(Run({ConfigPath(), "FIX", "--connect", "7000"}), 2);
   EXPECT_TRUE(state.FixMode);
 }
 
@@ -365,10 +367,12 @@ TEST_F(DoorTest, NoKeyForFiveMinutesEndsWith3) {
 TEST_F(DoorTest, FixModeReadsTheDropFile) {
   WriteBytes(dir / "DORINFO1.DEF", Dorinfo("com0", "mary", "o'neil", "0", "33"));
   WriteConfig();
-  Type({kAltH});
-  EXPECT_EQ(Run({ConfigPath(), "fix"}), 0);
+  Send({"P"});  // nothing of hers to edit
+  EXPECT_EQ(Run({ConfigPath(), "fix"}), 18);
   EXPECT_TRUE(state.FixMode);
-  EXPECT_TRUE(kit.DoorLocalMode);
+  // COM0 is no sysop at the console: only /L is local.
+  EXPECT_FALSE(kit.DoorLocalMode);
+  EXPECT_EQ(platform.console.shown, "");
   EXPECT_EQ(kit.DoorUserName, "Mary O'neil");
   EXPECT_EQ(kit.DoorBaudText, "2400 BAUD,N,8,1");
   EXPECT_EQ(kit.DoorLocation, "Springfield");
@@ -381,8 +385,8 @@ TEST_F(DoorTest, FixModeReadsTheDropFile) {
 TEST_F(DoorTest, FixModeSysopAndTrailingBlank) {
   WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM0", "sam", "sysop"));
   WriteConfig();
-  Type({kAltH});
-  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 0);
+  Send({"P"});
+  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 18);
   EXPECT_TRUE(state.IsSysop);
 }
 
@@ -390,8 +394,8 @@ TEST_F(DoorTest, FixModeEmptyLastNameIsNotTheSysop) {
   cfg.SysopName = "Sam";
   WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM0", "sam", ""));
   WriteConfig();
-  Type({kAltH});
-  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 0);
+  Send({"P"});
+  EXPECT_EQ(Run({ConfigPath(), "FIX"}), 18);
   EXPECT_EQ(kit.DoorUserName, "Sam ");
   EXPECT_FALSE(state.IsSysop);
 }

@@ -108,7 +108,10 @@ struct DoorCaller {
   std::string Location;    // at most 255
   int16_t Security = 0;
   int16_t MinutesLeft = 0;
-  bool LocalMode = true;
+  // The sysop at the console: set by /L alone. No drop file ever sets it,
+  // whatever its port or comm type says, for the caller's line would then
+  // carry the sysop's status bar and reach the sysop's keys.
+  bool LocalMode = false;
   uint8_t Ansi = 0;
   uint8_t ComPort = 0;
   // DOOR32.SYS only: the inherited socket descriptor (comm type 2), or -1.
@@ -146,12 +149,13 @@ class DropFileLines {
 Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path,
                     DoorCaller* data);
 Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path,
-                    DoorCaller* data);  // full or short form, as line 1 says
+                    DoorCaller* data);  // full or short form, by what the file holds
+
 Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path,
                       DoorCaller* data);
 // A DORINFO-style file as the door's FIX mode reads it: all twelve lines
-// must be there (else code 100); line 4 is local when it is COM0 in any
-// letter case; 5 the connection text; 7 and 8 the name, joined by one blank
+// must be there (else code 100); line 4 is not read (the caller is on the
+// line whatever it says); 5 the connection text; 7 and 8 the name, joined by one blank
 // (an empty last name leaves it ending in one) and ProperCase'd; 9 the
 // location; 11 and 12 security and minutes (code 106 when no number). The
 // caller has ANSI.

@@ -21,22 +21,29 @@ constexpr size_t kLocationSize = 255;
 // spaces and tabs.
 std::string_view TrimBlanks(std::string_view text) { return Trim(text, " \t"); }
 
-// "COM0" means local, "COM1" to "COM4" a remote caller on port 0-3, tested
-// in that order; anything else leaves the mode local.
-void ReadComField(std::string_view line, std::string_view suffix, DoorCaller* data) {
-  const std::string local = "COM0" + std::string(suffix);
-  if (line.find(local) != std::string_view::npos) {
-    data->LocalMode = true;
-    return;
-  }
+// The port a COM line names: "COM1" to "COM4" (tested in that order, letter
+// case matters) are ports 0-3; "COM0" or anything else leaves port 0. The
+// port says nothing of who is calling: a BBS on Linux writes COM0 for a
+// caller on standard input and output too.
+void ReadComField(std::string_view line, DoorCaller* data) {
+  if (line.find("COM0") != std::string_view::npos) return;
   for (int port = 1; port <= 4; ++port) {
-    const std::string name = "COM" + std::to_string(port) + std::string(suffix);
-    if (line.find(name) != std::string_view::npos) {
-      data->LocalMode = false;
+    if (line.find("COM" + std::to_string(port)) != std::string_view::npos) {
       data->ComPort = static_cast<uint8_t>(port - 1);
       return;
     }
   }
+}
+
+// Whether a line names a serial port as DOOR.SYS writers put it on line 1:
+// "COM1:" in the published form, "COM1" without the colon (WWIV), any
+// letter case, blanks around it.
+bool IsPortLine(std::string_view line) {
+  std::string_view t = TrimBlanks(line);
+  if (!t.empty() && t.back() == ':') t.remove_suffix(1);
+  if (t.size() < 4 || t.size() > 6 || UpperCase(t.substr(0, 3)) != "COM") return false;
+  t.remove_prefix(3);
+  return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string JoinName(const std::string& first, const std::string& last) {
@@ -155,7 +162,7 @@ Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& pa
   DoorCaller d;
   d.BbsName = Cut(in.Text(1), kNameSize);
   d.SysopName = Cut(JoinName(in.Text(2), in.Text(3)), kNameSize);
-  if (const std::string* com = in.Get(4)) ReadComField(*com, "", &d);
+  if (const std::string* com = in.Get(4)) ReadComField(*com, &d);
   d.BaudText = Cut(in.Text(5), kNameSize);
   d.UserName = Cut(NameCase(JoinName(in.Text(7), in.Text(8))), kNameSize);
   d.Location = Cut(in.Text(9), kLocationSize);
@@ -167,43 +174,73 @@ Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& pa
   return Status::Ok();
 }
 
+namespace {
+
+// The full form's last line read (graphics) and the short form's line count.
+constexpr size_t kFullDoorSysLines = 20;
+constexpr size_t kShortDoorSysLines = 5;
+
+Status ParseFullDoorSys(DropFileLines& in, DoorCaller& d) {
+  if (const std::string* port = in.Get(1)) ReadComField(*port, &d);
+  d.BaudText = Cut(in.Text(5) + " BAUD,N,8,1", kNameSize);
+  d.UserName = Cut(NameCase(in.Text(10)), kNameSize);
+  d.Location = Cut(in.Text(11), kLocationSize);
+  d.Security = static_cast<int16_t>(in.Number(15, INT16_MIN, INT16_MAX));
+  d.MinutesLeft = static_cast<int16_t>(in.Number(19, INT16_MIN, INT16_MAX));
+  if (const std::string* graphics = in.Get(kFullDoorSysLines)) {
+    d.Ansi = std::string_view("GR").substr(0, graphics->size()) == *graphics ? 1 : 0;
+  }
+  return in.status();
+}
+
+// The short form: name, port number, baud, minutes, graphics.
+Status ParseShortDoorSys(DropFileLines& in, const std::string& path, DoorCaller& d) {
+  d.UserName = Cut(in.Text(1), kNameSize);
+  const long port = in.Number(2, -1, 255);
+  if (in.status().ok() && port < 0) {
+    return Status::Error(kInvalidNumericFormat, path, "line 2 is no port number");
+  }
+  // Port n is COMn, as the other formats say it.
+  if (port > 0) d.ComPort = static_cast<uint8_t>(std::min(port - 1, 3L));
+  d.BaudText = Cut(in.Text(3) + " BAUD,N,8,1", kNameSize);
+  d.MinutesLeft = static_cast<int16_t>(in.Number(4, INT16_MIN, INT16_MAX));
+  if (const std::string* graphics = in.Get(kShortDoorSysLines)) {
+    d.Ansi = (*graphics == "G" || graphics->empty()) ? 1 : 0;
+  }
+  d.Location = "Unknown";
+  d.Security = 0;
+  return in.status();
+}
+
+}  // namespace
+
 Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path, DoorCaller* data) {
   DropFileLines in(lines, path);
   DoorCaller d;
   d.BbsName = "BBS";
   d.SysopName = "Sysop";
-  const std::string* first = in.Get(1);
-  if (!first) return in.status();
-  if (first->size() >= 5 && (*first)[4] == ':') {
-    // The full form: line 1 is the port as "COMn:".
-    ReadComField(*first, ":", &d);
-    d.BaudText = Cut(in.Text(5) + " BAUD,N,8,1", kNameSize);
-    d.UserName = Cut(NameCase(in.Text(10)), kNameSize);
-    d.Location = Cut(in.Text(11), kLocationSize);
-    d.Security = static_cast<int16_t>(in.Number(15, INT16_MIN, INT16_MAX));
-    d.MinutesLeft = static_cast<int16_t>(in.Number(19, INT16_MIN, INT16_MAX));
-    if (const std::string* graphics = in.Get(20)) {
-      d.Ansi = std::string_view("GR").substr(0, graphics->size()) == *graphics ? 1 : 0;
-    }
+  // The form is told by what the file holds, never by one character: a
+  // port on line 1 (with or without its colon) or the full form's lines
+  // make the full form, whose fields must then be there and parse; five
+  // lines at most make the short form. Trailing empty lines count for
+  // neither. Anything else is no DOOR.SYS this door can read, and is
+  // refused rather than read as some other caller.
+  size_t count = lines.size();
+  while (count > 0 && TrimBlanks(lines[count - 1]).empty()) --count;
+  Status status;
+  if (count == 0) {
+    status = Status::Error(kDropFileShortRead, path, "drop file ends before line 1");
+  } else if (IsPortLine(lines[0]) || count >= kFullDoorSysLines) {
+    status = ParseFullDoorSys(in, d);
+  } else if (count <= kShortDoorSysLines) {
+    status = ParseShortDoorSys(in, path, d);
   } else {
-    // The short form: name, port number, baud, minutes, graphics.
-    d.UserName = Cut(DropFileText(*first), kNameSize);
-    const long port = in.Number(2, -1, 255);
-    if (in.status().ok() && port < 0) {
-      return Status::Error(kInvalidNumericFormat, path, "line 2 is no port number");
-    }
-    if (port > 0) {
-      // Port n is COMn: a caller on the line, as the other formats say it.
-      d.LocalMode = false;
-      d.ComPort = static_cast<uint8_t>(std::min(port - 1, 3L));
-    }
-    d.BaudText = Cut(in.Text(3) + " BAUD,N,8,1", kNameSize);
-    d.MinutesLeft = static_cast<int16_t>(in.Number(4, INT16_MIN, INT16_MAX));
-    if (const std::string* graphics = in.Get(5)) d.Ansi = (*graphics == "G" || graphics->empty()) ? 1 : 0;
-    d.Location = "Unknown";
-    d.Security = 0;
+    status = Status::Error(kInvalidNumericFormat, path,
+                           "fits neither DOOR.SYS form: " + std::to_string(count) +
+                               " lines and no port on line 1 (the short form has 5 lines, the full form names "
+                               "its port on line 1 and has 52)");
   }
-  if (!in.status().ok()) return in.status();
+  if (!status.ok()) return status;
   *data = d;
   return Status::Ok();
 }
@@ -223,10 +260,10 @@ Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& 
   if (!in.status().ok()) return in.status();
   d.Location = "Unknown";
   d.Ansi = emulation == 0 ? 0 : 1;
-  // 0 is a local logon; a serial (1) or telnet (2) caller is remote. Only a
-  // telnet caller comes with a socket; the others use standard input and
-  // output, as a native door does.
-  d.LocalMode = comm_type == 0;
+  // Only a telnet caller (2) comes with a socket; the others use standard
+  // input and output, as a native door does. Comm type 0 is no sysop at
+  // the console: BBS packages on Linux write it for a caller on standard
+  // input and output, so it is a caller like any other (only /L is local).
   d.SocketHandle = comm_type == 2 ? static_cast<int>(handle) : -1;
   *data = d;
   return Status::Ok();
@@ -241,7 +278,8 @@ Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string
   d.Security = static_cast<int16_t>(in.Number(11, INT16_MIN, INT16_MAX));
   d.MinutesLeft = static_cast<int16_t>(in.Number(12, INT16_MIN, INT16_MAX));
   if (!in.status().ok()) return in.status();
-  d.LocalMode = UpperCase(in.Text(4)) == "COM0";
+  // Line 4 is not looked at: COM0 there is no sysop at the console
+  // either, only /L is local.
   d.BaudText = Cut(in.Text(5), kNameSize);
   d.UserName = Cut(ProperCase(in.Text(7) + " " + in.Text(8)), kNameSize);
   d.Location = Cut(in.Text(9), kLocationSize);

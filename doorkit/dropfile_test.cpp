@@ -95,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"DorinfoRemote", DropFileKind::kDorinfo, DorinfoLines("COM2", "JOHN", "o'neil-SMITH", "1", "50", "45"),
                   0, "John O'neil-Smith", "9600 BAUD,N,8,1", "Springfield, USA", 50, 45, false, 1, 1, -1},
-        ParseCase{"DorinfoCom0IsLocal", DropFileKind::kDorinfo, DorinfoLines("COM0", "ann", "", "0", "10", "30"), 0,
-                  "Ann", "9600 BAUD,N,8,1", "Springfield, USA", 10, 30, true, 0, 0, -1},
+        ParseCase{"DorinfoCom0IsStillACaller", DropFileKind::kDorinfo, DorinfoLines("COM0", "ann", "", "0", "10", "30"),
+                  0, "Ann", "9600 BAUD,N,8,1", "Springfield, USA", 10, 30, false, 0, 0, -1},
         ParseCase{"DorinfoCaseMattersForCom", DropFileKind::kDorinfo,
                   DorinfoLines("com3", "ann", "lee", "1", "10", "30"), 0, "Ann Lee", "9600 BAUD,N,8,1",
-                  "Springfield, USA", 10, 30, true, 0, 1, -1},
+                  "Springfield, USA", 10, 30, false, 0, 1, -1},
         ParseCase{"DorinfoCom4", DropFileKind::kDorinfo, DorinfoLines("COM4", "a", "b", "1", " 7 ", "+5"), 0, "A B",
                   "9600 BAUD,N,8,1", "Springfield, USA", 7, 5, false, 3, 1, -1},
         ParseCase{"DorinfoHugeNumbersClamp", DropFileKind::kDorinfo,
@@ -117,8 +117,28 @@ INSTANTIATE_TEST_SUITE_P(
                   kInvalidNumericFormat, "", "", "", 0, 0, true, 0, 0, -1},
         ParseCase{"FullDoorSys", DropFileKind::kDoorSys, FullDoorSys("COM2:", "mary SMITH", "100", "55", "GR"), 0,
                   "Mary Smith", "19200 BAUD,N,8,1", "Shelbyville", 100, 55, false, 1, 1, -1},
-        ParseCase{"FullDoorSysLocal", DropFileKind::kDoorSys, FullDoorSys("COM0:", "x", "1", "2", "G"), 0, "X",
-                  "19200 BAUD,N,8,1", "Shelbyville", 1, 2, true, 0, 1, -1},
+        ParseCase{"FullDoorSysCom0IsStillACaller", DropFileKind::kDoorSys, FullDoorSys("COM0:", "x", "1", "2", "G"), 0,
+                  "X", "19200 BAUD,N,8,1", "Shelbyville", 1, 2, false, 0, 1, -1},
+        // WWIV writes the port without its colon.
+        ParseCase{"FullDoorSysPortWithoutColon", DropFileKind::kDoorSys, FullDoorSys("COM1", "grace HOPPER", "50", "60",
+                                                                                      "GR"),
+                  0, "Grace Hopper", "19200 BAUD,N,8,1", "Shelbyville", 50, 60, false, 0, 1, -1},
+        ParseCase{"FullDoorSysLowerCasePortThird", DropFileKind::kDoorSys, FullDoorSys(" com3 ", "x", "1", "2", "GR"),
+                  0, "X", "19200 BAUD,N,8,1", "Shelbyville", 1, 2, false, 0, 1, -1},
+        // Twenty lines or more are the full form whatever line 1 holds.
+        ParseCase{"FullDoorSysUnknownPortLine", DropFileKind::kDoorSys, FullDoorSys("TCP", "x", "1", "2", "GR"), 0,
+                  "X", "19200 BAUD,N,8,1", "Shelbyville", 1, 2, false, 0, 1, -1},
+        ParseCase{"FullDoorSysMinutesNotANumber", DropFileKind::kDoorSys, FullDoorSys("COM1", "x", "1", "soon", "GR"),
+                  kInvalidNumericFormat, "", "", "", 0, 0, false, 0, 0, -1},
+        // A port on line 1 is the full form: cut short, it is refused, never
+        // read as a caller named "COM1".
+        ParseCase{"PortLineInAShortFile", DropFileKind::kDoorSys, Lines({"COM1", "0", "2400", "30", "G"}),
+                  kDropFileShortRead, "", "", "", 0, 0, false, 0, 0, -1},
+        ParseCase{"TwelveLinesFitNoForm", DropFileKind::kDoorSys,
+                  Lines({"bob", "0", "2400", "30", "G", "x", "x", "x", "x", "x", "x", "x"}), kInvalidNumericFormat, "",
+                  "", "", 0, 0, false, 0, 0, -1},
+        ParseCase{"EmptyDoorSys", DropFileKind::kDoorSys, Lines({"", ""}), kDropFileShortRead, "", "", "", 0, 0, false,
+                  0, 0, -1},
         ParseCase{"FullDoorSysEmptyGraphicsIsAnsi", DropFileKind::kDoorSys, FullDoorSys("COM1:", "x", "1", "2", ""), 0,
                   "X", "19200 BAUD,N,8,1", "Shelbyville", 1, 2, false, 0, 1, -1},
         ParseCase{"FullDoorSysNoGraphics", DropFileKind::kDoorSys, FullDoorSys("COM1:", "x", "1", "2", "NG"), 0, "X",
@@ -127,12 +147,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "X", "19200 BAUD,N,8,1", "Shelbyville", 1, 2, false, 0, 0, -1},
         ParseCase{"FullDoorSysTruncated", DropFileKind::kDoorSys, Lines({"COM1:", "2400", "8", "1", "2400"}),
                   kDropFileShortRead, "", "", "", 0, 0, true, 0, 0, -1},
-        ParseCase{"ShortDoorSysLocal", DropFileKind::kDoorSys, Lines({"Bob Jones", "0", "2400", "30", "G"}), 0,
-                  "Bob Jones", "2400 BAUD,N,8,1", "Unknown", 0, 30, true, 0, 1, -1},
+        ParseCase{"ShortDoorSysPort0IsStillACaller", DropFileKind::kDoorSys,
+                  Lines({"Bob Jones", "0", "2400", "30", "G"}), 0, "Bob Jones", "2400 BAUD,N,8,1", "Unknown", 0, 30,
+                  false, 0, 1, -1},
+        ParseCase{"ShortDoorSysTrailingEmptyLines", DropFileKind::kDoorSys,
+                  Lines({"Bob Jones", "0", "2400", "30", "G", "", ""}), 0, "Bob Jones", "2400 BAUD,N,8,1", "Unknown",
+                  0, 30, false, 0, 1, -1},
         ParseCase{"ShortDoorSysPort2IsRemote", DropFileKind::kDoorSys, Lines({"bob", "2", "2400", "30", "M"}), 0,
                   "bob", "2400 BAUD,N,8,1", "Unknown", 0, 30, false, 1, 0, -1},
         ParseCase{"ShortDoorSysEmptyGraphics", DropFileKind::kDoorSys, Lines({"bob", "0", "2400", "30", ""}), 0, "bob",
-                  "2400 BAUD,N,8,1", "Unknown", 0, 30, true, 0, 1, -1},
+                  "2400 BAUD,N,8,1", "Unknown", 0, 30, false, 0, 1, -1},
         ParseCase{"ShortDoorSysBadPort", DropFileKind::kDoorSys, Lines({"bob", "COM", "2400", "30", "G"}),
                   kInvalidNumericFormat, "", "", "", 0, 0, true, 0, 0, -1},
         ParseCase{"ShortDoorSysNegativePort", DropFileKind::kDoorSys, Lines({"bob", "-3", "2400", "30", "G"}),
@@ -142,9 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Door32Telnet", DropFileKind::kDoor32Sys,
                   Lines({"2", "7", "38400", "Mystic 1.12", "12", "jane DOE", "JD", "20", "90", "1", "3"}), 0,
                   "Jane Doe", "38400 BAUD,N,8,1", "Unknown", 20, 90, false, 0, 1, 7},
-        ParseCase{"Door32Local", DropFileKind::kDoor32Sys,
+        // Comm type 0 is what BBS packages write for a door on standard I/O.
+        ParseCase{"Door32CommType0IsStillACaller", DropFileKind::kDoor32Sys,
                   Lines({"0", "-1", "0", "BBS", "1", "jane", "JD", "20", "90", "0"}), 0, "Jane", "0 BAUD,N,8,1",
-                  "Unknown", 20, 90, true, 0, 0, -1},
+                  "Unknown", 20, 90, false, 0, 0, -1},
         ParseCase{"Door32Serial", DropFileKind::kDoor32Sys,
                   Lines({"1", "3", "2400", "BBS", "1", "jane", "JD", "20", "90", "2"}), 0, "Jane", "2400 BAUD,N,8,1",
                   "Unknown", 20, 90, false, 0, 1, -1},
@@ -233,7 +258,7 @@ TEST(DropFileText, FixReadingCutsFieldsAndClampsNumbers) {
                                  "-70000"};
   DoorCaller d;
   ASSERT_TRUE(ParseFixDropFile(lines, "D.DEF", &d).ok());
-  EXPECT_TRUE(d.LocalMode);
+  EXPECT_FALSE(d.LocalMode);  // COM0 or not, only /L is local
   EXPECT_EQ(d.BaudText.size(), 35u);
   EXPECT_EQ(d.UserName, "F" + std::string(29, 'f') + " " + "Llll");
   EXPECT_EQ(d.Location.size(), 255u);
@@ -500,22 +525,87 @@ TEST_F(ReadDropFile, Door32HandleThatIsNoSocketFallsBackToStdio) {
   EXPECT_EQ(DoorKitTestPeer::Console(kit), nullptr);
 }
 
-TEST_F(ReadDropFile, LocalDoorSysKeepsTheConsoleAndDrawsTheStatusBar) {
-  WriteBytes(dir / "DOOR.SYS", "Bob Jones\r\n0\r\n2400\r\n30\r\nG\r\n");
-  kit.DoorStatusLineOn = true;
-  kit.DoorProgramTitle = " Tackwright v1.50   ";
-  Run([&] {
-    kit.DoorReadDropFile(Dir() + "DOOR.SYS");
-    EXPECT_TRUE(kit.DoorFossilPresent());
-  });
-  EXPECT_TRUE(kit.DoorLocalMode);
-  EXPECT_EQ(platform.stdio_opens, 0);
-  EXPECT_EQ(kit.DoorCallerRecord().SysopName, "Sysop");
-  EXPECT_NE(Console().find("\x1b[24;1H"), std::string::npos);
-  // A local log-on: the sysop is at this console, wherever the file says.
-  EXPECT_NE(Console().find(" Bob Jones "), std::string::npos);
-  EXPECT_EQ(Console().find("Unknown"), std::string::npos);
-  EXPECT_NE(Console().find("Tackwright v1.50"), std::string::npos);
+// A drop file that names no port (COM0, port 0, comm type 0) is what a BBS
+// on Linux writes for a door on standard input and output: the caller is
+// there, and the terminal is no sysop's console, so it gets no status bar
+// (nor, with no console, any sysop key).
+TEST_F(ReadDropFile, DropFilesThatSayLocalStillGiveAStdioCaller) {
+  const struct {
+    const char* name;
+    const char* bytes;
+  } cases[] = {
+      {"DOOR.SYS", "Bob Jones\r\n0\r\n2400\r\n30\r\nG\r\n"},
+      {"DORINFO1.DEF", "The Board\r\nSam\r\nSysop\r\nCOM0\r\n0 BAUD\r\n0\r\nBOB\r\nJONES\r\nHere\r\n1\r\n5\r\n30\r\n"},
+      {"DOOR32.SYS", "0\r\n-1\r\n0\r\nBBS\r\n1\r\nbob jones\r\nbob\r\n5\r\n30\r\n1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDoorPlatform p;
+    DoorKit k(p, RealFileSystem());
+    k.DoorInit();
+    ScratchDir d;
+    WriteBytes(d / c.name, c.bytes);
+    k.DoorStatusLineOn = true;
+    k.DoorProgramTitle = " Tackwright v1.50   ";
+    DoorRun(k, [&] {
+      k.DoorReadDropFile(d / c.name);
+      EXPECT_TRUE(k.DoorFossilPresent());
+      k.DoorWrite({7, 0}, "hello");
+    });
+    EXPECT_FALSE(k.DoorLocalMode);
+    EXPECT_EQ(k.DoorUserName, "Bob Jones");
+    EXPECT_EQ(k.DoorMinutesLeft, 30);
+    EXPECT_EQ(DoorKitTestPeer::Line(k), &p.line);
+    EXPECT_EQ(DoorKitTestPeer::Console(k), nullptr);
+    EXPECT_EQ(p.console.shown, "");
+    EXPECT_NE(p.line.sent.find("hello"), std::string::npos);
+    EXPECT_EQ(p.line.sent.find("Tackwright v1.50"), std::string::npos) << p.line.sent;
+    EXPECT_EQ(p.line.sent.find("\x1b[24;1H"), std::string::npos) << p.line.sent;
+  }
+}
+
+// The drop files as BBS packages wrote them, byte for byte: who calls, with
+// how many minutes, on which line. Synchronet's DOOR.SYS and DORINFO name
+// the caller by alias, its DOOR32.SYS by real name.
+TEST_F(ReadDropFile, PackagesDropFilesNameTheRightCallerOnTheRightLine) {
+  const std::string fixtures = std::string(TKW_SOURCE_DIR) + "/tests/door/drop_files/";
+  const struct {
+    const char* fixture;
+    const char* name;  // as the door is given it
+    const char* user;
+    int minutes;
+    int security;
+    bool socket;
+  } cases[] = {
+      {"synchronet-node1-DOOR.SYS", "DOOR.SYS", "Grace", 239, 50, false},
+      {"synchronet-node1-DOOR32.SYS-socket", "DOOR32.SYS", "Grace Hopper", 238, 50, true},
+      {"synchronet-node1-DOOR32.SYS-stdio", "DOOR32.SYS", "Grace Hopper", 238, 50, false},
+      {"synchronet-node1-DORINFO1.DEF", "DORINFO1.DEF", "Charles Babbage", 239, 50, false},
+      {"synchronet-node2-DORINFO2.DEF", "DORINFO2.DEF", "Grace", 239, 50, false},
+      {"wwiv-node2-DOOR.SYS", "DOOR.SYS", "Grace Hopper", 239, 50, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    FakeDoorPlatform p;
+    p.valid_socket = 14;  // the handle Synchronet's socket file names
+    p.stdin_terminal = false;
+    DoorKit k(p, RealFileSystem());
+    k.DoorInit();
+    ScratchDir d;
+    WriteBytes(d / c.name, tkw::testing::ReadBytes(fixtures + c.fixture));
+    const int code = DoorRun(k, [&] {
+      k.DoorReadDropFile(d / c.name);
+      EXPECT_TRUE(k.DoorFossilPresent());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(k.DoorUserName, c.user);
+    EXPECT_EQ(k.DoorMinutesLeft, c.minutes);
+    EXPECT_EQ(k.DoorSecurity, c.security);
+    EXPECT_EQ(k.DoorAnsi, 1);
+    EXPECT_FALSE(k.DoorLocalMode);
+    EXPECT_EQ(DoorKitTestPeer::Line(k), c.socket ? &p.socket_line : &p.line);
+    EXPECT_EQ(DoorKitTestPeer::Console(k), nullptr);
+  }
 }
 
 TEST_F(ReadDropFile, LineThatCannotOpenLeavesTheRunLocal) {

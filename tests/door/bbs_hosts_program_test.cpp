@@ -18,6 +18,7 @@
 #include "common/dates.h"
 #include "maint/sample.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/data_file.h"
 #include "tests/support/door_program.h"
 
 namespace tkw::ptytest {
@@ -131,6 +132,96 @@ TEST(BbsHostsProgram, PackagesDropFilesThroughOneConfigurationFromAnotherDirecto
   ASSERT_TRUE(ReadConfigFile(RealFileSystem(), b.home.File("CONFIG.TKW"), &cfg).ok());
   EXPECT_EQ(cfg.DropFilePath, "DORINFO1.DEF");
   EXPECT_TRUE(std::filesystem::is_empty(b.elsewhere.path()));
+}
+
+// The drop files Synchronet and WWIV wrote, byte for byte.
+std::string PackageFile(const std::string& name) {
+  return testing::ReadBytes(std::string(TKW_SOURCE_DIR) + "/tests/door/drop_files/" + name);
+}
+
+// Neither the sysop's status bar nor a sysop key on the caller's screen.
+void ExpectNoStatusBar(const ScreenWatcher& w) {
+  const std::string bottom = w.ScreenRow(24) + w.ScreenRow(25);
+  for (const char* text : {"Security", "Time left", "Local", "Remote", "Tackwright v"}) {
+    EXPECT_EQ(bottom.find(text), std::string::npos) << text << "\n" << w.Dump();
+  }
+}
+
+// The drop files of the packages' standard-I/O doors (DOOR32.SYS with comm
+// type 0 among them): the door's terminal is the caller's line, handled as
+// every caller's. No status bar; ESC i (the sysop's include) and ESC h (the
+// sysop's hang-up) are the letters i and h from there; the bulletin is the
+// drop file's caller's.
+TEST(BbsHostsProgram, PackagesStdioDropFilesGiveACallerWithoutSysopPowers) {
+  Board b;
+  struct Case {
+    const char* fixture;
+    std::string drop;
+    const char* owner;
+  };
+  const Case cases[] = {
+      {"synchronet-node1-DOOR32.SYS-stdio", "drop/node1/DOOR32.SYS", "Grace Hopper"},
+      {"synchronet-node1-DOOR.SYS", "drop/node1/DOOR.SYS", "Grace"},
+      {"synchronet-node2-DORINFO2.DEF", "drop/node2/DORINFO2.DEF", "Grace"},
+      {"wwiv-node2-DOOR.SYS", "drop/node2/DOOR.SYS", "Grace Hopper"},
+  };
+  int stored = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ASSERT_TRUE(b.home.Write(c.drop, PackageFile(c.fixture)));
+    auto door = StartDoor(b.Options(b.home.File(c.drop)));
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+    ExpectNoStatusBar(*door);
+    ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*door, c.fixture));
+    ASSERT_TRUE(door->Send("\x1bi"));
+    ASSERT_TRUE(door->Send("\x1bh"));
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "ok"));
+    EXPECT_FALSE(door->WaitForText("File to include", std::chrono::milliseconds(0))) << door->Dump();
+    ExpectNoStatusBar(*door);
+    ASSERT_TRUE(door->Send("\x1a"));
+    const ExitResult result = door->WaitForExit();
+    ASSERT_EQ(result.code, 200) << result << door->Dump();
+    const std::string data = b.home.Read("BULLETIN.TKW");
+    ++stored;
+    ASSERT_EQ(data.size(), (stored + 1) * 1897u);
+    const BulletinRecord r = testing::RecordAt(data, stored);
+    EXPECT_EQ(r.UserName, c.owner);
+    EXPECT_NE(r.Subject.find(c.fixture), std::string::npos) << r.Subject;
+    const std::string_view text(r.TextGrid.Cells.data(), r.TextGrid.Cells.size());
+    EXPECT_NE(text.find("ihok "), std::string_view::npos);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(b.elsewhere.path()));
+}
+
+// Synchronet's DOOR32.SYS for a socket door: the caller on the inherited
+// socket gets no status bar and no sysop key; the terminal the door was
+// started on is the sysop's, with the caller's name and minutes in the bar
+// and the sysop's keys.
+TEST(BbsHostsProgram, PackagesSocketDropFileKeepsTheSysopsPowersOnTheConsole) {
+  Board b;
+  ASSERT_TRUE(b.home.Write("drop/node1/DOOR32.SYS", PackageFile("synchronet-node1-DOOR32.SYS-socket")));
+  auto caller = CallerLine::SocketPair(Emulation::kCp437);
+  constexpr int kHandle = 14;  // as the file names it
+  PtyOptions o = b.Options(b.home.File("drop/node1/DOOR32.SYS"));
+  o.fds = {{caller->child_in(), kHandle}};
+  auto door = StartDoor(o);
+  ASSERT_TRUE(door);
+  caller->CloseChildEnds();
+  ASSERT_TRUE(caller->WaitForRowText(1, kQuestion)) << caller->Dump();
+  ASSERT_TRUE(door->WaitFor([](const VirtualScreen& s) {
+    const std::string bar = s.Row(24) + s.Row(25);
+    return bar.find("Grace Hopper") != std::string::npos && bar.find("Time left: 238 min") != std::string::npos;
+  })) << door->Dump();
+  ExpectNoStatusBar(*caller);
+  // ESC h from the caller is the letter h: it answers the question.
+  ASSERT_TRUE(caller->Send("\x1bh"));
+  ASSERT_TRUE(caller->WaitForText("Press a key to continue")) << caller->Dump();
+  // The sysop's Alt-H from the console ends the call.
+  ASSERT_TRUE(door->Send(key::Alt('h')));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 0) << result << door->Dump();
+  EXPECT_EQ(b.home.Read("INUSE.TKW"), "");
 }
 
 // A missing drop file is named as it was given, in any kind.

@@ -380,12 +380,14 @@ TEST(TkwdoorProgramTest, InactivityAndTimeLimitOnAFastClock) {
   };
   const Case cases[] = {
       {{"CONFIG.TKW", "/L"}, 3, "User Inactivity Timeout"},
-      {{"CONFIG.TKW", "FIX"}, 2, "Time Limit Exceeded"},
+      // The caller is on the terminal: the exit line is not theirs to see.
+      {{"CONFIG.TKW", "FIX"}, 2, nullptr},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     MakeBoard(dir, 0);
-    // A local caller with two minutes left, for the FIX run.
+    // A caller with two minutes left, for the FIX run (COM0 is no local
+    // sysop: the caller is on the terminal).
     ASSERT_TRUE(dir.Write("DORINFO1.DEF",
                           testing::DorinfoText({.bbs = "BBS", .com = "COM0", .baud = "0 BAUD", .location = "Here",
                                                 .security = "10", .minutes = "2", .node_line = false})));
@@ -402,7 +404,11 @@ TEST(TkwdoorProgramTest, InactivityAndTimeLimitOnAFastClock) {
     ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
     const ExitResult result = door->WaitForExit();
     EXPECT_EQ(result.code, c.code) << result << door->Dump();
-    EXPECT_TRUE(door->WaitForText(c.message)) << door->Dump();
+    if (c.message != nullptr) {
+      EXPECT_TRUE(door->WaitForText(c.message)) << door->Dump();
+    } else {
+      EXPECT_EQ(door->Output().find("Time Limit Exceeded"), std::string::npos) << door->Dump();
+    }
     EXPECT_EQ(dir.Read("INUSE.TKW"), "");
   }
 }

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
       sysop.BaudText = "0 BAUD,N,8,1";
       sysop.Security = -1;
       sysop.MinutesLeft = 60;
+      sysop.LocalMode = true;
       sysop.Ansi = 1;
       kit.DoorSetCaller(sysop);
     } else {
