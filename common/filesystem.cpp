@@ -1,6 +1,7 @@
 #include "common/filesystem.h"
 #include "common/descriptor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -208,13 +209,20 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::kWriteDevice:
         flags |= O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY;
         break;
+      case OpenMode::kCreatePrivate:
+        flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
+      case OpenMode::kReadPrivate:
+        flags |= O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        break;
     }
+    const mode_t rights = mode == OpenMode::kCreatePrivate ? 0600 : 0666;
     const std::string native = ResolvePath(path);
     if (native.empty()) return Status::Error(dos_error::kFileNotFound, path, "empty file name");
     int fd;
     int tries = 0;
     for (;;) {
-      fd = ::open(native.c_str(), flags, 0666);
+      fd = ::open(native.c_str(), flags, rights);
       if (fd >= 0 || EndRequested()) break;
       if (errno == EINTR) continue;
       // A pipe with no reader yet: one that comes within the wait (a BBS
@@ -226,6 +234,9 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0 && errno == ENXIO && mode == OpenMode::kWriteDevice) {
       return Status::Error(dos_error::kAccessDenied, path, "a pipe that nobody reads");
     }
+    if (fd < 0 && errno == ELOOP && (mode == OpenMode::kReadPrivate || mode == OpenMode::kCreatePrivate)) {
+      return Status::Error(dos_error::kAccessDenied, path, "a symbolic link, not a private file");
+    }
     if (fd < 0) return Status::FromErrno(errno, path);
     // A directory opens for reading on Linux; under DOS it was no file.
     struct stat st {};
@@ -234,11 +245,17 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return Status::Error(dos_error::kAccessDenied, path, "is a directory");
     }
-    if (mode == OpenMode::kReadRegular && (!known || !S_ISREG(st.st_mode))) {
+    const bool regular_only = mode == OpenMode::kReadRegular || mode == OpenMode::kReadPrivate;
+    if (regular_only && (!known || !S_ISREG(st.st_mode))) {
       ::close(fd);
       return Status::Error(dos_error::kAccessDenied, path, "not a regular file (a device, pipe or socket)");
     }
-    if (mode == OpenMode::kReadRegular) {
+    if (mode == OpenMode::kReadPrivate &&
+        ((st.st_uid != ::geteuid() && ::geteuid() != 0) || (st.st_mode & 077) != 0)) {
+      ::close(fd);
+      return Status::Error(dos_error::kAccessDenied, path, "not a private file of this user's");
+    }
+    if (regular_only) {
       // Only the open was not to wait. Reads of a regular file never wait
       // anyway, and the flag goes so that nothing later mistakes a slow disk
       // for an empty file. A pipe or device keeps it: its writes wait for
@@ -287,6 +304,21 @@ class PosixFileSystem : public FileSystem {
     // durable as they make it.
     if (r != 0 && err != EINVAL && err != EROFS) return fail(err);
     return Status::Ok();
+  }
+
+  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    names->clear();
+    const std::string native = dir.empty() ? std::string(".") : ResolvePath(dir);
+    DIR* d = ::opendir(native.c_str());
+    if (d == nullptr) return Status::FromErrno(errno, dir);
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    const int err = errno;
+    ::closedir(d);
+    return err == 0 ? Status::Ok() : Status::FromErrno(err, dir);
   }
 
   Status Stat(const std::string& path, FileInfo* info) override {

@@ -35,6 +35,14 @@ enum class OpenMode {
   // pipe is waited on for a reader for a few seconds at most, then refused
   // with code 5: a pipe nobody reads would hold the run for ever.
   kWriteDevice,
+  // A new file only this process's user may read or write (0600 from the
+  // start), created; fails with code 5 when the name exists in any form,
+  // a link included. For texts that are a caller's and nobody else's.
+  kCreatePrivate,
+  // Such a private file, read only: a regular file (never through a link)
+  // of this process's user (any user's, for root) that no one else may read
+  // or write. Anything else is refused with code 5.
+  kReadPrivate,
 };
 
 // An open file. Every operation reports its outcome; a short read is not an
@@ -102,6 +110,8 @@ class FileSystem {
   virtual Status Unlink(const std::string& path) = 0;
   // Flushes the directory that holds path, so a rename in it is durable.
   virtual Status SyncDirectoryOf(const std::string& path) = 0;
+  // The names in a directory (without "." and ".."), in no set order.
+  virtual Status ListDirectory(const std::string& dir, std::vector<std::string>* names) = 0;
   // What the path names. A missing file is no error: its kind is kMissing.
   virtual Status Stat(const std::string& path, FileInfo* info) = 0;
   // True when the path names a directory this process may enter (search
@@ -142,6 +152,9 @@ class FileSystemWrapper : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override { return target_.Rename(from, to); }
   Status Unlink(const std::string& path) override { return target_.Unlink(path); }
   Status SyncDirectoryOf(const std::string& path) override { return target_.SyncDirectoryOf(path); }
+  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    return target_.ListDirectory(dir, names);
+  }
   Status Stat(const std::string& path, FileInfo* info) override { return target_.Stat(path, info); }
   bool CanEnterDirectory(const std::string& path) override { return target_.CanEnterDirectory(path); }
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {

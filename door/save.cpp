@@ -1,96 +1,42 @@
 #include "door/save.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "common/bulletins.h"
 #include "common/dates.h"
 #include "common/generator.h"
+#include "common/kept_text.h"
 #include "common/text.h"
 #include "door/door.h"
 
 namespace tkw::door {
 
-namespace {
-
-// The directory part of a path as the file layer names it ("" for the
-// current directory), ending in '/'.
-std::string DirectoryPart(const std::string& native) {
-  const auto slash = native.find_last_of('/');
-  return slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
-}
-
-// A new file in dir, under a name no other run has taken: the process id,
-// then a number when a run of an earlier boot left that name behind.
-Status CreateUnsavedFile(FileSystem& fs, const std::string& dir, std::unique_ptr<File>* file, std::string* name) {
-  const std::string base = dir + "UNSAVED-" + std::to_string(::getpid());
-  Status s;
-  for (int n = 1; n <= 20; ++n) {
-    *name = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".TXT";
-    s = fs.Open(*name, OpenMode::kCreateExclusive, file);
-    FileInfo info;
-    if (s.ok() || !fs.Stat(*name, &info).ok() || info.kind == FileKind::kMissing) break;
-  }
-  return s;
-}
-
-}  // namespace
-
-std::string UnsavedText(const DoorState& s) {
+KeptText UnsavedText(const DoorState& s, KeptReason reason) {
   const BulletinRecord& b = s.Bulletin;
-  std::string out;
-  auto line = [&out](std::string_view text) {
-    out += text;
-    out += "\r\n";
-  };
-  line("Tackwright: a bulletin that could not be stored");
-  line("Caller:  " + b.UserName);
-  line("From:    " + b.WhoFrom);
-  line("To:      " + b.WhoTo);
-  line("Subject: " + std::string(Trim(b.Subject)));
-  line("Expires: " + DateString(b.Expires));
-  line("");
+  KeptText kept;
+  kept.Reason = reason;
+  kept.Caller = s.Kit.DoorUserName;
+  kept.From = b.WhoFrom;
+  kept.To = b.WhoTo;
+  kept.Subject = std::string(Trim(b.Subject));
+  kept.Expires = DateString(b.Expires);
+  kept.Kept = DateString(TodayDayNumber(SystemDateClock()));
+  kept.Board = BoardIdentity(s.Fs, s.ConfigFileName);
+  if (s.EditMode) kept.Editing = EditedBulletinName(s.EditOriginal);
   const EditWindow w = EditWindowOf(s.Config);
   // The window's rows as the caller wrote them; blank rows at the end are
   // only the window's size.
-  std::vector<std::string> rows;
-  for (int r = w.Top; r <= w.Bottom; ++r) rows.emplace_back(TrimRight(b.TextGrid.Row(r)));
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  for (const std::string& r : rows) line(r);
-  return out;
+  for (int r = w.Top; r <= w.Bottom; ++r) kept.Rows.emplace_back(TrimRight(b.TextGrid.Row(r)));
+  while (!kept.Rows.empty() && kept.Rows.back().empty()) kept.Rows.pop_back();
+  return kept;
 }
 
-Status KeepUnsavedText(const DoorState& s, FileSystem& fs, std::string* kept) {
-  const std::string text = UnsavedText(s);
-  // Beside the data file, where the sysop looks first; failing that (the
-  // disk that could not take the bulletin, a directory we may not write),
-  // the system's temporary directory.
-  std::vector<std::string> dirs{DirectoryPart(fs.Resolve(DataFilePath(s)))};
-  std::error_code ec;
-  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-  dirs.push_back(ec ? std::string("/tmp/") : tmp.string() + "/");
-  Status first;
-  for (const std::string& dir : dirs) {
-    std::unique_ptr<File> file;
-    std::string name;
-    Status st = CreateUnsavedFile(fs, dir, &file, &name);
-    if (st.ok()) st = file->Write(text.data(), text.size());
-    if (st.ok()) st = file->Sync();
-    if (st.ok()) st = file->Close();
-    if (st.ok()) {
-      *kept = fs.Resolve(name);
-      return st;
-    }
-    if (file != nullptr) {
-      file.reset();
-      static_cast<void>(fs.Unlink(name));
-    }
-    if (first.ok()) first = st;
-  }
-  return first;
+std::string EditedBulletinName(const BulletinRecord& original) {
+  return DateString(original.Created) + " " + std::string(Trim(original.Subject));
+}
+
+Status KeepUnsavedText(const DoorState& s, FileSystem& fs, KeptReason reason, std::string* kept) {
+  return WriteKeptText(fs, DataFilePath(s), UnsavedText(s, reason), kept);
 }
 
 namespace {
@@ -99,7 +45,7 @@ namespace {
 // is told, and the report line names the file that keeps it.
 [[noreturn]] void EndKeepingText(DoorState& s, const Status& why, std::string caller_note, int code = 0) {
   std::string kept;
-  const Status keep = KeepUnsavedText(s, s.Fs, &kept);
+  const Status keep = KeepUnsavedText(s, s.Fs, KeptReason::kNotStored, &kept);
   s.CallerNote = std::move(caller_note);
   s.CallerNote += keep.ok() ? "  The sysop has a copy of its text." : "";
   const std::string where = keep.ok() ? "the bulletin's text is kept in " + kept

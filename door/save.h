@@ -4,19 +4,26 @@
 
 #include <string>
 
+#include "common/bulletins.h"
 #include "common/filesystem.h"
+#include "common/kept_text.h"
 
 namespace tkw::door {
 
 struct DoorState;  // door/door.h
 
-// The working bulletin as a plain text file: its header fields, then the
-// text window's rows without trailing blanks, CR LF line ends.
-std::string UnsavedText(const DoorState& s);
+// The working bulletin as a kept text: the caller, its header fields, the
+// board, the bulletin it edits (if any), then the text window's rows without
+// trailing blanks.
+KeptText UnsavedText(const DoorState& s, KeptReason reason);
 
-// Writes UnsavedText to a new file beside the data file or, when that
-// cannot be, in the system's temporary directory; *kept names it.
-Status KeepUnsavedText(const DoorState& s, FileSystem& fs, std::string* kept);
+// How a kept text names the bulletin an edit started from, so that it is
+// offered back when the caller edits that bulletin again.
+std::string EditedBulletinName(const BulletinRecord& original);
+
+// Writes UnsavedText to a private file of its own (WriteKeptText): beside
+// the data file or, when that cannot be, in $TMPDIR or /tmp; *kept names it.
+Status KeepUnsavedText(const DoorState& s, FileSystem& fs, KeptReason reason, std::string* kept);
 
 // The Ctrl-Z handler. Ends the door with code 0 when nothing changed and
 // with code 200 after a store; returns to editing only when a text row holds
