@@ -182,6 +182,15 @@ if command -v lintian >/dev/null; then
   for tag in "${accepted[@]}"; do
     tags=$(grep -v -F ": ${tag%%:*} " <<<"$tags" || true)
   done
+  # The spelling check reads a program's machine code as text too: an -O3
+  # build may hold the bytes "WtH". A "misspelling" that no source file
+  # holds is such code; one that a source file holds is a text we show.
+  while read -r _ _ tag word _; do
+    [[ $tag == spelling-error-in-binary ]] || continue
+    if ! grep -rqwF -- "$word" "$source"/{common,door,doorkit,maint,screen,setup,term}; then
+      tags=$(grep -v -F "spelling-error-in-binary $word " <<<"$tags" || true)
+    fi
+  done <<<"$tags"
   if [[ -n $tags ]]; then
     echo "$tags" >&2
     fail "lintian -I reports tags that are not accepted"
