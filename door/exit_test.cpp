@@ -125,5 +125,60 @@ TEST_F(DoorTest, RunTimeErrorEndsThroughTheExitRoutineWithItsNumber) {
   EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
 }
 
+// A BBS that runs the door on a pseudo-terminal gives it that terminal as
+// standard error: a board the door cannot use is reported to the system
+// log then, and the caller, who would see only a cleared screen, is told in
+// one plain line. With standard error elsewhere (a log of the BBS's) the
+// report goes there as always.
+TEST_F(DoorTest, BoardFaultOnTheCallersTerminalGoesToTheSystemLog) {
+  for (const bool stderr_is_callers : {true, false}) {
+    SCOPED_TRACE(stderr_is_callers);
+    doorkit::FakeDoorPlatform machine;
+    machine.stderr_stdio_terminal = stderr_is_callers;
+    machine.line.cursor_report = platform.line.cursor_report;
+    doorkit::DoorKit k(machine, RealFileSystem());
+    DoorState st(k, RealFileSystem());
+    WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+    WriteConfig();
+    // A data file with a header cut short: the door cannot store into it.
+    WriteBytes(DataPath(), std::string(100, '\0'));
+    st.Args = {ConfigPath()};
+    EXPECT_EQ(doorkit::DoorRun(k,
+                               [&] {
+                                 k.DoorInit();
+                                 DoorMain(st);
+                               }),
+              100);
+    const std::string out_of_order(doorkit::kOutOfOrderLine);
+    if (stderr_is_callers) {
+      ASSERT_EQ(machine.system_log.size(), 1u);
+      EXPECT_TRUE(machine.system_log[0].fault);
+      EXPECT_NE(machine.system_log[0].text.find(DataPath()), std::string::npos) << machine.system_log[0].text;
+      EXPECT_EQ(machine.stderr_text, "");
+      EXPECT_NE(machine.line.sent.find(out_of_order), std::string::npos) << machine.line.sent;
+    } else {
+      EXPECT_TRUE(machine.system_log.empty());
+      EXPECT_NE(machine.stderr_text.find(DataPath()), std::string::npos) << machine.stderr_text;
+      EXPECT_EQ(machine.line.sent.find(out_of_order), std::string::npos);
+    }
+    // The report itself never reaches the caller.
+    EXPECT_EQ(machine.line.sent.find("100"), std::string::npos) << machine.line.sent;
+  }
+}
+
+// The ordinary ends of a caller's run are no fault: the system log keeps
+// their line as news, and the caller gets no out-of-order line.
+TEST_F(DoorTest, OrdinaryEndOnTheCallersTerminalIsNews) {
+  platform.stderr_stdio_terminal = true;
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  WriteConfig();
+  platform.line.HangUpAt(NextKeyTime());
+  EXPECT_EQ(Run({ConfigPath()}), exit_code::kCarrierLost);
+  ASSERT_FALSE(platform.system_log.empty());
+  EXPECT_FALSE(platform.system_log[0].fault);
+  EXPECT_NE(platform.system_log[0].text.find("Carrier Lost"), std::string::npos);
+  EXPECT_EQ(Caller().find(std::string(doorkit::kOutOfOrderLine)), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tkw::door::testing

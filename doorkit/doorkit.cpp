@@ -232,10 +232,13 @@ void DoorKit::DoorWriteConsoleLine(std::string_view text) {
     SendLocal("\r\n");
     // The end's lines are for the sysop to read after the door is gone.
     if (ending_) console_->KeepAfterRestore(text);
-  } else if (!(line_is_stdio_ && platform_.StderrIsStdioTerminal())) {
+  } else if (line_is_stdio_ && platform_.StderrIsStdioTerminal()) {
     // A BBS that runs the door on a pseudo-terminal gives it that terminal
     // as standard error too: the line would land on the caller's screen,
-    // in the console's character set. The exit code tells the BBS.
+    // in the console's character set. The system log keeps it for the
+    // sysop instead.
+    platform_.WriteSystemLog(ending_ && end_is_fault_, text);
+  } else {
     platform_.WriteError(std::string(text) + "\n");
   }
 }
@@ -681,10 +684,32 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
 
 // ---- Ending ----
 
+namespace {
+
+// The ends that the board's set-up brings about, whoever calls: a failed
+// file operation, a file the run starts from that is missing or unusable.
+// The sysop has to act on these; the caller can only come back later.
+bool IsBoardFault(const EndReason& end) {
+  if (!end.failure.ok()) return true;
+  switch (end.code) {
+    case exit_code::kDropFileMissing:
+    case exit_code::kDirectoryError:
+    case exit_code::kDoorSysMissing:
+    case exit_code::kFileMissing:
+    case exit_code::kTemplateCopyFailed:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void DoorKit::EndWith(EndReason reason, std::string report) {
   if (ending_) throw DoorProgramEnd{end_code_};
   ending_ = true;
   end_code_ = reason.code;
+  end_is_fault_ = IsBoardFault(reason);
   if (!reason.failure.ok()) report = reason.failure.Report();
   DoorFlush();
   if (DoorExitHook) {
@@ -704,6 +729,11 @@ void DoorKit::EndWith(EndReason reason, std::string report) {
     report = "Connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + " closed";
   }
   if (!report.empty()) DoorWriteConsoleLine(report);
+  if (end_is_fault_ && !console_ && line_is_stdio_ && platform_.StderrIsStdioTerminal()) {
+    // The reason went to the system log; the caller, who would otherwise
+    // see a cleared screen and be dropped, is told in one plain line.
+    SendCaller(kOutOfOrderLine);
+  }
   DoorFlush();
   RestoreConsole();
   // The program's one way out. Everything an end needs is done by now, so

@@ -43,6 +43,10 @@ namespace tkw::doorkit {
 inline constexpr int kDropFileShortRead = 100;
 inline constexpr int kInvalidNumericFormat = dos_error::kInvalidNumericFormat;
 
+// What a caller on standard input and output reads when the board's set-up
+// ends the run and the reason cannot be shown to anyone but the system log.
+inline constexpr std::string_view kOutOfOrderLine = "\r\nThis door is out of order just now; the sysop has been told.\r\n";
+
 // Why the program ends, as the exit hook is told: an exit code of the table
 // in common/exit_codes.h, or a failed operation, whose DOS error number is
 // the code and whose report line the kit writes after the hook. The two are
@@ -428,6 +432,7 @@ class DoorKit {
   std::string inuse_path_;
 
   bool ending_ = false;
+  bool end_is_fault_ = false;  // the end is the board's fault (IsBoardFault)
   int end_code_ = 0;
   bool restored_ = false;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "doorkit/platform.h"
@@ -130,6 +131,9 @@ class FakeDoorPlatform : public DoorPlatform {
   bool StdinIsTerminal() override { return stdin_terminal; }
   bool StderrIsStdioTerminal() override { return stderr_stdio_terminal; }
   void WriteError(std::string_view text) override { stderr_text += text; }
+  void WriteSystemLog(bool fault, std::string_view text) override {
+    system_log.push_back({fault, std::string(text)});
+  }
   void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) override;
   bool HangupPending() override { return hangup; }
 
@@ -148,6 +152,11 @@ class FakeDoorPlatform : public DoorPlatform {
   int stdio_opens = 0;
   bool hangup = false;
   std::string stderr_text;
+  struct LogLine {
+    bool fault;
+    std::string text;
+  };
+  std::vector<LogLine> system_log;
   int waits = 0;
   int64_t waited_ms = 0;
   int longest_wait_ms = 0;

@@ -97,6 +97,10 @@ class DoorPlatform {
   virtual bool StderrIsStdioTerminal() = 0;
   // A line on standard error (the exit line when there is no console).
   virtual void WriteError(std::string_view line) = 0;
+  // A line for the system log (the journal): the exit line when standard
+  // error is the caller's screen. fault: the board, not the caller, ended
+  // the run, and the sysop has to act.
+  virtual void WriteSystemLog(bool fault, std::string_view line) = 0;
   // Waits until the line or the console may have input, a signal arrived,
   // or timeout_ms passed. Either may be null.
   virtual void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) = 0;

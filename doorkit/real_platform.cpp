@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -489,6 +490,15 @@ class RealDoorPlatform : public DoorPlatform {
     stderr_->Write(out);
   }
 
+  void WriteSystemLog(bool fault, std::string_view line) override {
+    if (!syslog_open_) {
+      ::openlog("tkwdoor", LOG_PID, LOG_USER);
+      syslog_open_ = true;
+    }
+    // The journal reads UTF-8, whatever the door's locale.
+    ::syslog(fault ? LOG_ERR : LOG_INFO, "%s", term::Cp437ToUtf8(line).c_str());
+  }
+
   void Wait(CallerLine* line, LocalConsole* console, int timeout_ms) override {
     pollfd fds[3];
     nfds_t n = 0;
@@ -503,6 +513,7 @@ class RealDoorPlatform : public DoorPlatform {
   bool HangupPending() override { return EndRequested(); }
 
  private:
+  bool syslog_open_ = false;
   RealClock clock_;
   int stall_ms_;
   term::RawMode raw_;
