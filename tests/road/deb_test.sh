@@ -20,6 +20,8 @@ fail() {
 }
 # shellcheck source=sample_check.sh
 source "$(dirname "$0")/sample_check.sh"
+# shellcheck source=examples_check.sh
+source "$(dirname "$0")/examples_check.sh"
 
 # The package's dependencies come from dpkg-shlibdeps, which only dpkg-dev
 # brings; without it CPack cannot make the package at all.
@@ -131,6 +133,19 @@ for prog in tkwdoor tkwmaint tkwsetup tkwmksample; do
   zcat "$root/usr/share/man/man1/$prog.1.gz" | cmp -s "$source/man/$prog.1" - || fail "the packaged $prog.1.gz is not man/$prog.1"
 done
 check_sample "$build" "$root/usr/share/tackwright/sample" "$work"
+# The packaged wrappers and door entry name the programs in /usr/bin; run
+# from the unpacked tree, they name them there instead.
+examples=$root/usr/share/doc/tackwright/examples
+for example in tkwdoor-run tkwmaint-nightly enigma-door.hjson; do
+  grep -q '/usr/bin/tkw' "$examples/$example" || fail "the packaged $example does not name /usr/bin"
+  if grep -q '@TKW_' "$examples/$example"; then fail "the packaged $example keeps a placeholder"; fi
+done
+mkdir -p "$work/unpacked-examples"
+for wrapper in tkwdoor-run tkwmaint-nightly; do
+  sed "s|/usr/bin/|$root/usr/bin/|" "$examples/$wrapper" >"$work/unpacked-examples/$wrapper"
+  chmod 755 "$work/unpacked-examples/$wrapper"
+done
+check_wrappers "$work/unpacked-examples" "$root/usr/bin" "$work"
 # The licence in copyright is the one of LICENSE, word for word.
 [[ $(awk '/^License: Expat$/ {n = NR} {line[NR] = $0} END {for (i = n + 1; i <= NR; i++) print line[i]}' \
        "$root/usr/share/doc/tackwright/copyright" | sed 's/^ //; s/^\.$//' | tr -s ' \n' ' ') == \
@@ -140,8 +155,7 @@ check_sample "$build" "$root/usr/share/tackwright/sample" "$work"
 if command -v systemd-analyze >/dev/null; then
   units=$work/units
   mkdir -p "$units"
-  examples=$root/usr/share/doc/tackwright/examples
-  sed "s|/usr/bin/tkwmaint|$root/usr/bin/tkwmaint|" "$examples/tackwright-nightly.service" >"$units/tackwright-nightly.service"
+  sed "s|/usr/local/bin/tkwmaint-nightly|$work/unpacked-examples/tkwmaint-nightly|" "$examples/tackwright-nightly.service" >"$units/tackwright-nightly.service"
   cp "$examples/tackwright-nightly.timer" "$units/"
   if verified=$(systemd-analyze verify --man=no "$units/tackwright-nightly.service" "$units/tackwright-nightly.timer" 2>&1); then
     [[ -z $verified ]] || fail "systemd-analyze verify: $verified"

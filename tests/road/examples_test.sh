@@ -1,8 +1,9 @@
 #!/bin/bash
 # The shipped examples on a sample board: the nightly wrapper and the door
-# wrapper run against it with this build's programs, the sample list files
-# read as the door reads them (CR LF lines), the cron line's command as it
-# stands, and the systemd units verified where systemd-analyze can.
+# wrapper, written as an installation writes them but naming this build's
+# programs, run against it; the sample list files read as the door reads
+# them (CR LF lines), the cron line's command as it stands, and the systemd
+# units verified where systemd-analyze can.
 #
 #   examples_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -18,51 +19,49 @@ fail() {
 
 work=$(mktemp -d /tmp/tkw_examples_test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export PATH="$build:$PATH" LANG=C.UTF-8
+export LANG=C.UTF-8
+# shellcheck source=examples_check.sh
+source "$(dirname "$0")/examples_check.sh"
+
+# The examples written as an installation writes them, naming this build's
+# programs.
+configure_examples() {
+  cmake -DTKW_EXAMPLES_SOURCE="$examples" -DTKW_EXAMPLES_STAGE="$2" -DTKW_BINDIR="$1" \
+        -P "$source/cmake/examples.cmake" || fail "cmake/examples.cmake failed"
+}
+configure_examples "$build" "$work/examples"
+for example in tkwdoor-run tkwmaint-nightly enigma-door.hjson; do
+  grep -q "$build/tkw" "$work/examples/$example" || fail "$example does not name the build's programs"
+  if grep -q '@TKW_' "$work/examples/$example"; then fail "$example keeps a placeholder"; fi
+done
+check_wrappers "$work/examples" "$build" "$work"
+
+# The door wrapper after a saved bulletin (code 200), with a door that
+# wrote one line to its caller: the caller's line gets that line and
+# nothing else, the display files are regenerated, the code is the door's,
+# also when the door's log cannot be written.
+mkdir -p "$work/door" "$work/log"
 board=$work/board
 "$build/tkwmksample" "$board" 3 >/dev/null || fail "tkwmksample failed"
-
-# The nightly wrapper: the sample has bulletins and no display files yet, so
-# the run regenerates them (200), which is no fault.
-log=$work/log/tkwmaint.log
-mkdir -p "$work/log"
-out=$("$examples/tkwmaint-nightly" "$board" "$log" 2>&1) || fail "tkwmaint-nightly ended with $?: $out"
-[[ -z $out ]] || fail "tkwmaint-nightly wrote outside its log: $out"
-grep -q "Generating the bulletins...done!" "$log" || fail "the log lacks the run: $(cat "$log")"
-[[ -s $board/WELCOME1.ANS && -s $board/WELCOME1.ASC ]] || fail "the display files were not made"
-# A board without its configuration is a fault, and the log says so.
-mv "$board/CONFIG.TKW" "$board/CONFIG.SAV"
-code=0
-"$examples/tkwmaint-nightly" "$board" "$log" || code=$?
-[[ $code == 13 ]] || fail "tkwmaint-nightly without a configuration ended with $code"
-grep -q "CONFIG.TKW is missing" "$log" || fail "the log does not name the missing configuration"
-mv "$board/CONFIG.SAV" "$board/CONFIG.TKW"
-code=0
-"$examples/tkwmaint-nightly" "$work/nowhere" "$log" 2>/dev/null || code=$?
-[[ $code == 1 ]] || fail "tkwmaint-nightly on a missing board ended with $code"
-
-# The door wrapper, with a door that saved a bulletin (code 200) and wrote
-# one line to its caller: the caller's line gets that line and nothing
-# else, the display files are regenerated, the code is the door's, also
-# when the door's log cannot be written.
-mkdir -p "$work/door"
 cat >"$work/door/tkwdoor" <<'DOOR'
 #!/bin/sh
-[ "$1" = "$PWD/CONFIG.TKW" ] || { echo "started with $1 in $PWD"; exit 99; }
+[ "$1" = board/CONFIG.TKW ] || { echo "started with $1"; exit 99; }
 echo "the door ran"
-touch BULLETIN.TKW
 exit 200
 DOOR
 chmod 755 "$work/door/tkwdoor"
+ln -s "$build/tkwmaint" "$work/door/tkwmaint"
+configure_examples "$work/door" "$work/door-examples"
 for door_log in "$work/log/tkwdoor-maint.log" "$work/no/such/dir/tkwdoor-maint.log"; do
   rm -f "$board/WELCOME1.ANS"
   code=0
-  out=$(PATH="$work/door:$PATH" TKW_DOOR_LOG=$door_log "$examples/tkwdoor-run" "$board" 2>&1 </dev/null) || code=$?
+  out=$(cd "$work" && TKW_DOOR_LOG=$door_log "$work/door-examples/tkwdoor-run" board 2>&1 </dev/null) || code=$?
   [[ $code == 200 ]] || fail "tkwdoor-run ended with $code: $out"
   [[ $out == "the door ran" ]] || fail "tkwdoor-run sent the caller more than the door's line: $out"
   [[ -s $board/WELCOME1.ANS ]] || fail "tkwdoor-run did not regenerate the display files ($door_log)"
 done
-grep -q "Generating the bulletins" "$work/log/tkwdoor-maint.log" || fail "the door's log lacks tkwmaint's run"
+[[ $(grep -c "Generating the bulletins" "$work/log/tkwdoor-maint.log") == 1 ]] ||
+  fail "the door's log lacks tkwmaint's run, or has it twice: $(cat "$work/log/tkwdoor-maint.log")"
 
 # The sample list files: names and words one per CR LF line.
 for list in TWITUSER.TKW BADWORDS.TKW; do
@@ -74,14 +73,14 @@ done
 grep -q '^30 3 \* \* \* bbs /usr/local/bin/tkwmaint-nightly /srv/bbs/tkw /var/log/bbs/tkwmaint.log$' \
   "$examples/tackwright.cron" || fail "the cron line is not the one the README shows"
 
-# The systemd units, with this build's tkwmaint in the place of the
-# installed one; systemd-analyze is not on every machine, nor usable in
+# The systemd units, with the wrapper written for this build in the place
+# of the one the sysop copies to /usr/local/bin; systemd-analyze is not on every machine, nor usable in
 # every container.
 verified=""
 if command -v systemd-analyze >/dev/null; then
   units=$work/units
   mkdir -p "$units"
-  sed "s|/usr/bin/tkwmaint|$build/tkwmaint|" "$examples/tackwright-nightly.service" >"$units/tackwright-nightly.service"
+  sed "s|/usr/local/bin/tkwmaint-nightly|$work/examples/tkwmaint-nightly|" "$examples/tackwright-nightly.service" >"$units/tackwright-nightly.service"
   cp "$examples/tackwright-nightly.timer" "$units/"
   if out=$(systemd-analyze verify --man=no "$units/tackwright-nightly.service" "$units/tackwright-nightly.timer" 2>&1); then
     [[ -z $out ]] || fail "systemd-analyze verify: $out"

@@ -17,6 +17,8 @@ fail() {
 }
 # shellcheck source=sample_check.sh
 source "$(dirname "$0")/sample_check.sh"
+# shellcheck source=examples_check.sh
+source "$(dirname "$0")/examples_check.sh"
 
 work=$(mktemp -d /tmp/tkw_install_test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -64,11 +66,15 @@ if [[ "$expected" != "$actual" ]]; then
   fail "the installed files differ from the expected list (< expected, > installed)"
 fi
 
-# The ENiGMA½ door entry the README shows is the one shipped.
-readme_entry=$(awk '/^    doorTkw: \{$/,/^    \}$/' "$source/README.md" | sed 's/^    //')
+# The ENiGMA½ door entry the README shows (for the package, /usr/bin) is
+# the one shipped, naming the door where this installation put it.
+readme_entry=$(awk '/^    doorTkw: \{$/,/^    \}$/' "$source/README.md" | sed 's/^    //; s|/usr/bin/|'"$prefix"'/bin/|')
 shipped_entry=$(awk '/^doorTkw: \{$/,/^\}$/' "$prefix/share/doc/tackwright/examples/enigma-door.hjson")
 [[ -n $readme_entry && $readme_entry == "$shipped_entry" ]] ||
   fail "the README's ENiGMA door entry differs from examples/enigma-door.hjson"
+# The installed wrappers name the installed programs and run as a sysop
+# runs them.
+check_wrappers "$prefix/share/doc/tackwright/examples" "$prefix/bin" "$work"
 
 for prog in tkwdoor tkwmaint tkwsetup; do
   [[ -x $prefix/bin/$prog ]] || fail "bin/$prog is not executable"
