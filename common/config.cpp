@@ -93,6 +93,81 @@ Status ReadConfigFile(FileSystem& fs, const std::string& path, ConfigRecord* cfg
   return Status::Ok();
 }
 
+namespace {
+
+std::string HexByte(unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[b >> 4] + kHex[b & 15];
+}
+
+}  // namespace
+
+std::string ConfigProblem(const ConfigRecord& cfg) {
+  auto refuse = [](const std::string& what) { return what; };
+  const struct {
+    const char* name;
+    std::uint16_t value, low, high;
+  } numbers[] = {
+      {"Bulletins per User", cfg.BulletinsPerUser, 1, 200},
+      {"Total Bulletins", cfg.TotalBulletins, 1, 999},
+      {"Days to Expiration", cfg.DaysToExpiration, 1, 365},
+  };
+  for (const auto& n : numbers) {
+    if (n.value < n.low || n.value > n.high) {
+      return refuse(std::string(n.name) + " is " + std::to_string(n.value) + ", the setup allows " +
+                    std::to_string(n.low) + " to " + std::to_string(n.high));
+    }
+  }
+  static constexpr const char* kItemNames[kItemCount + 1] = {
+      "", "WhoFrom", "WhoTo", "Subject", "Created", "Expires", "Number", "Prompts", "Text X1/Y1", "Text X2/Y2"};
+  for (std::size_t k = 1; k <= kItemCount; ++k) {
+    const std::string item = kItemNames[k];
+    const struct {
+      const char* what;
+      std::uint8_t value, low, high;
+      bool checked;
+    } fields[] = {
+        {" column", cfg.ItemX[k], 1, 80, true},
+        {" row", cfg.ItemY[k], 1, 25, true},
+        // Entry 9's colours are never set, shown or read.
+        {" foreground colour", cfg.ItemFg[k], 0, 15, k != static_cast<std::size_t>(item::kTextBottomRight)},
+        {" background colour", cfg.ItemBg[k], 0, 7, k != static_cast<std::size_t>(item::kTextBottomRight)},
+    };
+    for (const auto& f : fields) {
+      if (f.checked && (f.value < f.low || f.value > f.high)) {
+        return refuse("the " + item + f.what + " is " + std::to_string(f.value) + ", the setup allows " +
+                      std::to_string(f.low) + " to " + std::to_string(f.high));
+      }
+    }
+  }
+  const struct {
+    const char* name;
+    const std::string* value;
+  } names[] = {
+      {"the data file's name", &cfg.BulletinFileName},
+      {"the drop file's name", &cfg.DropFilePath},
+      {"the ANSI input file's name", &cfg.AnsiInputFile},
+      {"the ANSI output file's name", &cfg.AnsiOutputFile},
+      {"the ASCII output file's name", &cfg.AsciiOutputFile},
+  };
+  for (const auto& n : names) {
+    for (std::size_t i = 0; i < n.value->size(); ++i) {
+      const auto b = static_cast<unsigned char>((*n.value)[i]);
+      if (b < 32 || b > 126) {
+        return refuse(std::string(n.name) + " has the byte " + HexByte(b) + " at " + std::to_string(i + 1) +
+                      ", not printable ASCII");
+      }
+    }
+  }
+  return {};
+}
+
+Status CheckConfig(const ConfigRecord& cfg, const std::string& path) {
+  const std::string problem = ConfigProblem(cfg);
+  if (problem.empty()) return Status::Ok();
+  return Status::Error(dos_error::kDiskReadError, path, "damaged: " + problem + " (mend it with tkwsetup)");
+}
+
 Status WriteConfigFile(const std::string& path, const ConfigRecord& cfg) {
   FileSystem& fs = RealFileSystem();
   ConfigBytes bytes{};

@@ -75,6 +75,19 @@ void DecodeConfig(std::span<const std::uint8_t, layout::kConfigRecordSize> in, C
 // any error, so no partial record is ever used.
 Status ReadConfigFile(FileSystem& fs, const std::string& path, ConfigRecord* cfg);
 
+// Whether the record is one the setup could have written: every number
+// within the range the setup lets the sysop type (bulletins per user 1 to
+// 200, total bulletins 1 to 999, days 1 to 365, the items' columns 1 to 80
+// and rows 1 to 25, foregrounds 0 to 15 and backgrounds 0 to 7), and every
+// file name made of printable ASCII only. A file of garbage (all 0xFF, a
+// disk block) would otherwise name files to create and erase by binary
+// names. The first field that is not is code 100 on path, its cause naming
+// the field and what the setup allows.
+Status CheckConfig(const ConfigRecord& cfg, const std::string& path);
+// The same check's finding alone ("Days to Expiration is 0, the setup
+// allows 1 to 365"), at most 76 characters; empty when the record is sound.
+std::string ConfigProblem(const ConfigRecord& cfg);
+
 // Creates or empties the file and writes the 1209 bytes in one piece. The
 // caller sets LastSaveDay first.
 Status WriteConfigFile(const std::string& path, const ConfigRecord& cfg);

@@ -171,6 +171,67 @@ TEST(ConfigFile, MalformedFiles) {
   EXPECT_EQ(ReadConfigFile(RealFileSystem(), dir / "NONE.TKW", &cfg).code(), 2);
 }
 
+// A record the setup could not have written is refused naming its first
+// bad field; the setup's own limits pass.
+TEST(CheckConfig, EachFieldOutsideTheSetupsRangeIsNamed) {
+  const struct {
+    const char* what;
+    void (*spoil)(ConfigRecord&);
+    const char* named;  // a part of the cause; "" : accepted
+  } cases[] = {
+      {"defaults", [](ConfigRecord&) {}, ""},
+      {"the setup's limits", [](ConfigRecord& c) {
+         c.BulletinsPerUser = 200;
+         c.TotalBulletins = 999;
+         c.DaysToExpiration = 1;
+         c.ItemX[1] = 80;
+         c.ItemY[1] = 25;
+         c.ItemFg[1] = 15;
+         c.ItemBg[1] = 7;
+         c.ItemFg[9] = c.ItemBg[9] = 0xEE;  // never set, shown or read
+         c.AnsiOutputFile = "";             // no ANSI display file
+         c.DropFilePath = "/srv/bbs/node 1/DOOR.SYS";
+         c.NextPrompt = "\x1b[5m \xFE";  // shown text, not a name
+       }, ""},
+      {"per user 0", [](ConfigRecord& c) { c.BulletinsPerUser = 0; }, "Bulletins per User is 0, the setup allows 1 to 200"},
+      {"per user 201", [](ConfigRecord& c) { c.BulletinsPerUser = 201; }, "Bulletins per User is 201"},
+      {"total 1000", [](ConfigRecord& c) { c.TotalBulletins = 1000; }, "Total Bulletins is 1000, the setup allows 1 to 999"},
+      {"days 366", [](ConfigRecord& c) { c.DaysToExpiration = 366; }, "Days to Expiration is 366"},
+      {"days 0", [](ConfigRecord& c) { c.DaysToExpiration = 0; }, "Days to Expiration is 0"},
+      {"column 81", [](ConfigRecord& c) { c.ItemX[3] = 81; }, "the Subject column is 81, the setup allows 1 to 80"},
+      {"row 0", [](ConfigRecord& c) { c.ItemY[9] = 0; }, "the Text X2/Y2 row is 0"},
+      {"foreground 16", [](ConfigRecord& c) { c.ItemFg[8] = 16; }, "the Text X1/Y1 foreground colour is 16"},
+      {"background 8", [](ConfigRecord& c) { c.ItemBg[2] = 8; }, "the WhoTo background colour is 8"},
+      {"bell in the data file", [](ConfigRecord& c) { c.BulletinFileName = "BULL\x07.TKW"; },
+       "the data file's name has the byte 0x07 at 5"},
+      {"0xFF in the template", [](ConfigRecord& c) { c.AnsiInputFile = "EX\xFF"; }, "ANSI input file's name has the byte 0xFF at 3"},
+      {"ESC in a display file", [](ConfigRecord& c) { c.AsciiOutputFile = "\x1b[2J"; }, "ASCII output file's name has the byte 0x1B"},
+      {"DEL in the drop file", [](ConfigRecord& c) { c.DropFilePath = "DOOR.SYS\x7f"; }, "drop file's name has the byte 0x7F"},
+      {"tab in the ANSI output", [](ConfigRecord& c) { c.AnsiOutputFile = "A\tB"; }, "ANSI output file's name"},
+  };
+  for (const auto& c : cases) {
+    ConfigRecord cfg = Defaults();
+    c.spoil(cfg);
+    const Status s = CheckConfig(cfg, "CONFIG.TKW");
+    if (*c.named == 0) {
+      EXPECT_TRUE(s.ok()) << c.what << ": " << s.Report();
+      continue;
+    }
+    EXPECT_EQ(s.code(), 100) << c.what;
+    EXPECT_EQ(s.path(), "CONFIG.TKW") << c.what;
+    EXPECT_NE(s.cause().find(c.named), std::string::npos) << c.what << ": " << s.cause();
+  }
+  // A file of nothing but 0xFF bytes is a configuration of nothing.
+  ConfigRecord garbage;
+  const ConfigBytes ff = [] {
+    ConfigBytes b{};
+    b.fill(0xFF);
+    return b;
+  }();
+  DecodeConfig(ff, &garbage);
+  EXPECT_EQ(CheckConfig(garbage, "CONFIG.TKW").code(), 100);
+}
+
 TEST(DirectoryOf, DosRulesAndSlashPaths) {
   struct Case {
     std::string path;

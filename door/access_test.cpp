@@ -199,7 +199,7 @@ TEST_F(DoorTest, TotalLimitTable) {
     DoorState st(k, RealFileSystem());
     ConfigRecord conf = cfg;
     conf.TotalBulletins = c.total;
-    conf.BulletinsPerUser = 1000;
+    conf.BulletinsPerUser = 200;  // the most the setup allows; none of these is the caller's
     ASSERT_TRUE(WriteConfigFile(d / "CONFIG.TKW", conf).ok());
     if (c.stored > 0) {
       WriteBulletinsAt(d / "BULLETIN.TKW", std::vector<std::string>(static_cast<std::size_t>(c.stored), "Somebody"));

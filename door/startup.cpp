@@ -233,8 +233,14 @@ void DoorStartUp(DoorState& s) {
   s.ConfigFileName = cl.ConfigFileName;
   s.HomeDirectory = DirectoryOf(s.ConfigFileName);
   if (s.ConfigFileName.empty() || !s.Fs.Exists(s.ConfigFileName)) kit.DoorEnd(exit_code::kFileMissing);
-  Status st = ReadConfigFile(s.Fs, s.ConfigFileName, &s.Config);
+  // A record the setup could not have written names nothing this run may
+  // create, erase or show: it is refused before anything is touched, and
+  // the exit routine is not given its names either.
+  ConfigRecord read;
+  Status st = ReadConfigFile(s.Fs, s.ConfigFileName, &read);
+  if (st.ok()) st = CheckConfig(read, s.ConfigFileName);
   if (!st.ok()) kit.DoorFail(st);
+  s.Config = read;
   s.ConfigLoaded = true;
   st = LoadBadWords(s);
   if (!st.ok()) kit.DoorFail(st);

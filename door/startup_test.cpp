@@ -110,6 +110,21 @@ TEST_F(DoorTest, ShortConfigIsARunTimeError) {
   EXPECT_NE(Console().find("CONFIG.TKW"), std::string::npos);
 }
 
+// A configuration of garbage names no file to make: the run ends with the
+// line naming the field before the marker, the data file or anything else
+// is created, and nothing is removed.
+TEST_F(DoorTest, GarbageConfigIsRefusedBeforeAnyFileIsMade) {
+  WriteBytes(ConfigPath(), std::string(1209, '\xFF'));
+  WriteBytes(dir / "WELCOME1.ANS", "old");
+  const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  EXPECT_EQ(Run({ConfigPath(), "/L"}), 100);
+  EXPECT_NE(Console().find("Runtime error 100: " + ConfigPath() + ": damaged: Bulletins per User is 65535"),
+            std::string::npos)
+      << Console();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
+  EXPECT_EQ(ReadBytes(dir / "WELCOME1.ANS"), "old");
+}
+
 TEST_F(DoorTest, MissingDoorSysEndsWith11EvenLocally) {
   cfg.DropFilePath = dir / "DOOR.SYS";
   WriteConfig();

@@ -164,6 +164,8 @@ MaintOutcome Run(MaintState& st) {
   st.ConfigName = ConfigNameOf(st.Param(1));
   if (st.ConfigName.empty() || !st.Fs.Exists(st.ConfigName)) return End(exit_code::kFileMissing);
   if (Status s = ReadConfigFile(st.Fs, st.ConfigName, &st.Config); !s.ok()) return Fail(s);
+  // Names of garbage would be created and erased below.
+  if (Status s = CheckConfig(st.Config, st.ConfigName); !s.ok()) return Fail(s);
   st.HomeDirectory = DirectoryOf(st.ConfigName);
   st.DataFileName = BulletinDataPath(st.HomeDirectory, st.Config);
 

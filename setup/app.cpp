@@ -1,6 +1,8 @@
 // The run of the setup program: the configuration's name, the main menu and
 // its loop, and the save at the end.
 #include "common/board_files.h"
+#include "common/config.h"
+#include "common/text.h"
 #include "setup/save.h"
 #include "setup/setup.h"
 
@@ -189,6 +191,13 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
   }
   BuildForms(st);
   BuildMainMenu(st);
+  // The door and the nightly run refuse a configuration the setup could not
+  // have written, and send the sysop here: it opens all the same, so that
+  // it can be mended, and says first what to mend.
+  if (std::string problem = ConfigProblem(st.Config); !problem.empty()) {
+    problem[0] = UpperAscii(problem[0]);
+    screen::MessageBox(st.Ui, {1, 11}, {15, 4}, problem + ".");
+  }
 
   st.Animation = StartAnimation(st.Platform.Seed);
   InstallMenuAnimation(st);

@@ -1053,6 +1053,20 @@ TEST_F(SetupTest, EscOnTheMenuAfterEditingLeavesTheFileAsItWas) {
   EXPECT_EQ(testing::ReadBytes("CONFIG.TKW"), bytes);
 }
 
+// A configuration the door refuses opens to be mended, and says what.
+TEST_F(SetupTest, AConfigurationOutsideTheSetupsRangesOpensSayingWhatToMend) {
+  InScratchDir here;
+  ConfigRecord old;
+  SetConfigDefaults(&old);
+  old.DaysToExpiration = 0;
+  testing::WriteBytes("CONFIG.TKW", AsString(Encoded(old)));
+  const std::string text = "Days to Expiration is 0, the setup allows 1 to 365.";
+  keys_.Check([&] { EXPECT_EQ(At(2, 12, static_cast<int>(text.size())), text); });
+  keys_.Char(' ').Idle(5).Esc();
+  EXPECT_EQ(RunSetup(*st_, "CONFIG.TKW").End, SetupEnd::kQuit);
+  EXPECT_EQ(st_->Config.DaysToExpiration, 0);
+}
+
 TEST_F(SetupTest, EscOnTheMenuOfANewConfigurationWritesNothing) {
   InScratchDir here;
   keys_.Enter().Idle(5).Esc();

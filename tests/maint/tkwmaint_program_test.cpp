@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -503,6 +504,48 @@ TEST(TkwmaintProgram, FailedFileOperationEndsWithItsErrorNumberAndOneLine) {
     EXPECT_NE(tail.find("Runtime error 100: "), std::string::npos) << tail;
     EXPECT_TRUE(tail.ends_with("\n"));
     EXPECT_EQ(Slurp(b.file("BULLETIN.TKW")), data);
+  }
+}
+
+// A configuration the setup could not have written (all 0xFF, or one field
+// out of its range) is refused naming the field, before any file of the
+// board is removed, compacted or written: the directory is as it was.
+TEST(TkwmaintProgram, AGarbageConfigurationIsRefusedAndNothingChanges) {
+  const struct {
+    const char* name;
+    std::function<void(ConfigRecord&)> spoil;  // null: every byte 0xFF
+    const char* line;
+  } cases[] = {
+      {"all 0xFF", nullptr, "CONFIG.TKW: damaged: Bulletins per User is 65535, the setup allows 1 to 200"},
+      {"days 0", [](ConfigRecord& c) { c.DaysToExpiration = 0; }, "CONFIG.TKW: damaged: Days to Expiration is 0"},
+      {"a binary display name", [](ConfigRecord& c) { c.AsciiOutputFile = "W\x01\xFE"; },
+       "CONFIG.TKW: damaged: the ASCII output file's name has the byte 0x01 at 2"},
+      {"prompt row 30", [](ConfigRecord& c) { c.ItemY[7] = 30; }, "CONFIG.TKW: damaged: the Prompts row is 30"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"", "/F"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + mode);
+      Board b;
+      const auto records = Records({-1, 5});
+      if (c.spoil) c.spoil(b.cfg);
+      b.Write(&records);
+      b.WriteOldDisplayFiles();
+      if (!c.spoil) {
+        ASSERT_TRUE(WriteFileBytes(b.file("CONFIG.TKW"), std::string(1209, '\xFF')).ok());
+      }
+      std::vector<std::pair<std::string, std::string>> before;
+      for (const auto& e : fs::directory_iterator(b.dir)) before.emplace_back(e.path().filename(), Slurp(e.path()));
+      std::vector<std::string> params{"CONFIG.TKW"};
+      if (*mode != 0) params.push_back(mode);
+      const Result r = RunMaint(b.dir, params);
+      EXPECT_EQ(r.exit_code, 100) << r.out;
+      EXPECT_NE(r.out.find("Runtime error 100: " + std::string(c.line)), std::string::npos) << r.out;
+      std::vector<std::pair<std::string, std::string>> after;
+      for (const auto& e : fs::directory_iterator(b.dir)) after.emplace_back(e.path().filename(), Slurp(e.path()));
+      std::sort(before.begin(), before.end());
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, before);
+    }
   }
 }
 
