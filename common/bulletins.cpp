@@ -172,7 +172,7 @@ void DecodeBulletinRecord(std::span<const std::uint8_t, kBulletinRecordSize> in,
   std::memcpy(b->TextGrid.Cells.data(), r.data() + kOffTextGrid, kGridSize);  // a byte array, as stored
 }
 
-bool SameOwner(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
+bool SameOwner(std::string_view a, std::string_view b) { return SameName(a, b); }
 
 bool SameBulletin(const BulletinRecord& stored, const BulletinRecord& read) {
   return stored.UserName == read.UserName && stored.Created == read.Created && stored.WhoFrom == read.WhoFrom &&

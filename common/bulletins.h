@@ -86,7 +86,9 @@ void DecodeBulletinRecord(std::span<const std::uint8_t, layout::kBulletinRecordS
 inline int DisplayNumber(int bulletin_count, int record_number) { return bulletin_count - record_number + 1; }
 inline int RecordNumber(int bulletin_count, int display_number) { return bulletin_count - display_number + 1; }
 
-// A record belongs to a caller when the upper-cased names are equal.
+// A record belongs to a caller when the upper-cased names are equal, control
+// bytes left out on both sides (SameName): a bulletin stored under a name
+// that still held them stays its caller's.
 bool SameOwner(std::string_view a, std::string_view b);
 inline bool IsOwnedBy(const BulletinRecord& r, std::string_view caller) { return SameOwner(r.UserName, caller); }
 

@@ -104,6 +104,9 @@ TEST(SameOwner, UpperCasesOnlyAsciiLetters) {
       {"john smith", "JOHN SMITH", true}, {"John Smith", "john smith", true}, {"John", "John ", false},
       {"J\x84rg", "J\x8erg", false},  // CP437 umlauts are not letters here
       {"A-1", "a-1", true},            {"[x]", "{X}", false},                  {"", "", true},
+      // Stored before drop-file names lost their control bytes.
+      {"\x1b[1mJOHN\x07 SMITH\xff", "[1mjohn smith", true},
+      {"\x01", "", true},             {"JO\x7fHN", "JOHNX", false},
   };
   for (const Case& c : cases) EXPECT_EQ(SameOwner(c.a, c.b), c.same) << c.a << " / " << c.b;
 }

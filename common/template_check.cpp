@@ -45,18 +45,25 @@ int Param(const std::vector<int>& params, size_t p, int def) {
 
 }  // namespace
 
-std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::string_view bytes) {
-  std::vector<TemplateFinding> findings;
-  const std::string file(name);
+namespace {
 
-  // Whatever follows the first Ctrl-Z is never shown, so the rest of the
-  // checks look only at the bytes before it.
-  const size_t ctrl_z = bytes.find(kCtrlZ);
-  const std::string_view shown = bytes.substr(0, ctrl_z == std::string_view::npos ? bytes.size() : ctrl_z);
-
-  CursorTracker cursor;
+// What the drawing part of a template does on the caller's screen.
+struct TemplateWalk {
+  int lowest_drawn = 0;   // from 1; 0 when nothing is drawn
+  int lowest_reached = 0; // the lowest row the cursor stands on or draws on
   int t_codes = 0;
   bool clear_screen = false;
+};
+
+// Whatever follows the first Ctrl-Z is never shown.
+std::string_view ShownPart(std::string_view bytes) {
+  const size_t ctrl_z = bytes.find(kCtrlZ);
+  return bytes.substr(0, ctrl_z == std::string_view::npos ? bytes.size() : ctrl_z);
+}
+
+TemplateWalk WalkTemplate(std::string_view shown) {
+  CursorTracker cursor;
+  TemplateWalk walk;
   for (size_t i = 0; i < shown.size(); ++i) {
     const char c = shown[i];
     if (c == kEsc) {
@@ -89,8 +96,8 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
           case 'D': cursor.col = std::max(0, cursor.col - Param(params, 0, 1)); cursor.wrap_pending = false; break;
           case 's': cursor.Save(); break;
           case 'u': cursor.Restore(); break;
-          case 'J': if (params[0] == 2) clear_screen = true; break;
-          case 't': ++t_codes; break;
+          case 'J': if (params[0] == 2) walk.clear_screen = true; break;
+          case 't': ++walk.t_codes; break;
           default: break;
         }
         i = j;
@@ -102,7 +109,24 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
     } else {
       cursor.Draw();
     }
+    walk.lowest_reached = std::max(walk.lowest_reached, cursor.row + 1);
   }
+  walk.lowest_drawn = cursor.lowest_drawn;
+  walk.lowest_reached = std::max(walk.lowest_reached, walk.lowest_drawn);
+  return walk;
+}
+
+}  // namespace
+
+int TemplateLowestRow(std::string_view bytes) { return WalkTemplate(ShownPart(bytes)).lowest_reached; }
+
+std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::string_view bytes) {
+  std::vector<TemplateFinding> findings;
+  const std::string file(name);
+  const size_t ctrl_z = bytes.find(kCtrlZ);
+  const TemplateWalk walk = WalkTemplate(ShownPart(bytes));
+  const int t_codes = walk.t_codes;
+  const bool clear_screen = walk.clear_screen;
 
   if (ctrl_z != std::string_view::npos) {
     const bool sauce = bytes.find("SAUCE00", ctrl_z) != std::string_view::npos;
@@ -127,9 +151,9 @@ std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::stri
     findings.push_back({TemplateProblem::kClearScreen,
                         file + ": a clear-screen code (ESC [2J); callers see the header drawn before it wiped."});
   }
-  if (cursor.lowest_drawn > kLastBulletinRow) {
+  if (walk.lowest_drawn > kLastBulletinRow) {
     findings.push_back({TemplateProblem::kBelowRow22,
-                        file + ": draws down to row " + std::to_string(cursor.lowest_drawn) +
+                        file + ": draws down to row " + std::to_string(walk.lowest_drawn) +
                             "; below row 22 callers' screens scroll and the bulletins land out of place."});
   }
   return findings;

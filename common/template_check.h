@@ -29,6 +29,12 @@ struct TemplateFinding {
 // used in the texts. A clean template gives none.
 std::vector<TemplateFinding> CheckTemplateBytes(std::string_view name, std::string_view bytes);
 
+// The lowest screen row (from 1) the template draws on or leaves the cursor
+// on, as an ANSI terminal would follow it (a line end on the last row it
+// draws counts the row below, where a smaller window would scroll); 0 for
+// an empty template.
+int TemplateLowestRow(std::string_view bytes);
+
 // Reads the template and checks it. A template that cannot be read gives no
 // findings: the generator reports that case itself.
 std::vector<TemplateFinding> CheckTemplateFile(FileSystem& fs, const std::string& dos_path);

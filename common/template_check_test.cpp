@@ -26,6 +26,22 @@ struct Case {
   std::vector<TemplateProblem> expected;
 };
 
+// How far down a caller's window must reach for the template.
+TEST(TemplateLowestRow, TheRowsDrawnAndTheCursorLeftBelow) {
+  const struct {
+    std::string bytes;
+    int row;
+  } cases[] = {
+      {"", 0},
+      {Rows(22), 23},                        // the line end after row 22
+      {"\x1b[22;1Hlast", 22},
+      {"\x1b[24;70Hx\x1b[1;1H", 24},
+      {"\x1b[22;1Hx\x1a\x1b[25;1Hhidden", 22},  // nothing after Ctrl-Z shows
+      {Rows(30), 31},                         // scrolls: more than any window
+  };
+  for (const auto& c : cases) EXPECT_EQ(TemplateLowestRow(c.bytes), c.row) << c.bytes;
+}
+
 TEST(TemplateCheck, FindsWhatHidesTheBulletins) {
   const std::string esc = "\x1b";
   const std::vector<Case> cases = {

@@ -30,6 +30,30 @@ constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The bytes that act on a terminal instead of showing: below 32, 127 and
+// 255. Texts from outside (drop files) lose them before the door uses them.
+constexpr bool IsControlByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 32 || b == 127 || b == 255;
+}
+
+// Whether two names are one caller's: equal once their ASCII letters are of
+// one case and their control bytes are left out. A name read from a drop
+// file has lost its control bytes, while one stored or listed before that
+// may still hold them; both sides are compared in the same cleaned form.
+constexpr bool SameName(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    while (i < a.size() && IsControlByte(a[i])) ++i;
+    while (j < b.size() && IsControlByte(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (LowerAscii(a[i]) != LowerAscii(b[j])) return false;
+    ++i;
+    ++j;
+  }
+}
+
 // The first cap characters of text: what a string[cap] field can hold.
 inline std::string Cut(std::string_view text, std::size_t cap) { return std::string(text.substr(0, cap)); }
 

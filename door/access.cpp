@@ -31,9 +31,10 @@ bool TextIsClean(const std::array<std::string, kBadWordCount + 1>& table, std::s
 }
 
 bool TwitListNames(const std::vector<std::string>& lines, std::string_view caller) {
-  const std::string name = UpperCase(caller);
+  // Compared as owners are: a name the sysop's Alt-L listed before drop-file
+  // names lost their control bytes still bars that caller.
   for (const std::string& line : lines) {
-    if (UpperCase(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), layout::kNameCap))) == name) {
+    if (SameName(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), layout::kNameCap)), caller)) {
       return true;
     }
   }

@@ -23,7 +23,8 @@ std::array<std::string, 51> BadWordTable(const std::vector<std::string>& lines);
 // upper-cased text.
 bool TextIsClean(const std::array<std::string, 51>& table, std::string_view text);
 // True when a line of the twit list names the caller (first 35 characters
-// of the line, upper-cased, equal to the upper-cased name).
+// of the line, upper-cased, equal to the upper-cased name; control bytes
+// left out on both sides, as owners are compared).
 bool TwitListNames(const std::vector<std::string>& lines, std::string_view caller);
 
 // ---- The door's operations ----

@@ -24,6 +24,8 @@ TEST(TwitListTest, ExactNamesOnly) {
       {"John", false},      {"", false},           {"John Smith" + std::string(30, 'x'), false},
   };
   for (const Case& c : cases) EXPECT_EQ(TwitListNames({c.line}, "John Smith"), c.match) << c.line;
+  // Listed by Alt-L before drop-file names lost their control bytes.
+  EXPECT_TRUE(TwitListNames({"Jo\x01hn Smith\x1b"}, "John Smith"));
   // Only the first 35 characters of a line count.
   const std::string name35(35, 'A');
   EXPECT_TRUE(TwitListNames({name35 + "tail"}, name35));

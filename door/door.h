@@ -86,6 +86,10 @@ struct DoorState {
 
 // HomeDirectory + BulletinFileName, and the list files beside it.
 std::string DataFilePath(const DoorState& s);
+// The header template as it is opened, at start-up and at every redraw: a
+// relative name from the configuration's directory, wherever the BBS
+// started the door.
+std::string HeaderTemplatePath(const DoorState& s);
 std::string HomeFile(const DoorState& s, const char* name);
 
 }  // namespace tkw::door

@@ -453,7 +453,7 @@ void RedrawWindow(EditSession& s, bool EditMode) {
 void RedrawDoorScreen(DoorState& state) {
   doorkit::DoorKit& kit = state.Kit;
   kit.DoorClearScreen();
-  kit.DoorShowAnsiFile(state.Config.AnsiInputFile);
+  kit.DoorShowAnsiFile(HeaderTemplatePath(state));
   ShowHeader(state);
   KitEditorIo io(state);
   EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged, state.Fs};

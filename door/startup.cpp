@@ -6,6 +6,7 @@
 
 #include "common/bulletins.h"
 #include "common/config.h"
+#include "common/template_check.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "door/access.h"
@@ -164,6 +165,18 @@ void ChooseMode(DoorState& s, const CommandLine& cl) {
   }
 }
 
+// The rows the door draws on for the caller: the header template's (as far
+// as it leaves the cursor), the prompt line's and every configured item's
+// (the header's fields, the text window's corners). A template that cannot
+// be read counts for nothing; its error line is shown on row 1.
+int RowsTheDoorDraws(const DoorState& s) {
+  int rows = kPromptRow;
+  std::string bytes;
+  if (ReadShownFile(s.Fs, HeaderTemplatePath(s), &bytes).ok()) rows = std::max(rows, TemplateLowestRow(bytes));
+  for (std::size_t k = 1; k <= layout::kItemCount; ++k) rows = std::max<int>(rows, s.Config.ItemY[k]);
+  return std::min(rows, kScreenRows);
+}
+
 void EditList(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   kit.DoorNewLine();
@@ -301,12 +314,14 @@ void DoorStartUp(DoorState& s) {
   kit.DoorClearScreen();
   int columns = 0;
   int rows = 0;
-  if (kit.DoorCallerWindow(&columns, &rows) && (columns < kScreenColumns || rows < kScreenRows)) {
-    // Said once: the door's screens are 80 x 25, and rows beyond a small
-    // window are lost until it grows back.
+  kit.DoorWindowRows = RowsTheDoorDraws(s);
+  if (kit.DoorCallerWindowTooSmall(&columns, &rows)) {
+    // Said once: rows beyond a small window are lost until it grows back.
+    // A window that holds everything the door draws (a terminal's status
+    // line leaves 80 x 24) is no problem.
     WriteAt(kit, Place{1, 3}, Colours{11, 0},
-            "Your window is " + std::to_string(columns) + " x " + std::to_string(rows) +
-                "; this door needs 80 x 25.");
+            "Your window is " + std::to_string(columns) + " x " + std::to_string(rows) + "; this door needs 80 x " +
+                std::to_string(kit.DoorWindowRows) + ".");
     kit.DoorGotoXY(Place{1, 1});
   }
   kit.DoorWrite(Colours{14, 0}, "Create a new bulletin [N] or edit a previous one [P]? ");
@@ -320,7 +335,7 @@ void DoorStartUp(DoorState& s) {
 
   // The header template, then the banner.
   kit.DoorClearScreen();
-  kit.DoorShowAnsiFile(NameFromHome(s.HomeDirectory, s.Config.AnsiInputFile));
+  kit.DoorShowAnsiFile(HeaderTemplatePath(s));
   ShowPromptLine(kit, true, " Tackwright v" TKW_VERSION " \xFE bulletins for every caller \xFE Press a key to continue");
 }
 

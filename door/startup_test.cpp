@@ -494,6 +494,21 @@ TEST_F(DoorTest, EditListPicksTheCallersBulletinByDisplayNumber) {
   EXPECT_NE(Console().find("v1.50"), std::string::npos);
 }
 
+// Drop-file names lose their control bytes; bulletins stored before that,
+// under the name as the drop file had it, are still the caller's.
+TEST_F(DoorTest, BulletinsStoredUnderTheRawNameAreStillTheCallers) {
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JO\x01HN", "SMITH\x1b"));
+  cfg.BulletinsPerUser = 1;
+  WriteConfig();
+  WriteBulletins({"Other", "Jo\x01hn Smith\x1b"});
+  Send({"p", "9\r"});
+  EXPECT_EQ(Run({ConfigPath()}), 18);
+  EXPECT_EQ(kit.DoorUserName, "John Smith");
+  EXPECT_EQ(state.OwnBulletinCount, 1);
+  EXPECT_NE(Caller().find("Bulletin: 1   Subject: Subject 2"), std::string::npos) << Caller();
+  EXPECT_EQ(Caller().find("Subject 1"), std::string::npos);
+}
+
 TEST_F(DoorTest, EditListRefusalsEndWith18) {
   struct Case {
     std::vector<std::string> owners;

@@ -251,6 +251,11 @@ bool DoorKit::DoorCallerWindow(int* columns, int* rows) const {
   return line_ != nullptr && !DoorLocalMode && !line_dead_ && line_->WindowSize(columns, rows);
 }
 
+bool DoorKit::DoorCallerWindowTooSmall(int* columns, int* rows) const {
+  if (!DoorCallerWindow(columns, rows)) return false;
+  return *columns < kScreenColumns || *rows < std::clamp(DoorWindowRows, 1, kScreenRows);
+}
+
 void DoorKit::DrawStatusBar(bool force) {
   if (!console_ || !DoorStatusLineOn) return;
   // In local mode the sysop sits at this console: a location, a connection
@@ -476,7 +481,7 @@ DoorKey DoorKit::WaitRawKey() {
     int columns = 0;
     int rows = 0;
     if (DoorCallerWindow(&columns, &rows)) {
-      const bool small = columns < kScreenColumns || rows < kScreenRows;
+      const bool small = DoorCallerWindowTooSmall(&columns, &rows);
       if (caller_window_small_ && !small && DoorWindowRestoredHook) {
         caller_window_small_ = false;
         const std::function<void()> hook = DoorWindowRestoredHook;

@@ -215,8 +215,11 @@ class DoorKit {
   bool DoorStatusLineOn = false;  // the status bar on local rows 24-25
   bool DoorSysopKeysOn = false;   // DoorSysopKeys (local keyboard only)
   std::string DoorInUseName;      // the in-use marker's name, at most 45
-  // Called from the key wait when the caller's window, smaller than
-  // 80 x 25 before, has grown back to at least that: the screen may want
+  // The rows the door draws on for the caller (1-25): a caller's window
+  // with fewer, or with fewer than 80 columns, is too small for it.
+  int DoorWindowRows = kScreenRows;
+  // Called from the key wait when the caller's window, too small before,
+  // has grown back to 80 columns and DoorWindowRows: the screen may want
   // drawing again.
   std::function<void()> DoorWindowRestoredHook;
   // Called once, at every end of the program, with why it ends.
@@ -353,6 +356,9 @@ class DoorKit {
   void DoorWriteConsoleLine(std::string_view text);
   // The caller's window size when the line tells it; false otherwise.
   bool DoorCallerWindow(int* columns, int* rows) const;
+  // Whether the caller's window is known and smaller than 80 columns by
+  // DoorWindowRows; its size then in *columns and *rows.
+  bool DoorCallerWindowTooSmall(int* columns, int* rows) const;
   // Clears the local line from the cursor to its end.
   void DoorLocalClearEol();
   // Bytes to the local console only; nothing without one.

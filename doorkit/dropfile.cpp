@@ -151,8 +151,7 @@ std::string DropFileText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 32 && b != 127 && b != 255) out += c;
+    if (!IsControlByte(c)) out += c;
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -222,6 +223,61 @@ TEST(BbsHostsProgram, PackagesSocketDropFileKeepsTheSysopsPowersOnTheConsole) {
   const ExitResult result = door->WaitForExit();
   EXPECT_EQ(result.code, 0) << result << door->Dump();
   EXPECT_EQ(b.home.Read("INUSE.TKW"), "");
+}
+
+// The editor's redraws (Ctrl-L, and a window grown back to 80 x 25) show
+// the header template from the board's directory, as the start did, though
+// the door runs elsewhere.
+TEST(BbsHostsProgram, RedrawsFromAnotherDirectoryShowTheTemplate) {
+  Board b;
+  ASSERT_TRUE(b.home.Write("drop/node1/DOOR.SYS", PackageDoorSys()));
+  // The sample template's title, in either character set.
+  constexpr std::string_view frame = "Tackwright Bulletins";
+  ASSERT_NE(b.home.Read("EXHEADER.ANS").find(frame), std::string::npos);
+  auto door = StartDoor(b.Options(b.home.File("drop/node1/DOOR.SYS")));
+  ASSERT_TRUE(door);
+  ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*door, "Redrawn"));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "Kept"));
+  for (const char* how : {"Ctrl-L", "window restored"}) {
+    SCOPED_TRACE(how);
+    const size_t from = door->OutputSize();
+    if (std::string_view(how) == "Ctrl-L") {
+      ASSERT_TRUE(door->Send("\x0c"));
+    } else {
+      door->Resize(80, 20);
+      // Something typed while small: the door has seen the smaller window.
+      ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "!"));
+      door->Resize(80, 25);
+    }
+    ASSERT_TRUE(door->WaitForOutput(frame, kDefaultTimeout, from)) << door->Dump();
+    ASSERT_TRUE(door->WaitForText("Kept")) << door->Dump();
+    EXPECT_EQ(door->Output().find("File Not Found", from), std::string::npos) << door->Dump();
+  }
+  ASSERT_TRUE(door->Send("\x1a"));
+  EXPECT_EQ(door->WaitForExit().code, 200) << door->Dump();
+}
+
+// SyncTERM's status line leaves 80 x 24: everything the door draws with the
+// sample template (down to the prompt on row 23) fits, so no warning. A
+// window too small for it is told what the door needs.
+TEST(BbsHostsProgram, WindowWarningOnlyWhenTheDrawingDoesNotFit) {
+  Board b;
+  ASSERT_TRUE(b.home.Write("drop/node1/DOOR.SYS", PackageDoorSys()));
+  for (const int rows : {24, 22}) {
+    SCOPED_TRACE(rows);
+    PtyOptions o = b.Options(b.home.File("drop/node1/DOOR.SYS"));
+    o.rows = rows;
+    auto door = StartDoor(o);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+    if (rows == 24) {
+      EXPECT_EQ(door->ScreenText().find("Your window"), std::string::npos) << door->Dump();
+    } else {
+      EXPECT_TRUE(door->WaitForRowText(3, "Your window is 80 x 22; this door needs 80 x 23.")) << door->Dump();
+    }
+    door->Kill(SIGTERM);
+    EXPECT_EQ(door->WaitForExit().code, 1);
+  }
 }
 
 // A missing drop file is named as it was given, in any kind.

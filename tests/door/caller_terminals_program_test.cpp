@@ -380,7 +380,7 @@ TEST(CallerTerminals, RedrawAfterTheWindowGrowsBackAndOnCtrlL) {
   o.rows = 20;
   auto cramped = StartDoor(o);
   ASSERT_TRUE(cramped);
-  ASSERT_TRUE(cramped->WaitForText("Your window is 64 x 20; this door needs 80 x 25.")) << cramped->Dump();
+  ASSERT_TRUE(cramped->WaitForText("Your window is 64 x 20; this door needs 80 x 23.")) << cramped->Dump();
   EXPECT_TRUE(cramped->WaitForRowText(1, kQuestion)) << cramped->Dump();
   cramped->Kill(SIGTERM);
   EXPECT_EQ(cramped->WaitForExit().code, 1);
