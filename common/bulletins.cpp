@@ -1,8 +1,12 @@
 #include "common/bulletins.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
+#include "common/descriptor.h"
+#include "common/journal.h"
 #include "common/record_codec.h"
 #include "common/text.h"
 #include "common/replace_file.h"
@@ -15,9 +19,8 @@ namespace {
 
 constexpr std::uint64_t kRecord = kBulletinRecordSize;
 constexpr std::uint16_t kMaxCount = 0xFFFF;
-// How often a writer reopens the file when it finds, once locked, that a
-// compaction has put another file at the path. A few rounds always suffice in
-// practice: each round means another whole compaction finished meanwhile.
+// How often a lock is taken again when its file was removed while we waited
+// (each round means another program removed the last bulletin meanwhile).
 constexpr int kLockRounds = 100;
 
 std::uint64_t OffsetOf(std::uint64_t record_number) { return record_number * kRecord; }
@@ -67,40 +70,64 @@ Status ReadCheckedHeader(File& file, const std::string& path, BulletinFileHeader
   return DataFileAgrees(path, size, header->BulletinCount);
 }
 
-// Opens the file and takes its writer lock within the wait, reopening until
-// the locked descriptor is the file that the path names.
-Status OpenLocked(FileSystem& fs, const std::string& path, OpenMode mode, std::chrono::milliseconds wait,
-                  std::unique_ptr<File>* out, const std::function<void()>& while_busy = {},
-                  bool* timed_out = nullptr) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (int round = 0; round < kLockRounds; ++round) {
-    std::unique_ptr<File> file;
-    Status s = fs.Open(path, mode, &file);
-    if (!s.ok()) return s;
-    // Each round waits only for what is left of the one bound.
-    const auto left = std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
-    s = LockWithin(*file, path, std::chrono::duration_cast<std::chrono::milliseconds>(left),
-                   round == 0 ? while_busy : std::function<void()>(), timed_out);
-    if (!s.ok()) return s;
-    bool same = false;
-    s = file->StillAt(path, &same);
-    if (!s.ok()) return s;
-    if (same) {
-      *out = std::move(file);
-      return Status::Ok();
-    }
-    s = file->Close();
-    if (!s.ok()) return s;
+std::function<void(const std::string&)>& Reporter() {
+  static std::function<void(const std::string&)> report;
+  return report;
+}
+
+void Report(const std::string& line) {
+  if (Reporter()) {
+    Reporter()(line);
+    return;
   }
-  return Status::Error(dos_error::kAccessDenied, path, "the file keeps being replaced while locking it");
+  static_cast<void>(WriteAllToDescriptor(2, line + "\n"));
+}
+
+// The bare header of a new data file, renamed into place whole: no program
+// ever finds the file there with less than its header.
+Status CreateUnderLock(FileSystem& fs, const std::string& path) {
+  RecordBytes bytes{};
+  EncodeBulletinHeader(BulletinFileHeader{}, bytes);
+  return ReplaceFile(fs, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Whether the data file needs RecoverDataFile: a journal beside it, or the
+// file there but empty.
+bool NeedsRecovery(FileSystem& fs, const std::string& path) {
+  FileInfo journal;
+  if (fs.Stat(DataFileJournalName(fs, path), &journal).ok() && journal.kind != FileKind::kMissing) return true;
+  FileInfo data;
+  return fs.Stat(path, &data).ok() && data.kind == FileKind::kRegular && data.size == 0;
+}
+
+Status RemoveJournal(FileSystem& fs, const std::string& journal) {
+  Status s = fs.Unlink(journal);
+  if (!s.ok()) return s;
+  return fs.SyncDirectoryOf(journal);
+}
+
+// Writes the journal of a change whole and makes it durable, name and all,
+// before the data file is touched.
+Status WriteJournal(FileSystem& fs, const std::string& journal, const Journal& j) {
+  const std::string bytes = EncodeJournal(j);
+  std::unique_ptr<File> file;
+  Status s = fs.Open(journal, OpenMode::kCreate, &file);
+  if (s.ok()) s = file->Write(bytes.data(), bytes.size());
+  if (s.ok()) s = file->Sync();
+  if (s.ok()) s = file->Close();
+  if (s.ok()) s = fs.SyncDirectoryOf(journal);
+  return s;
 }
 
 // Reads records 1 to BulletinCount, one by one, of a file that is not
 // damaged.
 template <typename Visit>
 Status ScanRecords(FileSystem& fs, const std::string& path, BulletinFileHeader* header, Visit visit) {
+  DataFileLock lock(fs);
+  Status s = lock.Take(path, LockKind::kShared, kLockWait);
+  if (!s.ok()) return s;
   std::unique_ptr<File> file;
-  Status s = fs.Open(path, OpenMode::kRead, &file);
+  s = fs.Open(path, OpenMode::kRead, &file);
   if (!s.ok()) return s;
   BulletinFileHeader h;
   std::uint64_t records = 0;
@@ -119,7 +146,7 @@ Status ScanRecords(FileSystem& fs, const std::string& path, BulletinFileHeader* 
   s = file->Close();
   if (!s.ok()) return s;
   if (header != nullptr) *header = h;
-  return Status::Ok();
+  return lock.Release();
 }
 
 }  // namespace
@@ -192,39 +219,166 @@ Status DataFileAgrees(const std::string& path, std::uint64_t size, unsigned coun
 
 // ---------------------------------------------------------------------------
 
+std::string DataFileLockName(FileSystem& fs, const std::string& data_path) {
+  return fs.FollowLinks(data_path) + ".lck";
+}
+
+std::string DataFileJournalName(FileSystem& fs, const std::string& data_path) {
+  return fs.FollowLinks(data_path) + ".jnl";
+}
+
+void SetRecoveryReporter(std::function<void(const std::string&)> report) { Reporter() = std::move(report); }
+
+DataFileLock::~DataFileLock() { static_cast<void>(Release()); }
+
+Status DataFileLock::OpenLockFile(const std::string& data_path) {
+  const std::string name = DataFileLockName(fs_, data_path);
+  Status s = fs_.Open(name, OpenMode::kLockFile, &file_);
+  if (!s.ok()) return s;
+  // A lock file another local user could open would let them hold the
+  // board; one made by root for the nightly run must stay open to the
+  // nodes. Both follow the data file: its owner and group, and no rights
+  // for others. What this user may not change stays as it is.
+  FileInfo lock;
+  FileInfo data;
+  if (!fs_.Stat(name, &lock).ok() || lock.kind != FileKind::kRegular) return Status::Ok();
+  if (fs_.Stat(data_path, &data).ok() && data.kind == FileKind::kRegular &&
+      (lock.owner != data.owner || lock.group != data.group) && lock.owner == static_cast<std::uint32_t>(::geteuid())) {
+    if (!fs_.SetOwner(name, data.owner, data.group).ok()) static_cast<void>(fs_.SetOwner(name, kKeepId, data.group));
+  }
+  if ((lock.mode & 0007) != 0 && lock.owner == static_cast<std::uint32_t>(::geteuid())) {
+    static_cast<void>(fs_.SetMode(name, lock.mode & 0770));
+  }
+  return Status::Ok();
+}
+
+Status DataFileLock::Take(const std::string& data_path, LockKind kind, std::chrono::milliseconds wait,
+                          const std::function<void()>& while_busy, bool* timed_out) {
+  if (timed_out != nullptr) *timed_out = false;
+  Status s = Release();
+  if (!s.ok()) return s;
+  path_ = data_path;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const std::string name = DataFileLockName(fs_, data_path);
+  // The lock file goes with the data file (RemoveLockFile): a lock taken on
+  // one that was removed meanwhile is taken again on the one at the name.
+  for (int round = 0;; ++round) {
+    s = OpenLockFile(data_path);
+    if (!s.ok()) break;
+    const auto left = std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
+    s = LockWithin(*file_, name, round == 0 ? wait : std::chrono::duration_cast<std::chrono::milliseconds>(left),
+                   round == 0 ? while_busy : std::function<void()>(), timed_out, kind);
+    if (!s.ok()) break;
+    bool same = false;
+    s = file_->StillAt(name, &same);
+    if (!s.ok() || same) break;
+    file_.reset();
+    if (round == kLockRounds) {
+      s = Status::Error(dos_error::kAccessDenied, name, "the lock file keeps being replaced while locking it");
+      break;
+    }
+  }
+  if (s.ok() && (kind == LockKind::kExclusive || NeedsRecovery(fs_, data_path))) {
+    if (kind == LockKind::kShared) {
+      // Readers share the lock; an undo needs it alone, for a moment.
+      const auto left = std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
+      s = LockWithin(*file_, DataFileLockName(fs_, data_path),
+                     std::chrono::duration_cast<std::chrono::milliseconds>(left), {}, timed_out, LockKind::kExclusive);
+    }
+    if (s.ok()) s = RecoverDataFile(data_path, fs_);
+    if (s.ok() && kind == LockKind::kShared) {
+      const auto left = std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
+      s = LockWithin(*file_, DataFileLockName(fs_, data_path),
+                     std::chrono::duration_cast<std::chrono::milliseconds>(left), {}, timed_out, LockKind::kShared);
+    }
+  }
+  if (!s.ok()) file_.reset();
+  return s;
+}
+
+Status DataFileLock::RemoveLockFile() {
+  if (file_ == nullptr) return Status::Ok();
+  const std::string name = DataFileLockName(fs_, path_);
+  FileInfo info;
+  if (fs_.Stat(name, &info).ok() && info.kind == FileKind::kMissing) return Status::Ok();
+  return fs_.Unlink(name);
+}
+
+Status DataFileLock::Release() {
+  if (file_ == nullptr) return Status::Ok();
+  Status s = file_->Close();
+  file_.reset();
+  return s;
+}
+
+Status RecoverDataFile(const std::string& path, FileSystem& fs) {
+  const std::string journal = DataFileJournalName(fs, path);
+  FileInfo jinfo;
+  Status s = fs.Stat(journal, &jinfo);
+  if (!s.ok()) return s;
+  FileInfo data;
+  s = fs.Stat(path, &data);
+  if (!s.ok()) return s;
+
+  if (jinfo.kind == FileKind::kMissing) {
+    if (data.kind != FileKind::kRegular || data.size != 0) return Status::Ok();
+    s = CreateUnderLock(fs, path);
+    if (!s.ok()) return s;
+    Report(path + ": the data file was empty (its creation was cut short): it now holds its header and no bulletin");
+    return Status::Ok();
+  }
+
+  std::string bytes;
+  if (jinfo.kind == FileKind::kRegular) {
+    std::unique_ptr<File> file;
+    s = fs.Open(journal, OpenMode::kReadRegular, &file);
+    if (s.ok()) s = file->ReadToEnd(&bytes, kLargestJournal);
+    if (s.ok()) s = file->Close();
+    if (!s.ok()) return s;
+  }
+  Journal j;
+  if (!DecodeJournal(bytes, &j)) {
+    // Cut short while it was written: its save had not touched the file.
+    s = RemoveJournal(fs, journal);
+    if (!s.ok()) return s;
+    Report(path + ": a save was cut short before it changed the data file; its unfinished journal " + journal +
+           " was removed");
+    return Status::Ok();
+  }
+  if (data.kind != FileKind::kRegular || data.device != j.device || data.inode != j.inode) {
+    s = RemoveJournal(fs, journal);
+    if (!s.ok()) return s;
+    Report(path + ": the journal " + journal + " belonged to a data file that is no longer there; it was removed");
+    return Status::Ok();
+  }
+
+  std::unique_ptr<File> file;
+  s = fs.Open(path, OpenMode::kReadWrite, &file);
+  for (const JournalSegment& seg : j.segments) {
+    if (s.ok()) s = file->Seek(seg.offset);
+    if (s.ok()) s = file->Write(seg.bytes.data(), seg.bytes.size());
+  }
+  if (s.ok()) s = file->Truncate(j.length);
+  if (s.ok()) s = file->Sync();
+  if (s.ok()) s = file->Close();
+  if (s.ok()) s = RemoveJournal(fs, journal);
+  if (!s.ok()) return s;
+  Report(path + ": a save was cut short; it was rolled back, and the data file is as it was before it");
+  return Status::Ok();
+}
+
 Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs) {
   if (created != nullptr) *created = false;
   if (fs.Exists(path)) return Status::Ok();
-  std::unique_ptr<File> file;
-  Status s = fs.Open(path, OpenMode::kCreateExclusive, &file);
-  if (!s.ok()) {
-    // Another node made it between our look and our create: theirs stands.
-    if (s.kind() == StatusKind::kAccessDenied && fs.Exists(path)) return Status::Ok();
-    return s;
-  }
-  // The new file is empty until its header is written; a store that found it
-  // in that moment has written the header itself, under the lock.
-  s = LockWithin(*file, path, kLockWait);
+  DataFileLock lock(fs);
+  Status s = lock.Take(path, LockKind::kExclusive, kLockWait);
   if (!s.ok()) return s;
-  std::uint64_t size = 0;
-  s = file->Size(&size);
-  if (!s.ok()) return s;
-  if (size == 0) {
-    RecordBytes bytes{};
-    EncodeBulletinHeader(BulletinFileHeader{}, bytes);
-    s = file->Write(bytes.data(), bytes.size());
-    if (!s.ok()) {
-      // A header cut short (a full disk, a file-size limit) would make
-      // every later run fail on it: the file goes, and the next run makes
-      // it anew. A store waiting for our lock finds the path changed.
-      static_cast<void>(fs.Unlink(path));
-      return s;
-    }
-  }
-  s = file->Close();
+  // Another node made it while we waited: theirs stands.
+  if (fs.Exists(path)) return lock.Release();
+  s = CreateUnderLock(fs, path);
   if (!s.ok()) return s;
   if (created != nullptr) *created = true;
-  return Status::Ok();
+  return lock.Release();
 }
 
 Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
@@ -257,34 +411,45 @@ Status ListCallerBulletins(const std::string& path, std::string_view caller, std
 
 Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRecord* record, FileSystem& fs) {
   if (record_number < 1) return ShortFile(path, "no bulletin record " + std::to_string(record_number));
+  DataFileLock lock(fs);
+  Status s = lock.Take(path, LockKind::kShared, kLockWait);
+  if (!s.ok()) return s;
   std::unique_ptr<File> file;
-  Status s = fs.Open(path, OpenMode::kRead, &file);
+  s = fs.Open(path, OpenMode::kRead, &file);
   if (!s.ok()) return s;
   s = ReadRecordAt(*file, path, static_cast<std::uint64_t>(record_number), record);
   if (!s.ok()) return s;
-  return file->Close();
+  s = file->Close();
+  if (!s.ok()) return s;
+  return lock.Release();
 }
 
 Status StoreBulletin(const std::string& path, const BulletinRecord& record, const StoreOptions& options,
                      StoreResult* result, FileSystem& fs) {
   StoreResult out;
-  std::unique_ptr<File> file;
-  Status s = OpenLocked(fs, path, OpenMode::kReadWriteCreate, options.lock_wait, &file, options.while_busy,
-                        &out.LockTimedOut);
-  if (!s.ok()) {
+  auto done = [&](Status st) {
     if (result != nullptr) *result = out;
-    return s;
+    return st;
+  };
+  DataFileLock lock(fs);
+  Status s = lock.Take(path, LockKind::kExclusive, options.lock_wait, options.while_busy, &out.LockTimedOut);
+  if (!s.ok()) return done(s);
+  // Gone meanwhile (the nightly run removed the last bulletin): made anew.
+  if (!fs.Exists(path)) {
+    s = CreateUnderLock(fs, path);
+    if (!s.ok()) return done(s);
   }
+  std::unique_ptr<File> file;
+  s = fs.Open(path, OpenMode::kReadWrite, &file);
+  if (!s.ok()) return done(s);
 
   std::uint64_t size = 0;
   s = file->Size(&size);
-  if (!s.ok()) return s;
-  BulletinFileHeader header;  // a file that vanished and was made anew starts with a zero header
-  if (size > 0) {
-    std::uint64_t records = 0;
-    s = ReadCheckedHeader(*file, path, &header, &records);
-    if (!s.ok()) return s;
-  }
+  if (!s.ok()) return done(s);
+  BulletinFileHeader header;
+  std::uint64_t records = 0;
+  s = ReadCheckedHeader(*file, path, &header, &records);
+  if (!s.ok()) return done(s);
   const std::uint64_t last = header.BulletinCount;
 
   // An edit: where the listed bulletin lies now, nearest its old place and
@@ -297,7 +462,7 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
     for (std::uint64_t k = 0; k < last && position == 0; ++k) {
       const std::uint64_t j = k < from ? from - k : k + 1;  // from, from - 1, ..., 1, then from + 1, ...
       s = ReadRecordAt(*file, path, j, &there);
-      if (!s.ok()) return s;
+      if (!s.ok()) return done(s);
       // Whatever matched, a record of another caller is never written over.
       if (SameBulletin(there, *original) && SameOwner(there.UserName, record.UserName)) position = j;
     }
@@ -310,75 +475,108 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
     BulletinRecord there;
     for (std::uint64_t j = 1; j <= last && options.own_limit >= 0; ++j) {
       s = ReadRecordAt(*file, path, j, &there);
-      if (!s.ok()) return s;
+      if (!s.ok()) return done(s);
       if (SameOwner(there.UserName, record.UserName)) ++own;
     }
     const bool full = options.total_limit > 0 && last + 1 >= static_cast<std::uint64_t>(options.total_limit);
     if (full || (options.own_limit >= 0 && own >= options.own_limit)) {
       out.Outcome = StoreOutcome::kEditGoneNotStored;
       out.BulletinCount = static_cast<int>(last);
-      if (result != nullptr) *result = out;
-      return file->Close();
+      s = file->Close();
+      if (s.ok()) s = lock.Release();
+      return done(s);
     }
   }
   std::uint64_t count = last;
   if (append) {
-    if (last >= kMaxCount) return Status::Error(dos_error::kDiskWriteError, path, "the data file is full");
+    if (last >= kMaxCount) return done(Status::Error(dos_error::kDiskWriteError, path, "the data file is full"));
     position = last + 1;
     count = last + 1;
+  }
+
+  // The journal: the file's old length and identity, its old header, and
+  // for an edit the old bytes of the record about to be overwritten. An
+  // append writes behind the old end, which the old length undoes.
+  Journal journal;
+  {
+    FileInfo info;
+    s = fs.Stat(path, &info);
+    if (!s.ok()) return done(s);
+    journal.device = info.device;
+    journal.inode = info.inode;
+    journal.length = size;
+    RecordBytes old{};
+    s = file->ReadExactAt(0, old.data(), old.size(), path);
+    if (!s.ok()) return done(s);
+    if (append) journal.segments.push_back({0, std::string(old.begin(), old.end())});
+    if (!append) {
+      s = file->ReadExactAt(OffsetOf(position), old.data(), old.size(), path);
+      if (!s.ok()) return done(s);
+      journal.segments.push_back({OffsetOf(position), std::string(old.begin(), old.end())});
+    }
+  }
+  const std::string journal_name = DataFileJournalName(fs, path);
+  s = WriteJournal(fs, journal_name, journal);
+  if (!s.ok()) {
+    // The data file is untouched; a journal cut short says so to the next.
+    static_cast<void>(fs.Unlink(journal_name));
+    return done(s);
   }
 
   RecordBytes bytes{};
   EncodeBulletinRecord(record, bytes);
   s = file->Seek(OffsetOf(position));
-  if (!s.ok()) return s;
-  // A record behind the last one that its header does not count would make
-  // the file damaged: on any failure before the header is written, the file
-  // goes back to the whole records it had.
-  auto undo = [&](Status failed) {
-    if (append && OffsetOf(position) >= size) static_cast<void>(file->Truncate(size));
-    return failed;
-  };
-  s = file->Write(bytes.data(), bytes.size());
-  if (!s.ok()) return undo(s);
-  // On disk before the header that counts it.
-  s = file->Sync();
-  if (!s.ok()) return undo(s);
+  if (s.ok()) s = file->Write(bytes.data(), bytes.size());
+  if (s.ok() && append) {
+    header.BulletinCount = static_cast<std::uint16_t>(count);
+    EncodeBulletinHeader(header, bytes);
+    s = file->Seek(0);
+    if (s.ok()) s = file->Write(bytes.data(), bytes.size());
+  }
+  // On disk before the journal that could undo it goes.
+  if (s.ok()) s = file->Sync();
+  // The commit.
+  if (s.ok()) s = fs.Unlink(journal_name);
+  if (!s.ok()) {
+    // Not committed: put back what reached the file. When that fails too,
+    // the journal stays for the next program that takes the lock.
+    static_cast<void>(file->Close());
+    static_cast<void>(RecoverDataFile(path, fs));
+    return done(s);
+  }
 
-  header.BulletinCount = static_cast<std::uint16_t>(count);
-  EncodeBulletinHeader(header, bytes);
-  s = file->Seek(0);
-  if (!s.ok()) return undo(s);
-  s = file->Write(bytes.data(), bytes.size());
-  if (!s.ok()) return undo(s);
-  if (options.then_under_lock) options.then_under_lock();
-  s = file->Close();
-  if (!s.ok()) return s;
+  // Stored. Whatever follows is no failure of the store.
   out.RecordNumber = static_cast<int>(position);
   out.BulletinCount = static_cast<int>(count);
   out.Appended = append;
-  if (result != nullptr) *result = out;
-  return Status::Ok();
+  out.AfterCommit = fs.SyncDirectoryOf(journal_name);
+  Status closed = file->Close();
+  if (out.AfterCommit.ok()) out.AfterCommit = closed;
+  if (options.then_under_lock) options.then_under_lock();
+  closed = lock.Release();
+  if (out.AfterCommit.ok()) out.AfterCommit = closed;
+  return done(Status::Ok());
 }
 
-Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs) {
+Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs, std::chrono::milliseconds wait,
+                                 bool* timed_out) {
+  if (timed_out != nullptr) *timed_out = false;
   if (!fs.Exists(path)) return CreateBulletinFile(path, nullptr, fs);
+  DataFileLock lock(fs);
+  Status s = lock.Take(path, LockKind::kShared, wait, {}, timed_out);
+  if (!s.ok()) return s;
   // Opened for writing, as the store will: the rights, a read-only mount
   // and a file made by another user all show here, before anyone types.
   std::unique_ptr<File> file;
-  Status s = fs.Open(path, OpenMode::kReadWrite, &file);
+  s = fs.Open(path, OpenMode::kReadWrite, &file);
   if (!s.ok()) return s;
-  std::uint64_t size = 0;
-  s = file->Size(&size);
+  BulletinFileHeader header;
+  std::uint64_t records = 0;
+  s = ReadCheckedHeader(*file, path, &header, &records);
   if (!s.ok()) return s;
-  // An empty file is one being created by another node this moment.
-  if (size > 0) {
-    BulletinFileHeader header;
-    std::uint64_t records = 0;
-    s = ReadCheckedHeader(*file, path, &header, &records);
-    if (!s.ok()) return s;
-  }
-  return file->Close();
+  s = file->Close();
+  if (!s.ok()) return s;
+  return lock.Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -392,10 +590,11 @@ Status OpenedBulletinFile::CheckRecordNumber(int record_number) const {
 }
 
 Status OpenedBulletinFile::Close() {
-  if (file_ == nullptr) return Status::Ok();
-  Status s = file_->Close();
+  Status s;
+  if (file_ != nullptr) s = file_->Close();
   file_.reset();
-  return s;
+  Status released = lock_.Release();
+  return s.ok() ? released : s;
 }
 
 // ---------------------------------------------------------------------------
@@ -444,8 +643,13 @@ LockedBulletinFile::~LockedBulletinFile() = default;
 Status LockedBulletinFile::Open(const std::string& path) {
   path_ = path;
   file_.reset();
-  Status s = OpenLocked(fs_, path, OpenMode::kReadWrite, lock_wait_, &file_);
+  Status s = lock_.Take(path, LockKind::kExclusive, lock_wait_);
   if (!s.ok()) return s;
+  s = fs_.Open(path, OpenMode::kReadWrite, &file_);
+  if (!s.ok()) {
+    static_cast<void>(lock_.Release());
+    return s;
+  }
   return ReadCheckedHeader(*file_, path, &header_, &records_in_file_);
 }
 
@@ -468,10 +672,6 @@ Status LockedBulletinFile::Compact(const std::vector<bool>& remove) {
     Status s = replacement.Begin(path_);
     if (!s.ok()) return s;
     File* fresh = &replacement.file();
-    // Locked before it takes the data file's place, so a writer that opens
-    // it at once waits for this run to end.
-    s = LockWithin(*fresh, path_, lock_wait_);
-    if (!s.ok()) return s;
 
     // Records are copied in batches: one read and one write per batch, not
     // per record.
@@ -525,33 +725,32 @@ Status LockedBulletinFile::Compact(const std::vector<bool>& remove) {
 
 Status LockedBulletinFile::Delete() {
   if (file_ == nullptr) return Status::Error(dos_error::kFileNotOpen, path_, "file not open");
-  return fs_.Unlink(path_);
+  Status s = fs_.Unlink(path_);
+  if (!s.ok()) return s;
+  return lock_.RemoveLockFile();
 }
 
 Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs) {
   if (!fs.Exists(path)) return Status::Ok();
-  std::unique_ptr<File> file;
+  DataFileLock lock(fs);
   bool busy = false;
-  Status s = OpenLocked(fs, path, OpenMode::kRead, std::chrono::milliseconds::zero(), &file, {}, &busy);
-  if (!s.ok()) {
-    // Held by a writer: a bulletin is going in, so the file is not empty
-    // for long, and the door's end waits for nobody.
-    if (busy) return Status::Ok();
-    // Gone between the look and the lock: nothing is left to erase.
-    return fs.Exists(path) ? s : Status::Ok();
-  }
-  std::uint64_t size = 0;
-  s = file->Size(&size);
+  Status s = lock.Take(path, LockKind::kExclusive, std::chrono::milliseconds::zero(), {}, &busy);
+  // Held by a writer: a bulletin is going in, so the file is not empty for
+  // long, and the door's end waits for nobody.
+  if (!s.ok()) return busy ? Status::Ok() : s;
+  FileInfo info;
+  s = fs.Stat(path, &info);
   if (!s.ok()) return s;
-  // A data file is whole records: below the limit only the bare header (or
-  // nothing at all) qualifies. A configuration that names another file as
-  // its data file (its own CONFIG.TKW, say) must not cost the sysop that
-  // file at the end of every run.
-  if (size < kEmptyDataFileLimit && size % layout::kBulletinRecordSize == 0) {
+  // A data file is whole records: below the limit only the bare header
+  // qualifies. A configuration that names another file as its data file
+  // (its own CONFIG.TKW, say) must not cost the sysop that file at the end
+  // of every run.
+  if (info.kind == FileKind::kRegular && info.size == kRecord) {
     s = fs.Unlink(path);
+    if (s.ok()) s = lock.RemoveLockFile();
     if (!s.ok()) return s;
   }
-  return file->Close();
+  return lock.Release();
 }
 
 }  // namespace tkw

@@ -1,10 +1,17 @@
 // The bulletin data file: its header record, its bulletin records, and the
 // operations the door and the maintenance run perform on it.
 //
-// Writers (the door's store, compaction, deletion by the maintenance run)
-// hold the file's exclusive advisory lock while they write and make sure,
-// once locked, that their descriptor still names the file at its path: a
-// compaction replaces the file by renaming a new one over it.
+// Every program takes the data file's lock (DataFileLock) before it opens
+// the file: writers (the door's store, creation, compaction and deletion)
+// alone, readers together. The lock lives in a file of its own beside the
+// data file that only the board's user and group can open, so no other
+// local user who may read the data file can hold writers off.
+//
+// Every change is a transaction with one commit point: a store writes a
+// rollback journal (common/journal.h) before it touches the file and
+// removes it at commit; creation and compaction write a new file and rename
+// it into place. The next program to take the lock finds a change that was
+// cut short and undoes it (RecoverDataFile) before anything else.
 #pragma once
 
 #include <array>
@@ -92,10 +99,59 @@ inline int RecordNumber(int bulletin_count, int display_number) { return bulleti
 bool SameOwner(std::string_view a, std::string_view b);
 inline bool IsOwnedBy(const BulletinRecord& r, std::string_view caller) { return SameOwner(r.UserName, caller); }
 
+// The lock file and the journal of a data file: its name (links followed)
+// with ".lck" and ".jnl" added.
+std::string DataFileLockName(FileSystem& fs, const std::string& data_path);
+std::string DataFileJournalName(FileSystem& fs, const std::string& data_path);
+
+// The data file's lock, held from Take until Release (or the end of the
+// object). An exclusive Take recovers an interrupted change first; a shared
+// one that finds one takes the lock alone for the recovery, then shares it.
+// Never take two at once in one process: they would wait for each other.
+class DataFileLock {
+ public:
+  explicit DataFileLock(FileSystem& fs) : fs_(fs) {}
+  ~DataFileLock();
+  DataFileLock(const DataFileLock&) = delete;
+  DataFileLock& operator=(const DataFileLock&) = delete;
+
+  // Waits at most `wait` for other holders (while_busy runs once when the
+  // wait begins). A wait that runs out is code 5 with *timed_out set.
+  Status Take(const std::string& data_path, LockKind kind, std::chrono::milliseconds wait,
+              const std::function<void()>& while_busy = {}, bool* timed_out = nullptr);
+  Status Release();
+  bool held() const { return file_ != nullptr; }
+  // Removes the lock file, still held, once the data file is gone: a board
+  // without bulletins keeps neither. A program waiting on it takes the lock
+  // again on the next one.
+  Status RemoveLockFile();
+
+ private:
+  Status OpenLockFile(const std::string& data_path);
+
+  FileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+};
+
+// Puts back a data file whose last change was cut short, under an
+// exclusive DataFileLock: a whole journal is played back (its bytes
+// written where they were, the file cut to its old length, flushed) and
+// removed; a journal cut short itself (its save had not yet touched the
+// file) or one of another file is removed; an empty data file (its
+// creation cut short) gets its empty header. Each says so in one line to
+// the recovery reporter. A file damaged with no journal to explain it is
+// left as it is; its readers report it.
+Status RecoverDataFile(const std::string& path, FileSystem& fs);
+
+// Where the recovery's line goes: the door's console, the nightly run's
+// log. Standard error until a program says otherwise.
+void SetRecoveryReporter(std::function<void(const std::string&)> report);
+
 // Create: when the file does not exist, makes it hold only a header with
-// BulletinCount 0 and all other bytes zero (1897 bytes). An existing file is
-// left alone (*created false); a file another node is creating at the same
-// moment is never overwritten.
+// BulletinCount 0 and all other bytes zero (1897 bytes), under the lock,
+// as a whole new file renamed into place. An existing file is left alone
+// (*created false).
 Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs);
 
 // Count a caller's bulletins: reads the header, then every record, counting
@@ -130,8 +186,13 @@ Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRe
 // compaction moves records forward.
 bool SameBulletin(const BulletinRecord& stored, const BulletinRecord& read);
 
-// Store. Under the writer lock the header is read anew, then the bulletin
-// record is written, then the header:
+// Store. Under the writer lock the header is read anew; the old header and
+// the bytes of the record about to be overwritten go into the journal,
+// flushed, and then the bulletin record is written, then the header, the
+// file is flushed and the journal removed: the commit. A failure before
+// the commit puts the file back as it was (or leaves the journal for the
+// next program when even that fails); nothing after it counts as a failure
+// of the store.
 // - original null (a new bulletin): the record goes behind the file's last
 //   record, number BulletinCount + 1 of the header as it is now, and the
 //   header is written with that count;
@@ -142,7 +203,8 @@ bool SameBulletin(const BulletinRecord& stored, const BulletinRecord& read);
 //   caller does not own is never written. When the bulletin is gone (the
 //   maintenance run removed it) it is stored as a new one if the limits
 //   allow, otherwise nothing is written (kEditGoneNotStored).
-// Everything in the header behind the count is written back as just read.
+// Everything in the header behind the count is written back as just read;
+// an edit leaves the header as it is.
 // A data file that has vanished in the meantime is created first. A file
 // whose size and count disagree (DataFileAgrees) is damaged: code 100 and
 // nothing written. With no other writer between the door's reading and its
@@ -160,6 +222,9 @@ struct StoreResult {
   bool Appended = false;   // true for a new bulletin or an edit whose original had gone
   StoreOutcome Outcome = StoreOutcome::kNew;
   bool LockTimedOut = false;  // another program held the file past the bound
+  // A failure after the commit (closing the file): the bulletin is stored
+  // all the same; the console may be told.
+  Status AfterCommit;
 };
 struct StoreOptions {
   const BulletinRecord* original = nullptr;  // the edited bulletin as listed
@@ -172,7 +237,7 @@ struct StoreOptions {
   std::chrono::milliseconds lock_wait = kLockWait;
   // Runs once when another program holds the lock and the store waits.
   std::function<void()> while_busy;
-  // Runs once the record and the header are written, before the lock goes:
+  // Runs once the bulletin is committed, before the lock goes:
   // the door regenerates the display files there, so a maintenance run can
   // neither interleave its own regeneration with the door's nor remove
   // bulletins the door is writing out. Not run when nothing was written.
@@ -195,9 +260,11 @@ inline Status StoreBulletin(const std::string& path, const BulletinRecord& recor
 Status DataFileAgrees(const std::string& path, std::uint64_t size, unsigned count);
 
 // The door's look before its first question: the data file exists (created
-// when missing), this process may write it, and it is not damaged. Any
-// failure is the report the door ends with; nothing is changed.
-Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs);
+// when missing), this process may write it, an interrupted change is
+// recovered, and it is not damaged. Any failure is the report the door ends
+// with; a lock held past `wait` sets *timed_out.
+Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs,
+                                 std::chrono::milliseconds wait = kLockWait, bool* timed_out = nullptr);
 
 // What a reader of an opened data file holds: the file, its name and the
 // header read at the open.
@@ -208,7 +275,7 @@ class OpenedBulletinFile {
   Status Close();
 
  protected:
-  explicit OpenedBulletinFile(FileSystem& fs) : fs_(fs) {}
+  explicit OpenedBulletinFile(FileSystem& fs) : fs_(fs), lock_(fs) {}
   ~OpenedBulletinFile() = default;
   // Whether record_number is one of the header's bulletins, the file open.
   Status CheckRecordNumber(int record_number) const;
@@ -217,10 +284,12 @@ class OpenedBulletinFile {
   std::string path_;
   std::unique_ptr<File> file_;
   BulletinFileHeader header_;
+  DataFileLock lock_;  // held by LockedBulletinFile only
 };
 
 // Read for display: the header, then records by number (the generator
-// reads from BulletinCount down to 1). Records come from the file in runs of
+// reads from BulletinCount down to 1). It takes no lock: the generator runs
+// under the lock of the writer that called it. Records come from the file in runs of
 // up to kReadAhead, in the direction the reader walks, so a pass over a
 // thousand records costs some thirty system calls instead of a thousand;
 // the run buffer (60 kB) is all the reader holds.
@@ -257,10 +326,9 @@ class LockedBulletinFile : public OpenedBulletinFile {
 
   // How long Open waits for another writer's lock (kLockWait unless set).
   void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
-  // Opens the existing file (code 2 when missing), takes the lock, makes sure
-  // the descriptor still names the file at the path (reopening when a
-  // compaction replaced it meanwhile) and reads the header. A lock held by
-  // another past the wait is code 5; a damaged file (DataFileAgrees) code 100.
+  // Takes the lock (recovering an interrupted change), opens the existing
+  // file (code 2 when missing) and reads the header. A lock held by another
+  // past the wait is code 5; a damaged file (DataFileAgrees) code 100.
   Status Open(const std::string& path);
   int BulletinCount() const { return header_.BulletinCount; }
   // Record 1 to BulletinCount.
@@ -272,8 +340,8 @@ class LockedBulletinFile : public OpenedBulletinFile {
   // (its other bytes as read) are written to a new file beside the data
   // file, which is flushed to disk and renamed over it: a failure or a crash
   // at any step leaves either the old file or the new one, whole. The new
-  // file gets the old one's permission bits. The lock then covers the new
-  // file. On failure the old file stays in use.
+  // file gets the old one's permission bits. On failure the old file stays
+  // in use.
   Status Compact(const std::vector<bool>& remove);
 
   // Delete the data file, still under the lock; Close afterwards.
@@ -285,7 +353,7 @@ class LockedBulletinFile : public OpenedBulletinFile {
 };
 
 // Delete for the door's exit: erases the file when it exists, is smaller
-// than 2000 bytes and is a bare header (1897 bytes) or empty, so it holds no
+// than 2000 bytes and is a bare header (1897 bytes), so it holds no
 // bulletin; any other short file is no data file of ours and stays. Taken
 // only when its lock is free at once: a writer holding it is storing a
 // bulletin (so the file is not to go), and the door's end never waits.

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "common/journal.h"
 #include "common/replace_file.h"
 #include "tests/support/data_file.h"
 #include "tests/support/faulty_file_system.h"
@@ -392,43 +393,156 @@ TEST(LockedBulletinFile, AFailureAtAnyStepLeavesTheOldOrTheNewFile) {
   EXPECT_GT(total, 10);
 }
 
-// A store stopped at any of its operations never leaves a header that counts
-// a record which is not there: the record goes first.
-TEST(StoreBulletin, AFailureAtAnyStepNeverLeavesTheCountAhead) {
+// Every change stopped at each of its steps, the machine gone from there on
+// (no undo of its own), or with that one step failing (the store undoes
+// itself). For each: the next program to take the lock puts the file back
+// to the old bytes or finds the new ones, says so in at most one line, and
+// the next save and the next nightly compaction succeed. Never a file that
+// the readers would refuse.
+TEST(InterruptedChange, TheNextProgramFindsTheOldOrTheNewFile) {
   const auto records = Fixture(3);
-  const std::string old_file = DataFile(HeaderWithCount(3), records);
+  const std::string three = DataFile(HeaderWithCount(3), records);
   const BulletinRecord mine = Bulletin("New", "New");
-  const std::string new_file = DataFile(HeaderWithCount(4), {records[0], records[1], records[2], mine});
-  const std::string torn = old_file + RecordBytesOf(mine);  // record written, header not yet
+  BulletinRecord edited = records[1];
+  edited.TextGrid.Fill('E');  // every row of the text changes
+  const std::string bare = HeaderBytes(BulletinFileHeader{});
+  struct Case {
+    const char* name;
+    std::string start;  // "" with no_file: nothing there yet
+    bool no_file;
+    const BulletinRecord* original;  // the edit's bulletin as listed
+    int original_record;
+    std::string after;
+    std::string also_old;  // another form of "as before" (an empty file's header)
+    bool short_writes;
+  } cases[] = {
+      {"a new bulletin", three, false, nullptr, 0, DataFile(HeaderWithCount(4), {records[0], records[1], records[2], mine}), "", false},
+      {"a new bulletin, writes cut short", three, false, nullptr, 0,
+       DataFile(HeaderWithCount(4), {records[0], records[1], records[2], mine}), "", true},
+      {"an edit in place", three, false, &records[1], 2, DataFile(HeaderWithCount(3), {records[0], edited, records[2]}), "", false},
+      {"an edit in place, writes cut short", three, false, &records[1], 2,
+       DataFile(HeaderWithCount(3), {records[0], edited, records[2]}), "", true},
+      {"into an empty file", "", false, nullptr, 0, DataFile(HeaderWithCount(1), {mine}), bare, false},
+      {"into a file yet to be made", "", true, nullptr, 0, DataFile(HeaderWithCount(1), {mine}), bare, true},
+  };
+  std::vector<std::string> told;
+  SetRecoveryReporter([&](const std::string& line) { told.push_back(line); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BulletinRecord& stored = c.original != nullptr ? edited : mine;
+    long total = 0;
+    for (bool crash : {false, true}) {
+      for (long k = 0; k <= total; ++k) {
+        SCOPED_TRACE("operation " + std::to_string(k) + (crash ? ", stopped there" : ", failing alone"));
+        ScratchDir dir;
+        const std::string path = dir / "BULLETIN.TKW";
+        if (!c.no_file) WriteBytes(path, c.start);
+        FaultyFileSystem fs(RealFileSystem());
+        fs.FailAt(k, crash, c.short_writes);
+        const Status s = StoreBulletin(path, stored, c.original, c.original_record, nullptr, fs);
+        if (k == 0) {
+          ASSERT_TRUE(s.ok()) << s.Report();
+          total = fs.operations();
+        }
+        if (!crash || k == 0) {
+          // A store that could still undo itself did: nothing is left to recover.
+          EXPECT_FALSE(PathExists(DataFileJournalName(RealFileSystem(), path)));
+        }
+        told.clear();
+        {
+          DataFileLock next(RealFileSystem());
+          ASSERT_TRUE(next.Take(path, LockKind::kExclusive, kLockWait).ok());
+        }
+        EXPECT_LE(told.size(), 1u);
+        const std::string now = PathExists(path) ? ReadBytes(path) : std::string();
+        const bool old = now == c.start || (!c.also_old.empty() && now == c.also_old);
+        EXPECT_TRUE(old || now == c.after) << now.size() << " bytes";
+        EXPECT_EQ(s.ok(), now == c.after) << s.Report();
+        EXPECT_FALSE(PathExists(DataFileJournalName(RealFileSystem(), path)));
 
-  long total = 0;
-  {
-    ScratchDir dir;
-    WriteBytes(dir / "BULLETIN.TKW", old_file);
-    FaultyFileSystem fs(RealFileSystem());
-    ASSERT_TRUE(StoreBulletin(dir / "BULLETIN.TKW", mine, nullptr, 0, nullptr, fs).ok());
-    total = fs.operations();
-  }
-  for (long k = 1; k <= total; ++k) {
-    ScratchDir dir;
-    const std::string path = dir / "BULLETIN.TKW";
-    WriteBytes(path, old_file);
-    FaultyFileSystem fs(RealFileSystem());
-    fs.FailAt(k, true);
-    const Status s = StoreBulletin(path, mine, nullptr, 0, nullptr, fs);
-    const std::string now = ReadBytes(path);
-    EXPECT_TRUE(now == old_file || now == torn || now == new_file) << "operation " << k;
-    EXPECT_FALSE(s.ok()) << "operation " << k;
-    if (now == torn) {
-      // Only when the undo failed as well: the next store sees the damage
-      // and leaves it for the sysop.
-      EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0, nullptr, RealFileSystem()).code(), 100) << "operation " << k;
-      EXPECT_EQ(ReadBytes(path), torn) << "operation " << k;
-      continue;
+        // The next caller's save and the next nightly run go ahead.
+        const BulletinRecord later = Bulletin("Later", "Later");
+        StoreResult res;
+        ASSERT_TRUE(StoreBulletin(path, later, nullptr, 0, &res, RealFileSystem()).ok());
+        const int before = now.empty() ? 0 : static_cast<int>(now.size() / 1897) - 1;
+        EXPECT_EQ(res.BulletinCount, before + 1);
+        LockedBulletinFile nightly(RealFileSystem());
+        ASSERT_TRUE(nightly.Open(path).ok());
+        ASSERT_TRUE(nightly.Compact({false, true}).ok());
+        ASSERT_TRUE(nightly.Close().ok());
+        EXPECT_EQ(ReadBytes(path).size(), static_cast<std::size_t>(before + 1) * 1897);
+      }
     }
-    ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, nullptr, RealFileSystem()).ok()) << "operation " << k;
-    EXPECT_EQ(ReadBytes(path).size(), now == new_file ? 6u * 1897 : 5u * 1897) << "operation " << k;
+    EXPECT_GT(total, 8);
   }
+  SetRecoveryReporter({});
+}
+
+// A journal left by a save that never committed is played back once, with
+// one line; a journal cut short, or one written for a file that has been
+// replaced since, is dropped without touching the file.
+TEST(InterruptedChange, JournalsThatDoNotFitAreRemovedAndTheFileLeftAlone) {
+  const auto records = Fixture(2);
+  const std::string two = DataFile(HeaderWithCount(2), records);
+  std::vector<std::string> told;
+  SetRecoveryReporter([&](const std::string& line) { told.push_back(line); });
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  const std::string journal = DataFileJournalName(RealFileSystem(), path);
+  WriteBytes(path, two);
+  FileInfo info;
+  ASSERT_TRUE(RealFileSystem().Stat(path, &info).ok());
+  Journal j{info.device, info.inode, two.size(), {{0, two.substr(0, 1897)}}};
+  const std::string whole = EncodeJournal(j);
+  struct Case {
+    const char* name;
+    std::string journal;
+    std::string data;
+    std::string after;
+    const char* told;
+  } cases[] = {
+      {"whole, over a torn tail", whole, two + std::string(900, 'x'), two, "rolled back"},
+      {"whole, over a header counting one more", whole, DataFile(HeaderWithCount(3), records) + RecordBytesOf(records[0]),
+       two, "rolled back"},
+      {"cut short", whole.substr(0, whole.size() - 3), two, two, "before it changed"},
+      {"empty", "", two, two, "before it changed"},
+      {"not ours", std::string(5000, 'J'), two, two, "before it changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Written in place, so the file keeps the identity the journal names.
+    {
+      std::unique_ptr<File> f;
+      ASSERT_TRUE(RealFileSystem().Open(path, OpenMode::kReadWrite, &f).ok());
+      ASSERT_TRUE(f->Truncate(0).ok());
+      ASSERT_TRUE(f->Write(c.data.data(), c.data.size()).ok());
+    }
+    WriteBytes(journal, c.journal);
+    told.clear();
+    BulletinFileHeader h;
+    int own = 0;
+    // A reader finds it too, and recovers before it reads.
+    ASSERT_TRUE(CountCallerBulletins(path, "John Smith", &h, &own, RealFileSystem()).ok());
+    EXPECT_EQ(h.BulletinCount, 2);
+    EXPECT_EQ(ReadBytes(path), c.after);
+    EXPECT_FALSE(PathExists(journal));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+  }
+  // A journal of a file that a compaction has since replaced is never
+  // played over the new one.
+  WriteBytes(journal, whole);
+  WriteBytes(dir / "NEW", DataFile(HeaderWithCount(1), {records[0]}));
+  ASSERT_TRUE(RealFileSystem().Rename(dir / "NEW", path).ok());
+  told.clear();
+  LockedBulletinFile f(RealFileSystem());
+  ASSERT_TRUE(f.Open(path).ok());
+  EXPECT_EQ(f.BulletinCount(), 1);
+  EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(1), {records[0]}));
+  EXPECT_FALSE(PathExists(journal));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("no longer there"), std::string::npos) << told[0];
+  SetRecoveryReporter({});
 }
 
 TEST(LockedBulletinFile, RefusesDamagedFiles) {
@@ -437,7 +551,6 @@ TEST(LockedBulletinFile, RefusesDamagedFiles) {
     std::string bytes;
     int code;
   } cases[] = {
-      {"empty", "", 100},
       {"torn header", std::string(1896, '\0'), 100},
       {"count beyond the records", DataFile(HeaderWithCount(3), Fixture(2)), 100},
       {"count 65535, no records", HeaderBytes(HeaderWithCount(65535)), 100},
@@ -475,7 +588,6 @@ TEST(DataFile, MalformedFilesThroughEveryOperation) {
     int store_code;   // StoreBulletin of a new bulletin
     int stored_at;
   } cases[] = {
-      {"empty file", "", 100, 0, 100, 0, 1},
       {"torn header", std::string(1000, '\0'), 100, 0, 100, 100, 0},
       {"count beyond the records", DataFile(HeaderWithCount(9), two), 100, 0, 100, 100, 0},
       {"count below the records", DataFile(HeaderWithCount(1), two), 100, 0, 100, 100, 0},

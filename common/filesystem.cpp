@@ -4,20 +4,115 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 
 #include "common/process.h"
 
 namespace tkw {
 namespace {
-constexpr long kLockNapNs = 20'000'000;  // 20 ms between tries for a busy lock
-constexpr int kPipeReaderTries = 250;     // naps of kLockNapNs: five seconds for a pipe's reader to come
+constexpr long kPipeNapNs = 20'000'000;  // 20 ms between looks for a pipe's reader
+constexpr int kPipeReaderTries = 250;     // naps of kPipeNapNs: five seconds for a pipe's reader to come
 constexpr int kPipeStallMs = 5'000;       // and as long for it to take the next byte
+// A thread blocked in flock is woken this often by a timer of its own, to
+// see the end of its bound or a request to end that came just before it
+// blocked. The lock itself is handed over by the kernel at once, whatever
+// this interval.
+constexpr long kLockLookNs = 250'000'000;
+
+// The signal of the lock-wait timers: a real-time one no other part of the
+// programs uses. Its handler does nothing; it is installed without
+// SA_RESTART, so that it makes a blocked flock return.
+int LockTimerSignal() { return SIGRTMIN + 3; }
+
+void NoteLockTimer(int) {}
+
+void InstallLockTimerHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_handler = NoteLockTimer;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    ::sigaction(LockTimerSignal(), &sa, nullptr);
+  });
+}
+
+// Blocks in flock until the lock is taken, `until` passes or the program is
+// to end. A per-thread timer interrupts the blocked call every kLockLookNs;
+// once the wait is over, the timer is deleted and a signal of it still
+// pending is taken, so that it interrupts nothing else.
+int BlockingFlock(int fd, int op, std::chrono::steady_clock::time_point until, bool* locked) {
+  InstallLockTimerHandler();
+  const int sig = LockTimerSignal();
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigset_t before;
+  ::pthread_sigmask(SIG_UNBLOCK, &only, &before);
+
+  struct sigevent ev {};
+  ev.sigev_notify = SIGEV_THREAD_ID;
+  ev.sigev_signo = sig;
+  ev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+  timer_t timer{};
+  const bool timed = ::timer_create(CLOCK_MONOTONIC, &ev, &timer) == 0;
+  if (timed) {
+    struct itimerspec every {};
+    every.it_value.tv_nsec = kLockLookNs;
+    every.it_interval.tv_nsec = kLockLookNs;
+    ::timer_settime(timer, 0, &every, nullptr);
+  }
+
+  int err = 0;
+  for (;;) {
+    if (EndRequested()) {
+      err = EINTR;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+    if (!timed) {
+      // No timer to be had (a resource limit): one try per interval.
+      if (::flock(fd, op | LOCK_NB) == 0) {
+        *locked = true;
+        break;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        err = errno;
+        break;
+      }
+      const timespec nap{0, kLockLookNs / 10};
+      ::nanosleep(&nap, nullptr);
+      continue;
+    }
+    if (::flock(fd, op) == 0) {
+      *locked = true;
+      break;
+    }
+    if (errno != EINTR) {
+      err = errno;
+      break;
+    }
+  }
+
+  if (timed) {
+    ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+    ::timer_delete(timer);
+    const timespec none{0, 0};
+    while (::sigtimedwait(&only, nullptr, &none) == sig) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return err;
+}
 }  // namespace
 
 Status File::ReadExact(void* buf, std::size_t n, const std::string& path) {
@@ -142,18 +237,22 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
-  Status TryLock(bool* locked) override {
+  Status Lock(LockKind kind, std::chrono::steady_clock::time_point until, bool* locked) override {
     *locked = false;
     if (fd_ < 0) return NotOpen();
+    const int op = kind == LockKind::kShared ? LOCK_SH : LOCK_EX;
     for (;;) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      if (::flock(fd_, op | LOCK_NB) == 0) {
         *locked = true;
         return Status::Ok();
       }
-      if (errno == EWOULDBLOCK) return Status::Ok();
+      if (errno == EWOULDBLOCK) break;
       if (errno != EINTR) return Fail(errno);
       if (EndRequested()) return Fail(EINTR);
     }
+    if (std::chrono::steady_clock::now() >= until) return Status::Ok();
+    const int err = BlockingFlock(fd_, op, until, locked);
+    return err == 0 ? Status::Ok() : Fail(err);
   }
 
   Status StillAt(const std::string& path, bool* same) override {
@@ -215,8 +314,11 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::kReadPrivate:
         flags |= O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         break;
+      case OpenMode::kLockFile:
+        flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY;
+        break;
     }
-    const mode_t rights = mode == OpenMode::kCreatePrivate ? 0600 : 0666;
+    const mode_t rights = mode == OpenMode::kCreatePrivate ? 0600 : mode == OpenMode::kLockFile ? 0660 : 0666;
     const std::string native = ResolvePath(path);
     if (native.empty()) return Status::Error(dos_error::kFileNotFound, path, "empty file name");
     int fd;
@@ -225,10 +327,15 @@ class PosixFileSystem : public FileSystem {
       fd = ::open(native.c_str(), flags, rights);
       if (fd >= 0 || EndRequested()) break;
       if (errno == EINTR) continue;
+      // A lock file this user may only read still takes a lock.
+      if (mode == OpenMode::kLockFile && errno == EACCES && (flags & O_RDWR) != 0) {
+        flags = (flags & ~(O_RDWR | O_CREAT)) | O_RDONLY;
+        continue;
+      }
       // A pipe with no reader yet: one that comes within the wait (a BBS
       // streaming the file on) is served, and nobody holds the run for ever.
       if (errno != ENXIO || mode != OpenMode::kWriteDevice || ++tries > kPipeReaderTries) break;
-      const timespec nap{0, kLockNapNs};
+      const timespec nap{0, kPipeNapNs};
       ::nanosleep(&nap, nullptr);
     }
     if (fd < 0 && errno == ENXIO && mode == OpenMode::kWriteDevice) {
@@ -245,7 +352,7 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return Status::Error(dos_error::kAccessDenied, path, "is a directory");
     }
-    const bool regular_only = mode == OpenMode::kReadRegular || mode == OpenMode::kReadPrivate;
+    const bool regular_only = mode == OpenMode::kReadRegular || mode == OpenMode::kReadPrivate || mode == OpenMode::kLockFile;
     if (regular_only && (!known || !S_ISREG(st.st_mode))) {
       ::close(fd);
       return Status::Error(dos_error::kAccessDenied, path, "not a regular file (a device, pipe or socket)");
@@ -460,31 +567,26 @@ Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes
 }
 
 Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds most,
-                  const std::function<void()>& while_busy, bool* timed_out) {
+                  const std::function<void()>& while_busy, bool* timed_out, LockKind kind) {
   if (timed_out != nullptr) *timed_out = false;
-  // Tries, and naps between tries, rather than blocking in flock: a program
-  // told to end (a caller hanging up while a nightly run holds the file)
-  // sees it within a nap, and a holder that never lets go costs the bound,
-  // not the run.
   const auto deadline = std::chrono::steady_clock::now() + most;
-  for (bool first = true;; first = false) {
-    bool locked = false;
-    Status s = file.TryLock(&locked);
+  bool locked = false;
+  Status s = file.Lock(kind, {}, &locked);
+  if (!s.ok() || locked) return s;
+  if (EndRequested()) return Status::FromErrno(EINTR, path);
+  if (most.count() > 0) {
+    if (while_busy) while_busy();
+    s = file.Lock(kind, deadline, &locked);
     if (!s.ok() || locked) return s;
-    if (EndRequested()) return Status::FromErrno(EINTR, path);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (timed_out != nullptr) *timed_out = true;
-      // What is left of a bound a caller has begun to wait is a hair under
-      // it: the report gives the bound in whole seconds, rounded up.
-      const auto seconds = (most.count() + 999) / 1000;
-      return Status::Error(dos_error::kAccessDenied, path,
-                           "locked by another program (the nightly run, or a door storing a bulletin) for " +
-                               std::to_string(seconds) + " seconds");
-    }
-    if (first && while_busy) while_busy();
-    const timespec nap{0, kLockNapNs};
-    ::nanosleep(&nap, nullptr);
   }
+  if (EndRequested()) return Status::FromErrno(EINTR, path);
+  if (timed_out != nullptr) *timed_out = true;
+  // What is left of a bound a caller has begun to wait is a hair under it:
+  // the report gives the bound in whole seconds, rounded up.
+  const auto seconds = (most.count() + 999) / 1000;
+  return Status::Error(dos_error::kAccessDenied, path,
+                       "locked by another program (the nightly run, or a door storing a bulletin) for " +
+                           std::to_string(seconds) + " seconds");
 }
 
 bool FileSystem::Exists(const std::string& path) {

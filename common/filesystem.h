@@ -43,7 +43,17 @@ enum class OpenMode {
   // of this process's user (any user's, for root) that no one else may read
   // or write. Anything else is refused with code 5.
   kReadPrivate,
+  // A lock file: created when missing with the rights of the owner and the
+  // group only (0660, less what the umask takes), so that no other local
+  // user can open it and hold its lock; opened for reading alone when this
+  // user may only read it (a lock needs no more). A link at the name is
+  // refused, never followed.
+  kLockFile,
 };
+
+// The two kinds of advisory lock (flock): any number of readers share one,
+// a writer holds the other alone.
+enum class LockKind { kShared, kExclusive };
 
 // An open file. Every operation reports its outcome; a short read is not an
 // error here (got says how much came), a short write is (code 101).
@@ -59,10 +69,15 @@ class File {
   virtual Status Size(std::uint64_t* size) = 0;
   virtual Status Truncate(std::uint64_t size) = 0;
   virtual Status Sync() = 0;
-  // One try for the exclusive advisory writer lock (flock) of the file,
-  // without waiting: *locked tells whether this process holds it now. The
-  // lock goes with Close. Waits are LockWithin's (below), always bounded.
-  virtual Status TryLock(bool* locked) = 0;
+  // Takes the file's advisory lock of the given kind (flock), waiting on the
+  // lock itself until `until` at most: the kernel hands it over the moment
+  // its holder lets go. A time already past makes it one try. *locked tells
+  // whether this process holds it now; a program told to end (RequestEnd)
+  // stops waiting with EINTR's error. The lock goes with Close. Callers wait
+  // through LockWithin (below), always bounded.
+  virtual Status Lock(LockKind kind, std::chrono::steady_clock::time_point until, bool* locked) = 0;
+  // One try for the exclusive lock, without waiting.
+  Status TryLock(bool* locked) { return Lock(LockKind::kExclusive, {}, locked); }
   // Whether the open file is still the one that the path names now (another
   // writer may have renamed a new file over it while we waited for the lock).
   virtual Status StillAt(const std::string& path, bool* same) = 0;
@@ -185,7 +200,9 @@ class FileWrapper : public File {
   Status Size(std::uint64_t* size) override { return target_->Size(size); }
   Status Truncate(std::uint64_t size) override { return target_->Truncate(size); }
   Status Sync() override { return target_->Sync(); }
-  Status TryLock(bool* locked) override { return target_->TryLock(locked); }
+  Status Lock(LockKind kind, std::chrono::steady_clock::time_point until, bool* locked) override {
+    return target_->Lock(kind, until, locked);
+  }
   Status StillAt(const std::string& path, bool* same) override { return target_->StillAt(path, same); }
   Status Close() override { return target_->Close(); }
 
@@ -198,13 +215,16 @@ class FileWrapper : public File {
 // long is stuck (stopped, or blocked on a pipe) and waiting on helps nobody.
 inline constexpr std::chrono::milliseconds kLockWait{30'000};
 
-// Takes the file's writer lock, waiting at most `most` for another holder to
-// let go (while_busy, when given, runs once as the wait begins, so a caller
-// can be told). A wait that runs out is code 5 naming the file, with
+// Takes the file's lock (exclusive unless told), waiting at most `most` for
+// another holder to let go (while_busy, when given, runs once as the wait
+// begins, so a caller can be told). The wait is on the lock itself, not in
+// naps between tries, so many writers that meet each get it as soon as the
+// one before lets go. A wait that runs out is code 5 naming the file, with
 // *timed_out set; a program told to end (RequestEnd of common/process.h)
 // stops waiting at once with EINTR's error.
 Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds most,
-                  const std::function<void()>& while_busy = {}, bool* timed_out = nullptr);
+                  const std::function<void()>& while_busy = {}, bool* timed_out = nullptr,
+                  LockKind kind = LockKind::kExclusive);
 
 // The largest header template or include file that is read. Header templates
 // are a few kilobytes; a file far beyond this is a mistake of the sysop's (a

@@ -245,6 +245,7 @@ TEST_F(DoorTest, BusyDoorShowsTheMarkerAndEndsWith12) {
   // Another node: a running door holds the marker under its lock.
   const std::string marker = dir / "INUSE.TKW";
   WriteBytes(marker, InUseMarkerText(" Tackwright v1.50   ", "Other Caller"));
+  ASSERT_EQ(::chmod(marker.c_str(), 0660), 0);  // as a door makes it
   const int fd = ::open(marker.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);

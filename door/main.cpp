@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bulletins.h"
 #include "common/command_line.h"
 #include "common/exit_codes.h"
 #include "common/filesystem.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
     tkw::doorkit::DoorKit kit(*platform, files);
     tkw::door::DoorState state(kit, files);
     state.Args = std::move(args);
+    // A save of another run that was cut short, put back by this one: the
+    // sysop's console hears of it, never the caller's line.
+    tkw::SetRecoveryReporter([&kit](const std::string& line) { kit.DoorWriteConsoleLine(line); });
     // The one way out: DoorRun runs the flow inside the kit's exit
     // procedure, which shows the reason, restores the terminal, writes any
     // run-time error's report line and hands back the exit code.

@@ -54,6 +54,9 @@ namespace {
   // it: so it also reaches the console when the caller hung up during the
   // wait and the run ends as a lost carrier instead.
   s.ExitNote = where;
+  // A board busy past the bound ends as a busy board does, and the console
+  // learns who held it and for how long.
+  if (code == exit_code::kInUse) s.ExitNote = "The board was busy: " + why.path() + ": " + why.cause() + "; " + where;
   if (code != 0) s.Kit.DoorEnd(code);
   s.Kit.DoorFail(Status::Error(why.code(), why.path(), why.cause() + "; " + where));
 }
@@ -80,7 +83,7 @@ class LocalConsoleText : public File {
   }
   Status Truncate(std::uint64_t) override { return Status::Ok(); }
   Status Sync() override { return Status::Ok(); }
-  Status TryLock(bool* locked) override {
+  Status Lock(LockKind, std::chrono::steady_clock::time_point, bool* locked) override {
     *locked = true;
     return Status::Ok();
   }
@@ -146,11 +149,12 @@ void SaveBulletin(DoorState& s) {
   }
   StoreResult result;
   const Status stored = StoreBulletin(DataFilePath(s), s.Bulletin, options, &result, s.Fs);
-  if (!stored.ok()) {
-    EndKeepingText(s, stored,
-                   result.LockTimedOut ? "The board is busy: your bulletin could not be stored now."
-                                       : "Your bulletin could not be stored: a file error.");
+  if (!stored.ok() && result.LockTimedOut) {
+    EndKeepingText(s, stored, "The board is busy: your bulletin could not be stored now.", exit_code::kInUse);
   }
+  if (!stored.ok()) EndKeepingText(s, stored, "Your bulletin could not be stored: a file error.");
+  // Stored; a close that failed after the commit changes nothing of that.
+  if (!result.AfterCommit.ok()) kit.DoorWriteConsoleLine(result.AfterCommit.Report() + " (after the bulletin was stored)");
   if (result.Outcome == StoreOutcome::kEditGoneNotStored) {
     EndKeepingText(s, stored,
                    "Your bulletin was removed (it expired) while you edited it, and the board has no room for it "

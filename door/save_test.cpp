@@ -495,20 +495,23 @@ TEST_F(SaveTest, AFailedStoreKeepsTheTextAndNamesItsFile) {
 TEST_F(SaveTest, ALockHeldPastTheBoundEndsWithTheTextKept) {
   WriteDataFile(Data(), {Bulletin("A", "one")});
   const std::string before = ReadBytes(Data());
-  std::unique_ptr<File> holder;
-  ASSERT_TRUE(RealFileSystem().Open(Data(), OpenMode::kReadWrite, &holder).ok());
-  ASSERT_TRUE(LockWithin(*holder, Data(), kLockWait).ok());
+  DataFileLock holder(RealFileSystem());
+  ASSERT_TRUE(holder.Take(Data(), LockKind::kExclusive, kLockWait).ok());
   rig.state.LockWait = std::chrono::milliseconds(100);
   WithExitRoutine(rig);
   NewBulletin(1);
   const char hello[] = "Hello there";
   for (int i = 0; hello[i] != 0; ++i) rig.state.Bulletin.TextGrid.At(7, i + 1) = hello[i];
-  EXPECT_EQ(Save(), 5);
+  // 12, "in use": a code a BBS's batch file reads as a busy door.
+  EXPECT_EQ(Save(), 12);
   EXPECT_EQ(ReadBytes(Data()), before);
   ExpectTextKept(rig.dir.path(), rig.state.Bulletin);
   EXPECT_NE(rig.Seen().find("The board is busy: waiting"), std::string::npos);
   EXPECT_NE(rig.Seen().find("The board is busy: your bulletin could not be stored now."), std::string::npos);
-  EXPECT_NE(rig.platform.console.shown.find("for 1 seconds"), std::string::npos) << rig.platform.console.shown;
+  const std::string& console = rig.platform.console.shown;
+  EXPECT_NE(console.find("The board was busy: "), std::string::npos) << console;
+  EXPECT_NE(console.find("for 1 seconds"), std::string::npos) << console;
+  EXPECT_NE(console.find("the bulletin's text is kept in "), std::string::npos) << console;
 }
 
 // No room beside the data file (its directory gone): the system's temporary

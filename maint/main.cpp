@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/bulletins.h"
 #include "common/command_line.h"
 #include "common/exit_codes.h"
 #include "common/dates.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
   // The one file system of the run, made here and handed down.
   tkw::FileSystem& files = tkw::RealFileSystem();
   tkw::maint::MaintState state(std::move(params), console, tkw::SystemDateClock(), files);
+  // An interrupted save that this run puts back goes into its log.
+  tkw::SetRecoveryReporter([&console](const std::string& line) { console.WriteLn(line); });
   const tkw::maint::MaintOutcome outcome = tkw::maint::RunMaintenance(state);
   if (!outcome.Error.ok()) Fatal(console, outcome.Error);
   console.Restore();

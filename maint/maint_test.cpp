@@ -512,9 +512,9 @@ class RecordingFile : public FileWrapper {
     log_->push_back(tag_ + " read");
     return FileWrapper::Read(buf, n, got);
   }
-  Status TryLock(bool* locked) override {
+  Status Lock(LockKind kind, std::chrono::steady_clock::time_point until, bool* locked) override {
     log_->push_back(tag_ + " lock");
-    return FileWrapper::TryLock(locked);
+    return FileWrapper::Lock(kind, until, locked);
   }
   Status Close() override {
     if (!closed_) log_->push_back(tag_ + " close");
@@ -532,7 +532,10 @@ Status RecordingFileSystem::Open(const std::string& path, OpenMode mode, std::un
   std::unique_ptr<File> base;
   Status s = FileSystemWrapper::Open(path, mode, &base);
   if (!s.ok()) return s;
-  const std::string tag = path == watch_ ? "data" : (path == ReplacementName(watch_) ? "new" : "other");
+  const std::string tag = path == watch_                                   ? "data"
+                          : path == ReplacementName(watch_)                ? "new"
+                          : path == DataFileLockName(RealFileSystem(), watch_) ? "board"
+                                                                           : "other";
   *file = std::make_unique<RecordingFile>(std::move(base), &log, tag);
   return s;
 }
@@ -553,20 +556,18 @@ TEST(MaintLock, HeldFromHeaderReadToRenameAndThroughGeneration) {
   ASSERT_EQ(r.outcome.ExitCode, 200) << r.outcome.Error.Report();
 
   const auto& log = rec.log;
-  const auto lock = IndexOf(log, "data lock");
+  const auto lock = IndexOf(log, "board lock");
   const auto first_read = IndexOf(log, "data read");
-  const auto new_lock = IndexOf(log, "new lock");
   const auto rename = IndexOf(log, "rename");
-  const auto new_close = IndexOf(log, "new close");
+  const auto unlock = IndexOf(log, "board close");
   ASSERT_GE(lock, 0);
   EXPECT_LT(lock, first_read);
-  EXPECT_LT(new_lock, rename);
-  EXPECT_LT(rename, new_close);
+  EXPECT_LT(rename, unlock);
   // The generator reads the data file (opened anew, "data" again) while the
-  // compacted file is still locked.
+  // lock is still held.
   const auto generator_read = IndexOf(log, "data read", rename);
   EXPECT_GE(generator_read, 0);
-  EXPECT_LT(generator_read, new_close);
+  EXPECT_LT(generator_read, unlock);
 }
 
 // ---------------------------------------------------------------------------

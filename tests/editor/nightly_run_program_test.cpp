@@ -47,10 +47,10 @@ BulletinRecord Stored(const std::string& owner, const std::string& subject, std:
   return b;
 }
 
-// A holder of the data file's lock that never lets go, as a stopped nightly
-// run looks to the door: the descriptor, or -1.
+// A holder of the data file's lock (its lock file beside it) that never
+// lets go, as a stopped nightly run looks to the door: the descriptor, or -1.
 int HoldTheLockOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = ::open((path + ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
     ::close(fd);
     return -1;
@@ -160,16 +160,15 @@ TEST(NightlyRunMeetsTheDoor, AnEditListedBeforeACompactionSavesIntoTheCallersOwn
   }
 }
 
-// A nightly run stopped while it holds the data file's lock (here: the test
-// holds it and never lets go). The caller's save waits its bound, is told
-// the board is busy, and ends with the file error; the text is in the file
-// the report line names, and the data file is as it was.
+// A nightly run that stopped while it holds the data file's lock, taken
+// while the caller writes (here: the test holds it and never lets go). The
+// caller's save waits its bound, is told the board is busy, and ends with
+// 12, in use; the text is in the file the console line names, and the data
+// file is as it was.
 TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
   CallerBoard b(kTemplate, true);
   const std::string start = DataFileOf({Stored("Mary Jones", "marys news", 65000)});
   ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", start));
-  const int holder = HoldTheLockOf(b.DataPath());
-  ASSERT_GE(holder, 0);
 
   auto line = CallerLine::Pipes(Emulation::kCp437);
   PtyOptions o = OnAFastClock(b.DoorOptions());
@@ -177,10 +176,12 @@ TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
   auto door = StartDoor(o);
   ASSERT_TRUE(door);
   ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*line, "Kept anyway"));
+  const int holder = HoldTheLockOf(b.DataPath());
+  ASSERT_GE(holder, 0);
   ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "Words worth keeping"));
   ASSERT_TRUE(line->Send("\x1a"));
   const ExitResult end = door->WaitForExit();
-  EXPECT_EQ(end.code, 5) << end << door->Dump();
+  EXPECT_EQ(end.code, 12) << end << door->Dump();
   EXPECT_TRUE(line->WaitForText("The board is busy: your bulletin could not be stored now.")) << line->Dump();
   ::close(holder);
 
@@ -190,8 +191,9 @@ TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
   const std::string text = b.dir.Read(kept[0]);
   EXPECT_NE(text.find("Subject: Kept anyway\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Words worth keeping\r\n"), std::string::npos) << text;
-  // The report line (standard error: the terminal) names the kept file.
-  EXPECT_TRUE(door->WaitForText("Runtime error 5:")) << door->Dump();
+  // The console line (standard error: the terminal) says why and names the
+  // kept file.
+  EXPECT_TRUE(door->WaitForText("The board was busy:")) << door->Dump();
   EXPECT_TRUE(door->WaitForText(kept[0])) << door->Dump();
   EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
 }
@@ -203,8 +205,6 @@ TEST(NightlyRunMeetsTheDoor, AHangUpDuringTheWaitForTheLockKeepsTheText) {
   CallerBoard b(kTemplate, false);
   const std::string start = DataFileOf({Stored("Mary Jones", "marys news", 65000)});
   ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", start));
-  const int holder = HoldTheLockOf(b.DataPath());
-  ASSERT_GE(holder, 0);
 
   auto line = CallerLine::Pipes(Emulation::kCp437);
   PtyOptions o = b.DoorOptions();
@@ -212,6 +212,8 @@ TEST(NightlyRunMeetsTheDoor, AHangUpDuringTheWaitForTheLockKeepsTheText) {
   auto door = StartDoor(o);
   ASSERT_TRUE(door);
   ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*line, "Hung up"));
+  const int holder = HoldTheLockOf(b.DataPath());
+  ASSERT_GE(holder, 0);
   ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "Gone before the lock"));
   ASSERT_TRUE(line->Send("\x1a"));
   ASSERT_TRUE(line->WaitForText("The board is busy: waiting")) << line->Dump();

@@ -535,16 +535,19 @@ TEST(StalledCaller, HangUpEndsTheWaitForTheDataFilesLock) {
   const std::string data = dir.Read("BULLETIN.TKW");
   auto door = StartDoor(dir, {"CONFIG.TKW", "/L"});
   ASSERT_TRUE(door);
-  const int held = ::open(dir.File("BULLETIN.TKW").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*door, "Locked out"));
+  const int held = ::open(dir.File("BULLETIN.TKW.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  ASSERT_NO_FATAL_FAILURE(WriteAndSave(*door, "Locked out"));
-  // The store has the data file open: it waits for the lock.
+  ASSERT_TRUE(door->Send("Hello"));
+  ASSERT_TRUE(door->WaitForText("Hello")) << door->Dump();
+  ASSERT_TRUE(door->Send("\x1a"));
+  // The store has the data file's lock file open: it waits for the lock.
   auto has_data_file_open = [&] {
     const std::string fds = "/proc/" + std::to_string(door->pid()) + "/fd";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
-      if (std::filesystem::read_symlink(entry.path(), ec).filename() == "BULLETIN.TKW") return true;
+      if (std::filesystem::read_symlink(entry.path(), ec).filename() == "BULLETIN.TKW.lck") return true;
     }
     return false;
   };

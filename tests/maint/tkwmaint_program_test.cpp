@@ -606,7 +606,7 @@ TEST(TkwmaintProgram, ALockHeldPastTheBoundEndsTheRunWithNothingChanged) {
   b.Write(&records);
   b.WriteOldDisplayFiles();
   const std::string data = Slurp(b.file("BULLETIN.TKW"));
-  const int holder = ::open(b.file("BULLETIN.TKW").c_str(), O_RDWR | O_CLOEXEC);
+  const int holder = ::open(b.file("BULLETIN.TKW.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   for (const char* mode : {"", "/F"}) {
@@ -718,9 +718,10 @@ TEST(TkwmaintProgram, ALinkedDataFileStaysALinkAndItsTargetIsCompacted) {
   ASSERT_EQ(::stat(shared.file("SHARED.TKW").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   ExpectRegeneratedFrom(b, kept);
-  std::vector<std::string> beside_the_target;  // no new file left behind
+  std::vector<std::string> beside_the_target;  // no new file left behind, the lock beside its data file
   for (const auto& entry : fs::directory_iterator(shared.dir)) beside_the_target.push_back(entry.path().filename());
-  EXPECT_EQ(beside_the_target, std::vector<std::string>{"SHARED.TKW"});
+  std::sort(beside_the_target.begin(), beside_the_target.end());
+  EXPECT_EQ(beside_the_target, (std::vector<std::string>{"SHARED.TKW", "SHARED.TKW.lck"}));
   EXPECT_FALSE(b.has("BULLETIN.TKW.tmp"));
 }
 

@@ -21,7 +21,9 @@ class FaultyFile : public FileWrapper {
     return s.ok() ? FileWrapper::ReadAt(offset, buf, n, got) : s;
   }
   Status Write(const void* buf, std::size_t n) override {
-    Status s = fs_.Step(path_, "write");
+    bool first = false;
+    Status s = fs_.Step(path_, "write", &first);
+    if (!s.ok() && first && fs_.short_write() && n > 1) static_cast<void>(FileWrapper::Write(buf, n / 2));
     return s.ok() ? FileWrapper::Write(buf, n) : s;
   }
   Status Seek(std::uint64_t offset) override {
@@ -40,10 +42,10 @@ class FaultyFile : public FileWrapper {
     Status s = fs_.Step(path_, "sync");
     return s.ok() ? FileWrapper::Sync() : s;
   }
-  Status TryLock(bool* locked) override {
+  Status Lock(LockKind kind, std::chrono::steady_clock::time_point until, bool* locked) override {
     *locked = false;
     Status s = fs_.Step(path_, "lock");
-    return s.ok() ? FileWrapper::TryLock(locked) : s;
+    return s.ok() ? FileWrapper::Lock(kind, until, locked) : s;
   }
   Status StillAt(const std::string& path, bool* same) override {
     Status s = fs_.Step(path_, "stat");
@@ -63,8 +65,9 @@ class FaultyFile : public FileWrapper {
 
 }  // namespace
 
-Status FaultyFileSystem::Step(const std::string& path, const char* what) {
+Status FaultyFileSystem::Step(const std::string& path, const char* what, bool* first) {
   ++count_;
+  if (first != nullptr) *first = count_ == fail_at_;
   if (fail_at_ > 0 && (count_ == fail_at_ || (crash_ && count_ > fail_at_))) {
     failed_ = true;
     return Status::Error(dos_error::kHardwareFailure, path, std::string("injected failure of ") + what);

@@ -23,11 +23,15 @@ namespace tkw {
 class FaultyFileSystem : public FileSystemWrapper {
  public:
   explicit FaultyFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
-  // 0 fails nothing.
-  void FailAt(long op, bool crash) {
+  // 0 fails nothing. With short_write, a write that is the one to fail
+  // first writes the first half of its bytes, as a disk that fills or a
+  // machine that stops in the middle of it would.
+  void FailAt(long op, bool crash, bool short_write = false) {
     fail_at_ = op;
     crash_ = crash;
+    short_write_ = short_write;
   }
+  bool short_write() const { return short_write_; }
   long operations() const { return count_; }
   bool failed() const { return failed_; }
   // Whether it failed in crash mode, so nothing after the failure was done.
@@ -43,12 +47,14 @@ class FaultyFileSystem : public FileSystemWrapper {
   // nothing on disk, so they are passed on uncounted and never made to fail.
 
   // Counts one operation; an error when it is the one to fail (or after it,
-  // in crash mode). Used by the files this file system opens.
-  Status Step(const std::string& path, const char* what);
+  // in crash mode). Used by the files this file system opens. *first, when
+  // given, tells whether this is the failing operation itself.
+  Status Step(const std::string& path, const char* what, bool* first = nullptr);
 
  private:
   long fail_at_ = 0;
   bool crash_ = false;
+  bool short_write_ = false;
   long count_ = 0;
   bool failed_ = false;
 };
