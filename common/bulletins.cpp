@@ -219,12 +219,25 @@ Status DataFileAgrees(const std::string& path, std::uint64_t size, unsigned coun
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The file the data file's name leads to, where its lock and journal lie; a
+// link that may not be followed names its own place (the data file's
+// writers then refuse it themselves).
+std::string DataFileTarget(FileSystem& fs, const std::string& data_path) {
+  std::string target;
+  if (!fs.FollowLinks(data_path, &target).ok() || target.empty()) target = fs.Resolve(data_path);
+  return target;
+}
+
+}  // namespace
+
 std::string DataFileLockName(FileSystem& fs, const std::string& data_path) {
-  return fs.FollowLinks(data_path) + ".lck";
+  return DataFileTarget(fs, data_path) + ".lck";
 }
 
 std::string DataFileJournalName(FileSystem& fs, const std::string& data_path) {
-  return fs.FollowLinks(data_path) + ".jnl";
+  return DataFileTarget(fs, data_path) + ".jnl";
 }
 
 void SetRecoveryReporter(std::function<void(const std::string&)> report) { Reporter() = std::move(report); }

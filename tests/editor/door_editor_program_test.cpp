@@ -24,6 +24,7 @@
 #include "door/door.h"
 #include "door/save.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/data_file.h"
 #include "tests/support/door_program.h"
 #include "tests/support/kit_rig.h"
 
@@ -343,9 +344,7 @@ TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
     std::vector<BulletinRecord> start;
     for (int i = 1; i <= kFiller; ++i) start.push_back(Stored("f" + std::to_string(i), 65000));
     for (int i = 1; i <= 6; ++i) start.push_back(Stored("r" + std::to_string(i), i % 2 == 1 ? 1 : 65000));
-    ASSERT_TRUE(std::filesystem::remove(b.DataPath()) || !std::filesystem::exists(b.DataPath()));
-    ASSERT_TRUE(CreateBulletinFile(b.DataPath(), nullptr, RealFileSystem()).ok());
-    for (const BulletinRecord& r : start) ASSERT_TRUE(StoreBulletin(b.DataPath(), r, nullptr, 0, nullptr, RealFileSystem()).ok());
+    ::tkw::testing::WriteBytes(b.DataPath(), ::tkw::testing::DataFileOf(start));
 
     const pid_t maint = SpawnMaint(b.dir.path(), b.ConfigPath());
     ASSERT_GT(maint, 0);
@@ -402,9 +401,7 @@ TEST(DoorEditorProgram, DoorRegenerationWhileMaintenanceRegenerates) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<BulletinRecord> start;
     for (int i = 1; i <= kFiller; ++i) start.push_back(Stored("f" + std::to_string(i), i % 3 == 0 ? 1 : 65000));
-    ASSERT_TRUE(std::filesystem::remove(b.DataPath()) || !std::filesystem::exists(b.DataPath()));
-    ASSERT_TRUE(CreateBulletinFile(b.DataPath(), nullptr, RealFileSystem()).ok());
-    for (const BulletinRecord& r : start) ASSERT_TRUE(StoreBulletin(b.DataPath(), r, nullptr, 0, nullptr, RealFileSystem()).ok());
+    ::tkw::testing::WriteBytes(b.DataPath(), ::tkw::testing::DataFileOf(start));
 
     const pid_t maint = SpawnMaint(b.dir.path(), b.ConfigPath());
     ASSERT_GT(maint, 0);
