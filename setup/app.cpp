@@ -40,6 +40,13 @@ Status SelectConfigFile(SetupState& st, const std::string& command_line_name) {
   if (!st.ConfigFileName.empty() && fs.Stat(st.ConfigFileName, &info).ok() && info.kind != FileKind::kMissing) {
     // Only a regular file holds a record; opening a pipe of that name would
     // wait for a writer that never comes.
+    // A board's directory is the usual slip: name the file that was meant.
+    if (info.kind == FileKind::kDirectory) {
+      std::string dir = st.ConfigFileName;
+      if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+      return Status::Error(dos_error::kAccessDenied, st.ConfigFileName,
+                           "is a directory, not a configuration file (the one in it: " + dir + "CONFIG.TKW)");
+    }
     if (info.kind != FileKind::kRegular) {
       return Status::Error(dos_error::kAccessDenied, st.ConfigFileName, "not a regular file");
     }
@@ -140,6 +147,24 @@ bool SaveAndEnd(SetupState& st, SetupResult* result) {
   return true;
 }
 
+// Told before the first edit, as the door tells of a data file it cannot
+// write before its first question: an hour of edits must not meet "Error
+// saving" only at the end. The sysop may still look and preview.
+void WarnOfSaveProblem(SetupState& st) {
+  const SaveProblem problem = CheckSaveAhead(st.ConfigFileName, st.Platform.Files);
+  if (problem.what.empty() || st.Ui.input_closed()) return;
+  screen::Screen& s = st.Ui.screen();
+  const screen::SavedScreen saved = s.Save();
+  const std::string first = st.ConfigFileName + ": " + problem.what;
+  const std::string second = problem.consequence + "  Press a key.";
+  const Area box{2, 10, 79, 14};
+  s.Box(box, screen::BoxStyle::kSolid, {15, 4}, true);
+  s.WriteAt(Place{4, 11}, {15, 4}, first.substr(0, 74));
+  s.WriteAt(Place{4, 13}, {15, 4}, second.substr(0, 74));
+  st.Ui.WaitAnyKey();
+  s.RestoreRect(saved, box);
+}
+
 enum class UnsavedAnswer { kSave, kDrop, kStay };
 
 // Esc at the menu used to drop every change without a word; an hour of
@@ -189,6 +214,7 @@ SetupResult RunSetup(SetupState& st, const std::string& command_line_name) {
     result.Failure = selected;
     return result;
   }
+  WarnOfSaveProblem(st);
   BuildForms(st);
   BuildMainMenu(st);
   // The door and the nightly run refuse a configuration the setup could not

@@ -120,8 +120,11 @@ int main(int argc, char** argv) {
     case tkw::setup::SetupEnd::kSaved:
       return 0;
     case tkw::setup::SetupEnd::kSaveRefused:
+      // The edits are lost: a script or the sysop's shell must see it, by
+      // the DOS error number of what refused the file (5 access denied, 3
+      // path not found, ...), as for a failed write.
       std::printf("%s\n", result.ConsoleLine.c_str());
-      return 0;
+      return result.Failure.code() != 0 ? result.Failure.code() : tkw::dos_error::kAccessDenied;
     case tkw::setup::SetupEnd::kFailed:
       std::fprintf(stderr, "%s\n", result.Failure.Report().c_str());
       return result.Failure.code() != 0 ? result.Failure.code() : 1;

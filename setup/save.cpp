@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/records.h"
+#include "common/filesystem.h"
 #include "common/replace_file.h"
 
 namespace tkw::setup {
@@ -23,7 +24,46 @@ SaveResult SaveInPlace(const std::string& target, const ConfigBytes& bytes, File
   return SaveResult{};
 }
 
+// Keeps the file about to be replaced beside it, whole, as it was.
+Status KeepBackup(const std::string& target, FileSystem& fs) {
+  std::string old_bytes;
+  Status st = ReadWholeFile(fs, target, &old_bytes);
+  if (st.ok()) st = ReplaceFile(fs, BackupNameOf(target), old_bytes);
+  return st;
+}
+
 }  // namespace
+
+std::string BackupNameOf(const std::string& config_file) { return config_file + ".bak"; }
+
+SaveProblem CheckSaveAhead(const std::string& config_file_name, FileSystem& fs) {
+  constexpr const char* kLost = "Changes made now cannot be saved.";
+  if (config_file_name.empty()) return {"no file name to save to", kLost};
+  std::string target;
+  if (Status st = fs.FollowLinks(config_file_name, &target); !st.ok()) return {st.cause(), kLost};
+  FileInfo info;
+  if (Status st = fs.Stat(target, &info); !st.ok()) return {st.cause(), kLost};
+  const bool exists = info.kind != FileKind::kMissing;
+  if (info.kind == FileKind::kDirectory) return {"a directory, not a file", kLost};
+  if (exists && info.kind != FileKind::kRegular) return {"not a regular file", kLost};
+  if (exists) {
+    std::unique_ptr<File> probe;
+    if (Status st = fs.Open(target, OpenMode::kAppend, &probe); !st.ok()) {
+      return {"cannot be written: " + st.cause(), kLost};
+    }
+  }
+  // The save writes a new file beside the old one and keeps a backup there:
+  // the directory has to take new files.
+  FileReplacement replacement(fs);
+  const Status begun = replacement.Begin(target);
+  replacement.Abandon();
+  if (replacement.created() && begun.ok()) return {};
+  if (exists && !replacement.created() && begun.kind() == StatusKind::kAccessDenied) {
+    return {"its directory takes no new file: " + begun.cause(),
+            "A save writes the file in place, and keeps no backup."};
+  }
+  return {"cannot be created: " + begun.cause(), kLost};
+}
 
 SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
                              ConfigRecord* cfg, FileSystem& fs, const DateClock& clock) {
@@ -77,6 +117,13 @@ SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTe
     SaveResult in_place = SaveInPlace(target, bytes, fs);
     if (in_place.outcome != SaveOutcome::kCannotCreate) *cfg = next;
     return in_place;
+  }
+  if (st.ok() && replacing) {
+    if (Status kept = KeepBackup(target, fs); !kept.ok()) {
+      // Nothing is touched yet: the old file stays, and says it all.
+      return SaveResult{SaveOutcome::kCannotCreate,
+                        Status::Error(kept.code(), kept.path(), kept.cause() + " (the backup " + BackupNameOf(target) + ")")};
+    }
   }
   *cfg = next;
   if (st.ok()) st = replacement.file().Write(bytes.data(), bytes.size());

@@ -29,8 +29,23 @@ struct SaveResult {
 // was, and removes the new one. The reserved bytes go back as they were read.
 // A configuration that may not be written, and a directory, device or pipe
 // of its name, are refused as kCannotCreate; one in a directory that refuses
-// new files is written in place.
+// new files is written in place, and then has no backup. The file that is
+// replaced is first kept as BackupNameOf(it); a backup that cannot be kept
+// stops the save before the file is touched (kCannotCreate).
+// The file as it was before the save is kept beside it under this name
+// (CONFIG.TKW.bak for CONFIG.TKW): the way back from a save regretted.
+std::string BackupNameOf(const std::string& config_file);
+
 SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
                              ConfigRecord* cfg, FileSystem& fs, const DateClock& clock);
+
+// What will stand in the way of a save, asked before the sysop edits
+// anything so no edit is made in vain. Writes nothing (a probe file is
+// removed again).
+struct SaveProblem {
+  std::string what;         // empty: a save writes the file and keeps a backup
+  std::string consequence;  // what it means for the edits
+};
+SaveProblem CheckSaveAhead(const std::string& config_file_name, FileSystem& fs);
 
 }  // namespace tkw::setup

@@ -145,29 +145,46 @@ class RefusingFileSystem : public FileSystemWrapper {
 // takes no new files is written all the same.
 TEST_F(SaveTest, WhatMayBeWrittenDecidesNotTheDirectory) {
   const std::string path = dir_ / "CONFIG.TKW";
+  // What the check at start says ahead (empty: nothing stands in the way),
+  // and whether the old file is kept as the backup.
   struct Case {
     std::string refused_path;
     OpenMode refused_mode;
     SaveOutcome outcome;
+    std::string warned;
+    bool backup;
   };
   const Case cases[] = {
-      {path, OpenMode::kAppend, SaveOutcome::kCannotCreate},             // the file is read-only
-      {ReplacementName(path), OpenMode::kCreateExclusive, SaveOutcome::kSaved},  // the directory is
-      {path, OpenMode::kCreate, SaveOutcome::kSaved},                     // nothing that matters
+      // the file is read-only
+      {path, OpenMode::kAppend, SaveOutcome::kCannotCreate, "cannot be written: permission denied", false},
+      // the directory is: written in place, with no room for a backup
+      {ReplacementName(path), OpenMode::kCreateExclusive, SaveOutcome::kSaved,
+       "its directory takes no new file: permission denied", false},
+      // nothing that matters
+      {path, OpenMode::kCreate, SaveOutcome::kSaved, "", true},
   };
   const std::string old_bytes = std::string(1209, 'o');
   for (const Case& c : cases) {
     WriteBytes(path, old_bytes);
+    std::filesystem::remove(BackupNameOf(path));
     RefusingFileSystem fs(c.refused_path, c.refused_mode);
+    EXPECT_EQ(CheckSaveAhead(path, fs).what, c.warned) << c.refused_path;
+    EXPECT_EQ(ReadBytes(path), old_bytes);
+    EXPECT_FALSE(testing::PathExists(ReplacementName(path)));
     ConfigRecord cfg = cfg_;
     const SaveResult r = SaveConfiguration(path, texts_, &cfg, fs, clock_);
     EXPECT_EQ(r.outcome, c.outcome) << c.refused_path << " " << r.status.Report();
     EXPECT_EQ(ReadBytes(path), c.outcome == SaveOutcome::kSaved ? Encoded(cfg) : old_bytes) << c.refused_path;
     EXPECT_FALSE(testing::PathExists(ReplacementName(path)));
+    EXPECT_EQ(testing::PathExists(BackupNameOf(path)), c.backup) << c.refused_path;
+    if (c.backup) {
+      EXPECT_EQ(ReadBytes(BackupNameOf(path)), old_bytes);
+    }
     if (c.outcome != SaveOutcome::kSaved) {
       EXPECT_EQ(cfg, cfg_);  // nothing was written, not even the day
     }
   }
+  std::filesystem::remove(BackupNameOf(path));
   // A new configuration in a directory that takes no new files cannot be
   // made at all.
   std::filesystem::remove(path);

@@ -1104,6 +1104,9 @@ TEST_F(SetupTest, ShortOrUnreadableConfigurationStopsTheRun) {
     EXPECT_EQ(r.End, SetupEnd::kFailed) << name;
     EXPECT_NE(r.Failure.code(), 0) << name;
   }
+  // A directory is said to be one, with the file that was likely meant.
+  EXPECT_EQ(RunSetup(*st_, "DIR.TKW").Failure.Report(),
+            "Runtime error 5: DIR.TKW: is a directory, not a configuration file (the one in it: DIR.TKW/CONFIG.TKW)");
   EXPECT_EQ(testing::ReadBytes("SHORT.TKW"), std::string(1000, 'x'));
 }
 
@@ -1114,9 +1117,15 @@ TEST_F(SetupTest, FileThatCannotBeCreatedReportsAndEndsWithoutWriting) {
   const std::pair<const char*, const char*> cases[] = {{"NODIR/X.TKW", "No such file or directory"},
                                                        {"", "no file name"}};
   for (const auto& [name, cause] : cases) {
-    keys_.Enter().Ext(scan::kEnd).Enter();
+    // The sysop is told before the first edit, and the key that follows
+    // only takes the warning away.
+    std::string warned;
+    keys_.Enter().Check([&] { warned = S().RowText(11) + S().RowText(13); }).Enter().Ext(scan::kEnd).Enter();
     const SetupResult r = RunSetup(*st_, name);
+    EXPECT_NE(warned.find(std::string(name) + ": "), std::string::npos) << warned;
+    EXPECT_NE(warned.find("Changes made now cannot be saved."), std::string::npos) << warned;
     EXPECT_EQ(r.End, SetupEnd::kSaveRefused) << name;
+    EXPECT_NE(r.Failure.code(), 0) << name;
     EXPECT_EQ(r.ConsoleLine, std::string("Error saving to file: ") + name + ": " + cause);
     EXPECT_TRUE(std::filesystem::is_empty(here.dir().path())) << name;
   }

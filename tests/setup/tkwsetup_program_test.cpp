@@ -318,11 +318,16 @@ TEST(TkwsetupProgramTest, AFileThatCannotBeCreatedIsReported) {
   ASSERT_TRUE(s->Send(std::string(5, '\b') + "NODIR/X.TKW"));
   ASSERT_TRUE(s->WaitForTextAt(12, 46, "NODIR/X.TKW ")) << s->Dump();
   ASSERT_TRUE(s->Send(key::kEnter));
+  // Told before the first edit; a key takes the warning away.
+  ASSERT_TRUE(s->WaitForText("NODIR/X.TKW: cannot be created: No such file or directory")) << s->Dump();
+  ASSERT_TRUE(s->WaitForText("Changes made now cannot be saved.  Press a key.")) << s->Dump();
+  ASSERT_TRUE(s->Send(" "));
   ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
   ASSERT_TRUE(s->Send(key::kEnd));
   ASSERT_TRUE(s->Send(key::kEnter));
   const ExitResult r = s->WaitForExit();
-  EXPECT_EQ(r.code, 0) << r << s->Dump();
+  // The edits are lost, and the exit code says so: path not found (3).
+  EXPECT_EQ(r.code, 3) << r << s->Dump();
   EXPECT_TRUE(s->WaitForRowText(1, "Error saving to file: NODIR/X.TKW: No such file or directory")) << s->Dump();
   ExpectTerminalRestored(*s);
 }
@@ -363,7 +368,9 @@ TEST(TkwsetupProgramTest, APathIsWorkedInItsDirectory) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.File("Board"))) {
     in_board.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(in_board, (std::set<std::string>{"CONFIG.TKW", "HEAD.ANS"}));
+  // Beside the saved file, the one it replaced, byte for byte.
+  EXPECT_EQ(in_board, (std::set<std::string>{"CONFIG.TKW", "CONFIG.TKW.bak", "HEAD.ANS"}));
+  EXPECT_EQ(dir.Read("Board/CONFIG.TKW.bak"), Encoded(cfg));
 
   // A new configuration by a relative path: the box offers the file's own
   // name, and the defaults are saved in that directory.
