@@ -211,7 +211,7 @@ Status ReadWholeFile(FileSystem& fs, const std::string& dos_path, std::string* b
 
 Status ReadTextLines(FileSystem& fs, const std::string& dos_path, std::vector<std::string>* lines) {
   std::string bytes;
-  Status s = ReadWholeFile(fs, dos_path, &bytes);
+  Status s = ReadBoundedFile(fs, dos_path, kLargestListFile, "a drop file or list file", &bytes);
   if (!s.ok()) return s;
   *lines = TextLinesOf(bytes);
   return Status::Ok();

@@ -273,6 +273,52 @@ TEST(OpenShownFile, RegularFilesUpToTheBoundAndNothingElse) {
   EXPECT_EQ(ReadShownFile(RealFileSystem(), "/dev/zero", &bytes).code(), 5);
 }
 
+// Drop files and list files are read in pieces up to their bound, never
+// whole past it: a file whose size looked small at the open (one that grows
+// as it is read) is cut off at the bound and refused.
+TEST(ReadTextLines, ListFilesAreBoundedAndNeverReadPastTheBound) {
+  ScratchDir dir;
+  WriteBytes(dir / "EDGE.TKW", "");
+  std::filesystem::resize_file(dir / "EDGE.TKW", kLargestListFile);
+  WriteBytes(dir / "BIG.TKW", "");
+  std::filesystem::resize_file(dir / "BIG.TKW", 2'147'483'648u);
+  ASSERT_EQ(::mkfifo((dir / "FIFO.TKW").c_str(), 0644), 0);
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ReadTextLines(RealFileSystem(), dir / "EDGE.TKW", &lines).ok());
+  const Status big = ReadTextLines(RealFileSystem(), dir / "BIG.TKW", &lines);
+  EXPECT_EQ(big.code(), 5);
+  EXPECT_EQ(big.cause(), "2147483648 bytes, more than the 1 MB a drop file or list file may have");
+  EXPECT_EQ(ReadTextLines(RealFileSystem(), dir / "FIFO.TKW", &lines).code(), 5);  // no wait for a writer
+
+  // A file system that says every file is empty at the open.
+  struct SmallAtTheOpen : FileSystemWrapper {
+    using FileSystemWrapper::FileSystemWrapper;
+    struct Lying : FileWrapper {
+      using FileWrapper::FileWrapper;
+      Status Size(std::uint64_t* size) override {
+        *size = 0;
+        return Status::Ok();
+      }
+      Status Read(void* buf, std::size_t n, std::size_t* got) override {
+        read += n;
+        return FileWrapper::Read(buf, n, got);
+      }
+      std::uint64_t& read;
+      Lying(std::unique_ptr<File> f, std::uint64_t& r) : FileWrapper(std::move(f)), read(r) {}
+    };
+    Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+      Status s = FileSystemWrapper::Open(path, mode, file);
+      if (s.ok()) *file = std::make_unique<Lying>(std::move(*file), read);
+      return s;
+    }
+    std::uint64_t read = 0;
+  } lying(RealFileSystem());
+  const Status grew = ReadTextLines(lying, dir / "BIG.TKW", &lines);
+  EXPECT_EQ(grew.code(), 5);
+  EXPECT_NE(grew.cause().find("grew beyond the 1 MB"), std::string::npos) << grew.cause();
+  EXPECT_LE(lying.read, kLargestListFile + 65536);
+}
+
 TEST(FaultyFileSystem, FailsTheChosenOperationAndInCrashModeAllAfter) {
   ScratchDir dir;
   FaultyFileSystem fs(RealFileSystem());

@@ -532,38 +532,59 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-Status OpenShownFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file) {
+namespace {
+
+std::string Megabytes(std::uint64_t bytes) {
+  return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " MB" : std::to_string(bytes) + " bytes";
+}
+
+constexpr std::string_view kShownFiles = "a header or include file";
+
+}  // namespace
+
+Status OpenBoundedFile(FileSystem& fs, const std::string& path, std::uint64_t most, std::string_view what,
+                       std::unique_ptr<File>* file) {
   std::unique_ptr<File> f;
   Status s = fs.Open(path, OpenMode::kReadRegular, &f);
   if (!s.ok()) return s;
   std::uint64_t size = 0;
   s = f->Size(&size);
   if (!s.ok()) return s;
-  if (size > kLargestShownFile) {
+  if (size > most) {
     return Status::Error(dos_error::kAccessDenied, path,
-                         std::to_string(size) + " bytes, more than the " +
-                             std::to_string(kLargestShownFile / (1024 * 1024)) + " MB a header or include file may have");
+                         std::to_string(size) + " bytes, more than the " + Megabytes(most) + " " + std::string(what) +
+                             " may have");
   }
   *file = std::move(f);
   return Status::Ok();
 }
 
-Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes) {
+Status ReadBoundedFile(FileSystem& fs, const std::string& path, std::uint64_t most, std::string_view what,
+                       std::string* bytes) {
   std::unique_ptr<File> file;
-  Status s = OpenShownFile(fs, path, &file);
+  Status s = OpenBoundedFile(fs, path, most, what, &file);
   if (!s.ok()) return s;
   std::string out;
-  s = file->ReadToEnd(&out, kLargestShownFile);
+  s = file->ReadToEnd(&out, most);
   if (!s.ok()) return s;
   // The bound holds for what was read, not only for the size seen at the
   // open: a file that grew meanwhile is refused all the same.
-  if (out.size() > kLargestShownFile) {
-    return Status::Error(dos_error::kAccessDenied, path, "grew beyond the size a header or include file may have");
+  if (out.size() > most) {
+    return Status::Error(dos_error::kAccessDenied, path,
+                         "grew beyond the " + Megabytes(most) + " " + std::string(what) + " may have");
   }
   s = file->Close();
   if (!s.ok()) return s;
   *bytes = std::move(out);
   return Status::Ok();
+}
+
+Status OpenShownFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file) {
+  return OpenBoundedFile(fs, path, kLargestShownFile, kShownFiles, file);
+}
+
+Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes) {
+  return ReadBoundedFile(fs, path, kLargestShownFile, kShownFiles, bytes);
 }
 
 Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds most,

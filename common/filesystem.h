@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/fileio.h"
@@ -231,18 +232,34 @@ Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds
 // disk image, a sparse file) that would fill the disk or the memory.
 inline constexpr std::uint64_t kLargestShownFile = 4 * 1024 * 1024;
 
-// Opens a file that is read whole to be shown, copied or included (a header
-// template, an include file): a regular file of at most kLargestShownFile
-// bytes, opened without waiting. Anything else is code 5 with the cause.
-Status OpenShownFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file);
+// The largest drop file or list file (the twit list, the bad words) that is
+// read. A drop file is a few dozen short lines and a twit list of every
+// caller a board ever had is a few hundred kilobytes; anything beyond this
+// is no such file, and reading it would only fill the memory.
+inline constexpr std::uint64_t kLargestListFile = 1024 * 1024;
 
-// Reads such a file whole, as OpenShownFile admits it; the read stops at the
+// Opens a file that is read whole: a regular file of at most `most` bytes,
+// opened without waiting (a FIFO named here would hold the run for ever).
+// Anything else is code 5 with the cause, `what` saying which kind of file
+// the bound is for ("a header or include file").
+Status OpenBoundedFile(FileSystem& fs, const std::string& path, std::uint64_t most, std::string_view what,
+                       std::unique_ptr<File>* file);
+
+// Reads such a file whole, as OpenBoundedFile admits it, in pieces: nothing
+// is set aside for the size the file claims, and the read stops at the
 // bound even when the file grows meanwhile.
+Status ReadBoundedFile(FileSystem& fs, const std::string& path, std::uint64_t most, std::string_view what,
+                       std::string* bytes);
+
+// A file that is read whole to be shown, copied or included (a header
+// template, an include file): bounded by kLargestShownFile.
+Status OpenShownFile(FileSystem& fs, const std::string& path, std::unique_ptr<File>* file);
 Status ReadShownFile(FileSystem& fs, const std::string& path, std::string* bytes);
 
-// Reads a text file the DOS way (SplitTextLines, common/text.h): lines end
-// in CR LF or LF alone, a Ctrl-Z byte ends the file, a last line without an
-// end still counts. Bytes are kept as they are (CP437).
+// Reads a drop file or a list file the DOS way (SplitTextLines,
+// common/text.h): lines end in CR LF or LF alone, a Ctrl-Z byte ends the
+// file, a last line without an end still counts. Bytes are kept as they are
+// (CP437). The file is read as a bounded file of kLargestListFile bytes.
 Status ReadTextLines(FileSystem& fs, const std::string& dos_path, std::vector<std::string>* lines);
 
 // Reads a whole file as bytes.

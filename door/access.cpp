@@ -111,10 +111,16 @@ namespace {
 Status AppendLine(FileSystem& fs, const std::string& path, const std::string& line) {
   std::string prefix;
   if (fs.Exists(path)) {
-    std::string bytes;
-    Status st = ReadWholeFile(fs, path, &bytes);
+    // Only its last byte tells: the list is not read whole for it.
+    std::unique_ptr<File> list;
+    Status st = fs.Open(path, OpenMode::kReadRegular, &list);
+    std::uint64_t size = 0;
+    if (st.ok()) st = list->Size(&size);
+    char last = '\n';
+    if (st.ok() && size > 0) st = list->ReadExactAt(size - 1, &last, 1, path);
+    if (st.ok()) st = list->Close();
     if (!st.ok()) return st;
-    if (!bytes.empty() && bytes.back() != '\n') prefix = "\r\n";
+    if (last != '\n') prefix = "\r\n";
   }
   std::unique_ptr<File> file;
   Status st = fs.Open(path, OpenMode::kAppend, &file);

@@ -159,6 +159,42 @@ TEST_F(DoorTest, MissingDropFileIsNamedInTheExitLine) {
   }
 }
 
+// A drop file or list file of 2 GB (a sparse file, a mistake) is refused
+// with its size and the bound, before it is read: the door never holds more
+// of it than the bound.
+TEST_F(DoorTest, HugeDropAndListFilesAreRefusedWithTheirSize) {
+  WriteConfig();
+  WriteBytes(dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  for (const char* name : {"DORINFO1.DEF", "TWITUSER.TKW", "BADWORDS.TKW"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    const std::string kept = ReadBytes(path);
+    WriteBytes(path, "");
+    std::filesystem::resize_file(path, 2'147'483'648u);
+    doorkit::FakeDoorPlatform p;
+    doorkit::DoorKit k(p, RealFileSystem());
+    DoorState st(k, RealFileSystem());
+    // The list files' refusals are seen on the local console.
+    st.Args = {ConfigPath()};
+    if (std::string(name) != "DORINFO1.DEF") st.Args.push_back("/L");
+    const int code = doorkit::DoorRun(k, [&] {
+      k.DoorInit();
+      DoorMain(st);
+    });
+    EXPECT_EQ(code, 5);
+    EXPECT_NE(p.console.shown.find("Runtime error 5: " + path +
+                                   ": 2147483648 bytes, more than the 1 MB a drop file or list file may have"),
+              std::string::npos)
+        << p.console.shown;
+    EXPECT_FALSE(PathExists(dir / "INUSE.TKW"));
+    if (kept.empty()) {
+      std::filesystem::remove(path);
+    } else {
+      WriteBytes(path, kept);
+    }
+  }
+}
+
 // One configuration for every node: the node's drop file on the command
 // line, the configured one untouched.
 TEST_F(DoorTest, DropFileOptionTakesThePlaceOfTheConfiguredOne) {
