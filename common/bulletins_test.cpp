@@ -1,7 +1,10 @@
 #include "common/bulletins.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -624,6 +627,79 @@ TEST(DataFile, MalformedFilesThroughEveryOperation) {
       EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
     }
   }
+}
+
+// The data file is 0644 on most boards, so any local user may open it for
+// reading, and a lock needs no more. Such a lock holds nobody off: the
+// writers' lock is on a file of its own that others cannot open, and one
+// found open to others is closed to them.
+TEST(DataFileLock, AReadOnlyHolderOfTheDataFileHoldsNobodyOff) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  WriteBytes(path, DataFile(HeaderWithCount(2), Fixture(2)));
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+
+  StoreOptions quick;
+  quick.lock_wait = std::chrono::milliseconds(200);
+  StoreResult res;
+  ASSERT_TRUE(StoreBulletin(path, Bulletin("New", "New"), quick, &res, RealFileSystem()).ok());
+  EXPECT_EQ(res.BulletinCount, 3);
+  ASSERT_TRUE(CheckBulletinFileWritable(path, RealFileSystem(), std::chrono::milliseconds(200)).ok());
+  LockedBulletinFile nightly(RealFileSystem());
+  nightly.set_lock_wait(std::chrono::milliseconds(200));
+  ASSERT_TRUE(nightly.Open(path).ok());
+  ASSERT_TRUE(nightly.Compact({false, true}).ok());
+  ASSERT_TRUE(nightly.Close().ok());
+  ::close(reader);
+
+  const std::string lock = DataFileLockName(RealFileSystem(), path);
+  struct stat st {};
+  ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0007, 0u);
+  ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
+  ASSERT_TRUE(StoreBulletin(path, Bulletin("New", "Again"), quick, &res, RealFileSystem()).ok());
+  ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// Many writers at once each wait on the lock itself: every one gets it as
+// the one before lets go, and a holder that keeps it ends the wait at the
+// bound, not before.
+TEST(DataFileLock, WaitersGetTheLockWhenItGoesAndGiveUpAtTheBound) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  WriteBytes(path, DataFile(HeaderWithCount(0), {}));
+  constexpr int kWriters = 16;
+  std::vector<std::thread> writers;
+  std::vector<Status> stored(kWriters);
+  for (int i = 0; i < kWriters; ++i) {
+    writers.emplace_back([&, i] {
+      stored[static_cast<std::size_t>(i)] =
+          StoreBulletin(path, Bulletin("W" + std::to_string(i), "S" + std::to_string(i)), nullptr, 0, nullptr,
+                        RealFileSystem());
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  for (const Status& s : stored) EXPECT_TRUE(s.ok()) << s.Report();
+  EXPECT_EQ(ReadBytes(path).size(), (kWriters + 1) * 1897u);
+
+  DataFileLock holder(RealFileSystem());
+  ASSERT_TRUE(holder.Take(path, LockKind::kExclusive, kLockWait).ok());
+  const auto start = std::chrono::steady_clock::now();
+  StoreOptions quick;
+  quick.lock_wait = std::chrono::milliseconds(300);
+  int told = 0;
+  quick.while_busy = [&] { ++told; };
+  StoreResult res;
+  const Status s = StoreBulletin(path, Bulletin("Late", "Late"), quick, &res, RealFileSystem());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(s.code(), 5);
+  EXPECT_TRUE(res.LockTimedOut);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(ReadBytes(path).size(), (kWriters + 1) * 1897u);
 }
 
 // A door that saves while the maintenance run holds the file waits, and then

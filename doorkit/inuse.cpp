@@ -3,6 +3,12 @@
 // also holds an advisory lock on it for the whole run: the kernel drops the
 // lock when the process dies, so a marker nobody holds is known to be stale
 // and the next door takes it over.
+//
+// A lock needs no more than a descriptor open for reading, so a marker any
+// local user may read could be held by anyone, keeping every caller out.
+// Markers are made with the rights of the board's user and group only
+// (0660), and a lock on a marker that others may open proves nothing: such
+// a marker is taken over like a stale one.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +24,8 @@ namespace tkw::doorkit {
 namespace {
 
 constexpr int kAttempts = 100;
+// The marker's rights: the board's user and group, nobody else.
+constexpr mode_t kMarkerRights = 0660;
 
 Status WriteAll(int fd, const std::string& text, const std::string& name) {
   const int err = WriteAllToDescriptor(fd, text);
@@ -49,7 +57,7 @@ class PreparedMarker {
   bool Prepare(const std::string& marker_path) {
     path_ = marker_path + "." + std::to_string(::getpid());
     ::unlink(path_.c_str());  // left by a dead run that had our process number
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kMarkerRights);
     if (fd_ < 0) {
       path_.clear();
       return false;
@@ -78,7 +86,7 @@ class PreparedMarker {
       if (errno != EPERM && errno != EOPNOTSUPP) return Status::FromErrno(errno, name_);
       Discard();
     }
-    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kMarkerRights);
     if (made < 0) return errno == EEXIST ? Status::Ok() : Status::FromErrno(errno, name_);
     if (::flock(made, LOCK_EX | LOCK_NB) != 0) {
       // Another door found it unheld and took it over between our create
@@ -150,6 +158,13 @@ bool DoorKit::DoorCheckInUse() {
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
+        if (err == EWOULDBLOCK && (st.st_mode & 0007) != 0) {
+          // Anyone may hold a marker anyone may read: no door's lock.
+          const int gone = ::unlink(path.c_str()) == 0 ? 0 : errno;
+          ::close(fd);
+          if (gone != 0 && gone != ENOENT) DoorFail(Status::FromErrno(gone, name));
+          continue;
+        }
         ::close(fd);
         if (err == EWOULDBLOCK) break;  // a running door holds it
         DoorFail(Status::FromErrno(err, name));

@@ -110,6 +110,29 @@ TEST_F(InUse, MarkerOfADeadRunIsTakenOver) {
   EXPECT_FALSE(PathExists(Marker()));
 }
 
+// A local user who may only read a marker left by a dead door (here one
+// that others may read, as older doors made it) holds a lock on it through
+// a read-only descriptor: that lock is no door's, and the next caller gets
+// in. The marker the door makes in its place is closed to others.
+TEST_F(InUse, AReadOnlyLockOnAStaleMarkerKeepsNobodyOut) {
+  WriteBytes(Marker(), MarkerText("Crashed Caller"));
+  ASSERT_EQ(::chmod(Marker().c_str(), 0644), 0);
+  const int reader = ::open(Marker().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+  Node node(Marker(), "Ann Lee");
+  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_EQ(ReadBytes(Marker()), MarkerText("Ann Lee"));
+  struct stat st {};
+  ASSERT_EQ(::stat(Marker().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0007, 0u);
+  // Another node still finds this one busy.
+  Node second(Marker(), "Bob Ray");
+  EXPECT_TRUE(second.kit.DoorCheckInUse());
+  node.kit.DoorRemoveInUse();
+  ::close(reader);
+}
+
 TEST_F(InUse, StaleMarkerFoundIgnoringLetterCase) {
   WriteBytes(dir / "inuse.tkw", "left behind\r\n");
   Node node(Marker(), "Ann Lee");
@@ -145,8 +168,9 @@ TEST_F(InUse, MarkerThatCannotBeCreatedEndsWithItsErrorNumber) {
   EXPECT_NE(node.platform.stderr_text.find("Runtime error 3"), std::string::npos);
 }
 
-// A node that runs as another user finds a marker it cannot write: it can
-// still tell a held marker from a stale one, and replace a stale one.
+// A node that runs as another user of the board's group finds a marker of
+// the first node's user: it can still tell a held marker from a stale one,
+// and replace a stale one.
 TEST_F(InUse, MarkerOfAnotherUserIsJudgedByItsLock) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a node as another user";
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
@@ -154,7 +178,10 @@ TEST_F(InUse, MarkerOfAnotherUserIsJudgedByItsLock) {
     std::optional<Node> owner;
     owner.emplace(Marker(), "John Smith");
     ASSERT_FALSE(owner->kit.DoorCheckInUse());
-    ASSERT_EQ(::chmod(Marker().c_str(), 0644), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(Marker().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0007, 0u) << "no rights for others";
+    ASSERT_EQ(::chown(Marker().c_str(), static_cast<uid_t>(-1), 65534), 0);  // the board's group
     if (!held) owner.reset();  // the owner dies: the lock goes, the file stays
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

@@ -5,7 +5,9 @@
 // may not write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/dates.h"
+#include "common/text.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/data_file.h"
 #include "tests/support/door_program.h"
@@ -226,6 +230,94 @@ TEST(NightlyRunMeetsTheDoor, AHangUpDuringTheWaitForTheLockKeepsTheText) {
   ASSERT_FALSE(kept.empty());
   EXPECT_NE(b.dir.Read(kept[0]).find("Gone before the lock\r\n"), std::string::npos);
   EXPECT_TRUE(door->WaitForText("the bulletin's text is kept in")) << door->Dump();
+}
+
+// Waits for the first event of `mask` on the file `name` in the watched
+// directory; false when none comes within the time-out.
+bool WaitForFileEvent(int watch, const std::string& name, std::uint32_t mask) {
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  alignas(inotify_event) char buf[4096];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{watch, POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) continue;
+    const ssize_t n = ::read(watch, buf, sizeof buf);
+    for (ssize_t at = 0; n > 0 && at < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      if ((ev->mask & mask) != 0 && ev->len > 0 && name == ev->name) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+  return false;
+}
+
+// A door killed (SIGKILL) in the middle of its save: once its journal is
+// written, and once it has begun to write the data file. Whatever the kill
+// left, the next caller's door puts the file back or finds the save done,
+// says so on its console when it had to, takes a bulletin, and the nightly
+// run after it works: no caller refused, no bulletin twice, none half.
+TEST(KilledSave, TheNextDoorAndTheNightlyRunGoAhead) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::uint32_t mask;
+  } points[] = {
+      {"journal written", "BULLETIN.TKW.jnl", IN_CLOSE_WRITE},
+      {"data file being written", "BULLETIN.TKW", IN_MODIFY},
+  };
+  for (const auto& point : points) {
+    SCOPED_TRACE(point.name);
+    CallerBoard b(kTemplate, true);
+    const std::vector<BulletinRecord> start{Stored("Mary Jones", "marys news", 65000),
+                                            Stored("Old Guy", "old news", 1)};  // expired: the nightly run removes it
+    ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", DataFileOf(start)));
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, b.dir.path().c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
+    // A caller who writes a bulletin and presses Ctrl-Z.
+    auto save = [&](std::unique_ptr<CallerLine>* line, std::unique_ptr<PtySession>* door, const std::string& subject,
+                    const std::string& text) {
+      *line = CallerLine::Pipes(Emulation::kCp437);
+      PtyOptions o = b.DoorOptions();
+      o.caller = line->get();
+      *door = StartDoor(o);
+      ASSERT_TRUE(*door);
+      ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(**line, subject));
+      ASSERT_NO_FATAL_FAILURE(TypeSlowly(**line, text));
+      ASSERT_TRUE((*line)->Send("\x1a"));
+    };
+    {
+      std::unique_ptr<CallerLine> line;
+      std::unique_ptr<PtySession> door;
+      ASSERT_NO_FATAL_FAILURE(save(&line, &door, "Killed", "Cut short"));
+      ASSERT_TRUE(WaitForFileEvent(watch, point.file, point.mask));
+      door->Kill(SIGKILL);
+    }
+    ::close(watch);
+    const bool interrupted = std::filesystem::exists(b.dir.File("BULLETIN.TKW.jnl"));
+
+    std::unique_ptr<CallerLine> line;
+    std::unique_ptr<PtySession> door;
+    ASSERT_NO_FATAL_FAILURE(save(&line, &door, "After", "Stored"));
+    EXPECT_EQ(door->WaitForExit().code, 200) << door->Dump();
+    if (interrupted) {
+      EXPECT_TRUE(door->WaitForText("BULLETIN.TKW: a save was cut short")) << door->Dump();
+    }
+    EXPECT_FALSE(std::filesystem::exists(b.dir.File("BULLETIN.TKW.jnl")));
+    EXPECT_EQ(RunMaint(b.dir.path(), b.ConfigPath()), 200);
+
+    const std::string file = b.dir.Read("BULLETIN.TKW");
+    ASSERT_EQ(file.size() % layout::kBulletinRecordSize, 0u);
+    const int count = static_cast<int>(file.size() / layout::kBulletinRecordSize) - 1;
+    std::map<std::string, int> seen;
+    for (int i = 1; i <= count; ++i) ++seen[std::string(Trim(RecordAt(file, i).Subject))];
+    EXPECT_EQ(seen["marys news"], 1);
+    EXPECT_EQ(seen["old news"], 0);
+    EXPECT_EQ(seen["After"], 1);
+    EXPECT_LE(seen["Killed"], 1);
+    EXPECT_EQ(count, 2 + seen["Killed"]);
+    RecordProperty(std::string("interrupted_when_") + (point.mask == IN_MODIFY ? "writing" : "journalled"), interrupted);
+    EXPECT_NE(b.dir.Read("WELCOME1.ASC").find("Stored"), std::string::npos);
+  }
 }
 
 // The sysop tried the door as root, so root owns BULLETIN.TKW; the BBS runs
