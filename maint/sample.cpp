@@ -1,5 +1,6 @@
 #include "maint/sample.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "common/ansi.h"
 #include "common/filesystem.h"
+#include "common/kept_text.h"
 #include "common/text.h"
 #include "common/version.h"
 
@@ -148,6 +150,23 @@ Status WriteSampleBoard(const std::string& dir, int bulletins, std::uint16_t tod
     records.push_back(SampleBulletin(i, created, expires));
   }
   return WriteFileBytes(prefix + cfg.BulletinFileName, EncodeDataFile(records));
+}
+
+std::vector<std::string> BoardFilesIn(const std::string& dir) {
+  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  std::vector<std::string> found;
+  for (const char* name : {"CONFIG.TKW", "BULLETIN.TKW", "EXHEADER.ANS", "WELCOME1.ANS", "WELCOME1.ASC",
+                           "TWITUSER.TKW", "BADWORDS.TKW", "INUSE.TKW"}) {
+    if (RealFileSystem().Exists(prefix + name)) found.emplace_back(name);
+  }
+  std::vector<std::string> names;
+  if (RealFileSystem().ListDirectory(dir.empty() ? "." : dir, &names).ok()) {
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+      if (n.starts_with(kKeptTextPrefix) && n.ends_with(kKeptTextSuffix)) found.push_back(n);
+    }
+  }
+  return found;
 }
 
 }  // namespace tkw::maint

@@ -40,4 +40,10 @@ Status WriteFileBytes(const std::string& path, const std::string& bytes);
 // days from today, none of them expired.
 Status WriteSampleBoard(const std::string& dir, int bulletins, std::uint16_t today);
 
+// The files of a board that dir already holds (any letter case, as the
+// programs would find them): the configuration, the data file, the header
+// template, the display files, the list files and the in-use marker of a
+// default board, and the kept texts of its callers.
+std::vector<std::string> BoardFilesIn(const std::string& dir);
+
 }  // namespace tkw::maint

@@ -226,11 +226,42 @@ TEST(TkwmksampleProgram, HelpPrintsTheUsageAndMakesNothing) {
   const std::string mksample = std::string(TKW_BINARY_DIR) + "/tkwmksample";
   const Result help = RunIn(b.dir, {mksample, "--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out.rfind("Usage: tkwmksample DIR [BULLETINS]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: tkwmksample [--replace] DIR [BULLETINS]\n", 0), 0u) << help.out;
   const Result option = RunIn(b.dir, {mksample, "-x"});
   EXPECT_EQ(option.exit_code, 2);
   EXPECT_EQ(option.out.rfind("tkwmksample: unknown option -x\nUsage: tkwmksample", 0), 0u) << option.out;
   EXPECT_TRUE(fs::is_empty(b.dir));
+}
+
+// A live board is not a sample: tkwmksample on a directory holding any of a
+// board's files writes nothing and says so with code 5, unless --replace is
+// given; a new or empty directory gets its board either way.
+TEST(TkwmksampleProgram, ABoardAlreadyThereIsReplacedOnlyWhenAsked) {
+  const std::string mksample = std::string(TKW_BINARY_DIR) + "/tkwmksample";
+  for (const char* present : {"CONFIG.TKW", "bulletin.tkw", "EXHEADER.ANS", "WELCOME1.ASC", "UNSAVED-K3J9X0QWZ1.TXT"}) {
+    SCOPED_TRACE(present);
+    Board b;
+    ASSERT_TRUE(WriteFileBytes(b.file(present), "the callers' own").ok());
+    const Result refused = RunIn(b.dir, {mksample, ".", "2"});
+    EXPECT_EQ(refused.exit_code, 5) << refused.out;
+    EXPECT_EQ(refused.out, "tkwmksample: . already holds a board's files (" +
+                               std::string(present == std::string("bulletin.tkw") ? "BULLETIN.TKW" : present) +
+                               "): nothing written; tkwmksample --replace . replaces them\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(b.dir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{present});
+    EXPECT_EQ(Slurp(b.file(present)), "the callers' own");
+
+    const Result replaced = RunIn(b.dir, {mksample, "--replace", ".", "2"});
+    EXPECT_EQ(replaced.exit_code, 0) << replaced.out;
+    EXPECT_EQ(Slurp(b.file("EXHEADER.ANS")), SampleHeaderTemplate());
+    EXPECT_EQ(Slurp(b.file("CONFIG.TKW")).size(), 1209u);
+  }
+  Board b;
+  EXPECT_EQ(RunIn(b.dir, {mksample, "new"}).exit_code, 0);
+  EXPECT_EQ(RunIn(b.dir, {mksample, "new", "--replace"}).exit_code, 0);
+  fs::create_directory(b.file("empty"));
+  EXPECT_EQ(RunIn(b.dir, {mksample, "empty", "0"}).exit_code, 0);
 }
 
 TEST(TkwmaintProgram, MissingDataFileEndsWithThirteenAndKeepsDisplayFiles) {
