@@ -88,6 +88,7 @@ int Form::Add(FieldSpec wanted) {
   f.help = std::move(wanted.help);
   f.on_enter = std::move(wanted.on_enter);
   f.on_leave = std::move(wanted.on_leave);
+  if (!f.value.is_number()) f.answers = std::move(wanted.answers);
   fields_.push_back(std::move(f));
   // The moves follow the order the fields were added in, wrapping.
   const int count = field_count();
@@ -281,7 +282,10 @@ class FormRun {
   void StoreEmpty(int n) {
     Text(n).clear();
     const FormField& f = Field(n);
-    if (f.value.is_number()) {
+    if (f.is_choice()) {
+      Text(n) = Limited(n, f.answers.back());
+      f.value.StoreText(Text(n));
+    } else if (f.value.is_number()) {
       f.value.StoreNumber(0);
     } else {
       f.value.StoreText(std::string());
@@ -318,8 +322,25 @@ class FormRun {
     return form_.on_overflow() && !f.value.is_number() && f.value.capacity() > static_cast<size_t>(f.width());
   }
 
+  // A choice field's key: the answer it is the first letter of, or nothing.
+  void Choose(uint8_t ch) {
+    const FormField& f = Field(active_);
+    const char letter = UpperAscii(static_cast<char>(ch));
+    for (const std::string& answer : f.answers) {
+      if (answer.empty() || UpperAscii(answer[0]) != letter) continue;
+      Text(active_) = Limited(active_, answer);
+      Draw(active_, true);
+      PlaceCursorAfterText();
+      return;
+    }
+  }
+
   void Type(uint8_t ch) {
     const FormField& f = Field(active_);
+    if (f.is_choice()) {
+      Choose(ch);
+      return;
+    }
     std::string& text = Text(active_);
     if (RefusesOverflow(active_) && text.size() >= Limit(active_) && (insert_ || pos_ >= text.size())) {
       form_.on_overflow()(active_);
@@ -402,7 +423,7 @@ class FormRun {
           case 27: return FormEnd::kEsc;
           case 13: MoveTo(nb.right); break;
           case 8:
-            if (pos_ > 0) {
+            if (pos_ > 0 && !Field(active_).is_choice()) {
               Text(active_).erase(--pos_, 1);
               Draw(active_, true);
             }
@@ -419,7 +440,7 @@ class FormRun {
         case scan::kHome: pos_ = 0; break;
         case scan::kEnd: PlaceCursorAfterText(); break;
         case scan::kDel:
-          if (pos_ < Text(active_).size()) {
+          if (pos_ < Text(active_).size() && !Field(active_).is_choice()) {
             Text(active_).erase(pos_, 1);
             Draw(active_, true);
           }
@@ -434,6 +455,7 @@ class FormRun {
           StoreEmpty(active_);
           Draw(active_, true);
           pos_ = 0;
+          if (Field(active_).is_choice()) PlaceCursorAfterText();
           break;
         case scan::kAltE: EraseAll(); break;
         case scan::kF10:

@@ -75,6 +75,13 @@ using FieldHook = std::function<void()>;
 // A field as a form is given it: where it is, what it takes, what it edits,
 // its help line (shown centred on row 24 while active; empty: none), and
 // routines of its own for what it shows while active (a help box, a chart).
+//
+// A text field given answers takes only those: the first letter of an
+// answer (either case) puts that whole answer in the field, where the
+// cursor stays; any other key that would change the text is refused and the
+// field keeps what it shows. Emptying it (Alt-D, Alt-E) puts in its last
+// answer, so the field always shows one answer, the one that is stored.
+// The answers' first letters differ, and each fits the field.
 struct FieldSpec {
   Place at;
   std::string picture;  // its length is the field's width
@@ -82,6 +89,7 @@ struct FieldSpec {
   std::string help = {};
   FieldHook on_enter = {};
   FieldHook on_leave = {};
+  std::vector<std::string> answers = {};
 };
 
 struct FormField {
@@ -93,8 +101,10 @@ struct FormField {
   std::string help;
   FieldHook on_enter;
   FieldHook on_leave;
+  std::vector<std::string> answers;  // empty: any text the picture takes
 
   int width() const { return static_cast<int>(picture.size()); }
+  bool is_choice() const { return !answers.empty(); }
 };
 
 // Called with the field's number.

@@ -192,16 +192,20 @@ void BuildParametersForm(SetupState& st) {
          "Total bulletins, plus one: a board set to 50 keeps at most 49 at one time."});
   f.Add({{29, 7}, "###", FieldValue::Word(&c.DaysToExpiration, 1, 365),
          "Number of days that a user's bulletin can remain active."});
+  // The choices take only their answers, so what the screen shows is what
+  // the save makes of it; an emptied one shows the answer an empty text
+  // would have been saved as.
+  const std::vector<std::string> yes_no{"YES", "NO"};
   f.Add({{29, 9}, "!!!", FieldValue::Text(&t.AllowAliases, kYesNoCap),
-         "Allow users to post bulletins with an alias? (YES or NO)"});
+         "Allow users to post bulletins with an alias? (YES or NO)", {}, {}, yes_no});
   f.Add({{65, 3}, "!!!", FieldValue::Text(&t.CenterSubject, kYesNoCap),
-         "Do you want to center the text on the bulletin's subject line?"});
+         "Do you want to center the text on the bulletin's subject line?", {}, {}, yes_no});
   f.Add({{65, 5}, "!!!", FieldValue::Text(&t.GenerateOnExit, kYesNoCap),
-         "Generate updated bulletin files when the user exits TKW?"});
+         "Generate updated bulletin files when the user exits TKW?", {}, {}, yes_no});
   f.Add({{65, 7}, "!!!!!", FieldValue::Text(&t.ClearLineWithAnsi, kClearLineCap),
-         "Use ANSI clear line [CLEAR] or spaces [SPACE] to overwrite prev. bulletin?"});
+         "Use ANSI clear line [CLEAR] or spaces [SPACE] to overwrite prev. bulletin?", {}, {}, {"CLEAR", "SPACE"}});
   f.Add({{65, 9}, "!!!!", FieldValue::Text(&t.PauseWithBbsCodes, kPauseCap),
-         "Use BBS pause character(s) [BBS] or ANSI delay [ANSI] in between bulletins?"});
+         "Use BBS pause character(s) [BBS] or ANSI delay [ANSI] in between bulletins?", {}, {}, {"BBS", "ANSI"}});
   f.Add({{29, 13}, std::string(40, '!'), FieldValue::Text(&c.BbsWaitChars, layout::kWaitCharsCap),
          "Character(s) that your BBS Software uses to WAIT or PAUSE text output"});
   f.Add({{29, 15}, std::string(40, '!'), FieldValue::Text(&c.PreTextChars, layout::kWaitCharsCap),

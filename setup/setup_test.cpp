@@ -450,20 +450,34 @@ TEST_F(SetupTest, AFilledFieldMovesOnAndAFullFieldRefusesMore) {
   EXPECT_EQ(st_->Config.BulletinsPerUser, 100);
 }
 
-TEST_F(SetupTest, AltDThenYesFillsTheChoiceAndMovesOn) {
+// A choice takes only its answers: the first letter puts the whole answer
+// in, in place; anything else is refused and the field keeps what it
+// shows; a full field does not pass on to the next one. Emptied, it shows
+// the answer an empty text stood for.
+TEST_F(SetupTest, ChoiceFieldTakesOnlyItsAnswers) {
   Prepare();
-  keys_.Ext(scan::kDown).Ext(scan::kDown).Ext(scan::kDown).Ext(scan::kAltD).Check([&] {
-    EXPECT_EQ(st_->Choices.AllowAliases, "");
-    EXPECT_EQ(At(29, 9, 3), "   ");
-  });
-  keys_.Text("yes").Check([&] {
+  keys_.Ext(scan::kDown).Ext(scan::kDown).Ext(scan::kDown);  // Allow Aliases?, "NO"
+  keys_.Char('y').Check([&] {
     EXPECT_EQ(At(29, 9, 3), "YES");
-    EXPECT_TRUE(ActiveAt(65, 3));  // Center Subject Text
-    EXPECT_EQ(Row24(), "Do you want to center the text on the bulletin's subject line?");
+    EXPECT_TRUE(ActiveAt(29, 9));  // still here, full as it is
   });
-  keys_.Esc();
+  keys_.Text("xZ1 ").Char(8).Ext(scan::kDel).Check([&] { EXPECT_EQ(At(29, 9, 3), "YES"); });
+  keys_.Char('n').Check([&] { EXPECT_EQ(At(29, 9, 3), "NO "); });
+  keys_.Ext(scan::kAltD).Check([&] {
+    EXPECT_EQ(At(29, 9, 3), "NO ");
+    EXPECT_EQ(st_->Choices.AllowAliases, "NO");
+  });
+  keys_.Char('Y').Enter();                              // on to Center Subject Text
+  keys_.Enter().Enter();                                 // to Clear Line Method
+  keys_.Char('s').Check([&] { EXPECT_EQ(At(65, 7, 5), "SPACE"); }).Char('q').Enter();
+  keys_.Char('a').Check([&] { EXPECT_EQ(At(65, 9, 4), "ANSI"); }).Char('B').Check([&] {
+    EXPECT_EQ(At(65, 9, 4), "BBS ");
+  });
+  keys_.Ext(scan::kF10);
   RunParametersScreen(*st_);
   EXPECT_EQ(st_->Choices.AllowAliases, "YES");
+  EXPECT_EQ(st_->Choices.ClearLineWithAnsi, "SPACE");
+  EXPECT_EQ(st_->Choices.PauseWithBbsCodes, "BBS");
 }
 
 TEST_F(SetupTest, AltDStoresZeroPastTheRange) {
@@ -1074,23 +1088,28 @@ TEST_F(SetupTest, EscOnTheMenuOfANewConfigurationWritesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(here.dir().path()));
 }
 
-TEST_F(SetupTest, ChoiceTextsEditedOnTheScreenAreReadAtSave) {
+// What the parameters screen shows is what is saved.
+TEST_F(SetupTest, ChoicesShownAreTheChoicesSaved) {
   InScratchDir here;
   keys_.Enter();
   keys_.Ext(scan::kEnd).Ext(scan::kUp).Ext(scan::kUp).Ext(scan::kUp).Enter();  // entry 4
   keys_.Ext(scan::kDown).Ext(scan::kDown).Ext(scan::kDown);                   // field 4
-  keys_.Ext(scan::kAltD).Char('y').Enter();                                    // aliases: Y
-  keys_.Ext(scan::kAltD).Text("NAY").Ext(scan::kAltD).Text("n").Enter();      // center N, generate: n
-  keys_.Ext(scan::kAltD).Text("cls").Enter();                                  // clear: CLS
-  keys_.Ext(scan::kAltD).Text("ANSI").Ext(scan::kF10);                        // pause: ANSI
+  keys_.Text("yx").Enter();                        // aliases: YES
+  keys_.Text("nay").Enter();                       // center: the y decides, YES
+  keys_.Ext(scan::kAltD).Enter();                  // generate: emptied, NO
+  keys_.Text("cls").Enter();                       // clear: c CLEAR, l refused, s SPACE
+  keys_.Text("ansi").Check([&] {
+    EXPECT_EQ(At(29, 9, 3) + At(65, 3, 3) + At(65, 5, 3) + At(65, 7, 5) + At(65, 9, 4), "YESYESNO SPACEANSI");
+  });
+  keys_.Ext(scan::kF10);
   keys_.Ext(scan::kEnd).Enter();
   EXPECT_EQ(RunSetup(*st_, "CONFIG.TKW").End, SetupEnd::kSaved);
   ConfigRecord saved;
   ASSERT_TRUE(ReadConfigFile(RealFileSystem(), "CONFIG.TKW", &saved).ok());
   EXPECT_TRUE(saved.AllowAliases);
-  EXPECT_TRUE(saved.CenterSubject);   // NAY holds a Y
+  EXPECT_TRUE(saved.CenterSubject);
   EXPECT_FALSE(saved.GenerateOnExit);
-  EXPECT_TRUE(saved.ClearLineWithAnsi);
+  EXPECT_FALSE(saved.ClearLineWithAnsi);
   EXPECT_FALSE(saved.PauseWithBbsCodes);
 }
 

@@ -407,10 +407,10 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
     ASSERT_TRUE(s->WaitForTextAt(5, 65, "NO ")) << s->Dump();
     ASSERT_TRUE(s->Send(std::string(5, '\r')));
     ASSERT_TRUE(s->WaitForRowText(24, "Generate updated bulletin files when the user exits TKW?")) << s->Dump();
-    // The third letter fills the field and moves on to field 7.
-    ASSERT_TRUE(s->Send(key::Alt('d') + "yes"));
-    ASSERT_TRUE(s->WaitForRowText(24, "Use ANSI clear line [CLEAR] or spaces [SPACE]")) << s->Dump();
+    // Its first letter chooses the answer, and the field stays.
+    ASSERT_TRUE(s->Send("y"));
     ASSERT_TRUE(s->WaitForTextAt(5, 65, "YES")) << s->Dump();
+    ASSERT_TRUE(s->WaitForRowText(24, "Generate updated bulletin files when the user exits TKW?")) << s->Dump();
     ASSERT_TRUE(s->Send(key::kF10));
     ASSERT_TRUE(s->WaitForText("Save Configuration")) << s->Dump();
 
