@@ -899,6 +899,61 @@ TEST(EditorKeysOnKit, EachSideGetsTheSameCommands) {
   }
 }
 
+// The editor's rows after the keys, each sent by the caller as one packet.
+std::vector<std::string> CallerEdit(const std::vector<std::string>& keys) {
+  KitRig rig(true);
+  rig.state.Bulletin = NewBulletinRecord();
+  rig.state.FileHeader.BulletinCount = 1;
+  EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+  for (const std::string& k : keys) rig.Keys(k);
+  rig.Keys("\x1a");
+  EXPECT_EQ(Edit(rig), 200);
+  std::vector<std::string> rows;
+  for (int r = 7; r <= 10; ++r) rows.emplace_back(rig.state.Bulletin.TextGrid.Row(r).substr(0, 8));
+  return rows;
+}
+
+// An ANSI-BBS terminal in Doorway mode sends each editing key as NUL and
+// the PC scan code: every one does what the same key's escape sequence
+// does, and no scan code is typed as its letter (Up's is H).
+TEST(EditorKeysOnKit, DoorwayKeysDoWhatTheirSequencesDo) {
+  auto doorway = [](char scan) { return std::string{'\0', scan}; };
+  const struct {
+    const char* key;
+    char scan;
+    const char* sequence;
+  } keys[] = {
+      {"Up", 'H', "\x1b[A"},   {"Down", 'P', "\x1b[B"}, {"Left", 'K', "\x1b[D"}, {"Right", 'M', "\x1b[C"},
+      {"Home", 'G', "\x1b[H"}, {"End", 'O', "\x1b[K"},  {"PgUp", 'I', "\x1b[V"}, {"PgDn", 'Q', "\x1b[U"},
+      {"Del", 'S', "\x1b[3~"}, {"Ins", 'R', "\x1b[@"},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    auto script = [](const std::string& key) {
+      return std::vector<std::string>{"abc", "\r", "def", "\r", "gh", key, "X", key, key, "Y"};
+    };
+    const std::vector<std::string> by_sequence = CallerEdit(script(k.sequence));
+    EXPECT_EQ(CallerEdit(script(doorway(k.scan))), by_sequence);
+    for (const std::string& row : by_sequence) EXPECT_EQ(row.find(k.scan), std::string::npos) << row;
+  }
+}
+
+// SyncTERM's Backspace is 8 and its Delete DEL; PuTTY's Backspace is DEL
+// and its Delete ESC [3~. Each caller erases left and deletes at the
+// cursor with the keys so named.
+TEST(EditorKeysOnKit, SyncTermsBackspaceAndDeleteBesidePuttys) {
+  const struct {
+    const char* terminal;
+    const char* backspace;
+    const char* del;
+  } terminals[] = {{"SyncTERM", "\x08", "\x7f"}, {"PuTTY", "\x7f", "\x1b[3~"}};
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(t.terminal);
+    const std::vector<std::string> rows = CallerEdit({"abcde", t.backspace, "\x1b[D", "\x1b[D", t.del, t.del, "x"});
+    EXPECT_EQ(rows[0], "abx     ");
+  }
+}
+
 // In the editor's wait the sysop's Alt-D is the kit's: a minute off,
 // nothing typed, and typing goes on where it was.
 TEST(EditorKeysOnKit, SysopKeyInTheEditorsWaitIsNoText) {

@@ -261,6 +261,7 @@ void DoorStartUp(DoorState& s) {
   // The sysop's hot keys and the status bar.
   FillSysopKeys(s);
   kit.DoorSysopKeysOn = true;
+  kit.DoorDropEarlyKeys = true;
   kit.DoorStatusLineOn = true;
   kit.DoorProgramTitle = kProgramTitle;
 

@@ -72,8 +72,9 @@ DoorKit::DoorKit(DoorPlatform& platform, FileSystem& fs)
       fs_(fs),
       reader_clock_(platform.GetClock()),
       local_keys_(&reader_clock_, term::DecodeOptions{.nul_key = true}, kEscTimeoutMs),
-      caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false, .nul_key = true},
+      caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false, .nul_key = true, .doorway = true},
                    kLineSequenceTimeoutMs) {
+  caller_keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
   last_minute_ = platform_.GetClock().Minute();
 }
 
@@ -94,6 +95,7 @@ void DoorKit::DoorInit() {
   caller_ = DoorCaller();
   DoorSysopKeys = {};
   DoorSysopKeysOn = false;
+  DoorDropEarlyKeys = false;
   DoorStatusLineOn = false;
   DoorInUseName.clear();
   DoorExitHook = nullptr;
@@ -104,6 +106,9 @@ void DoorKit::DoorInit() {
   idle_minutes_ = 0;
   last_write_colors_.clear();
   terminal_colors_.clear();
+  early_keys_dropped_ = false;
+  caller_type_known_ = false;
+  caller_keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
 }
 
 // ---- Output ----
@@ -405,6 +410,11 @@ bool DoorKit::TakeKey(DoorKey* key) {
   // Unknown and cut-off sequences are dropped, so no escape sequence a
   // caller types reaches a bulletin and with it every other caller's
   // screen; a lone ESC is the Esc key.
+  return TakeCallerKey(key);
+}
+
+bool DoorKit::TakeCallerKey(DoorKey* key) {
+  term::KeyEvent event;
   while (caller_keys_.Next(&event)) {
     if (event.kind == term::KeyKind::kCursorReport) {
       // An answer to the UTF-8 check after its wait (a slow line, a loaded
@@ -421,6 +431,39 @@ bool DoorKit::TakeKey(DoorKey* key) {
     }
   }
   return false;
+}
+
+void DoorKit::ReadCallerLine() {
+  std::string bytes;
+  const bool carrier = line_->Read(&bytes);
+  caller_keys_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (!carrier) {
+    line_dead_ = true;
+    DoorEnd(exit_code::kCarrierLost);
+  }
+  if (!caller_type_known_) {
+    // The terminal's name, once the line tells it, says what its DEL is
+    // better than its first erase byte can.
+    const std::string type = line_->TerminalType();
+    if (!type.empty()) {
+      caller_type_known_ = true;
+      const term::DelMeaning meaning = term::DelMeaningOfTerminalName(type);
+      if (meaning != term::DelMeaning::kFirstEraseDecides) caller_keys_.set_del_meaning(meaning);
+    }
+  }
+}
+
+void DoorKit::DropEarlyCallerKeys() {
+  early_keys_dropped_ = true;
+  if (!line_ || DoorLocalMode || line_dead_) return;
+  // The door has shown nothing to answer yet: a key that came before is
+  // one meant for the BBS (the Enter that chose the door) or typed blind.
+  // The terminal's answers to the door's own questions are no keys and are
+  // taken as ever; a sequence not yet whole may be one and stays.
+  ReadCallerLine();
+  DoorKey dropped;
+  while (TakeCallerKey(&dropped)) {
+  }
 }
 
 void DoorKit::MinuteChanged() {
@@ -470,14 +513,7 @@ DoorKey DoorKit::WaitRawKey() {
       local_keys_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       bytes.clear();
     }
-    if (line_ && !DoorLocalMode && !line_dead_) {
-      const bool carrier = line_->Read(&bytes);
-      caller_keys_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      if (!carrier) {
-        line_dead_ = true;
-        DoorEnd(exit_code::kCarrierLost);
-      }
-    }
+    if (line_ && !DoorLocalMode && !line_dead_) ReadCallerLine();
     int columns = 0;
     int rows = 0;
     if (DoorCallerWindow(&columns, &rows)) {
@@ -552,6 +588,7 @@ const DoorHotKey* DoorKit::FindHotKey(const DoorHotKeyTable& table, std::string_
 }
 
 DoorKey DoorKit::DoorGetKey() {
+  if (DoorDropEarlyKeys && !early_keys_dropped_) DropEarlyCallerKeys();
   for (;;) {
     DrawStatusBar(false);
     DoorFlush();

@@ -214,6 +214,10 @@ class DoorKit {
   // BBS's EXITINFO.BBS is never read: neither needs a switch.
   bool DoorStatusLineOn = false;  // the status bar on local rows 24-25
   bool DoorSysopKeysOn = false;   // DoorSysopKeys (local keyboard only)
+  // The first key wait drops what the caller sent before it, so that
+  // nothing typed before the program showed anything (the Enter that chose
+  // the door from the BBS's menu) answers its first question.
+  bool DoorDropEarlyKeys = false;
   std::string DoorInUseName;      // the in-use marker's name, at most 45
   // The rows the door draws on for the caller (1-25): a caller's window
   // with fewer, or with fewer than 80 columns, is too small for it.
@@ -303,8 +307,15 @@ class DoorKit {
   // carrier (code 1), minutes left (code 2) and inactivity (code 3). The
   // caller's terminal escape sequences decode as the local keyboard's do, so
   // a caller's cursor key is the same extended key; a caller's lone ESC,
-  // unknown or cut-off sequence is no key at all. Every key the sysop table
-  // does not claim is returned, with its side.
+  // unknown or cut-off sequence is no key at all. A caller's NUL and the
+  // byte after it (an ANSI-BBS terminal's Doorway mode) are the extended
+  // key of that scan code; a NUL alone is nothing. A caller's DEL is the
+  // Delete key when the terminal is of the kind whose Backspace is 8 (its
+  // name says so, or its first erase byte was 8), otherwise Backspace.
+  // With DoorDropEarlyKeys the first wait of a run throws away what the
+  // caller sent before it (the terminal's answers to the door's own checks
+  // aside). Every key the sysop table does not claim is returned, with its
+  // side.
   DoorKey DoorGetKey();
   // Line input ending at ENTER; echo 0 echoes the typed characters,
   // otherwise that character, in the colours the terminal shows. Backspace,
@@ -388,6 +399,12 @@ class DoorKit {
   void DrawStatusBar(bool force);
   void WriteText(Colours colours, std::string_view text);
   bool TakeKey(DoorKey* key);
+  bool TakeCallerKey(DoorKey* key);
+  // Reads what the caller's line has into the caller's key reader; a
+  // carrier lost ends the run.
+  void ReadCallerLine();
+  // Before the first key wait: the caller's keys so far are thrown away.
+  void DropEarlyCallerKeys();
   DoorKey WaitRawKey();
   void MinuteChanged();
   const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, std::string_view key) const;
@@ -421,6 +438,8 @@ class DoorKit {
   term::Cp437ToUtf8Stream caller_utf8_{/*form_feed_passes=*/true};
   // Until when the UTF-8 check's answer may still come; -1: it may not.
   int64_t late_cursor_report_until_ms_ = -1;
+  bool caller_type_known_ = false;   // the line has named the terminal
+  bool early_keys_dropped_ = false;  // the first key wait has begun
 
   // Colours as their escape sequences: what DoorWrite/DoorWriteLn used
   // last, and what the terminal shows now (empty: not known).

@@ -69,6 +69,10 @@ class FakeLine : public CallerLine {
     return true;
   }
 
+  // The terminal's name as the line tells it; empty: not told.
+  std::string terminal_type;
+  std::string TerminalType() const override { return terminal_type; }
+
   std::string sent;      // every byte the caller received, in order
   int writes = 0;        // Write calls that sent something
   int purges = 0;

@@ -104,7 +104,24 @@ const std::vector<CallerKeyCase>& CallerKeyCases() {
       {"ESC O at its time-out is the O typed", {{0, "\x1bO"}}, {Chr('O')}},
       {"cut off by a plain byte", {{0, "\x1b[1\rq"}}, {Chr(13), Chr('q')}},
       {"mouse report dropped", {{0, "\x1b[<0;5;5M"}}, {}},
-      {"DEL is Backspace, NUL is the key 0", {{0, std::string("\x7f\0\x08", 3)}}, {Chr(8), Chr(0), Chr(8)}},
+      {"DEL is Backspace", {{0, "\x7f\x08"}}, {Chr(8), Chr(8)}},
+      // An ANSI-BBS terminal's Doorway mode: NUL and the PC scan code.
+      {"Doorway Up", {{0, std::string("\0H", 2)}}, {Ext(scan::kUp)}},
+      {"Doorway Down", {{0, std::string("\0P", 2)}}, {Ext(scan::kDown)}},
+      {"Doorway Left", {{0, std::string("\0K", 2)}}, {Ext(scan::kLeft)}},
+      {"Doorway Right", {{0, std::string("\0M", 2)}}, {Ext(scan::kRight)}},
+      {"Doorway Home", {{0, std::string("\0G", 2)}}, {Ext(scan::kHome)}},
+      {"Doorway End", {{0, std::string("\0O", 2)}}, {Ext(scan::kEnd)}},
+      {"Doorway PgUp", {{0, std::string("\0I", 2)}}, {Ext(scan::kPgUp)}},
+      {"Doorway PgDn", {{0, std::string("\0Q", 2)}}, {Ext(scan::kPgDn)}},
+      {"Doorway Ins", {{0, std::string("\0R", 2)}}, {Ext(scan::kIns)}},
+      {"Doorway Del", {{0, std::string("\0S", 2)}}, {Ext(scan::kDel)}},
+      {"Doorway F1", {{0, std::string("\0;", 2)}}, {Ext(scan::kF1)}},
+      {"Doorway keys among text", {{0, std::string("a\0Kb\0M", 6)}}, {Chr('a'), Ext(scan::kLeft), Chr('b'), Ext(scan::kRight)}},
+      {"Doorway scan code in the next packet", {{0, std::string("\0", 1)}, {100, "H"}}, {Ext(scan::kUp)}},
+      {"NUL alone is no key", {{0, std::string("\0", 1)}}, {}},
+      {"NUL NUL and a scan code", {{0, std::string("\0\0H", 3)}}, {Ext(scan::kUp)}},
+      {"CR NUL is Enter, not a Doorway key", {{0, std::string("\r\0x", 3)}}, {Chr(13), Chr('x')}},
       {"CP437 caller's bytes as they are", {{0, "\x82\xC3\xA9"}}, {Chr(0x82), Chr(0xC3), Chr(0xA9)}},
       {"UTF-8 caller's e acute is byte 130", {{0, "\xC3\xA9"}}, {Chr(130)}, true},
       {"UTF-8 character split over packets", {{0, "\xE2\x94"}, {100, "\x80"}}, {Chr(0xC4)}, true},
@@ -140,26 +157,52 @@ TEST_F(GetKey, CallerKeySequencesDecodeAsTheLocalKeyboardsDo) {
 }
 
 // With the sysop table off an extended key is its scan code with the flag
-// set, from either side; the byte 0 is only ever a NUL typed, which is a
-// key like any other (it answers a question that takes any key).
+// set, from either side; the byte 0 is only ever a NUL typed: at the
+// keyboard a key like any other, from the caller nothing unless a scan
+// code follows.
 TEST_F(GetKey, ExtendedKeyWithSysopKeysOffIsItsScanCodeAndNulIsAKey) {
   platform.line.SendAt(At(100), "\x1b[B");
   platform.line.SendAt(At(200), std::string("\0", 1));
-  platform.console.TypeAt(At(300), kLocalUp);
-  platform.console.TypeAt(At(400), std::string("\0", 1));
-  for (const auto& [code, extended] : {std::pair{int{scan::kDown}, true}, std::pair{0, false},
-                                       std::pair{int{scan::kUp}, true}, std::pair{0, false}}) {
+  platform.console.TypeAt(At(1000), kLocalUp);
+  platform.console.TypeAt(At(1100), std::string("\0", 1));
+  for (const auto& [code, extended] : {std::pair{int{scan::kDown}, true}, std::pair{int{scan::kUp}, true},
+                                       std::pair{0, false}}) {
     const DoorKey key = kit.DoorGetKey();
     EXPECT_EQ(key.Code, code);
     EXPECT_EQ(key.Extended, extended);
   }
 }
 
-// A caller's Backspace that sends DEL reaches the door as Backspace, so the
-// editor's erase key works from every telnet client.
-TEST_F(GetKey, CallersDelIsBackspace) {
-  platform.line.SendAt(At(100), "x\x7f\x08");
-  EXPECT_EQ(Keys(3), (std::vector<int>{'x', 8, 8}));
+// A caller's Backspace works from every telnet client: PuTTY and xterm
+// send DEL for it, ANSI-BBS terminals (SyncTERM) 8, and their Delete key
+// DEL. The terminal's name tells which, where the line says it; otherwise
+// the caller's first erase byte.
+TEST_F(GetKey, CallersDelIsBackspaceOrDeleteAsTheTerminalMeansIt) {
+  const struct {
+    const char* terminal;
+    const char* name;  // as the line tells it
+    std::string bytes;
+    std::vector<GotKey> keys;
+  } cases[] = {
+      {"PuTTY", "", "x\x7f\x08\x7f", {Chr('x'), Chr(8), Chr(8), Chr(8)}},
+      {"SyncTERM", "", "x\x08\x7f", {Chr('x'), Chr(8), Ext(scan::kDel)}},
+      {"SyncTERM by its telnet name, Delete first", "syncterm", "\x7f\x08", {Ext(scan::kDel), Chr(8)}},
+      {"xterm by its name, Ctrl-H first", "xterm-256color", "\x08\x7f", {Chr(8), Chr(8)}},
+      {"a BBS's stand-in name", "pc3", "\x08\x7f", {Chr(8), Ext(scan::kDel)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    kit.DoorInit();
+    Remote();
+    platform.line.terminal_type = c.name;
+    platform.line.SendAt(platform.clock.now_ms() + 10, c.bytes);
+    std::vector<GotKey> got;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      const DoorKey key = kit.DoorGetKey();
+      got.push_back({key.Code, key.Extended});
+    }
+    EXPECT_EQ(got, c.keys);
+  }
 }
 
 
@@ -229,14 +272,11 @@ TEST_F(GetKey, SysopKeysAnswerTheLocalKeyboardOnly) {
     EXPECT_FALSE(key.Extended);
   }
   {
+    // Doorway's Alt-D is the caller's key, handed out as such.
     const DoorKey key = kit.DoorGetKey();
-    EXPECT_EQ(key.Code, 0);
-    EXPECT_FALSE(key.Extended);
-  }
-  {
-    const DoorKey key = kit.DoorGetKey();
-    EXPECT_EQ(key.Code, 32);
-    EXPECT_FALSE(key.Extended);
+    EXPECT_EQ(key.Code, scan::kAltD);
+    EXPECT_TRUE(key.Extended);
+    EXPECT_FALSE(key.Local);
   }
   EXPECT_EQ(kit.DoorGetKey().Code, 'z');
   EXPECT_EQ(ticks, 1);
@@ -487,8 +527,8 @@ struct ReadLineCase {
 TEST_F(GetKey, ReadLineEditingRules) {
   const ReadLineCase cases[] = {
       {"plain", "abc\r", 0, false, 10, "abc", "abc\r\n"},
-      {"backspace", "ab\bc\r", 0, false, 10, "ac", "ab\b \bc\r\n"},
       {"ctrl-p and del", "abc\x10\x7f" "d\r", 0, false, 10, "ad", "abc\b \b\b \bd\r\n"},
+      {"backspace", "ab\bc\r", 0, false, 10, "ac", "ab\b \bc\r\n"},
       {"backspace on empty", "\b\ba\r", 0, false, 10, "a", "a\r\n"},
       // No control byte is stored or echoed: a field goes into the display
       // files every caller is shown.
@@ -499,7 +539,7 @@ TEST_F(GetKey, ReadLineEditingRules) {
       {"CP437 letters", "Zo\x89's caf\x82 \x8e\x99\x9a\xa4\xe1\r", 0, false, 20, "Zo\x89's caf\x82 \x8e\x99\x9a\xa4\xe1",
        "Zo\x89's caf\x82 \x8e\x99\x9a\xa4\xe1\r\n"},
       {"no drawing or symbols", "a\xc4\xb3\xdb\xfe\x9b\x9c\xf8\xe3\xa8" "b\r", 0, false, 10, "ab", "ab\r\n"},
-      {"nul", std::string("a\0b\r", 4), 0, false, 10, "ab", "ab\r\n"},
+      {"nul and a scan code", std::string("a\0bc\r", 5), 0, false, 10, "ac", "ac\r\n"},
       {"bell past the end", "abcd\r", 0, false, 2, "ab", "ab\a\a\r\n"},
       {"zero length", "a\r", 0, false, 0, "", "\a\r\n"},
       {"upper case", "aZ9\r", 0, true, 10, "AZ9", "AZ9\r\n"},

@@ -189,6 +189,26 @@ TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKeyAndStillCounts) {
   EXPECT_TRUE(kit.DoorCallerUtf8);
 }
 
+// Keys the caller sent before the first key wait (the Enter that chose the
+// door, keys typed during the check) answer nothing; the check's late
+// answer among them still counts, and what comes after the wait began is
+// read as ever.
+TEST_F(Output, FirstKeyWaitDropsWhatCameBeforeItButTheChecksAnswer) {
+  kit.DoorDropEarlyKeys = true;
+  platform.line.Send("P\r");
+  EXPECT_FALSE(kit.DoorProbeUtf8());
+  platform.line.Send("n\x1b[1;2R\r\x1b[");
+  platform.line.SendAt(platform.clock.now_ms() + 100, "A");
+  platform.line.SendAt(platform.clock.now_ms() + 400, "x");
+  const DoorKey key = kit.DoorGetKey();
+  EXPECT_TRUE(key.Extended && key.Code == term::scan::kUp) << int(key.Code);
+  EXPECT_TRUE(kit.DoorGetKey().Is('x'));
+  EXPECT_TRUE(kit.DoorCallerUtf8);
+  // Only the first wait drops anything.
+  platform.line.Send("yz");
+  EXPECT_TRUE(kit.DoorGetKey().Is('y'));
+}
+
 // Long after the check, a report of that form is a key's (xterm's
 // Shift-F3 is ESC [1;2R), not the answer: it reads as that key and the
 // character set stays.

@@ -34,6 +34,10 @@ class CallerLine {
     static_cast<void>(rows);
     return false;
   }
+  // The name the caller's terminal goes by, when the line tells it (a
+  // telnet client's terminal type; the TERM a telnet server set from it);
+  // empty when it is not known.
+  virtual std::string TerminalType() const { return {}; }
 };
 
 // The sysop's screen and keyboard.

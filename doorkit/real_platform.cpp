@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <chrono>
@@ -276,6 +277,8 @@ class TelnetLine : public CallerLine {
     const int64_t now = clock_.MonotonicMs();
     filter_.Filter(raw, bytes, now);
     filter_.Expire(now, bytes);
+    // A client the door asked for its terminal's name and that agreed.
+    if (filter_.TakeTerminalTypeOffer() && asks_terminal_type_) WriteRaw(kTelnetTerminalTypeSend);
     return carrier_;
   }
   bool Write(std::string_view bytes) override {
@@ -288,6 +291,7 @@ class TelnetLine : public CallerLine {
   }
   int PollFd() const override { return in_fd_; }
   bool WindowSize(int* columns, int* rows) const override { return filter_.WindowSize(columns, rows); }
+  std::string TerminalType() const override { return filter_.TerminalType(); }
 
  protected:
   // Before each read: a line that is a terminal is put back in the door's
@@ -298,6 +302,8 @@ class TelnetLine : public CallerLine {
     if (carrier_) carrier_ = out_.Write(bytes);
   }
   bool OutputIsSocket() const { return out_.socket(); }
+  // The door is the telnet server here and asked for the terminal's name.
+  bool asks_terminal_type_ = false;
 
  private:
   int in_fd_;
@@ -318,7 +324,10 @@ class StdioLineImpl : public TelnetLine {
  public:
   StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms)
       : TelnetLine(STDIN_FILENO, STDOUT_FILENO, false, clock, stall_ms), raw_(raw) {
-    if (OutputIsSocket()) WriteRaw(kTelnetCharacterModeOffer);
+    if (OutputIsSocket()) {
+      WriteRaw(kTelnetCharacterModeOffer);
+      asks_terminal_type_ = true;
+    }
   }
   void Purge() override {
     if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -334,6 +343,17 @@ class StdioLineImpl : public TelnetLine {
       return true;
     }
     return TelnetLine::WindowSize(columns, rows);
+  }
+  // The client's own report; else, on a terminal, the TERM it was given (a
+  // telnet server sets it from the client's report; a BBS may set a name
+  // of its own for every caller, which then tells nothing).
+  std::string TerminalType() const override {
+    std::string told = TelnetLine::TerminalType();
+    if (told.empty() && ::isatty(STDIN_FILENO)) {
+      const char* term = std::getenv("TERM");
+      if (term != nullptr) told = term;
+    }
+    return told;
   }
 
  protected:

@@ -1,5 +1,7 @@
 #include "doorkit/telnet.h"
 
+#include <algorithm>
+
 namespace tkw::doorkit {
 namespace {
 constexpr uint8_t kIac = 255;
@@ -8,6 +10,8 @@ constexpr uint8_t kSe = 240;
 constexpr uint8_t kWill = 251;
 constexpr uint8_t kDont = 254;
 constexpr uint8_t kNaws = 31;
+constexpr uint8_t kTerminalType = 24;
+constexpr uint8_t kIs = 0;
 }  // namespace
 
 void TelnetInputFilter::Data(char ch, std::string* out) {
@@ -54,6 +58,7 @@ void TelnetInputFilter::Filter(std::string_view in, std::string* out, int64_t no
           sub_kept_ = 0;
         } else if (b >= kWill && b <= kDont) {
           state_ = State::kOption;
+          verb_ = b;
         } else if (b >= kSe) {
           state_ = State::kData;  // a two-byte command (NOP, AYT, GA, ...)
         } else {
@@ -66,6 +71,7 @@ void TelnetInputFilter::Filter(std::string_view in, std::string* out, int64_t no
         break;
       case State::kOption:
         state_ = State::kData;
+        if (verb_ == kWill && b == kTerminalType) terminal_type_offered_ = true;
         break;
       case State::kSub:
       case State::kSubIac:
@@ -77,10 +83,7 @@ void TelnetInputFilter::Filter(std::string_view in, std::string* out, int64_t no
         } else if (state_ == State::kSubIac) {
           if (b == kSe) {
             state_ = State::kData;
-            if (sub_kept_ == 5 && sub_[0] == kNaws) {
-              naws_columns_ = sub_[1] << 8 | sub_[2];
-              naws_rows_ = sub_[3] << 8 | sub_[4];
-            }
+            SubnegotiationEnded();
           } else {
             state_ = State::kSub;
             if (b == kIac && sub_kept_ < sizeof sub_) sub_[sub_kept_++] = b;
@@ -92,6 +95,17 @@ void TelnetInputFilter::Filter(std::string_view in, std::string* out, int64_t no
         }
         break;
     }
+  }
+}
+
+void TelnetInputFilter::SubnegotiationEnded() {
+  if (sub_kept_ == 5 && sub_[0] == kNaws) {
+    naws_columns_ = sub_[1] << 8 | sub_[2];
+    naws_rows_ = sub_[3] << 8 | sub_[4];
+  } else if (sub_kept_ >= 3 && sub_[0] == kTerminalType && sub_[1] == kIs && sub_bytes_ == sub_kept_ + 2) {
+    // A name is printable ASCII; anything else is no name to go by.
+    std::string name(reinterpret_cast<const char*>(sub_ + 2), sub_kept_ - 2);
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c > 32 && c < 127; })) terminal_type_ = name;
   }
 }
 

@@ -31,17 +31,33 @@ class TelnetInputFilter {
   void Expire(int64_t now_ms, std::string* out);
   // The window size of the client's latest NAWS report; false before one.
   bool WindowSize(int* columns, int* rows) const;
+  // The terminal type of the client's latest report (IAC SB TERMINAL-TYPE
+  // IS name IAC SE); empty before one.
+  const std::string& TerminalType() const { return terminal_type_; }
+  // True once after the client said IAC WILL TERMINAL-TYPE: the side that
+  // asked for it may now ask for the name (kTelnetTerminalTypeSend).
+  bool TakeTerminalTypeOffer() {
+    const bool offered = terminal_type_offered_;
+    terminal_type_offered_ = false;
+    return offered;
+  }
 
  private:
   void Data(char ch, std::string* out);
+  void SubnegotiationEnded();
   enum class State : uint8_t { kData, kCr, kIac, kOption, kSub, kSubIac };
   State state_ = State::kData;
   int64_t since_ms_ = 0;  // when the pending command began
+  uint8_t verb_ = 0;      // WILL, WONT, DO or DONT of a pending option
   size_t sub_bytes_ = 0;  // bytes of the subnegotiation so far
-  uint8_t sub_[5] = {};   // its first bytes, IAC IAC as one
+  // Its first bytes, IAC IAC as one: the option, and a terminal type's
+  // IS and name of up to 40 characters.
+  uint8_t sub_[42] = {};
   size_t sub_kept_ = 0;
   int naws_columns_ = 0;
   int naws_rows_ = 0;
+  std::string terminal_type_;
+  bool terminal_type_offered_ = false;
 };
 
 // What the door offers a telnet client that reaches it with no telnet server
@@ -51,8 +67,12 @@ class TelnetInputFilter {
 // neither the editor's keys nor its screen would work. The client's answers
 // are dropped by TelnetInputFilter like its other commands.
 // IAC DO NAWS asks it to report its window's size, so a window that grows
-// back to 80 x 25 can have its screen drawn again.
-inline constexpr std::string_view kTelnetCharacterModeOffer = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f";
+// back to 80 x 25 can have its screen drawn again; IAC DO TERMINAL-TYPE
+// for its terminal's name, which tells what its DEL key means.
+inline constexpr std::string_view kTelnetCharacterModeOffer = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f\xff\xfd\x18";
+// IAC SB TERMINAL-TYPE SEND IAC SE: the question for the name, once the
+// client has agreed to tell it.
+inline constexpr std::string_view kTelnetTerminalTypeSend = "\xff\xfa\x18\x01\xff\xf0";
 
 // The bytes as sent on a telnet socket: every 255 doubled, so the caller's
 // side shows the byte and does not take it for a command.

@@ -116,6 +116,30 @@ TEST(TelnetInputFilter, NawsReportsTheWindowSize) {
   EXPECT_EQ(columns, 511);
 }
 
+// The client's terminal type, as it answers IAC SB TERMINAL-TYPE SEND; an
+// offer to tell it is seen once.
+TEST(TelnetInputFilter, TerminalTypeReport) {
+  TelnetInputFilter filter;
+  std::string out;
+  EXPECT_EQ(filter.TerminalType(), "");
+  EXPECT_FALSE(filter.TakeTerminalTypeOffer());
+  filter.Filter(B({255, 251, 24, 'a'}), &out, 0);
+  EXPECT_TRUE(filter.TakeTerminalTypeOffer());
+  EXPECT_FALSE(filter.TakeTerminalTypeOffer());
+  filter.Filter(B({255, 250, 24, 0, 's', 'y', 'n', 'c'}), &out, 10);
+  filter.Filter(B({'t', 'e', 'r', 'm', 255, 240, 'b'}), &out, 20);
+  EXPECT_EQ(out, "ab");
+  EXPECT_EQ(filter.TerminalType(), "syncterm");
+  // A name cut at the bound, or with bytes no name has, is not taken.
+  filter.Filter(B({255, 250, 24, 0}) + std::string(41, 'x') + B({255, 240}), &out, 30);
+  filter.Filter(B({255, 250, 24, 0, 'a', 27, 'b', 255, 240}), &out, 40);
+  filter.Filter(B({255, 250, 24, 1, 255, 240}), &out, 50);
+  EXPECT_EQ(filter.TerminalType(), "syncterm");
+  filter.Filter(B({255, 250, 24, 0, 'X', 'T', 'E', 'R', 'M', 255, 240}), &out, 60);
+  EXPECT_EQ(filter.TerminalType(), "XTERM");
+  EXPECT_EQ(out, "ab");
+}
+
 TEST(TelnetEscapeOutput, Doubles255Only) {
   EXPECT_EQ(TelnetEscapeOutput("abc"), "abc");
   EXPECT_EQ(TelnetEscapeOutput(B({'a', 255, 254, 255})), B({'a', 255, 255, 254, 255, 255}));

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <chrono>
+#include <string>
 
 namespace tkw::term {
 
@@ -49,12 +51,35 @@ ReadResult FdByteSource::Read(uint8_t* buf, size_t cap, int timeout_ms, size_t* 
   return ReadResult::kError;
 }
 
+DelMeaning DelMeaningOfTerminalName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto starts = [&lower](std::string_view prefix) { return lower.rfind(prefix, 0) == 0; };
+  for (std::string_view bbs : {"syncterm", "ansi-bbs", "cterm", "pcansi", "pc-ansi"}) {
+    if (starts(bbs)) return DelMeaning::kDelete;
+  }
+  for (std::string_view unix_kind : {"xterm", "putty", "rxvt", "screen", "tmux", "linux", "vte", "gnome", "konsole",
+                                     "alacritty", "kitty", "foot", "wezterm", "iterm", "st-", "mintty"}) {
+    if (starts(unix_kind)) return DelMeaning::kBackspace;
+  }
+  return DelMeaning::kFirstEraseDecides;
+}
+
 KeyReader::KeyReader(const MonotonicClock* clock, bool utf8, int esc_timeout_ms)
     : KeyReader(clock, DecodeOptions{.utf8 = utf8}, esc_timeout_ms) {}
 
 KeyReader::KeyReader(const MonotonicClock* clock, const DecodeOptions& options, int esc_timeout_ms,
                      int sequence_limit_ms)
-    : clock_(clock), options_(options), esc_timeout_ms_(esc_timeout_ms), sequence_limit_ms_(sequence_limit_ms) {}
+    : clock_(clock),
+      options_(options),
+      del_meaning_(options.del_is_delete ? DelMeaning::kDelete : DelMeaning::kBackspace),
+      esc_timeout_ms_(esc_timeout_ms),
+      sequence_limit_ms_(sequence_limit_ms) {}
+
+void KeyReader::set_del_meaning(DelMeaning meaning) {
+  del_meaning_ = meaning;
+  options_.del_is_delete = meaning == DelMeaning::kDelete;
+}
 
 void KeyReader::Feed(const uint8_t* data, size_t len) {
   if (len == 0) return;
@@ -86,6 +111,17 @@ bool KeyReader::Decode(bool at_timeout, KeyEvent* key) {
   while (start_ < buffer_.size()) {
     const uint8_t* data = buffer_.data() + start_;
     const size_t len = buffer_.size() - start_;
+    if (del_meaning_ == DelMeaning::kFirstEraseDecides && (data[0] == 8 || data[0] == 0x7F)) {
+      set_del_meaning(data[0] == 8 ? DelMeaning::kDelete : DelMeaning::kBackspace);
+    }
+    const bool after_cr = after_cr_;
+    after_cr_ = data[0] == '\r';
+    if (after_cr && data[0] == 0 && options_.doorway) {
+      // CR NUL is a telnet line end, as a line that was not cleaned of
+      // telnet may still carry it: the NUL starts no Doorway key.
+      ++start_;
+      continue;
+    }
     size_t used = 0;
     Match m = DecodeKey(data, len, options_, key, &used);
     if (m == Match::kPartial) {
@@ -153,6 +189,7 @@ KeyWait KeyReader::Read(ByteSource* source, int timeout_ms, KeyEvent* key, int* 
 void KeyReader::Purge() {
   buffer_.clear();
   start_ = 0;
+  after_cr_ = false;
 }
 
 }  // namespace tkw::term

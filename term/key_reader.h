@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "term/keys.h"
@@ -56,6 +57,26 @@ class FdByteSource final : public ByteSource {
 
 enum class KeyWait : uint8_t { kKey, kTimeout, kEof, kError };
 
+// What DEL (127) is from a terminal. xterm, PuTTY and the Linux console
+// send it for Backspace and a sequence for Delete; ANSI-BBS terminals send
+// 8 for Backspace and DEL for Delete.
+enum class DelMeaning : uint8_t {
+  kBackspace,
+  kDelete,
+  // Not known: the terminal's first erase byte tells. 8 first is an ANSI-
+  // BBS terminal's Backspace, and every DEL after it its Delete; DEL first
+  // is Backspace for good (a Ctrl-H or Ctrl-Backspace later changes
+  // nothing).
+  kFirstEraseDecides,
+};
+
+// What a terminal's name (a telnet client's terminal type, TERM) says of
+// its DEL: the ANSI-BBS terminals' names (syncterm, ansi-bbs, cterm,
+// pcansi) kDelete; xterm and its kind, PuTTY, rxvt, screen, tmux, the
+// Linux console kBackspace; any other name (ansi, which both kinds send; a
+// BBS's stand-in such as pc3) kFirstEraseDecides. Letter case is ignored.
+DelMeaning DelMeaningOfTerminalName(std::string_view name);
+
 class KeyReader {
  public:
   static constexpr int kEscTimeoutMs = 50;
@@ -94,6 +115,8 @@ class KeyReader {
   bool HasBuffered() const { return start_ < buffer_.size(); }
   void set_utf8(bool utf8) { options_.utf8 = utf8; }
   void set_cursor_reports(bool on) { options_.cursor_reports = on; }
+  void set_del_meaning(DelMeaning meaning);
+  DelMeaning del_meaning() const { return del_meaning_; }
 
  private:
   bool Decode(bool at_timeout, KeyEvent* key);
@@ -103,6 +126,7 @@ class KeyReader {
 
   const MonotonicClock* clock_;
   DecodeOptions options_;
+  DelMeaning del_meaning_ = DelMeaning::kBackspace;
   int esc_timeout_ms_;
   int sequence_limit_ms_;
   std::vector<uint8_t> buffer_;
@@ -110,6 +134,7 @@ class KeyReader {
   int64_t last_byte_ms_ = 0;     // when the latest bytes arrived
   int64_t pending_since_ms_ = 0;  // when the bytes at start_ began to wait
   bool ended_ = false;        // the source reported its end
+  bool after_cr_ = false;     // the latest key read began with CR
 };
 
 }  // namespace tkw::term

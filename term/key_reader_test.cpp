@@ -5,6 +5,8 @@
 
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tkw::term {
 namespace {
@@ -201,6 +203,38 @@ TEST_F(KeyReaderTest, Utf8CharacterSplitAcrossReads) {
   source_.Add(10, "\x90");
   ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 0xCD);  // ═
+}
+
+// A terminal not known by name tells what its DEL is by its first erase
+// byte: SyncTERM's Backspace is 8 and its Delete DEL; PuTTY's Backspace is
+// DEL, and its Ctrl-Backspace (8) later changes nothing.
+TEST(KeyReaderDelTest, FirstEraseByteDecidesWhatDelIs) {
+  const struct {
+    const char* terminal;
+    DelMeaning meaning;
+    std::string bytes;
+    std::vector<std::pair<KeyKind, int>> keys;
+  } cases[] = {
+      {"SyncTERM", DelMeaning::kFirstEraseDecides, "ab\x08\x7f\x7f",
+       {{KeyKind::kChar, 'a'}, {KeyKind::kChar, 'b'}, {KeyKind::kChar, 8}, {KeyKind::kExtended, scan::kDel},
+        {KeyKind::kExtended, scan::kDel}}},
+      {"PuTTY", DelMeaning::kFirstEraseDecides, "ab\x7f\x08\x7f",
+       {{KeyKind::kChar, 'a'}, {KeyKind::kChar, 'b'}, {KeyKind::kChar, 8}, {KeyKind::kChar, 8},
+        {KeyKind::kChar, 8}}},
+      {"known ANSI-BBS", DelMeaning::kDelete, "\x7f\x08", {{KeyKind::kExtended, scan::kDel}, {KeyKind::kChar, 8}}},
+      {"known xterm", DelMeaning::kBackspace, "\x08\x7f", {{KeyKind::kChar, 8}, {KeyKind::kChar, 8}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    FakeClock clock;
+    KeyReader reader(&clock, DecodeOptions{.alt_letters = false});
+    reader.set_del_meaning(c.meaning);
+    reader.Feed(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+    std::vector<std::pair<KeyKind, int>> got;
+    KeyEvent key;
+    while (reader.Next(&key)) got.emplace_back(key.kind, key.code);
+    EXPECT_EQ(got, c.keys);
+  }
 }
 
 TEST(FdByteSourceTest, ReadsAPipeAndSeesItsEnd) {

@@ -18,6 +18,8 @@
 //                 cursor keys Oa-Od, rxvt's End Ow, and the application
 //                 keypad's other keys.
 //   ESC letter  : Alt plus the letter (the local keyboard only).
+//   NUL code    : the PC's extended key of that scan code, as ANSI-BBS
+//                 terminals send it in their Doorway mode (an option).
 // Anything else that parses as a sequence is dropped whole, so stray reports
 // and keys we do not know never reach the programs as typed characters.
 
@@ -484,13 +486,22 @@ Match DecodeKey(const uint8_t* data, size_t len, const DecodeOptions& options, K
   if (len == 0) return Match::kPartial;
   const uint8_t b = data[0];
   if (b == kEsc) return DecodeEscape(data, len, options, key, used);
-  // NUL (Ctrl-Space) would read as the first half of an extended key to a
-  // reader that hands those out as 0 and a scan code.
-  if (b == 0) return options.nul_key ? Char(0, 1, key, used) : Drop(1, used);
+  if (b == 0) {
+    if (options.doorway) {
+      // Doorway: the scan code follows. NUL NUL is a NUL whose scan code
+      // never came, then what the second one begins.
+      if (len < 2) return Match::kPartial;
+      return data[1] == 0 ? Drop(1, used) : Extended(data[1], 2, key, used);
+    }
+    // NUL (Ctrl-Space) would read as the first half of an extended key to
+    // a reader that hands those out as 0 and a scan code.
+    return options.nul_key ? Char(0, 1, key, used) : Drop(1, used);
+  }
   // The Backspace key of xterm, rxvt and the Linux console sends DEL; on a
-  // PC it is 8, which is what the editor and the forms erase with. The
-  // Delete key arrives as its own sequence, so nothing is lost.
-  if (b == 0x7F) return Char(8, 1, key, used);
+  // PC it is 8, which is what the editor and the forms erase with. Their
+  // Delete key arrives as its own sequence, so nothing is lost. ANSI-BBS
+  // terminals send 8 for Backspace and DEL for Delete.
+  if (b == 0x7F) return options.del_is_delete ? Extended(scan::kDel, 1, key, used) : Char(8, 1, key, used);
   if (!options.utf8 || b < 0x20) return Char(b, 1, key, used);
   return DecodeUtf8Key(data, len, key, used);
 }
@@ -501,6 +512,8 @@ Match DecodeKeyAtTimeout(const uint8_t* data, size_t len, const DecodeOptions& o
   if (m != Match::kPartial) return m;
   *used = 0;
   if (len == 0) return Match::kNoMatch;
+  // A Doorway NUL whose scan code never came: nothing was typed.
+  if (data[0] == 0) return Drop(1, used);
   if (data[0] != kEsc) {
     // A character whose combining accent never came is the character
     // alone; half a UTF-8 character is nothing.

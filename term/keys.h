@@ -113,10 +113,19 @@ struct DecodeOptions {
   // NUL (Ctrl-Space; Ctrl-@) is the key 0. Off, it is dropped, as a reader
   // that hands out extended keys as 0 and a scan code must have it.
   bool nul_key = false;
+  // NUL and the byte after it are the extended key of that scan code, as
+  // ANSI-BBS terminals send the PC's keys in their Doorway mode (NUL H is
+  // Up, NUL ; is F1). A NUL that nothing follows is no key. Wins over
+  // nul_key.
+  bool doorway = false;
+  // DEL (127) is the Delete key, as terminals that send 8 for Backspace
+  // mean it (ANSI-BBS terminals). Off, DEL is Backspace (8), as xterm,
+  // PuTTY and the Linux console mean it.
+  bool del_is_delete = false;
 };
 
 // Decodes the first key at the start of data[0..len). len == 0 gives kPartial.
-// DEL (127) is Backspace (8). Pure: no state, no I/O.
+// DEL (127) is Backspace (8) unless del_is_delete. Pure: no state, no I/O.
 Match DecodeKey(const uint8_t* data, size_t len, const DecodeOptions& options, KeyEvent* key, size_t* used);
 inline Match DecodeKey(const uint8_t* data, size_t len, bool utf8, KeyEvent* key, size_t* used) {
   return DecodeKey(data, len, DecodeOptions{.utf8 = utf8}, key, used);

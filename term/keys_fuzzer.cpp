@@ -10,12 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every combination of the decoder's options: UTF-8, Alt letters (the
-  // keyboard) or none (a caller's line), cursor reports, NUL as a key.
-  for (int bits = 0; bits < 16; ++bits) {
+  // keyboard) or none (a caller's line), cursor reports, NUL as a key,
+  // Doorway keys, DEL as Delete.
+  for (int bits = 0; bits < 64; ++bits) {
     const tkw::term::DecodeOptions options{.utf8 = (bits & 1) != 0,
                                            .alt_letters = (bits & 2) != 0,
                                            .cursor_reports = (bits & 4) != 0,
-                                           .nul_key = (bits & 8) != 0};
+                                           .nul_key = (bits & 8) != 0,
+                                           .doorway = (bits & 16) != 0,
+                                           .del_is_delete = (bits & 32) != 0};
     size_t pos = 0;
     while (pos < size) {
       tkw::term::KeyEvent key;

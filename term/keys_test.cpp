@@ -339,11 +339,13 @@ TEST(DecodeKeyAtTimeoutTest, WhatAPendingSequenceMeans) {
 }
 
 // A caller's line: Alt means nothing there, so an ESC before a byte that
-// starts no sequence is dropped and the byte is the key; and a cursor
-// position report is one while an answer may come.
+// starts no sequence is dropped and the byte is the key; a cursor position
+// report is one while an answer may come; NUL and a scan code are the
+// Doorway key, DEL the Delete key of a terminal whose Backspace is 8.
 TEST(DecodeKeyTest, CallersLineOptions) {
   const DecodeOptions caller{.alt_letters = false};
   const DecodeOptions reports{.alt_letters = false, .cursor_reports = true};
+  const DecodeOptions doorway{.alt_letters = false, .nul_key = true, .doorway = true};
   struct OptionCase {
     const char* what;
     DecodeOptions options;
@@ -370,6 +372,18 @@ TEST(DecodeKeyTest, CallersLineOptions) {
       {"NUL dropped", caller, false, std::string("\0", 1), Match::kNoMatch, 1, KeyKind::kChar, 0},
       {"NUL as a key", DecodeOptions{.nul_key = true}, false, std::string("\0", 1), Match::kComplete, 1,
        KeyKind::kChar, 0},
+      {"Doorway Up", doorway, false, std::string("\0H", 2), Match::kComplete, 2, KeyKind::kExtended, scan::kUp},
+      {"Doorway F1", doorway, false, std::string("\0;x", 3), Match::kComplete, 2, KeyKind::kExtended, scan::kF1},
+      {"Doorway NUL waits for its scan code", doorway, false, std::string("\0", 1), Match::kPartial, 0,
+       KeyKind::kChar, 0},
+      {"Doorway NUL alone at the time-out", doorway, true, std::string("\0", 1), Match::kNoMatch, 1,
+       KeyKind::kChar, 0},
+      {"Doorway NUL NUL", doorway, false, std::string("\0\0H", 3), Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"DEL as Backspace", caller, false, "\x7f", Match::kComplete, 1, KeyKind::kChar, 8},
+      {"DEL as Delete", DecodeOptions{.del_is_delete = true}, false, "\x7f", Match::kComplete, 1,
+       KeyKind::kExtended, scan::kDel},
+      {"Backspace beside DEL as Delete", DecodeOptions{.del_is_delete = true}, false, "\x08", Match::kComplete, 1,
+       KeyKind::kChar, 8},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.what);

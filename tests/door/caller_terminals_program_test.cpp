@@ -42,14 +42,17 @@ class Board : public CallerBoard {
  public:
   Board() : CallerBoard(kTemplate) {}
 
-  std::unique_ptr<PtySession> Start(Emulation emulation, std::vector<std::string> params = {},
-                                    CallerLine* line = nullptr) const {
+  PtyOptions Options(Emulation emulation, std::vector<std::string> params = {}, CallerLine* line = nullptr) const {
     PtyOptions o = DoorOptions(params);
     o.lang = "C";
     o.emulation_from_lang = false;
     o.emulation = emulation;
     o.caller = line;
-    return StartDoor(o);
+    return o;
+  }
+  std::unique_ptr<PtySession> Start(Emulation emulation, std::vector<std::string> params = {},
+                                    CallerLine* line = nullptr) const {
+    return StartDoor(Options(emulation, std::move(params), line));
   }
 
   BulletinRecord OnlyRecord() const {
@@ -235,6 +238,27 @@ TEST(CallerTerminals, RawSocketCallersTelnetNegotiationIsNoKey) {
   EXPECT_EQ(result.code, 18) << result << line->Dump();
 }
 
+// A raw telnet client is asked its terminal's name once it agrees to tell
+// it; named SyncTERM, its DEL is Delete from the first key on.
+TEST(CallerTerminals, RawTelnetClientNamedSyncTermDeletesWithDel) {
+  Board b;
+  auto line = CallerLine::SocketPair(Emulation::kCp437Xterm);
+  auto door = b.Start(Emulation::kUtf8, {}, line.get());
+  ASSERT_TRUE(door);
+  EXPECT_TRUE(line->WaitForOutput("\xff\xfd\x18")) << "IAC DO TERMINAL-TYPE";
+  ASSERT_TRUE(line->Send("\xff\xfb\x18"));
+  ASSERT_TRUE(line->WaitForOutput("\xff\xfa\x18\x01\xff\xf0")) << "IAC SB TERMINAL-TYPE SEND";
+  ASSERT_TRUE(line->Send(std::string("\xff\xfa\x18\x00SyncTERM\xff\xf0", 14)));
+  ASSERT_NO_FATAL_FAILURE(ReachTheEditor(*line));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "abc"));
+  ASSERT_NO_FATAL_FAILURE(Key(*line, key::kHome));
+  ASSERT_NO_FATAL_FAILURE(Key(*line, "\x7f"));
+  ASSERT_TRUE(line->WaitForTextAt(7, 1, "bc ")) << line->Dump();
+  ASSERT_TRUE(line->Send("\x1a"));
+  EXPECT_EQ(door->WaitForExit().code, 200) << line->Dump();
+  EXPECT_EQ(b.OnlyRecord().TextGrid.Row(7).substr(0, 3), "bc ");
+}
+
 // A Latin-1 terminal takes no C1 control from the check's character: its
 // two bytes are two letters there, as on a PC, and the door stays CP437.
 TEST(CallerTerminals, Latin1CallerIsTakenForCp437) {
@@ -324,23 +348,100 @@ TEST(CallerTerminals, AccentedLettersInTheHeaderAndTextBeyondCp437) {
   }
 }
 
-// Where a question takes any key, a lone Esc is one, and so is a NUL; in
-// a field neither is typed.
-TEST(CallerTerminals, LoneEscAndNulAnswerQuestionsThatTakeAnyKey) {
+// Where a question takes any key, a lone Esc is one; in a field it is not
+// typed.
+TEST(CallerTerminals, LoneEscAnswersQuestionsThatTakeAnyKey) {
   Board b;
   auto door = b.Start(Emulation::kCp437Xterm);
   ASSERT_TRUE(door);
   ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
   ASSERT_TRUE(door->Send(key::kEsc));
   ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
-  ASSERT_TRUE(door->Send(std::string_view("\0", 1)));
+  ASSERT_TRUE(door->Send(key::kEsc));
   ASSERT_TRUE(door->WaitForText(kTo)) << door->Dump();
   ASSERT_TRUE(door->Send(key::kEsc));
-  ASSERT_TRUE(door->Send(std::string_view("\0", 1)));
   ASSERT_TRUE(door->Send("Ann\r"));
   ASSERT_TRUE(door->WaitForText(kSubject)) << door->Dump();
+  EXPECT_EQ(door->ScreenText().find("\u2190"), std::string::npos) << door->Dump();
   door->Kill(SIGTERM);
   EXPECT_EQ(door->WaitForExit().code, 1);
+}
+
+// What waited on the line before the door started (the Enter that chose
+// the door from the BBS's menu, keys typed blind) answers nothing: the
+// first question waits for a key typed once it is shown. On the door's
+// terminal and on a raw TCP connection alike.
+TEST(CallerTerminals, KeysTypedBeforeTheDoorStartedAnswerNothing) {
+  for (const bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "raw TCP connection" : "terminal");
+    Board b;
+    std::unique_ptr<CallerLine> line;
+    std::unique_ptr<PtySession> door;
+    // P would ask for the caller's bulletins, of which there are none: the
+    // door would end at once.
+    const std::string ahead = "P\r\n";
+    if (socket) {
+      line = CallerLine::SocketPair(Emulation::kCp437Xterm);
+      ASSERT_TRUE(line->Send(ahead));
+      door = b.Start(Emulation::kUtf8, {}, line.get());
+    } else {
+      PtyOptions o = b.Options(Emulation::kCp437Xterm);
+      o.typed_before_start = ahead;
+      door = StartDoor(o);
+    }
+    ASSERT_TRUE(door);
+    ScreenWatcher& caller = socket ? static_cast<ScreenWatcher&>(*line) : *door;
+    ASSERT_TRUE(caller.WaitForRowText(1, kQuestion)) << caller.Dump();
+    ASSERT_TRUE(caller.Send("N"));
+    ASSERT_TRUE(caller.WaitForRowText(23, kBanner)) << caller.Dump();
+    door->Kill(SIGTERM);
+    EXPECT_EQ(door->WaitForExit().code, 1);
+  }
+}
+
+// A SyncTERM caller: Backspace 8, Delete DEL, and in Doorway mode the
+// editing keys as NUL and the PC scan code; beside a PuTTY caller, whose
+// Backspace is DEL. Each erases left with Backspace and deletes at the
+// cursor with Delete, and no scan code is typed as a letter.
+TEST(CallerTerminals, SyncTermsKeysBesidePuttys) {
+  using namespace std::string_literals;
+  const struct {
+    const char* terminal;
+    const char* term;  // TERM as the door gets it
+    std::string backspace, del, left, home, down;
+  } terminals[] = {
+      // Behind a telnet server, which names the terminal as its client did.
+      {"SyncTERM in Doorway mode", "syncterm", "\x08", "\x7f", "\0K"s, "\0G"s, "\0P"s},
+      // Behind a BBS that gives every caller's door one name of its own.
+      {"SyncTERM", "pc3", "\x08", "\x7f", "\x1b[D", "\x1b[H", "\x1b[B"},
+      {"PuTTY", "xterm", "\x7f", "\x1b[3~", "\x1b[D", "\x1b[1~", "\x1b[B"},
+      {"PuTTY behind the BBS", "pc3", "\x7f", "\x1b[3~", "\x1b[D", "\x1b[1~", "\x1b[B"},
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(t.terminal);
+    Board b;
+    PtyOptions o = b.Options(Emulation::kCp437Xterm);
+    o.term = t.term;
+    auto door = StartDoor(o);
+    ASSERT_TRUE(door);
+    ASSERT_NO_FATAL_FAILURE(ReachTheEditor(*door));
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "XHello wprldx"));
+    ASSERT_TRUE(door->Send(t.backspace));
+    ASSERT_TRUE(door->WaitForTextAt(7, 1, "XHello wprld ")) << door->Dump();
+    for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(Key(*door, t.left));
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "o"));
+    ASSERT_NO_FATAL_FAILURE(Key(*door, t.home));
+    ASSERT_NO_FATAL_FAILURE(Key(*door, t.del));
+    ASSERT_NO_FATAL_FAILURE(Key(*door, t.down));
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*door, "2"));
+    ASSERT_TRUE(door->WaitForTextAt(7, 1, "Hello world ")) << door->Dump();
+    ASSERT_TRUE(door->Send("\x1a"));
+    const ExitResult result = door->WaitForExit();
+    EXPECT_EQ(result.code, 200) << result << door->Dump();
+    const BulletinRecord r = b.OnlyRecord();
+    EXPECT_EQ(r.TextGrid.Row(7).substr(0, 12), "Hello world ");
+    EXPECT_EQ(r.TextGrid.Row(8).substr(0, 2), "2 ");
+  }
 }
 
 // A window that shrank and grew back has its screen drawn again; Ctrl-L

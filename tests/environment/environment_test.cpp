@@ -3,6 +3,7 @@
 // and long paths, with callers who stop reading. Each case checks the exit
 // code, what the person sees and the files byte for byte.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -456,6 +457,23 @@ struct SilentCaller {
     const int fd = sock[0] >= 0 ? sock[0] : in[1];
     return ::write(fd, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
   }
+  // Reads what the door sent up to the text (the door ignores keys typed
+  // before its first question); false when it did not come in time.
+  bool ReadUntil(std::string_view text) const {
+    const int fd = sock[0] >= 0 ? sock[0] : out[0];
+    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    std::string seen;
+    while (seen.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[256];
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
   // Bytes sent to the caller and not read.
   int Unread() const {
     int n = 0;
@@ -493,6 +511,7 @@ TEST(StalledCaller, IsGivenUpAsLostAfterTheStallLimit) {
     SilentCaller caller(socket);
     auto door = StartRemoteDoor(dir, caller, true);
     ASSERT_TRUE(door);
+    ASSERT_TRUE(caller.ReadUntil("[P]? ")) << door->Dump();
     ASSERT_TRUE(caller.Type("n"));
     const ExitResult end = door->WaitForExit();
     EXPECT_EQ(end.code, 1) << (socket ? "socket " : "pipes ") << end << door->Dump();
@@ -511,6 +530,7 @@ TEST(StalledCaller, SignalEndsTheDoorStuckInAWrite) {
     SilentCaller caller(false);
     auto door = StartRemoteDoor(dir, caller, false);
     ASSERT_TRUE(door);
+    ASSERT_TRUE(caller.ReadUntil("[P]? ")) << door->Dump();
     ASSERT_TRUE(caller.Type("n"));
     const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
     // Most of a pipe's 64 KB filled: the door is in the write that waits

@@ -669,6 +669,14 @@ std::unique_ptr<PtySession> PtySession::Start(const PtyOptions& options, std::st
     return fail(std::string("open ") + slave_name + ": " + std::strerror(err));
   }
 
+  if (!options.typed_before_start.empty() &&
+      ::write(master, options.typed_before_start.data(), options.typed_before_start.size()) !=
+          static_cast<ssize_t>(options.typed_before_start.size())) {
+    ::close(plan.slave);
+    ::close(master);
+    return fail("cannot type ahead");
+  }
+
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     ::close(plan.slave);

@@ -246,6 +246,9 @@ struct PtyOptions {
   // Or any two descriptors for standard input and output (-1: the terminal).
   int stdin_fd = -1;
   int stdout_fd = -1;
+  // Keys waiting on the terminal before the program starts (typed ahead,
+  // or passed on by a BBS).
+  std::string typed_before_start;
 };
 
 struct ExitResult {
