@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <mutex>
@@ -65,12 +66,6 @@ int BlockingFlock(int fd, int op, std::chrono::steady_clock::time_point until, b
   ev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
   timer_t timer{};
   const bool timed = ::timer_create(CLOCK_MONOTONIC, &ev, &timer) == 0;
-  if (timed) {
-    struct itimerspec every {};
-    every.it_value.tv_nsec = kLockLookNs;
-    every.it_interval.tv_nsec = kLockLookNs;
-    ::timer_settime(timer, 0, &every, nullptr);
-  }
 
   int err = 0;
   for (;;) {
@@ -78,7 +73,18 @@ int BlockingFlock(int fd, int op, std::chrono::steady_clock::time_point until, b
       err = EINTR;
       break;
     }
-    if (std::chrono::steady_clock::now() >= until) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) break;
+    if (timed) {
+      // Woken at the bound, or at the next look before it; the interval
+      // keeps a signal that came before the flock from being the last.
+      const long left = static_cast<long>(std::min<std::int64_t>(
+          kLockLookNs, std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count()));
+      struct itimerspec next {};
+      next.it_value.tv_nsec = std::max(left, 1'000'000L);
+      next.it_interval.tv_nsec = kLockLookNs;
+      ::timer_settime(timer, 0, &next, nullptr);
+    }
     if (!timed) {
       // No timer to be had (a resource limit): one try per interval.
       if (::flock(fd, op | LOCK_NB) == 0) {

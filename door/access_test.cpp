@@ -238,6 +238,21 @@ TEST_F(DoorTest, DataFileWithBulletinsStays) {
   EXPECT_TRUE(PathExists(DataPath()));
 }
 
+// Another program holds the data file's lock past the bound before the
+// first question (a nightly run stopped mid-way): the door ends as a busy
+// board, 12, with a line saying so, and nobody types in vain.
+TEST_F(DoorTest, ABoardBusyPastTheBoundAtTheStartEndsWith12) {
+  WriteConfig();
+  WriteBulletins({"Other"});
+  DataFileLock holder(RealFileSystem());
+  ASSERT_TRUE(holder.Take(DataPath(), LockKind::kExclusive, kLockWait).ok());
+  state.LockWait = std::chrono::milliseconds(50);
+  Type({kAltH});
+  EXPECT_EQ(RunLocal(), 12);
+  EXPECT_NE(Console().find("The board was busy: "), std::string::npos) << Console();
+  EXPECT_EQ(Console().find(kQuestion), std::string::npos);
+}
+
 // ---- In-use marker ----
 
 TEST_F(DoorTest, BusyDoorShowsTheMarkerAndEndsWith12) {

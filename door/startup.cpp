@@ -294,7 +294,14 @@ void DoorStartUp(DoorState& s) {
   // Before the first question: a data file this run cannot write (made by
   // another user, on a read-only mount) or one that is damaged would only
   // be found at the save, after the caller typed a whole bulletin.
-  st = CheckBulletinFileWritable(DataFilePath(s), s.Fs);
+  bool busy = false;
+  st = CheckBulletinFileWritable(DataFilePath(s), s.Fs, s.LockWait, &busy);
+  if (!st.ok() && busy) {
+    // Another program held the data file past the bound: a busy board, as
+    // a door in use on another node is.
+    kit.DoorWriteConsoleLine("The board was busy: " + st.path() + ": " + st.cause());
+    kit.DoorEnd(exit_code::kInUse);
+  }
   if (!st.ok()) kit.DoorFail(st);
 
   // Past this point the door only serves ANSI callers.
