@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/exit_codes.h"
+#include "common/version.h"
 
 namespace tkw {
 
@@ -12,24 +12,33 @@ bool LooksLikeOption(const std::string& param) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-CommandLineAsk AskOfCommandLine(const std::vector<std::string>& params,
-                                const std::function<bool(std::size_t, const std::string&)>& known,
-                                std::string* unknown) {
+CommandLineWords SplitCommandLine(const std::vector<std::string>& params,
+                                  const std::function<bool(std::size_t, const std::string&)>& known) {
+  CommandLineWords words;
   if (!params.empty()) {
-    if (params[0] == "-h" || params[0] == "--help") return CommandLineAsk::kHelp;
-    if (params[0] == "--version") return CommandLineAsk::kVersion;
+    if (params[0] == "-h" || params[0] == "--help") words.ask = CommandLineAsk::kHelp;
+    if (params[0] == "--version") words.ask = CommandLineAsk::kVersion;
   }
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (LooksLikeOption(params[i]) && !known(i, params[i])) {
-      *unknown = params[i];
-      return CommandLineAsk::kUnknown;
+      words.passed_over.push_back(params[i]);
+    } else {
+      words.kept.push_back(params[i]);
     }
   }
-  return CommandLineAsk::kRun;
+  return words;
 }
 
-int AnswerCommandLine(CommandLineAsk ask, const char* program, const std::string& usage,
-                      const std::string& unknown) {
+std::string PassedOverLine(const char* program, const std::vector<std::string>& passed_over) {
+  if (passed_over.empty()) return {};
+  std::string line = std::string(program) + ":";
+  for (const std::string& word : passed_over) line += " " + word;
+  line += passed_over.size() == 1 ? ": no option of " : ": no options of ";
+  line += std::string(program) + ", passed over";
+  return line;
+}
+
+int AnswerCommandLine(CommandLineAsk ask, const char* program, const std::string& usage) {
   switch (ask) {
     case CommandLineAsk::kHelp:
       std::fputs(usage.c_str(), stdout);
@@ -37,9 +46,6 @@ int AnswerCommandLine(CommandLineAsk ask, const char* program, const std::string
     case CommandLineAsk::kVersion:
       std::printf("%s (Tackwright) %s\n", program, TKW_VERSION);
       return 0;
-    case CommandLineAsk::kUnknown:
-      std::fprintf(stderr, "%s: unknown option %s\n%s", program, unknown.c_str(), usage.c_str());
-      return exit_code::kUnknownOption;
     case CommandLineAsk::kRun:
       break;
   }

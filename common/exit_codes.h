@@ -17,10 +17,6 @@ inline constexpr int kNotRegenerated = 0;  // the nightly run's normal end: noth
 // Raised by the door kit.
 inline constexpr int kCarrierLost = 1;
 inline constexpr int kTimeLimit = 2;
-// Every program's answer to a command line it does not understand, before
-// anything runs: the usual code for it, which only the door's time limit
-// shares; its usage text, not an exit line, tells why.
-inline constexpr int kUnknownOption = 2;
 inline constexpr int kInactivity = 3;
 inline constexpr int kDropFileMissing = 5;
 inline constexpr int kDirectoryError = 6;
@@ -38,6 +34,12 @@ inline constexpr int kNoSuchBulletin = 18;
 // The bulletins the BBS shows have changed: the door stored one, or the
 // maintenance run wrote the display files anew.
 inline constexpr int kBulletinsChanged = 200;
+// A command line the program cannot run with (an option without its value,
+// no board directory for tkwmksample), before anything is read or made; one
+// line on standard error says why. Options a program does not know are no
+// reason: they are passed over. No other code and no DOS run-time error
+// number means this.
+inline constexpr int kCommandLineUnusable = 64;
 }  // namespace exit_code
 
 // What the door's exit line names between its two fixed parts.

@@ -73,6 +73,12 @@ struct DoorState {
   // the run's report line says it already.
   std::string CallerNote;
   std::string ExitNote;
+  // A display file the save could not make or write: the exit line of
+  // code 15 names it in place of the header template.
+  std::string UnwrittenDisplayFile;
+  // The line that names the command line's options this door does not know
+  // and passed over; written where the exit line goes, never to the caller.
+  std::string PassedOverLine;
   // How long a store waits for another program's lock on the data file.
   std::chrono::milliseconds LockWait = kLockWait;
 

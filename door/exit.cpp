@@ -12,7 +12,8 @@ std::string ExitMessage(const DoorState& s, int code) {
   // DORINFO1.DEF, or the DOOR32.SYS or node's DORINFOn.DEF the run was given.
   const std::string& drop_file = s.Kit.DoorDropFileName();
   return ExitLine(code, {.config_file = s.ConfigFileName,
-                         .header_template = s.Config.AnsiInputFile,
+                         .header_template = s.UnwrittenDisplayFile.empty() ? std::string_view(s.Config.AnsiInputFile)
+                                                                            : std::string_view(s.UnwrittenDisplayFile),
                          .drop_file = drop_file.empty() ? std::string_view("DORINFO1.DEF") : drop_file});
 }
 
@@ -49,6 +50,7 @@ void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
     if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(s.CallerNote);
   }
   if (!s.ExitNote.empty() && end.failure.ok()) kit.DoorWriteConsoleLine(s.ExitNote);
+  if (!s.PassedOverLine.empty()) kit.DoorWriteConsoleLine(s.PassedOverLine);
 
   // Before the configuration is read there is no data file to name.
   if (s.ConfigLoaded && !s.Config.BulletinFileName.empty()) {

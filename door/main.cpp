@@ -38,7 +38,9 @@ constexpr const char kUsage[] =
     "this TCP port on 127.0.0.1 that the BBS listens on (raw bytes); the drop\n"
     "file still says who is calling. No connection, or one the BBS closes, ends\n"
     "the run as a lost caller (code 1).\n"
-    "-h or --help prints this, --version the version.\n";
+    "-h or --help prints this, --version the version. Other options (a dash and\n"
+    "a letter, such as a BBS's -N1) are passed over with a line where the exit\n"
+    "line goes. A command line the door cannot run with ends with code 64.\n";
 
 // In local mode the door draws the PC's 80 x 25 screen with the sysop's
 // status bar on rows 24 and 25 and reads the sysop's keys, all on the
@@ -47,8 +49,8 @@ constexpr const char kUsage[] =
 // the bar and the lower rows would be cut off without a word. The sysop is
 // told instead, before anything is shown or created. Empty when the run may
 // go on.
-std::string LocalTerminalProblem(const std::vector<std::string>& args) {
-  if (!tkw::door::ParseCommandLine(args).LocalMode) return {};
+std::string LocalTerminalProblem(const tkw::door::CommandLine& command_line) {
+  if (!command_line.LocalMode) return {};
   tkw::term::TerminalSize size;
   if (!tkw::term::IsTerminal(STDIN_FILENO) || !tkw::term::IsTerminal(STDOUT_FILENO) ||
       tkw::term::GetTerminalSize(STDOUT_FILENO, &size) != 0) {
@@ -62,29 +64,30 @@ std::string LocalTerminalProblem(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::string unknown;
+  std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
   // -F for CONFIG.TKW as parameter 1; the character set switches after it.
-  const auto known = [&args](std::size_t i, const std::string& p) {
+  const auto known = [&params](std::size_t i, const std::string& p) {
     const std::string up = tkw::UpperCase(p);
     // The long options stand anywhere, and so does the value after one.
     for (const std::string_view option : {"--drop-file", "--connect"}) {
       if (p == option || (p.starts_with(option) && p.size() > option.size() && p[option.size()] == '=')) return true;
-      if (i > 0 && args[i - 1] == option) return true;
+      if (i > 0 && params[i - 1] == option) return true;
     }
     return i == 0 ? up == "-F" : up == "-U" || up == "-C";
   };
-  if (const int code = tkw::AnswerCommandLine(tkw::AskOfCommandLine(args, known, &unknown), "tkwdoor", kUsage, unknown);
-      code >= 0) {
-    return code;
+  const tkw::CommandLineWords words = tkw::SplitCommandLine(params, known);
+  if (const int code = tkw::AnswerCommandLine(words.ask, "tkwdoor", kUsage); code >= 0) return code;
+  std::vector<std::string> args = words.kept;
+  const tkw::door::CommandLine command_line = tkw::door::ParseCommandLine(args);
+
+  // An option without its value, or one that cannot be met: no caller can
+  // be served, and the sysop needs the line that says why.
+  if (!command_line.Error.empty()) {
+    std::fprintf(stderr, "tkwdoor: %s; see tkwdoor --help\n", command_line.Error.c_str());
+    return tkw::exit_code::kCommandLineUnusable;
   }
 
-  if (const std::string error = tkw::door::ParseCommandLine(args).Error; !error.empty()) {
-    std::fprintf(stderr, "tkwdoor: %s; see tkwdoor --help\n", error.c_str());
-    return 2;
-  }
-
-  if (const std::string problem = LocalTerminalProblem(args); !problem.empty()) {
+  if (const std::string problem = LocalTerminalProblem(command_line); !problem.empty()) {
     std::fputs(problem.c_str(), stderr);
     return 1;
   }
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
     // A save of another run that was cut short, put back by this one: the
     // sysop's console hears of it, never the caller's line.
     tkw::SetRecoveryReporter([&kit](const std::string& line) { kit.DoorWriteConsoleLine(line); });
+    // Said at the end, where the exit line goes: on the console, or on
+    // standard error unless that is the caller's terminal.
+    state.PassedOverLine = tkw::PassedOverLine("tkwdoor", words.passed_over);
     // The one way out: DoorRun runs the flow inside the kit's exit
     // procedure, which shows the reason, restores the terminal, writes any
     // run-time error's report line and hands back the exit code.

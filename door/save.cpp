@@ -99,6 +99,22 @@ class LocalConsoleText : public File {
 
 }  // namespace
 
+namespace {
+
+// The display file a failed generation names, as configured (from the
+// configuration's directory); empty when the failure was no display file's.
+// The report may name the new file made beside it (its name and a suffix).
+std::string DisplayFileOf(const DoorState& s, const std::string& path) {
+  for (const std::string* name : {&s.Config.AnsiOutputFile, &s.Config.AsciiOutputFile}) {
+    if (name->empty()) continue;
+    const std::string file = NameFromHome(s.HomeDirectory, *name);
+    if (path == file || (path.starts_with(file) && path[file.size()] == '.')) return file;
+  }
+  return {};
+}
+
+}  // namespace
+
 void SaveBulletin(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   if (!s.BulletinChanged) kit.DoorEnd(exit_code::kNormal);
@@ -168,8 +184,19 @@ void SaveBulletin(DoorState& s) {
   if (!generated.ok()) {
     // The bulletin is in: only the display files are behind, which the
     // report says, with the file that failed.
-    kit.DoorFail(Status::Error(generated.code(), generated.path(),
-                               generated.cause() + "; the bulletin is stored, the display files were not regenerated"));
+    const Status behind = Status::Error(generated.code(), generated.path(),
+                                        generated.cause() + "; the bulletin is stored, the display files were not regenerated");
+    if (const std::string display = DisplayFileOf(s, generated.path()); !display.empty()) {
+      // A display file that cannot be made or written ends as the template
+      // that cannot be copied into it does: 15, the display files' code. Its
+      // own run-time number would read as another code of the door's table
+      // to the BBS (3 inactivity, 5 no drop file). The exit line names the
+      // file, the report line beside it the cause.
+      s.UnwrittenDisplayFile = display;
+      s.ExitNote = behind.Report();
+      kit.DoorEnd(exit_code::kTemplateCopyFailed);
+    }
+    kit.DoorFail(behind);
   }
   kit.DoorEnd(exit_code::kBulletinsChanged);
 }

@@ -302,18 +302,20 @@ TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {
   }
 }
 
-// The template is fine and the bulletin stored; only the display file could
-// not be made. The door ends with that file's error, not the template's 15,
-// so a BBS script that regenerates on 200 is not told the bulletin failed
-// for a reason it was not.
-TEST_F(SaveTest, AnOutputThatCannotBeWrittenIsNamedNotTheTemplate) {
+// The template is fine and the bulletin stored; only a display file could
+// not be made. The door ends with the display files' code, 15, never with
+// the file's run-time number (3 or 5, which are inactivity and no drop file
+// to a BBS), and its lines name that file and the cause, not the template.
+TEST_F(SaveTest, AnOutputThatCannotBeWrittenEndsWithFifteenNamingIt) {
   ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
   rig.state.Config.GenerateOnExit = true;
   rig.state.Config.AnsiOutputFile = rig.dir / "NODIR/WELCOME1.ANS";
+  rig.kit.DoorExitHook = [this](const doorkit::EndReason& end) { ShowExitReason(rig.state, end); };
   NewBulletin(0);
-  EXPECT_EQ(Save(), 3);
+  EXPECT_EQ(Save(), 15);
   EXPECT_EQ(CountOf(ReadBytes(Data())), 1);
   const std::string& console = rig.platform.console.shown;
+  EXPECT_NE(console.find("\xFE Error accessing " + rig.dir / "NODIR/WELCOME1.ANS"), std::string::npos) << console;
   EXPECT_NE(console.find("Runtime error 3: " + rig.dir / "NODIR/WELCOME1.ANS"), std::string::npos) << console;
   EXPECT_NE(console.find("the bulletin is stored, the display files were not regenerated"), std::string::npos);
   EXPECT_EQ(console.find("EXHEADER"), std::string::npos) << console;
@@ -324,7 +326,7 @@ TEST_F(SaveTest, DisplayFileNamedAsTheDataFileIsRefusedAndTheBulletinKept) {
   rig.state.Config.GenerateOnExit = true;
   rig.state.Config.AsciiOutputFile = Data();
   NewBulletin(0);
-  EXPECT_EQ(Save(), 5);
+  EXPECT_EQ(Save(), 15);  // a display file that cannot be made
   const std::string file = ReadBytes(Data());
   ASSERT_EQ(file.size(), 2 * layout::kBulletinRecordSize);
   EXPECT_EQ(CountOf(file), 1);

@@ -38,14 +38,14 @@ int main(int argc, char** argv) {
   // A vanished event log reader must not kill the run half-way.
   std::signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::string unknown;
+  const std::vector<std::string> all_params(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto known = [](std::size_t i, const std::string& p) { return i == 0 && (p == "-F" || p == "-f"); };
-  if (const int code = tkw::AnswerCommandLine(tkw::AskOfCommandLine(params, known, &unknown), "tkwmaint",
-                                              tkw::maint::InfoText("--help"), unknown);
-      code >= 0) {
+  // Options it does not know are passed over: the run goes on with the rest.
+  const tkw::CommandLineWords words = tkw::SplitCommandLine(all_params, known);
+  if (const int code = tkw::AnswerCommandLine(words.ask, "tkwmaint", tkw::maint::InfoText("--help")); code >= 0) {
     return code;
   }
+  std::vector<std::string> params = words.kept;
 
   const bool no_params = params.empty();
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
   if (!terminal) {
     const std::string name = no_params ? std::string() : tkw::maint::ConfigNameOf(params[0]);
     sink.Put(tkw::maint::RunLogLine(name, std::time(nullptr)));
+  }
+  // Into the same log as the run's lines, after its first.
+  if (const std::string line = tkw::PassedOverLine("tkwmaint", words.passed_over); !line.empty()) {
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
   // A log written under cron's empty locale is UTF-8, not CP437 that grep
   // calls binary; a terminal under "su -" is asked.

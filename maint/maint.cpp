@@ -257,8 +257,9 @@ std::string InfoText(std::string_view param1) {
            "CONFIG may be /F or -F for CONFIG.TKW in the current directory; a second\n"
            "parameter /F regenerates without looking for expired bulletins.\n"
            "Exit codes: 0 not regenerated, 200 regenerated, 13 configuration or data\n"
-           "file missing, 15 header template not copyable, 2 unknown option, other:\n"
-           "DOS error number. -h or --help prints this, --version the version.\n";
+           "file missing, 15 header template not copyable, other: DOS error number.\n"
+           "Other options (a dash and a letter) are passed over with a line on\n"
+           "standard error. -h or --help prints this, --version the version.\n";
   }
   return {};
 }

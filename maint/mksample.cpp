@@ -26,7 +26,9 @@ constexpr const char kUsage[] =
     "EXHEADER.ANS and, unless BULLETINS is 0, a BULLETIN.TKW holding that many\n"
     "current bulletins (3 when not given). A DIR that already holds a board's\n"
     "files is left alone (exit code 5) unless --replace is given.\n"
-    "-h or --help prints this, --version the version.\n";
+    "-h or --help prints this, --version the version; other options are passed\n"
+    "over with a line on standard error. Without DIR, or with a BULLETINS that is\n"
+    "no number from 0 to 999, it ends with code 64.\n";
 
 }  // namespace
 
@@ -34,26 +36,26 @@ int main(int argc, char** argv) {
   tkw::FillClosedStandardDescriptors();
   tkw::IgnoreFileSizeLimitSignal();
   const std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::string unknown;
   const auto replace_option = [](std::size_t, const std::string& p) { return p == "--replace"; };
-  const tkw::CommandLineAsk ask = tkw::AskOfCommandLine(params, replace_option, &unknown);
-  if (const int code = tkw::AnswerCommandLine(ask, "tkwmksample", kUsage, unknown); code >= 0) {
-    return code;
+  const tkw::CommandLineWords words = tkw::SplitCommandLine(params, replace_option);
+  if (const int code = tkw::AnswerCommandLine(words.ask, "tkwmksample", kUsage); code >= 0) return code;
+  if (const std::string line = tkw::PassedOverLine("tkwmksample", words.passed_over); !line.empty()) {
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
   std::vector<std::string> args;
   bool replace = false;
-  for (const std::string& p : params) {
+  for (const std::string& p : words.kept) {
     if (p == "--replace") {
       replace = true;
     } else {
       args.push_back(p);
     }
   }
-  // A directory name that starts with a dash is far more likely a mistyped
-  // option than a board; ./-name still makes one.
-  if (args.empty() || args.size() > 2 || args[0].empty() || args[0][0] == '-') {
+  // Without its directory there is no board to make. A directory whose
+  // name starts with a dash is passed over as an option; ./-name makes one.
+  if (args.empty() || args.size() > 2 || args[0].empty()) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return tkw::exit_code::kCommandLineUnusable;
   }
   int bulletins = 3;
   if (args.size() == 2) {
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
     const long n = std::strtol(args[1].c_str(), &end, 10);
     if (end == args[1].c_str() || *end != '\0' || n < 0 || n > 999) {
       std::fprintf(stderr, "tkwmksample: BULLETINS must be a number from 0 to 999\n");
-      return 2;
+      return tkw::exit_code::kCommandLineUnusable;
     }
     bulletins = static_cast<int>(n);
   }

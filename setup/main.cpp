@@ -47,7 +47,9 @@ constexpr const char kUsage[] =
       "Edits the Tackwright configuration file (CONFIG.TKW when no name is given)\n"
       "on full-screen forms, working in the file's directory. The file's own name\n"
       "has at most 12 characters. Needs a terminal of at least 80 x 25.\n"
-      "-h or --help prints this, --version the version.\n";
+      "-h or --help prints this, --version the version; other options are passed\n"
+      "over with a line on standard error. A name that cannot be used ends with\n"
+      "code 64.\n";
 
 }  // namespace
 
@@ -56,17 +58,21 @@ int main(int argc, char** argv) {
   // standard descriptor.
   tkw::FillClosedStandardDescriptors();
   tkw::IgnoreFileSizeLimitSignal();
-  std::string unknown;
   const std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto none = [](std::size_t, const std::string&) { return false; };
-  const tkw::CommandLineAsk ask = tkw::AskOfCommandLine(params, none, &unknown);
-  if (const int code = tkw::AnswerCommandLine(ask, "tkwsetup", kUsage, unknown); code >= 0) {
-    return code;
+  const tkw::CommandLineWords words = tkw::SplitCommandLine(params, none);
+  if (const int code = tkw::AnswerCommandLine(words.ask, "tkwsetup", kUsage); code >= 0) return code;
+  // Before the screen is taken, so the line is read after the run.
+  if (const std::string line = tkw::PassedOverLine("tkwsetup", words.passed_over); !line.empty()) {
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
-  const tkw::setup::ConfigArgument config = tkw::setup::ConfigArgumentFromArgs(argc, argv);
+  std::vector<const char*> kept_argv{argc > 0 ? argv[0] : "tkwsetup"};
+  for (const std::string& word : words.kept) kept_argv.push_back(word.c_str());
+  const tkw::setup::ConfigArgument config =
+      tkw::setup::ConfigArgumentFromArgs(static_cast<int>(kept_argv.size()), kept_argv.data());
   if (!config.Error.empty()) {
     std::fprintf(stderr, "%s\n", config.Error.c_str());
-    return 1;
+    return tkw::exit_code::kCommandLineUnusable;
   }
   // Named with a directory, the setup works there as if started there: the
   // preview then finds the header template where the door and the nightly
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
     if (::chdir(native.c_str()) != 0) {
       std::fprintf(stderr, "tkwsetup: %s: cannot work in this directory: %s\n", config.Directory.c_str(),
                    std::strerror(errno));
-      return 1;
+      return tkw::exit_code::kCommandLineUnusable;
     }
   }
   const std::string& name = config.Name;

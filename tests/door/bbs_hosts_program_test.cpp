@@ -280,6 +280,23 @@ TEST(BbsHostsProgram, WindowWarningOnlyWhenTheDrawingDoesNotFit) {
   }
 }
 
+// BBS command lines carry options of their own (a node number): the door
+// runs past them, and the line that says so is not the caller's to see on
+// a terminal that is the caller's.
+TEST(BbsHostsProgram, OptionsOfTheBbsArePassedOver) {
+  Board b;
+  ASSERT_TRUE(b.home.Write("drop/node1/DOOR.SYS", PackageDoorSys()));
+  auto door = StartDoor(b.Options(b.home.File("drop/node1/DOOR.SYS"), {"/C", "-N1"}));
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+  ASSERT_TRUE(door->Send("p"));  // Ada's one bulletin, then a number not listed
+  ASSERT_TRUE(door->WaitForText("Enter bulletin number to edit =>")) << door->Dump();
+  ASSERT_TRUE(door->Send("9\r"));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 18) << result << door->Dump();
+  EXPECT_EQ(door->Output().find("passed over"), std::string::npos) << door->Dump();
+}
+
 // A missing drop file is named as it was given, in any kind.
 TEST(BbsHostsProgram, MissingDropFileIsNamedOnStandardError) {
   Board b;

@@ -73,45 +73,62 @@ void WriteAndSave(ScreenWatcher& w, std::string_view subject) {
 
 // ---------------------------------------------------------------------------
 
-// Every program takes -h for help, and ends an option it does not know with
-// its usage and code 2, before it makes or reads a file: "tkwsetup -h" would
-// otherwise offer to create a configuration named -h.
-TEST(CommandLines, HelpAndUnknownOptionsInEveryProgram) {
+// Every program answers -h and --version, passes over options it does not
+// know (a BBS puts its own on a door's command line) with one line on
+// standard error, and ends a command line it cannot run with, or a failure
+// at its start, with the code its table gives: never 2, which is the door's
+// time limit. "tkwsetup -h" must not offer to create a configuration named
+// -h, and nothing is made by a run refused before it starts.
+TEST(CommandLines, EveryProgramAgainstTheCodeTable) {
   struct Case {
     const char* command;
+    bool board;        // run in a sample board (tkwmksample . 2)
     int code;
-    const char* out;  // what standard output starts with
-    const char* err;  // what standard error starts with
+    const char* out;   // what standard output starts with
+    const char* err;   // what standard error holds
   };
   const Case cases[] = {
-      {"tkwdoor -h", 0, "Usage: tkwdoor", ""},
-      {"tkwmaint -h", 0, "Usage: tkwmaint", ""},
-      {"tkwsetup -h", 0, "Usage: tkwsetup", ""},
-      {"tkwmksample -h", 0, "Usage: tkwmksample", ""},
-      {"tkwmksample --version", 0, "tkwmksample (Tackwright) 1.50", ""},
-      {"tkwdoor -x", 2, "", "tkwdoor: unknown option -x\nUsage: tkwdoor"},
-      {"tkwdoor CONFIG.TKW /L -q", 2, "", "tkwdoor: unknown option -q\nUsage: tkwdoor"},
-      {"tkwmaint --force", 2, "", "tkwmaint: unknown option --force\nUsage: tkwmaint"},
-      {"tkwmaint CONFIG.TKW -F", 2, "", "tkwmaint: unknown option -F\nUsage: tkwmaint"},
-      {"tkwsetup -x", 2, "", "tkwsetup: unknown option -x\nUsage: tkwsetup"},
-      {"tkwmksample -x", 2, "", "tkwmksample: unknown option -x\nUsage: tkwmksample"},
-      {"tkwmaint NOSUCH.TKW", 13, "", "tkwmaint: NOSUCH.TKW: configuration file not found\n"},
+      {"tkwdoor -h", false, 0, "Usage: tkwdoor", ""},
+      {"tkwmaint -h", false, 0, "Usage: tkwmaint", ""},
+      {"tkwsetup -h", false, 0, "Usage: tkwsetup", ""},
+      {"tkwmksample -h", false, 0, "Usage: tkwmksample", ""},
+      {"tkwmksample --version", false, 0, "tkwmksample (Tackwright) 1.50", ""},
+      // The door: no configuration is 13; an option without what it needs 64.
+      {"tkwdoor -x", false, 13, "", "tkwdoor: -x: no option of tkwdoor, passed over"},
+      {"tkwdoor NOSUCH.TKW /C -N1", false, 13, "", "tkwdoor: -N1: no option of tkwdoor, passed over"},
+      {"tkwdoor ../CONFIG.TKW --connect", true, 64, "", "tkwdoor: --connect needs a value"},
+      {"tkwdoor ../CONFIG.TKW --connect 99999", true, 64, "", "--connect needs a port number from 1 to 65535"},
+      {"tkwdoor ../CONFIG.TKW /L --connect 2000", true, 64, "", "--connect serves a caller through the BBS"},
+      {"tkwdoor ../CONFIG.TKW --drop-file=", true, 64, "", "tkwdoor: --drop-file needs a value"},
+      // The nightly run does its work past what it does not know.
+      {"tkwmaint ../CONFIG.TKW -x", true, 200, "", "tkwmaint: -x: no option of tkwmaint, passed over"},
+      {"tkwmaint --force ../CONFIG.TKW -F", true, 200, "", "tkwmaint: --force -F: no options of tkwmaint, passed over"},
+      {"tkwmaint NOSUCH.TKW", false, 13, "", "tkwmaint: NOSUCH.TKW: configuration file not found\n"},
+      {"tkwmaint -x", false, 13, "", "tkwmaint: -x: no option of tkwmaint, passed over"},
+      // The setup: no terminal is 1, a name it cannot use 64.
+      {"tkwsetup -x", false, 1, "", "tkwsetup: -x: no option of tkwsetup, passed over"},
+      {"tkwsetup -x LONGCONFIG.TKW", false, 64, "", "a configuration file name has at most 12 characters"},
+      // The sample maker: without its directory, or with a count that is
+      // no count, 64.
+      {"tkwmksample -x", false, 64, "", "tkwmksample: -x: no option of tkwmksample, passed over\nUsage:"},
+      {"tkwmksample . lots", false, 64, "", "BULLETINS must be a number from 0 to 999"},
+      {"tkwmksample -q . 0", false, 0, "", "tkwmksample: -q: no option of tkwmksample, passed over"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     ScratchDir dir;
-    auto s = StartShell(dir, std::string("exec \"$T\"/") + c.command + " >out 2>err </dev/null");
+    const std::string board = c.board ? "\"$T\"/tkwmksample . 2 >/dev/null 2>&1 && " : "";
+    auto s = StartShell(dir, board + "mkdir run && cd run && exec \"$T\"/" + c.command +
+                                 " >../out 2>../err </dev/null");
     ASSERT_TRUE(s);
     const ExitResult end = s->WaitForExit();
-    EXPECT_EQ(end.code, c.code) << end;
+    EXPECT_EQ(end.code, c.code) << end << "\n" << dir.Read("err");
     EXPECT_TRUE(dir.Read("out").starts_with(c.out)) << dir.Read("out");
-    EXPECT_TRUE(dir.Read("err").starts_with(c.err)) << dir.Read("err");
-    if (c.code == 2) {
-      EXPECT_EQ(dir.Read("out"), "");
-    }
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 2u) << "only out and err";
+    EXPECT_NE(dir.Read("err").find(c.err), std::string::npos) << dir.Read("err");
+    // A refused start reads and makes nothing: the run's directory stays
+    // empty but for what tkwmksample . 0 was asked to make.
+    if (std::string_view(c.command).starts_with("tkwmksample -q")) continue;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("run")));
   }
 }
 

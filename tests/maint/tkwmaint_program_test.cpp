@@ -227,9 +227,12 @@ TEST(TkwmksampleProgram, HelpPrintsTheUsageAndMakesNothing) {
   const Result help = RunIn(b.dir, {mksample, "--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: tkwmksample [--replace] DIR [BULLETINS]\n", 0), 0u) << help.out;
+  // An option it does not know is passed over; without its directory
+  // there is no board to make.
   const Result option = RunIn(b.dir, {mksample, "-x"});
-  EXPECT_EQ(option.exit_code, 2);
-  EXPECT_EQ(option.out.rfind("tkwmksample: unknown option -x\nUsage: tkwmksample", 0), 0u) << option.out;
+  EXPECT_EQ(option.exit_code, 64);
+  EXPECT_EQ(option.out.rfind("tkwmksample: -x: no option of tkwmksample, passed over\nUsage: tkwmksample", 0), 0u)
+      << option.out;
   EXPECT_TRUE(fs::is_empty(b.dir));
 }
 

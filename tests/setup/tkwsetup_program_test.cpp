@@ -404,7 +404,7 @@ TEST(TkwsetupProgramTest, AParameterThatCannotBeUsedIsRefusedInOneLine) {
     auto s = StartSetup(dir, {c.param});
     ASSERT_TRUE(s);
     const ExitResult r = s->WaitForExit();
-    EXPECT_EQ(r.code, 1) << c.param << " " << r;
+    EXPECT_EQ(r.code, 64) << c.param << " " << r;  // the command line cannot be used
     EXPECT_TRUE(s->WaitForText(c.message)) << s->Dump();
     EXPECT_EQ(s->Output().find('\x1b'), std::string::npos) << c.param;  // no mode, colour or cursor change
     EXPECT_EQ(s->ScreenRow(2), "") << s->Dump();  // one line
