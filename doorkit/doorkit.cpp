@@ -72,7 +72,7 @@ DoorKit::DoorKit(DoorPlatform& platform, FileSystem& fs)
       fs_(fs),
       reader_clock_(platform.GetClock()),
       local_keys_(&reader_clock_, term::DecodeOptions{.nul_key = true}, kEscTimeoutMs),
-      caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false, .nul_key = true, .doorway = true},
+      caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false, .nul_key = true, .doorway = true, .utf8_letters = true},
                    kLineSequenceTimeoutMs) {
   caller_keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
   last_minute_ = platform_.GetClock().Minute();

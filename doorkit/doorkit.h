@@ -207,6 +207,9 @@ class DoorKit {
   // caller as its Unicode form, and the characters the caller types come
   // in as their CP437 bytes (those CP437 lacks are dropped). Set from the
   // command line or by DoorProbeUtf8; the local console keeps its locale.
+  // Off, the letters a UTF-8 terminal types through a BBS that converts
+  // only the door's output are still taken as CP437's
+  // (term::Utf8LettersToCp437).
   bool DoorCallerUtf8 = false;
 
   // ---- Switches ----

@@ -86,7 +86,13 @@ void KeyReader::Feed(const uint8_t* data, size_t len) {
   Compact();
   const int64_t now = clock_->NowMs();
   if (buffer_.empty()) pending_since_ms_ = now;
+  const size_t at = buffer_.size();
   buffer_.insert(buffer_.end(), data, data + len);
+  if (options_.utf8_letters && !options_.utf8) {
+    // What arrived in this read is judged as a whole: a letter a UTF-8
+    // terminal typed comes in one piece.
+    buffer_.resize(at + Utf8LettersToCp437(buffer_.data() + at, len));
+  }
   last_byte_ms_ = now;
 }
 

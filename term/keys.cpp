@@ -1,6 +1,7 @@
 #include "term/keys.h"
 
 #include <array>
+#include <vector>
 
 #include "term/cp437.h"
 
@@ -473,7 +474,66 @@ Match DecodeUtf8Key(const uint8_t* data, size_t len, KeyEvent* key, size_t* used
   return Char(byte, n, key, used);
 }
 
+// What the run data[0..len) of bytes from 128 up stands for as typed
+// UTF-8; false when it is to stay as it is. before: the byte before the
+// run (0 at the start of the read), which a combining accent may join.
+// *joins: the first character joins that byte.
+bool Utf8RunAsCp437(const uint8_t* data, size_t len, uint8_t before, uint8_t* out, size_t* out_len, bool* joins) {
+  *out_len = 0;
+  *joins = false;
+  for (size_t k = 0; k < len;) {
+    char32_t cp = 0;
+    size_t n = 0;
+    if (DecodeUtf8(data + k, len - k, &cp, &n) != Utf8Result::kComplete) return false;
+    uint8_t byte = '?';
+    const bool known = UnicodeToCp437(cp, &byte);
+    if (n == 2) {
+      char32_t composed = 0;
+      if (IsCombiningMark(cp)) {
+        if (k != 0 || !IsAsciiLetter(before) || !Compose(before, cp, &composed) || !UnicodeToCp437(composed, &byte)) {
+          return false;
+        }
+        *joins = true;
+      } else if (!known || !IsCp437Letter(byte)) {
+        return false;
+      }
+    } else if (!known) {
+      byte = '?';
+    }
+    out[(*out_len)++] = byte;
+    k += n;
+  }
+  return true;
+}
+
 }  // namespace
+
+size_t Utf8LettersToCp437(uint8_t* data, size_t len) {
+  size_t out = 0;
+  size_t i = 0;
+  while (i < len) {
+    if (data[i] < 0x80) {
+      data[out++] = data[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < len && data[end] >= 0x80) ++end;
+    // Every character of a run is two bytes or more: what it stands for
+    // fits where it was, and is written behind what is still to be read.
+    std::vector<uint8_t> converted(end - i);
+    size_t n = 0;
+    bool joins = false;
+    const uint8_t before = out > 0 ? data[out - 1] : 0;
+    if (Utf8RunAsCp437(data + i, end - i, before, converted.data(), &n, &joins)) {
+      if (joins) --out;
+      for (size_t k = 0; k < n; ++k) data[out++] = converted[k];
+    } else {
+      for (size_t k = i; k < end; ++k) data[out++] = data[k];
+    }
+    i = end;
+  }
+  return out;
+}
 
 uint8_t AltLetterScanCode(uint8_t letter) {
   if (letter >= 'a' && letter <= 'z') return kAltLetters[letter - 'a'];

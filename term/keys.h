@@ -122,7 +122,28 @@ struct DecodeOptions {
   // mean it (ANSI-BBS terminals). Off, DEL is Backspace (8), as xterm,
   // PuTTY and the Linux console mean it.
   bool del_is_delete = false;
+  // A line read as CP437 (utf8 off) that may carry UTF-8 letters anyway:
+  // a BBS that converts the door's output for a UTF-8 caller but passes the
+  // caller's typing through. The reader converts what arrives, see
+  // Utf8LettersToCp437.
+  bool utf8_letters = false;
 };
+
+// The bytes of one read from a CP437 line, with the UTF-8 letters in it
+// turned into their CP437 bytes, in place; returns the new length. Only a
+// run of bytes from 128 up that is whole within the read (ASCII or the
+// read's ends on both sides) and is UTF-8 through and through is turned:
+// a two-byte character only when it is a letter CP437 has (é, ü, ß, ...),
+// or a combining accent that joins the ASCII letter before it into one;
+// a longer character to its CP437 form, or '?' when CP437 has none. Every
+// other run stays byte for byte: CP437 line drawing, shades and letters
+// as a CP437 terminal types or pastes them (a run of line drawing is no
+// UTF-8, its bytes from 0xC0 up being no continuation bytes). The limit:
+// the one CP437 byte that leads such letters is the tee, 0xC3, and a tee
+// alone before one of the verticals, corners or shades its second byte
+// would be (├┤, ├║, ├▒, as a run by itself) reads as that letter; and a
+// letter split between two reads stays as its two CP437 characters.
+size_t Utf8LettersToCp437(uint8_t* data, size_t len);
 
 // Decodes the first key at the start of data[0..len). len == 0 gives kPartial.
 // DEL (127) is Backspace (8) unless del_is_delete. Pure: no state, no I/O.

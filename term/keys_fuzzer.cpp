@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "term/cp437.h"
 #include "term/keys.h"
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pos += used;
     }
   }
+  // The letters of a CP437 line's read: never longer, never out of bounds.
+  std::vector<uint8_t> read(data, data + size);
+  if (tkw::term::Utf8LettersToCp437(read.data(), read.size()) > size) std::abort();
   std::string out;
   tkw::term::Cp437ToUtf8Stream to_utf8;
   to_utf8.Convert(data, size / 2, &out);

@@ -410,6 +410,38 @@ TEST(DecodeKeyTest, CallersLineOptions) {
   EXPECT_EQ(key.mouse_column, 3);
 }
 
+// A CP437 line behind a BBS that converts only the door's output: the
+// letters a UTF-8 caller types arrive as UTF-8 and are taken as their CP437
+// bytes; what a CP437 caller types or pastes, line drawing included, stays
+// byte for byte.
+TEST(Utf8LettersToCp437Test, Utf8LettersBesideCp437Bytes) {
+  const struct {
+    const char* what;
+    std::string read;  // the bytes of one read
+    std::string taken;
+  } cases[] = {
+      {"UTF-8 letters", "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "cr\x8Ame br\x96l\x82" "e"},
+      {"one typed letter", "\xC3\xA9", "\x82"},
+      {"two letters together", "\xC3\xA9\xC3\x9F", "\x82\xE1"},
+      {"combining accent joins its letter", "cafe\xCC\x81!", "caf\x82!"},
+      {"longer characters: CP437's form or ?", "\xE2\x94\x80 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC4 ? ?"},
+      {"CP437 letters typed", "caf\x82 \x81\x94\xA4", "caf\x82 \x81\x94\xA4"},
+      {"a box", "\xC9\xCD\xCD\xBB\r\xBA Hi \xBA\r\xC3\xC4\xC4\xB4\r\xC8\xCD\xCD\xBC",
+       "\xC9\xCD\xCD\xBB\r\xBA Hi \xBA\r\xC3\xC4\xC4\xB4\r\xC8\xCD\xCD\xBC"},
+      {"shades and blocks", "\xB0\xB1\xB2\xDB\xDF\xDC \xC3\xB1\xB1", "\xB0\xB1\xB2\xDB\xDF\xDC \xC3\xB1\xB1"},
+      {"coloured line drawing", "\x1b[1;34m\xC3\x1b[0m\xB3", "\x1b[1;34m\xC3\x1b[0m\xB3"},
+      {"two-byte UTF-8 that is no letter", "90\xC2\xB0 \xC3\x97", "90\xC2\xB0 \xC3\x97"},
+      {"a combining accent after no letter", "1\xCC\x81", "1\xCC\x81"},
+      {"half a letter", "caf\xC3", "caf\xC3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = c.read;
+    bytes.resize(Utf8LettersToCp437(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(bytes, c.taken);
+  }
+}
+
 // Keys added for PuTTY's keyboard modes: rxvt's End, SCO's PgUp and PgDn.
 TEST(DecodeKeyTest, PuttyKeyboardModes) {
   const struct {

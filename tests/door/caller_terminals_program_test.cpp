@@ -348,6 +348,56 @@ TEST(CallerTerminals, AccentedLettersInTheHeaderAndTextBeyondCp437) {
   }
 }
 
+// A UTF-8 caller behind a BBS that converts the door's CP437 output but
+// passes the caller's typing through: the door rightly speaks CP437, and
+// the letters typed in UTF-8 (each key one write) are stored as their
+// CP437 bytes, in the subject as in the text; CP437 line drawing pasted in
+// one piece stays byte for byte.
+TEST(CallerTerminals, Utf8LettersOnACp437LineBesidePastedLineDrawing) {
+  Board b;
+  auto door = b.Start(Emulation::kCp437Xterm, {"/C"});
+  ASSERT_TRUE(door);
+  const std::vector<std::string> typed = {"c", "r", "\xC3\xA8", "m", "e", " ", "b", "r", "\xC3\xBB", "l", "\xC3\xA9", "e"};
+  const std::string stored = "cr\x8Ame br\x96l\x82" "e";
+  auto type = [&] {
+    for (const std::string& k : typed) ASSERT_TRUE(door->Send(k));
+  };
+  ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
+  ASSERT_TRUE(door->Send("N"));
+  ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
+  ASSERT_TRUE(door->Send(" "));
+  ASSERT_TRUE(door->WaitForText(kTo)) << door->Dump();
+  ASSERT_TRUE(door->Send("\r"));
+  ASSERT_TRUE(door->WaitForText(kSubject)) << door->Dump();
+  ASSERT_NO_FATAL_FAILURE(type());
+  ASSERT_TRUE(door->WaitForText("cr\u00e8me br\u00fbl\u00e9e")) << door->Dump();
+  ASSERT_TRUE(door->Send("\r"));
+  ASSERT_TRUE(door->WaitForText(kExpiry)) << door->Dump();
+  ASSERT_TRUE(door->Send("\r"));
+  ASSERT_TRUE(door->WaitForText("Enter Text")) << door->Dump();
+  ASSERT_NO_FATAL_FAILURE(type());
+  const std::vector<std::string> art = {
+      "\xC9\xCD\xCD\xCD\xCB\xCD\xCD\xCD\xBB",   // ╔═══╦═══╗
+      "\xBA A \xBA B \xBA",                       // ║ A ║ B ║
+      "\xCC\xCD\xCD\xCD\xCE\xCD\xCD\xCD\xB9",   // ╠═══╬═══╣
+      "\xB0\xB1\xB2\xDB \xC3\xC4\xC4\xB4 \x82t\x82",  // ░▒▓█ ├──┤ été
+  };
+  std::string paste = "\r";
+  for (const std::string& row : art) paste += row + "\r";
+  ASSERT_TRUE(door->Send(paste));
+  ASSERT_TRUE(door->WaitForTextAt(11, 1, "\u2591\u2592\u2593\u2588 \u251c\u2500\u2500\u2524 \u00e9t\u00e9"))
+      << door->Dump();
+  ASSERT_TRUE(door->Send("\x1a"));
+  const ExitResult result = door->WaitForExit();
+  EXPECT_EQ(result.code, 200) << result << door->Dump();
+  const BulletinRecord r = b.OnlyRecord();
+  EXPECT_NE(r.Subject.find(stored), std::string::npos) << ::testing::PrintToString(r.Subject);
+  EXPECT_EQ(r.TextGrid.Row(7).substr(0, stored.size() + 1), stored + " ");
+  for (size_t i = 0; i < art.size(); ++i) {
+    EXPECT_EQ(r.TextGrid.Row(8 + static_cast<int>(i)).substr(0, art[i].size() + 1), art[i] + " ") << i;
+  }
+}
+
 // Where a question takes any key, a lone Esc is one; in a field it is not
 // typed.
 TEST(CallerTerminals, LoneEscAnswersQuestionsThatTakeAnyKey) {
