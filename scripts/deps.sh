@@ -5,7 +5,7 @@
 # there.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config dpkg-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev faketime strace clang libclang-rt-14-dev lintian systemd "$@")
+          libbenchmark-dev libvterm-dev libfaketime strace clang libclang-rt-14-dev lintian systemd "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

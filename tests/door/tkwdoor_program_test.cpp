@@ -17,6 +17,7 @@
 #include "common/config.h"
 #include "common/dates.h"
 #include "maint/sample.h"
+#include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/door_program.h"
 
@@ -392,10 +393,8 @@ TEST(TkwdoorProgramTest, InactivityAndTimeLimitOnAFastClock) {
                           testing::DorinfoText({.bbs = "BBS", .com = "COM0", .baud = "0 BAUD", .location = "Here",
                                                 .security = "10", .minutes = "2", .node_line = false})));
     PtyOptions options;
-    options.argv = {"faketime", "-f", "+0 x100", Door()};
-    // faketime preloads itself ahead of a sanitizer build's runtime.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+    options.argv = {Door()};
+    AddFakeClock(&options.env, kHundredfoldClock);
     options.argv.insert(options.argv.end(), c.params.begin(), c.params.end());
     options.cwd = dir.path();
     std::string error;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/dorinfo.h"
 #include "tests/support/scratch_dir.h"
@@ -287,11 +288,8 @@ TEST_F(KitOnRealMachine, CrashGivesTheTerminalBackBeforeTheProgramDies) {
 }
 
 TEST_F(KitOnRealMachine, FiveQuietMinutesOnASpedUpClockAreCode3WithBells) {
-#ifdef TKW_UNDER_ASAN
-  GTEST_SKIP() << "faketime's preload does not mix with the address sanitizer";
-#else
   PtyOptions options = Probe({"local"});
-  options.argv.insert(options.argv.begin(), {"faketime", "-f", "+0 x60"});
+  AddFakeClock(&options.env, "+0 x60");
   auto s = Start(options);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText("Name:")) << s->Dump();
@@ -301,7 +299,6 @@ TEST_F(KitOnRealMachine, FiveQuietMinutesOnASpedUpClockAreCode3WithBells) {
   const std::string out = s->Output();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 4);
   EXPECT_NE(out.find("Time left: 56 min"), std::string::npos);
-#endif
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "common/config.h"
 #include "common/dates.h"
 #include "common/text.h"
+#include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/data_file.h"
 #include "tests/support/door_program.h"
@@ -94,10 +95,7 @@ int RunMaint(const std::string& dir, const std::string& config) {
 // The door's faster clock: a hundred times, so its 30 seconds' wait for a
 // lock pass in a fraction of one, and nothing waits a fixed time.
 PtyOptions OnAFastClock(PtyOptions o) {
-  o.argv.insert(o.argv.begin(), {"faketime", "-f", "+0 x100"});
-  // faketime preloads itself ahead of a sanitizer build's runtime.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  o.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  AddFakeClock(&o.env, kHundredfoldClock);
   return o;
 }
 

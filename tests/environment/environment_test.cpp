@@ -25,6 +25,7 @@
 #include "common/config.h"
 #include "common/dates.h"
 #include "maint/sample.h"
+#include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/door_program.h"
 
@@ -506,10 +507,7 @@ std::unique_ptr<PtySession> StartRemoteDoor(const ScratchDir& dir, SilentCaller&
   PtyOptions options;
   options.argv = {Door(), "CONFIG.TKW"};
   if (fast_clock) {
-    options.argv.insert(options.argv.begin(), {"faketime", "-f", "+0 x100"});
-    // faketime preloads itself ahead of a sanitizer build's runtime.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+    AddFakeClock(&options.env, kHundredfoldClock);
   }
   options.cwd = dir.path();
   caller.Place(&options);

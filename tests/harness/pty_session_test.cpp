@@ -1,6 +1,8 @@
 // The harness tried on small shell commands whose screens are known.
 #include "tests/harness/pty_session.h"
 
+#include "tests/harness/fake_clock.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -182,6 +184,22 @@ TEST(PtySessionTest, AProgramThatCannotStart) {
 
 // The caller's line on standard input and output, the terminal on standard
 // error: how a BBS runs a native door.
+// A program on a faked clock sees the date it was given; killed, it leaves
+// nothing in /dev/shm that a later program of the same process id would
+// trip over.
+TEST(FakeClockTest, TheProgramSeesItsDateAndKilledLeavesNothingShared) {
+  PtyOptions options;
+  AddFakeClock(&options.env, ClockStartingAt("2031-05-06 10:00:00"));
+  auto s = Shell("date '+%F'; exec cat", options);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForText("2031-05-06")) << s->Dump();
+  const std::string pid = std::to_string(s->pid());
+  s->Kill();
+  EXPECT_EQ(s->WaitForExit().signal, SIGKILL);
+  EXPECT_FALSE(::tkw::testing::PathExists("/dev/shm/faketime_shm_" + pid));
+  EXPECT_FALSE(::tkw::testing::PathExists("/dev/shm/sem.faketime_sem_" + pid));
+}
+
 TEST(CallerLineTest, SocketOnStandardInputAndOutput) {
   auto line = CallerLine::SocketPair();
   ASSERT_TRUE(line);

@@ -1,5 +1,5 @@
 // build/tkwmaint as the BBS's nightly event runs it: in the board's
-// directory, output redirected, today fixed with faketime. Each test makes
+// directory, output redirected, today fixed by a faked clock. Each test makes
 // its board in a fresh temporary directory and checks the exit code, the
 // console lines and the files byte for byte.
 #include <fcntl.h>
@@ -29,6 +29,7 @@
 #include "common/fileio.h"
 #include "common/generator.h"
 #include "maint/sample.h"
+#include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 
 namespace tkw::maint {
@@ -60,7 +61,7 @@ struct Result {
 // closes it; gives up and kills it after the time-out. A run under a tracer
 // (strace) says so with traced.
 Result RunIn(const std::string& dir, std::vector<std::string> argv, const char* locale = "C.UTF-8",
-             bool traced = false) {
+             bool traced = false, const std::vector<std::string>& env = {}) {
 
   int p[2];
   EXPECT_EQ(::pipe(p), 0);
@@ -72,13 +73,15 @@ Result RunIn(const std::string& dir, std::vector<std::string> argv, const char* 
     ::close(p[1]);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     ::setenv("LC_ALL", locale, 1);
-    // libfaketime goes first in the library list; the sanitizer runtime of
-    // an instrumented build must be told that this is fine.
-    const char* asan = ::getenv("ASAN_OPTIONS");
-    std::string asan_options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    for (const std::string& e : env) {
+      const std::size_t eq = e.find('=');
+      ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     // The leak check at exit cannot run under a tracer.
-    if (traced) asan_options += ":detect_leaks=0";
-    ::setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+    if (traced) {
+      const char* asan = ::getenv("ASAN_OPTIONS");
+      ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    }
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -114,14 +117,15 @@ Result RunIn(const std::string& dir, std::vector<std::string> argv, const char* 
   return r;
 }
 
-// tkwmaint under faketime, with a wrapper (strace) running it all when one
-// is given; the log line is split off the output.
+// tkwmaint on a clock starting at kFakeNow, with a wrapper (strace) running
+// it when one is given; the log line is split off the output.
 Result RunMaint(const std::string& dir, const std::vector<std::string>& params, const char* locale = "C.UTF-8",
                 const std::vector<std::string>& wrapper = {}) {
   std::vector<std::string> argv = wrapper;
-  for (const std::string& a : {std::string("faketime"), std::string(kFakeNow), Program()}) argv.push_back(a);
+  argv.push_back(Program());
   argv.insert(argv.end(), params.begin(), params.end());
-  Result r = RunIn(dir, std::move(argv), locale, !wrapper.empty());
+  Result r = RunIn(dir, std::move(argv), locale, !wrapper.empty(),
+                   ptytest::FakeClockEnv(ptytest::ClockStartingAt(kFakeNow)));
   const std::size_t end = r.out.find('\n');
   if (r.out.rfind("tkwmaint run of ", 0) == 0 && end != std::string::npos) {
     r.log_line = r.out.substr(0, end + 1);
@@ -645,9 +649,9 @@ TEST(TkwmaintProgram, ALockHeldPastTheBoundEndsTheRunWithNothingChanged) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   for (const char* mode : {"", "/F"}) {
     SCOPED_TRACE(mode);
-    std::vector<std::string> argv{"faketime", "-f", "+0 x100", Program(), "CONFIG.TKW"};
+    std::vector<std::string> argv{Program(), "CONFIG.TKW"};
     if (*mode != 0) argv.push_back(mode);
-    const Result r = RunIn(b.dir, argv);
+    const Result r = RunIn(b.dir, argv, "C.UTF-8", false, ptytest::FakeClockEnv(ptytest::kHundredfoldClock));
     EXPECT_EQ(r.exit_code, 5) << r.out;
     EXPECT_NE(r.out.find("Runtime error 5: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("locked by another program"), std::string::npos) << r.out;
@@ -845,12 +849,11 @@ TEST(TkwmaintProgram, RedirectedOutputInTheLocalesCharsetOrUtf8) {
 std::unique_ptr<ptytest::PtySession> StartOnTerminal(const Board& b, const std::vector<std::string>& params,
                                                      const std::string& lang) {
   ptytest::PtyOptions options;
-  options.argv = {"faketime", kFakeNow, Program()};
+  options.argv = {Program()};
   options.argv.insert(options.argv.end(), params.begin(), params.end());
   options.cwd = b.dir;
   options.lang = lang;
-  const char* asan = ::getenv("ASAN_OPTIONS");
-  options.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  ptytest::AddFakeClock(&options.env, ptytest::ClockStartingAt(kFakeNow));
   std::string error;
   auto s = ptytest::PtySession::Start(options, &error);
   EXPECT_TRUE(s) << error;

@@ -6,7 +6,7 @@
 //   2. three callers write bulletins through tkwdoor on its standard input
 //      and output (DORINFO1.DEF on COM1), one of them with a short expiry;
 //   3. the first caller comes back and edits his bulletin;
-//   4. tkwmaint runs tonight (nothing expires) and, under faketime, a few days
+//   4. tkwmaint runs tonight (nothing expires) and, on a faked clock, a few days
 //      later, when the short one has expired: it is removed, the data file
 //      compacted and the display files regenerated.
 //
@@ -26,6 +26,7 @@
 
 #include "common/config.h"
 #include "common/dates.h"
+#include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/dorinfo.h"
 
@@ -356,7 +357,7 @@ void NewBulletinHeader(ScreenWatcher& w, std::string_view subject, std::string_v
   EXPECT_TRUE(w.WaitForTextAt(5, 70, "1 of " + std::to_string(count_after))) << w.Dump();
 }
 
-// "YYYY-MM-DD 03:00:00" local time, days after today, for faketime.
+// "YYYY-MM-DD 03:00:00" local time, days after today, for a faked clock.
 std::string LocalDateAfter(int days) {
   std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -371,13 +372,6 @@ std::string LocalDateAfter(int days) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &u);
   return text;
-}
-
-// libfaketime goes first in the library list; a sanitizer build must be told
-// that this is fine.
-std::vector<std::string> FaketimeEnv() {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
 }
 
 TEST_F(Road, SetupThenCallersThenMaintenance) {
@@ -549,7 +543,7 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
 
   // 4b. Five days on, Jane's bulletin has expired.
   {
-    auto m = Start({"faketime", LocalDateAfter(5), Program("tkwmaint"), "CONFIG.TKW"}, nullptr, FaketimeEnv());
+    auto m = Start({Program("tkwmaint"), "CONFIG.TKW"}, nullptr, FakeClockEnv(ClockStartingAt(LocalDateAfter(5))));
     ASSERT_TRUE(m);
     const ExitResult r = m->WaitForExit();
     ASSERT_EQ(r.code, 200) << r << m->Dump();
