@@ -6,6 +6,30 @@ function(tkw_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
+# Every test's temporary files go into one directory of this build's own,
+# TMPDIR for every test: the scratch directories (tests/support/
+# scratch_dir.h), the scripts' work directories, what the programs under
+# test write to the temporary directory (a caller's text kept when the board
+# cannot take it) and what the tools they run leave there. A fixture makes
+# it afresh before the tests and removes it, with whatever a test killed
+# part way left in it, after them. It lies in the system's temporary
+# directory, not in the build tree: every path of a board's configuration
+# holds at most 64 characters, and the tests that run a program as another
+# user need a directory that user can reach.
+string(MD5 tkw_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${tkw_build_hash}" 0 6 tkw_build_hash)
+if(DEFINED ENV{TMPDIR} AND NOT "$ENV{TMPDIR}" STREQUAL "")
+  set(TKW_TEST_TMPDIR "$ENV{TMPDIR}/tkw${tkw_build_hash}")
+else()
+  set(TKW_TEST_TMPDIR "/tmp/tkw${tkw_build_hash}")
+endif()
+
+# tkw_test_scratch(test...): tests added with add_test get the same.
+function(tkw_test_scratch)
+  set_tests_properties(${ARGN} PROPERTIES
+    ENVIRONMENT "TMPDIR=${TKW_TEST_TMPDIR}" FIXTURES_REQUIRED tkw_scratch)
+endfunction()
+
 # tkw_test(name SOURCES ... LIBS ...): a GoogleTest binary registered with
 # CTest, with the shared test helpers (tests/support).
 function(tkw_test name)
@@ -16,7 +40,8 @@ function(tkw_test name)
     TKW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TKW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Every parameterised suite names its cases; the parameter's value would
   # only add a hex dump of the case struct to each CTest name.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "TMPDIR=${TKW_TEST_TMPDIR}" FIXTURES_REQUIRED tkw_scratch)
 endfunction()
 
 # tkw_benchmark(name SOURCES ... LIBS ...): a Google Benchmark program (not run by CTest).
@@ -54,11 +79,13 @@ function(tkw_fuzzer name)
               -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus ${F_SEEDS}
       WORKING_DIRECTORY ${work})
     set_tests_properties(${name}_fuzz PROPERTIES LABELS fuzz TIMEOUT 300)
+    tkw_test_scratch(${name}_fuzz)
   else()
     add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz_replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
     add_test(NAME ${name}_seeds COMMAND ${name}_replay ${F_SEEDS})
     set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300)
+    tkw_test_scratch(${name}_seeds)
   endif()
 endfunction()
 

@@ -17,6 +17,7 @@
 #include "door/door.h"
 #include "tests/support/fake_editor_io.h"
 #include "tests/support/kit_rig.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tkw::door {
 namespace {
@@ -509,17 +510,14 @@ TEST(Editor, EveryKeyStaysInsideAClampedWindow) {
 
 class IncludeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Short: the include prompt takes names of up to 64 characters.
-    static int n = 0;
-    dir_ = "/tmp/tkwinc" + std::to_string(::getpid()) + "_" + std::to_string(++n);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  // The include prompt takes names of up to 64 characters: a scratch
+  // directory's name is short enough.
+  void SetUp() override { dir_ = scratch_.path(); }
   std::string Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
     return dir_ + "/" + name;
   }
+  ::tkw::testing::ScratchDir scratch_;
   std::string dir_;
 };
 

@@ -13,7 +13,7 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target tkwdoor tkwsetup tkwmaint tkwmksample tkw_screen_picture
 
 root=$PWD
-work=$(mktemp -d /tmp/tkw_pictures.XXXXXX)
+work=$(mktemp -d -t tkw_pictures.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 board=$work/board
 build/tkwmksample "$board" 3

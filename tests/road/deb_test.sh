@@ -30,7 +30,7 @@ if ! command -v dpkg-shlibdeps >/dev/null; then
   exit 77
 fi
 
-work=$(mktemp -d /tmp/tkw_deb_test.XXXXXX)
+work=$(mktemp -d -t tkw_deb_test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # -B keeps CPack's staging tree and the package out of the build tree.
@@ -185,9 +185,10 @@ fi
 checked=""
 if command -v lintian >/dev/null; then
   # It ends non-zero on an error tag, and also when it could not check the
-  # package at all: neither may pass for a clean package.
+  # package at all: neither may pass for a clean package. Its temporary
+  # files (some of which it leaves) go into our work directory.
   lint_code=0
-  lint=$(lintian -I --fail-on error --tag-display-limit 0 "$deb" 2>&1) || lint_code=$?
+  lint=$(TMPDIR=$work lintian -I --fail-on error --tag-display-limit 0 "$deb" 2>&1) || lint_code=$?
   if [[ $lint_code -ne 0 ]]; then
     echo "$lint" >&2
     fail "lintian could not check the package, or found an error (exit code $lint_code)"

@@ -17,7 +17,7 @@ fail() {
   exit 1
 }
 
-work=$(mktemp -d /tmp/tkw_examples_test.XXXXXX)
+work=$(mktemp -d -t tkw_examples_test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export LANG=C.UTF-8
 # shellcheck source=examples_check.sh

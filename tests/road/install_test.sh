@@ -20,7 +20,7 @@ source "$(dirname "$0")/sample_check.sh"
 # shellcheck source=examples_check.sh
 source "$(dirname "$0")/examples_check.sh"
 
-work=$(mktemp -d /tmp/tkw_install_test.XXXXXX)
+work=$(mktemp -d -t tkw_install_test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
