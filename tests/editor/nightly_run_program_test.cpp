@@ -194,9 +194,9 @@ TEST(NightlyRunMeetsTheDoor, AStoppedLockHolderCostsTheCallerNoText) {
   EXPECT_NE(text.find("Subject: Kept anyway\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Words worth keeping\r\n"), std::string::npos) << text;
   // The console line (standard error: the terminal) says why and names the
-  // kept file.
+  // kept file (in the bytes: on the screen a long name wraps).
   EXPECT_TRUE(door->WaitForText("The board was busy:")) << door->Dump();
-  EXPECT_TRUE(door->WaitForText(kept[0])) << door->Dump();
+  EXPECT_TRUE(door->WaitForOutput(kept[0])) << door->Dump();
   EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
 }
 
