@@ -67,7 +67,7 @@ inline constexpr ExitReason kExitReasons[] = {
     {exit_code::kInactivity, "\xFE User Inactivity Timeout"},
     {exit_code::kDropFileMissing, "\xFE ", ExitSubject::kDropFile, " file not found."},
     {exit_code::kDirectoryError, "\xFE Directory read/change error."},
-    {exit_code::kDoorSysMissing, "\xFE DOOR.SYS file not found."},
+    {exit_code::kDoorSysMissing, "\xFE ", ExitSubject::kDropFile, " file not found."},
     {exit_code::kInUse, "\xFE Tackwright in use on another node."},
     {exit_code::kFileMissing, "\xFE Config File: ", ExitSubject::kConfigFile, " not found."},
     {exit_code::kTemplateCopyFailed, "\xFE Error accessing ", ExitSubject::kHeaderTemplate},

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "common/filesystem.h"
 #include "common/text.h"
@@ -215,6 +217,14 @@ Status ReadTextLines(FileSystem& fs, const std::string& dos_path, std::vector<st
   if (!s.ok()) return s;
   *lines = TextLinesOf(bytes);
   return Status::Ok();
+}
+
+std::string PathFromRoot(const std::string& dos_path) {
+  const std::string native = NativePath(dos_path);
+  if (native.empty()) return native;
+  std::error_code ec;
+  const std::filesystem::path from_root = std::filesystem::absolute(native, ec);
+  return ec ? native : from_root.lexically_normal().string();
 }
 
 }  // namespace tkw

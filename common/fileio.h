@@ -94,4 +94,11 @@ std::string NativeDirectoryOf(const std::string& native);
 // the directory so found. Always returns a native path.
 std::string ResolvePath(const std::string& dos_path);
 
+// A native path from the root, for a message that says where a program
+// looked: a relative name is taken from the current directory (where a
+// BBS or cron started the program), "." and ".." parts are folded away.
+// Looks at no file; a current directory that cannot be told leaves the
+// path as it was.
+std::string PathFromRoot(const std::string& dos_path);
+
 }  // namespace tkw

@@ -9,12 +9,21 @@ namespace tkw::door {
 
 std::string ExitMessage(const DoorState& s, int code) {
   // The drop file is the one the kit looked for: the configured
-  // DORINFO1.DEF, or the DOOR32.SYS or node's DORINFOn.DEF the run was given.
-  const std::string& drop_file = s.Kit.DoorDropFileName();
+  // DORINFO1.DEF, or the DOOR32.SYS or node's DORINFOn.DEF the run was given;
+  // a DOOR.SYS refused before the kit looked is the run's own.
+  std::string drop_file = s.Kit.DoorDropFileName();
+  if (drop_file.empty()) drop_file = s.DropFile;
+  if (drop_file.empty()) {
+    drop_file = code == exit_code::kDoorSysMissing ? "DOOR.SYS" : "DORINFO1.DEF";
+  } else {
+    // From the root: the BBS may have started the door in any directory,
+    // and the sysop reads the line later.
+    drop_file = PathFromRoot(drop_file);
+  }
   return ExitLine(code, {.config_file = s.ConfigFileName,
                          .header_template = s.UnwrittenDisplayFile.empty() ? std::string_view(s.Config.AnsiInputFile)
                                                                             : std::string_view(s.UnwrittenDisplayFile),
-                         .drop_file = drop_file.empty() ? std::string_view("DORINFO1.DEF") : drop_file});
+                         .drop_file = drop_file});
 }
 
 void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {

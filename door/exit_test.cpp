@@ -2,6 +2,8 @@
 // removed, whatever ended the run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door/exit.h"
 #include "tests/support/door_test.h"
 
@@ -30,6 +32,11 @@ TEST_F(DoorTest, MessagesTable) {
       {4, ""},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(ExitMessage(state, code), text) << code;
+  // A drop file named relative to where the door started is named from
+  // the root.
+  state.DropFile = "NODE1\\DOOR.SYS";
+  EXPECT_EQ(ExitMessage(state, 11),
+            "\xFE " + (std::filesystem::current_path() / "NODE1/DOOR.SYS").string() + " file not found.");
 }
 
 // Each message as the console shows it when the routine runs for its code.

@@ -129,7 +129,7 @@ TEST_F(DoorTest, MissingDoorSysEndsWith11EvenLocally) {
   cfg.DropFilePath = dir / "DOOR.SYS";
   WriteConfig();
   EXPECT_EQ(RunLocal(), 11);
-  EXPECT_NE(Console().find("\xFE DOOR.SYS file not found."), std::string::npos);
+  EXPECT_NE(Console().find("\xFE " + (dir / "DOOR.SYS") + " file not found."), std::string::npos) << Console();
 }
 
 TEST_F(DoorTest, MissingDorinfoEndsWith5) {

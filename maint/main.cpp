@@ -28,6 +28,21 @@ namespace {
   std::exit(error.code());
 }
 
+// Where the run looked, so a nightly log that says "not found" says
+// where; a board's directory given for its configuration is told as such,
+// with the file it holds.
+std::string MissingConfigLine(tkw::FileSystem& fs, const std::string& name) {
+  tkw::FileInfo info;
+  if (fs.Stat(name, &info).ok() && info.kind == tkw::FileKind::kDirectory) {
+    const std::string in_it = name.back() == '/' || name.back() == '\\' ? name : name + "/";
+    return "tkwmaint: " + name + ": a directory, not the configuration file (the one in it: " + in_it +
+           "CONFIG.TKW)";
+  }
+  std::string line = "tkwmaint: " + name + ": configuration file not found";
+  if (!tkw::NativePath(name).starts_with('/')) line += " (looked for " + tkw::PathFromRoot(name) + ")";
+  return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +73,12 @@ int main(int argc, char** argv) {
   if (const std::string line = tkw::PassedOverLine("tkwmaint", words.passed_over); !line.empty()) {
     std::fprintf(stderr, "%s\n", line.c_str());
   }
+  // Nothing to run: the terminal keeps what it shows (the last run's lines
+  // among it) rather than being cleared for a banner.
+  if (no_params) {
+    std::fputs("tkwmaint: no configuration file named; see tkwmaint --help\n", stderr);
+    return tkw::exit_code::kFileMissing;
+  }
   // A log written under cron's empty locale is UTF-8, not CP437 that grep
   // calls binary; a terminal under "su -" is asked.
   tkw::maint::StreamConsole console(sink, terminal, tkw::term::OutputIsUtf8(STDIN_FILENO, STDOUT_FILENO));
@@ -71,10 +92,8 @@ int main(int argc, char** argv) {
   console.Restore();
   // The banner alone says nothing of what was missing. A missing data file
   // is the usual state of a board without bulletins and needs no line.
-  if (no_params) {
-    std::fputs("tkwmaint: no configuration file named; see tkwmaint --help\n", stderr);
-  } else if (outcome.ExitCode == tkw::exit_code::kFileMissing && state.DataFileName.empty()) {
-    std::fprintf(stderr, "tkwmaint: %s: configuration file not found\n", state.ConfigName.c_str());
+  if (outcome.ExitCode == tkw::exit_code::kFileMissing && state.DataFileName.empty()) {
+    std::fprintf(stderr, "%s\n", MissingConfigLine(files, state.ConfigName).c_str());
   }
   return outcome.ExitCode;
 }

@@ -104,7 +104,7 @@ TEST(CommandLines, EveryProgramAgainstTheCodeTable) {
       // The nightly run does its work past what it does not know.
       {"tkwmaint ../CONFIG.TKW -x", true, 200, "", "tkwmaint: -x: no option of tkwmaint, passed over"},
       {"tkwmaint --force ../CONFIG.TKW -F", true, 200, "", "tkwmaint: --force -F: no options of tkwmaint, passed over"},
-      {"tkwmaint NOSUCH.TKW", false, 13, "", "tkwmaint: NOSUCH.TKW: configuration file not found\n"},
+      {"tkwmaint NOSUCH.TKW", false, 13, "", "tkwmaint: NOSUCH.TKW: configuration file not found (looked for /"},
       {"tkwmaint -x", false, 13, "", "tkwmaint: -x: no option of tkwmaint, passed over"},
       // The setup: no terminal is 1, a name it cannot use 64.
       {"tkwsetup -x", false, 1, "", "tkwsetup: -x: no option of tkwsetup, passed over"},

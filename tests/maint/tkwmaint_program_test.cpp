@@ -197,13 +197,34 @@ const std::string kNoneLeft = kSq + " No bulletins exist to generate today!  Rem
 
 // ---------------------------------------------------------------------------
 
-TEST(TkwmaintProgram, NoParametersEndsWithThirteenAfterTheBannerAndPointsToHelp) {
+// Nothing to run: no banner, no clear (a terminal keeps the last run's
+// lines), one line pointing to the help.
+TEST(TkwmaintProgram, NoParametersEndsWithThirteenAndPointsToHelp) {
   Board b;
   const Result r = RunMaint(b.dir, {});
   EXPECT_EQ(r.exit_code, 13);
-  EXPECT_EQ(r.out, kHead + "tkwmaint: no configuration file named; see tkwmaint --help\n");
+  EXPECT_EQ(r.out, "tkwmaint: no configuration file named; see tkwmaint --help\n");
   EXPECT_EQ(r.log_line.substr(0, 34), "tkwmaint run of 2027-03-01 03:00:0") << r.log_line;
   EXPECT_NE(r.log_line.find(", no configuration named\n"), std::string::npos) << r.log_line;
+}
+
+// A configuration that is not there is named with where the run looked;
+// a board's directory given in its place is said to be one, with the file
+// in it that was meant.
+TEST(TkwmaintProgram, MissingConfigurationSaysWhere) {
+  Board b;
+  ASSERT_EQ(::mkdir((b.dir + "tkw").c_str(), 0755), 0);
+  const std::string at = std::filesystem::path(b.dir).lexically_normal().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"NOSUCH.TKW", "tkwmaint: NOSUCH.TKW: configuration file not found (looked for " + at + "NOSUCH.TKW)\n"},
+      {b.dir + "NOSUCH.TKW", "tkwmaint: " + b.dir + "NOSUCH.TKW: configuration file not found\n"},
+      {"tkw", "tkwmaint: tkw: a directory, not the configuration file (the one in it: tkw/CONFIG.TKW)\n"},
+  };
+  for (const auto& [name, line] : cases) {
+    const Result r = RunMaint(b.dir, {name});
+    EXPECT_EQ(r.exit_code, 13) << name;
+    EXPECT_TRUE(r.out.ends_with(line)) << r.out;
+  }
 }
 
 // A log of many nights: each run starts with its date, time and
