@@ -23,6 +23,7 @@
 #include "common/config.h"
 #include "common/dates.h"
 #include "common/generator.h"
+#include "common/text.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -201,6 +202,19 @@ void BM_Compact998To499(benchmark::State& state) {
   state.counters["heap_peak_kB"] = static_cast<double>(peak) / 1024.0;
 }
 BENCHMARK(BM_Compact998To499)->Unit(benchmark::kMillisecond);
+
+// The trim the generator makes of every text row: a 79-column row blank
+// (arg 0), with a few words and then blanks (arg 1), or full (arg 2).
+void BM_TrimRightOfATextRow(benchmark::State& state) {
+  std::string row(79, ' ');
+  if (state.range(0) == 1) row.replace(0, 23, "A few words on the row.");
+  if (state.range(0) == 2) row.assign(79, 'x');
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(row.data());
+    benchmark::DoNotOptimize(tkw::TrimRight(row));
+  }
+}
+BENCHMARK(BM_TrimRightOfATextRow)->DenseRange(0, 2);
 
 }  // namespace
 

@@ -5,25 +5,44 @@
 
 namespace tkw {
 
-std::string_view TrimRight(std::string_view text, std::string_view blanks) {
-  if (blanks == " ") {
-    // Text rows are mostly trailing blanks: skip them eight at a time.
-    constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
-    while (text.size() >= 8) {
-      std::uint64_t tail;
-      std::memcpy(&tail, text.data() + text.size() - 8, 8);
-      if (tail != kEightSpaces) break;
-      text.remove_suffix(8);
-    }
+namespace {
+
+// Whether c is one of blanks: a plain loop, as blanks is a character or two
+// and a library search for each character would cost more than the test.
+bool IsOneOf(char c, std::string_view blanks) {
+  for (const char b : blanks) {
+    if (c == b) return true;
   }
-  while (!text.empty() && blanks.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
-  return text;
+  return false;
+}
+
+}  // namespace
+
+std::string_view TrimRight(std::string_view text, std::string_view blanks) {
+  std::size_t end = text.size();
+  if (blanks.size() == 1) {
+    const char blank = blanks[0];
+    // Text rows are mostly trailing blanks: eight at a time while they last.
+    std::uint64_t eight;
+    std::memset(&eight, blank, sizeof eight);
+    while (end >= 8) {
+      std::uint64_t tail;
+      std::memcpy(&tail, text.data() + end - 8, 8);
+      if (tail != eight) break;
+      end -= 8;
+    }
+    while (end > 0 && text[end - 1] == blank) --end;
+  } else {
+    while (end > 0 && IsOneOf(text[end - 1], blanks)) --end;
+  }
+  return text.substr(0, end);
 }
 
 std::string_view Trim(std::string_view text, std::string_view blanks) {
   text = TrimRight(text, blanks);
-  while (!text.empty() && blanks.find(text.front()) != std::string_view::npos) text.remove_prefix(1);
-  return text;
+  std::size_t start = 0;
+  while (start < text.size() && IsOneOf(text[start], blanks)) ++start;
+  return text.substr(start);
 }
 
 std::vector<TextLine> SplitTextLines(std::string_view bytes) {
