@@ -17,6 +17,7 @@
 #include "door/door.h"
 #include "tests/support/fake_editor_io.h"
 #include "tests/support/kit_rig.h"
+#include "tests/support/paste.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tkw::door {
@@ -679,24 +680,6 @@ TEST_F(EditorOnKit, EachTypedCharacterCostsTheCallerItsByte) {
   EXPECT_EQ(rig.state.Bulletin.TextGrid.Row(7).substr(0, 4), "qjx ");
 }
 
-// Ten lines of 700 bytes in all, as a terminal pastes them (CR between
-// lines): three longer than the window wide, so the wrap takes part.
-std::string TenLinePaste() {
-  std::string paste;
-  for (int line = 0; line < 10; ++line) {
-    const int words = line % 4 == 0 ? 21 : 11;
-    std::string text;
-    for (int w = 0; w < words; ++w) {
-      if (!text.empty()) text += ' ';
-      text += static_cast<char>('a' + line);
-      text += std::to_string(10 + w) + "x";
-    }
-    if (!paste.empty()) paste += '\r';
-    paste += text;
-  }
-  return paste + ".";
-}
-
 struct Arrival {
   const char* name;
   std::size_t bytes_per_write;  // 0: all in one write
@@ -723,7 +706,7 @@ Typed TypeOnKit(const std::string& text, std::size_t bytes_per_write) {
 }
 
 TEST_P(PasteOnKit, LandsAsTypingItKeyByKey) {
-  const std::string paste = TenLinePaste();
+  const std::string paste = ::tkw::testing::TenLinePaste();
   ASSERT_EQ(paste.size(), 700u);
   static const Typed by_key = TypeOnKit(paste, 1);
   const Typed got = TypeOnKit(paste, GetParam().bytes_per_write);

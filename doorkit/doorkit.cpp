@@ -29,6 +29,27 @@ constexpr int kProbeWaitMs = 500;  // the longest the UTF-8 check waits for its 
 // than an answer, and must not switch the character set in mid-session.
 constexpr int kLateProbeAnswerMs = 10000;
 constexpr int kPagingRows = 22;     // file display: rows before the More prompt
+// The console's rows that scroll under the status bar. A line feed below
+// the last of them would scroll where a cursor move would not.
+constexpr int kScrollingRows = 23;
+
+// A caller's window narrower than the screen, or shorter than the rows the
+// door draws on.
+bool WindowTooSmall(int columns, int rows, int needed_rows) {
+  return columns < kScreenColumns || rows < std::clamp(needed_rows, 1, kScreenRows);
+}
+
+// Where the cursor is after text written from `at`: known only for plain
+// ASCII that stays on the row (other bytes may be controls, or take no
+// column on an 8-bit terminal that reads them as C1 controls).
+std::optional<Place> AfterText(std::optional<Place> at, std::string_view text) {
+  if (!at) return std::nullopt;
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E) return std::nullopt;
+  }
+  if (at->column + static_cast<int>(text.size()) > kScreenColumns) return std::nullopt;
+  return Place{at->column + static_cast<int>(text.size()), at->row};
+}
 
 // Texts from drop files go onto the local terminal in the status bar; a
 // control byte there must not act as one.
@@ -114,12 +135,15 @@ void DoorKit::DoorInit() {
 // ---- Output ----
 
 void DoorKit::SendCaller(std::string_view bytes) {
+  // Any byte may move the cursor; only those who know how say where to.
+  cursor_.reset();
   if (DoorLocalMode || !line_) return;
   caller_out_ += bytes;
   if (caller_out_.size() >= kFlushThreshold) DoorFlush();
 }
 
 void DoorKit::SendLocal(std::string_view bytes) {
+  cursor_.reset();
   if (!console_) return;
   local_out_ += bytes;
   if (local_out_.size() >= kFlushThreshold) DoorFlush();
@@ -163,12 +187,15 @@ void DoorKit::DoorFlush() {
 void DoorKit::DoorSetColor(Colours colours) {
   if (!DoorAnsi) return;
   const std::string seq = DoorColorSequence(colours);
+  const std::optional<Place> cursor = cursor_;
   SendBoth(seq);
+  cursor_ = cursor;  // colours move no cursor
   terminal_colors_ = seq;
 }
 
 void DoorKit::WriteText(Colours colours, std::string_view text) {
   const std::string seq = DoorColorSequence(colours);
+  const std::optional<Place> cursor = cursor_;
   // The colours go out when they differ from the last DoorWrite's; and also
   // when a DoorSetColor or a file display has since left the terminal in
   // other colours, or the text would come out in those.
@@ -178,6 +205,7 @@ void DoorKit::WriteText(Colours colours, std::string_view text) {
   }
   last_write_colors_ = seq;
   SendBoth(text);
+  cursor_ = AfterText(cursor, text);
 }
 
 void DoorKit::DoorWrite(Colours colours, std::string_view text) { WriteText(colours, text); }
@@ -216,7 +244,16 @@ void DoorKit::DoorClearScreen() {
 void DoorKit::DoorGotoXY(Place at) {
   if (!DoorAnsi) return;
   if (at.row < 0 || at.column < 0 || at.row > kScreenRows || at.column > kScreenColumns) return;
-  SendBoth(AnsiGotoXY(at));
+  // The start of the next row is CR LF, a third of the bytes of the move
+  // (every ENTER in the editor, every line of a paste), where both do the
+  // same: the cursor known to be on the row above, and the line feed
+  // scrolling nothing, neither under the console's status bar nor at the
+  // bottom of a caller's window smaller than the screen.
+  const bool next_row_start = cursor_ && at.column == 1 && at.row == cursor_->row + 1 && at.row <= kScrollingRows &&
+                              (caller_rows_ == 0 || at.row <= caller_rows_);
+  SendBoth(next_row_start ? std::string("\r\n") : AnsiGotoXY(at));
+  // Row or column 0 is the first.
+  cursor_ = Place{std::max(at.column, 1), std::max(at.row, 1)};
 }
 
 void DoorKit::DoorSendChar(uint8_t byte) { SendCaller(std::string(1, static_cast<char>(byte))); }
@@ -257,8 +294,7 @@ bool DoorKit::DoorCallerWindow(int* columns, int* rows) const {
 }
 
 bool DoorKit::DoorCallerWindowTooSmall(int* columns, int* rows) const {
-  if (!DoorCallerWindow(columns, rows)) return false;
-  return *columns < kScreenColumns || *rows < std::clamp(DoorWindowRows, 1, kScreenRows);
+  return DoorCallerWindow(columns, rows) && WindowTooSmall(*columns, *rows, DoorWindowRows);
 }
 
 void DoorKit::DrawStatusBar(bool force) {
@@ -516,8 +552,10 @@ DoorKey DoorKit::WaitRawKey() {
     if (line_ && !DoorLocalMode && !line_dead_) ReadCallerLine();
     int columns = 0;
     int rows = 0;
+    caller_rows_ = 0;
     if (DoorCallerWindow(&columns, &rows)) {
-      const bool small = DoorCallerWindowTooSmall(&columns, &rows);
+      caller_rows_ = rows;
+      const bool small = WindowTooSmall(columns, rows, DoorWindowRows);
       if (caller_window_small_ && !small && DoorWindowRestoredHook) {
         caller_window_small_ = false;
         const std::function<void()> hook = DoorWindowRestoredHook;

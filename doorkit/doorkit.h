@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -284,7 +285,11 @@ class DoorKit {
   // blanked; otherwise ESC "[2J" ESC "[H".
   void DoorClearScreen();
   // ESC "[" row ";" column "H" to both sides, ANSI callers only; ignored
-  // for a row above 25 or a column above 80.
+  // for a row above 25 or a column above 80. CR LF instead where that does
+  // the same: to the start of the row below the cursor, when the kit's own
+  // output since the last move says the cursor is there, the row is
+  // within the console's scrolling rows (1-23) and the caller's window is
+  // not known to be shorter.
   void DoorGotoXY(Place at);
   // One raw byte to the caller only.
   void DoorSendChar(uint8_t byte);
@@ -451,6 +456,11 @@ class DoorKit {
   bool console_keys_open_ = true;
   bool line_dead_ = false;  // the carrier is gone: nothing more is sent
   bool caller_window_small_ = false;  // below 80 x 25 when last looked at
+  int caller_rows_ = 0;  // the caller's window's rows when last looked at; 0: not known
+  // Where the cursor is on both sides, when the kit's own output since its
+  // last DoorGotoXY tells (moves, colours, plain text); unknown after
+  // anything else.
+  std::optional<Place> cursor_;
 
   int64_t last_minute_ = 0;
   int idle_minutes_ = 0;

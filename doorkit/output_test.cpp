@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/support/kit_test.h"
@@ -293,6 +294,63 @@ TEST_F(Output, GotoXYLimits) {
     kit.DoorFlush();
     EXPECT_EQ(Caller(), c.bytes) << c.row << "," << c.col;
     EXPECT_EQ(Console(), c.bytes);
+  }
+}
+
+// The start of the next row goes out as CR LF only where that lands where
+// the move would: the kit's own output since its last move says where the
+// cursor is, and no line feed scrolls.
+TEST_F(Output, NextRowStartIsCrLfOnlyWhereItDoesWhatTheMoveDoes) {
+  const struct {
+    const char* label;
+    int caller_rows;             // the caller's window; 0: not known
+    std::function<void(DoorKit&)> before;  // after a move to column 5 of row 7
+    Place to;
+    const char* bytes;
+  } cases[] = {
+      {"after the move", 0, [](DoorKit&) {}, {1, 8}, "\r\n"},
+      {"after plain text and colours", 0,
+       [](DoorKit& k) {
+         k.DoorWrite({14, 0}, "typed");
+         k.DoorSetColor({7, 0});
+       },
+       {1, 8}, "\r\n"},
+      {"another column", 0, [](DoorKit&) {}, {2, 8}, "\x1b[8;2H"},
+      {"two rows down", 0, [](DoorKit&) {}, {1, 9}, "\x1b[9;1H"},
+      {"the same row", 0, [](DoorKit&) {}, {1, 7}, "\x1b[7;1H"},
+      {"a CP437 letter may take no column", 0, [](DoorKit& k) { k.DoorWrite({7, 0}, "\x82"); }, {1, 8},
+       "\x1b[8;1H"},
+      {"text past the last column wraps", 0, [](DoorKit& k) { k.DoorWrite({7, 0}, std::string(76, 'x')); },
+       {1, 8}, "\x1b[8;1H"},
+      {"a line end", 0, [](DoorKit& k) { k.DoorNewLine(); }, {1, 8}, "\x1b[8;1H"},
+      {"a raw byte", 0, [](DoorKit& k) { k.DoorSendChar('x'); }, {1, 8}, "\x1b[8;1H"},
+      {"the console alone", 0, [](DoorKit& k) { k.DoorWriteLocal("x"); }, {1, 8}, "\x1b[8;1H"},
+      {"a window of 8 rows", 8, [](DoorKit&) {}, {1, 8}, "\r\n"},
+      {"a window of 7 rows", 7, [](DoorKit&) {}, {1, 8}, "\x1b[8;1H"},
+  };
+  for (const auto& c : cases) {
+    platform.line.window_columns = c.caller_rows > 0 ? 80 : 0;
+    platform.line.window_rows = c.caller_rows;
+    platform.line.Send("k");
+    ASSERT_EQ(kit.DoorGetKey().Code, 'k');  // the kit looks at the window in its wait
+    kit.DoorGotoXY({5, 7});
+    c.before(kit);
+    ClearOutput();
+    kit.DoorGotoXY(c.to);
+    kit.DoorFlush();
+    EXPECT_EQ(Caller(), c.bytes) << c.label;
+    EXPECT_EQ(Console(), c.bytes) << c.label;
+  }
+  // Below the console's scrolling rows a line feed would scroll them.
+  platform.line.window_columns = 0;
+  platform.line.Send("k");
+  ASSERT_EQ(kit.DoorGetKey().Code, 'k');
+  for (int row : {22, 23}) {
+    kit.DoorGotoXY({1, row});
+    ClearOutput();
+    kit.DoorGotoXY({1, row + 1});
+    kit.DoorFlush();
+    EXPECT_EQ(Caller(), row == 22 ? "\r\n" : "\x1b[24;1H") << row;
   }
 }
 

@@ -8,7 +8,9 @@
 // Counters: bytes_per_char (a character typed with the colours unchanged:
 // 1), bytes_per_wrap (the key that moves a word of five to the next row:
 // the character, then per moved character and per blank behind it a cursor
-// move and the byte), bytes_per_key (a whole typed page, wraps included).
+// move and the byte), bytes_per_key (a whole typed page, wraps included),
+// paste_bytes_per_char (ten pasted lines, CR between them: each line's
+// move to the next row's start).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,6 +19,7 @@
 #include "door/door.h"
 #include "door/editor.h"
 #include "tests/support/kit_rig.h"
+#include "tests/support/paste.h"
 
 namespace tkw::door {
 namespace {
@@ -84,6 +87,31 @@ void BM_TypedPage(benchmark::State& state) {
   state.counters["bytes_per_key"] = static_cast<double>(cost) / static_cast<double>(page.size());
 }
 BENCHMARK(BM_TypedPage)->Unit(benchmark::kMillisecond);
+
+// Ten pasted lines, CR between them: shorter than the window (arg 0), where
+// all that is not the text itself is the moves to each next row; or the
+// paste of the paste tests (arg 1), three of whose lines wrap.
+void BM_TenLinePaste(benchmark::State& state) {
+  std::string paste;
+  if (state.range(0) == 0) {
+    for (int i = 0; i < 10; ++i) {
+      if (!paste.empty()) paste += '\r';
+      paste += "Pasted line " + std::to_string(i) + " of the text, as a caller copies it from another window.";
+    }
+  } else {
+    paste = ::tkw::testing::TenLinePaste();
+  }
+  // Against the paste's first character alone, so that both runs end on
+  // the same question for a changed text.
+  std::size_t cost = 0;
+  for (auto _ : state) {
+    cost = SentFor(paste) - SentFor(paste.substr(0, 1));
+    benchmark::DoNotOptimize(cost);
+  }
+  state.counters["chars"] = static_cast<double>(paste.size() - 1);
+  state.counters["paste_bytes_per_char"] = static_cast<double>(cost) / static_cast<double>(paste.size() - 1);
+}
+BENCHMARK(BM_TenLinePaste)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tkw::door

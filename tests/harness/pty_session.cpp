@@ -376,6 +376,11 @@ bool ScreenWatcher::WaitForOutput(std::string_view bytes, Millis timeout, size_t
   });
 }
 
+bool ScreenWatcher::WaitForOutputPast(size_t size, Millis timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return output_.size() > size; });
+}
+
 bool ScreenWatcher::WaitForEof(Millis timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return eof_; });

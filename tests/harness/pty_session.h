@@ -141,6 +141,8 @@ class ScreenWatcher {
   bool WaitForCursor(CursorPos pos, Millis timeout = kDefaultTimeout);
   // Waits until the raw output, from byte offset `from` on, contains bytes.
   bool WaitForOutput(std::string_view bytes, Millis timeout = kDefaultTimeout, size_t from = 0);
+  // Waits until more than `size` bytes of output have come.
+  bool WaitForOutputPast(size_t size, Millis timeout = kDefaultTimeout);
   // Waits for any condition on the screen. The condition runs under the
   // session's lock: it must look only at the screen it is given and never
   // call back into this object, which would wait for the lock forever.

@@ -80,12 +80,17 @@ class CallerBoard {
 };
 
 // Sends one key and waits until the door has read it: for a printable
-// character its echo, for any other key the cursor move it makes.
+// character its echo, for any other key the cursor move it makes (an
+// escape sequence, or CR LF to the next row's start).
 inline void Key(ScreenWatcher& w, std::string_view key) {
   const size_t from = w.OutputSize();
   ASSERT_TRUE(w.Send(key));
   const bool echoed = key.size() == 1 && key[0] >= 32 && key[0] < 127;
-  ASSERT_TRUE(w.WaitForOutput(echoed ? key : std::string_view("\x1b["), kDefaultTimeout, from)) << w.Dump();
+  if (echoed) {
+    ASSERT_TRUE(w.WaitForOutput(key, kDefaultTimeout, from)) << w.Dump();
+  } else {
+    ASSERT_TRUE(w.WaitForOutputPast(from)) << w.Dump();
+  }
 }
 
 inline void TypeSlowly(ScreenWatcher& w, std::string_view text) {
