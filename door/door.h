@@ -79,6 +79,12 @@ struct DoorState {
   // The line that names the command line's options this door does not know
   // and passed over; written where the exit line goes, never to the caller.
   std::string PassedOverLine;
+  // A kept text the caller brought back into the editor (door/kept.h), and
+  // whether all of it fitted; whether this run's text is safe already
+  // (stored, kept, or nothing to keep), so the end keeps nothing more.
+  std::string RestoredKeptText;
+  bool RestoredWhole = false;
+  bool TextSettled = false;
   // How long a store waits for another program's lock on the data file.
   std::chrono::milliseconds LockWait = kLockWait;
 

@@ -128,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace layout = tkw::layout;
   const std::string& dir = BoardDir();
   EmptyDir(dir);
+  // A text the run keeps where the board's directory will not take it goes
+  // to $TMPDIR: the board's directory again, emptied with it.
+  ::setenv("TMPDIR", dir.c_str(), 1);
   Input in(data, size);
 
   const uint8_t flags = in.Byte();

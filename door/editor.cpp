@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "door/door.h"
 #include "door/header_entry.h"
+#include "door/kept.h"
 #include "door/save.h"
 #include "door/screen_routines.h"
 #include "term/cp437.h"
@@ -246,6 +247,7 @@ void DoAbortEdit(EditSession& s) {
     PlaceCursor(s);
     return;
   }
+  s.Ed.Discarded = true;
   s.Io.EndDoor(0);
 }
 
@@ -439,6 +441,13 @@ void EditText(DoorState& state, bool EditMode) {
   KitEditorIo io(state);
   EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged, state.Fs};
   StartEditing(session, EditMode);
+  state.Editor.Started = state.Bulletin.TextGrid;
+  if (OfferKeptText(state)) {
+    RedrawWindow(session, true);
+    state.BulletinChanged = true;
+    state.Editor.Started = state.Bulletin.TextGrid;
+    MoveCursorTo(session, state.Editor.Window.Left, state.Editor.Window.Top);
+  }
   EditorLoop(session);
 }
 

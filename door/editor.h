@@ -41,6 +41,11 @@ struct EditorState {
   // The editor's own key wait, no question of a command, is waiting: a
   // redraw for a window that grew back may come now.
   bool Waiting = false;
+  // The text as the editor began with it (after a kept text was brought
+  // back): a run that ends with other text, unsaved, keeps it.
+  BulletinGrid Started;
+  // The caller confirmed the abort: what they typed goes.
+  bool Discarded = false;
 };
 
 enum class EditorCommand : std::uint8_t;  // below

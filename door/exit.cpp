@@ -4,6 +4,7 @@
 
 #include "common/bulletins.h"
 #include "door/door.h"
+#include "door/kept.h"
 
 namespace tkw::door {
 
@@ -29,6 +30,10 @@ std::string ExitMessage(const DoorState& s, int code) {
 void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
   const int code = end.code;
   doorkit::DoorKit& kit = s.Kit;
+  // What the caller typed and did not save or give up is kept before
+  // anything else: a hang-up, the time or inactivity limit, the sysop's
+  // hang-up key, a failed file operation.
+  SettleTextAtEnd(s);
   kit.DoorStatusLineOn = false;
   if (s.InUseOwned) {
     kit.DoorRemoveInUse();
@@ -55,7 +60,8 @@ void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
   // A save that went otherwise than asked: the caller reads why after the
   // clear, and the console learns where the text was kept.
   if (!s.CallerNote.empty()) {
-    kit.DoorWriteLn(Colours{11, 0}, s.CallerNote);
+    // In lines that fit the caller's screen, broken at blanks.
+    for (const std::string& line : WrapNote(s.CallerNote, kScreenColumns - 1)) kit.DoorWriteLn(Colours{11, 0}, line);
     if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(s.CallerNote);
   }
   if (!s.ExitNote.empty() && end.failure.ok()) kit.DoorWriteConsoleLine(s.ExitNote);

@@ -8,6 +8,7 @@
 #include "common/kept_text.h"
 #include "common/text.h"
 #include "door/door.h"
+#include "door/kept.h"
 
 namespace tkw::door {
 
@@ -46,8 +47,10 @@ namespace {
 [[noreturn]] void EndKeepingText(DoorState& s, const Status& why, std::string caller_note, int code = 0) {
   std::string kept;
   const Status keep = KeepUnsavedText(s, s.Fs, KeptReason::kNotStored, &kept);
+  if (keep.ok()) KeptTextWritten(s);
+  s.TextSettled = true;
   s.CallerNote = std::move(caller_note);
-  s.CallerNote += keep.ok() ? "  The sysop has a copy of its text." : "";
+  s.CallerNote += keep.ok() ? "  Its text is kept for your next call; the sysop has a copy." : "";
   const std::string where = keep.ok() ? "the bulletin's text is kept in " + kept
                                       : "the bulletin's text could not be kept either: " + keep.Report();
   // The exit routine shows the note unless the report line below carries
@@ -177,6 +180,8 @@ void SaveBulletin(DoorState& s) {
                    "as a new one.",
                    exit_code::kRefused);
   }
+  // Stored: a kept text brought back has done its work.
+  if (stored.ok() && result.Outcome != StoreOutcome::kEditGoneNotStored) KeptTextStored(s);
   if (result.Outcome == StoreOutcome::kEditGoneStoredNew) {
     s.CallerNote = "Your bulletin was removed (it expired) while you edited it: it is stored as a new bulletin.";
   }

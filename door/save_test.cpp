@@ -386,9 +386,9 @@ TEST_F(SaveTest, EditAfterTheFileChangedUnderTheDoor) {
   } cases[] = {
       {"in place", {old_guy, john, mary}, 20, 200, {2}, ""},
       {"moved forward by a compaction", {john, mary}, 20, 200, {1}, ""},
-      {"gone, another caller now at its number", {old_guy, mary}, 20, 200, {3}, "it is stored as a new bulletin"},
-      {"gone, same owner's other bulletin there", {old_guy, john_twin}, 20, 200, {3}, "stored as a new bulletin"},
-      {"gone and the board full", {old_guy, mary}, 3, 16, {}, "has no room for it"},
+      {"gone, another caller now at its number", {old_guy, mary}, 20, 200, {3}, "it is stored as a"},
+      {"gone, same owner's other bulletin there", {old_guy, john_twin}, 20, 200, {3}, "it is stored as a"},
+      {"gone and the board full", {old_guy, mary}, 3, 16, {}, "no room for it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "maint/maint.h"
 
 #include "common/board_files.h"
+#include "common/kept_text.h"
 #include "common/replace_file.h"
 #include "common/template_check.h"
 
@@ -151,6 +152,15 @@ Status EraseIfExists(FileSystem& fs, const std::string& name) {
   return fs.Unlink(name);
 }
 
+// Every kept text of the board, with its caller, the day it was kept and
+// why: the log is where the sysop learns of them.
+void ReportKeptTexts(MaintState& st) {
+  for (const KeptText& t : FindKeptTexts(st.Fs, st.DataFileName, BoardIdentity(st.Fs, st.ConfigName))) {
+    st.Console.WriteLn(std::string(text::kKeptText) + t.Caller + ", " + t.Kept + " (" +
+                       (t.Reason == KeptReason::kNotStored ? "the save failed" : "the call ended") + "): " + t.Path);
+  }
+}
+
 MaintOutcome Run(MaintState& st) {
   MaintConsole& con = st.Console;
 
@@ -169,8 +179,12 @@ MaintOutcome Run(MaintState& st) {
   st.HomeDirectory = DirectoryOf(st.ConfigName);
   st.DataFileName = BulletinDataPath(st.HomeDirectory, st.Config);
 
-  // The data file, locked against the door's store from here on.
-  if (!st.Fs.Exists(st.DataFileName)) return End(exit_code::kFileMissing);
+  // The data file, locked against the door's store from here on. A board
+  // without one (no bulletin yet) may still hold a caller's kept text.
+  if (!st.Fs.Exists(st.DataFileName)) {
+    ReportKeptTexts(st);
+    return End(exit_code::kFileMissing);
+  }
   if (Status s = st.DataFile.Open(st.DataFileName); !s.ok()) {
     // Gone between the look and the open: as missing as before the look.
     if (s.kind() == StatusKind::kNotFound) return End(exit_code::kFileMissing);
@@ -215,6 +229,7 @@ MaintOutcome Run(MaintState& st) {
       if (!g.ok()) return Fail(g);
       con.WriteLn(text::kDone);
       if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);
+      ReportKeptTexts(st);
       return End(exit_code::kBulletinsChanged);
     }
     con.WriteLn(text::kNoneExpire);
@@ -233,6 +248,7 @@ MaintOutcome Run(MaintState& st) {
 
   // Nothing regenerated: let go of the data file.
   if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);
+  ReportKeptTexts(st);
   return End(exit_code::kNotRegenerated);
 }
 

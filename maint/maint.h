@@ -35,6 +35,9 @@ inline constexpr std::string_view kDone = "done!";
 inline constexpr std::string_view kNoneExpire = "\xFE No bulletins expire today.  Leaving existing bulletin files.";
 inline constexpr std::string_view kWarning = "\xFE Warning: ";
 inline constexpr std::string_view kNoneLeft = "\xFE No bulletins exist to generate today!  Removing bulletin files.";
+// A caller's text that no bulletin holds, named each night until it is
+// brought back or seen to.
+inline constexpr std::string_view kKeptText = "\xFE Kept text of ";
 }  // namespace text
 
 // Parameter 1 as a configuration name: "/F" and "-F" in any case stand for

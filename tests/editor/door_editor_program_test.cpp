@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -269,6 +271,101 @@ TEST(DoorEditorProgram, LostCarrierInTheEditorStoresNothing) {
   EXPECT_EQ(door->WaitForExit().code, 1);
   EXPECT_EQ(b.dir.Read("BULLETIN.TKW"), before);
   EXPECT_FALSE(std::filesystem::exists(b.dir.File("INUSE.TKW")));
+}
+
+// The kept texts beside the data file.
+std::vector<std::string> KeptTexts(const Board& b) {
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
+    if (e.path().filename().string().starts_with("UNSAVED-")) kept.push_back(e.path().string());
+  }
+  return kept;
+}
+
+// A caller's line that drops, or five idle minutes, in the editor: what was
+// typed is kept in a file only the door's user may read, offered back to
+// that caller (never to another) on the next call, and gone once the
+// bulletin it went into is stored.
+TEST(DoorEditorProgram, AHangUpOrATimeOutInTheEditorKeepsTheTextForThatCallerAlone) {
+  for (const bool hang_up : {true, false}) {
+    SCOPED_TRACE(hang_up ? "hang-up" : "inactivity");
+    Board b;
+    {
+      auto line = CallerLine::Pipes(Emulation::kCp437);
+      PtyOptions o = b.DoorOptions();
+      if (!hang_up) o = ptytest::OnAFastClock(o);
+      o.caller = line.get();
+      auto door = StartDoor(o);
+      ASSERT_TRUE(door);
+      NewBulletinHeader(*line, "Lost");
+      ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "Kept across calls"));
+      if (hang_up) line->HangUp();
+      EXPECT_EQ(door->WaitForExit().code, hang_up ? 1 : 3) << line->Dump();
+      if (!hang_up) {
+        EXPECT_TRUE(line->WaitForText("Its text is kept for your next call.")) << line->Dump();
+      }
+    }
+    const std::vector<std::string> kept = KeptTexts(b);
+    ASSERT_EQ(kept.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const std::string text = b.dir.Read(std::filesystem::path(kept[0]).filename().string());
+    EXPECT_TRUE(text.starts_with("Tackwright: a bulletin left unsaved when the call ended\r\nCaller:  John Smith\r\n"))
+        << text;
+    EXPECT_NE(text.find("\r\nSubject: Lost\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\r\n\r\nKept across calls\r\n")) << text;
+    // The nightly run names it in its log, with its caller and day.
+    {
+      PtyOptions o;
+      o.argv = {Maint(), b.ConfigPath()};
+      o.cwd = b.dir.path();
+      auto maint = StartDoor(o);
+      ASSERT_TRUE(maint);
+      maint->WaitForExit();
+      const std::string day = text.substr(text.find("Kept:    ") + 9, 8);
+      EXPECT_NE(maint->Output().find("Kept text of John Smith, " + day + " (the call ended): " + kept[0]),
+                std::string::npos)
+          << maint->Output();
+    }
+
+    // Another caller writes a bulletin of her own: nothing is offered.
+    b.dir.Write("DORINFO1.DEF", ::tkw::testing::DorinfoText({.first = "JANE", .last = "DOE", .node_line = false}));
+    {
+      auto line = CallerLine::Pipes(Emulation::kCp437);
+      auto door = b.StartCaller(line.get());
+      ASSERT_TRUE(door);
+      NewBulletinHeader(*line, "Hers");
+      ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "x"));
+      ASSERT_TRUE(line->Send("\x1a"));
+      EXPECT_EQ(door->WaitForExit().code, 200);
+      EXPECT_EQ(line->Output().find("Bring it back"), std::string::npos);
+    }
+    EXPECT_EQ(KeptTexts(b), kept);
+
+    // John calls again: his text comes back into the editor, and once it is
+    // stored the kept file goes.
+    b.dir.Write("DORINFO1.DEF", ::tkw::testing::DorinfoText({.baud = "19200 BAUD,N,8,1", .node_line = false}));
+    {
+      auto line = CallerLine::Pipes(Emulation::kCp437);
+      auto door = b.StartCaller(line.get());
+      ASSERT_TRUE(door);
+      ASSERT_NO_FATAL_FAILURE(ptytest::EnterNewBulletinHeader(*line, "Found"));
+      ASSERT_TRUE(line->WaitForText("A text you wrote before was kept.  Bring it back into the editor? (Y/N)"))
+          << line->Dump();
+      ASSERT_TRUE(line->Send("y"));
+      ASSERT_TRUE(line->WaitForTextAt(7, 1, "Kept across calls")) << line->Dump();
+      ASSERT_TRUE(line->WaitForText("Enter Text")) << line->Dump();
+      ASSERT_TRUE(line->Send("\x1a"));
+      EXPECT_EQ(door->WaitForExit().code, 200);
+    }
+    int count = -1;
+    const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[1].UserName, "John Smith");
+    EXPECT_EQ(recs[1].TextGrid.Row(7).substr(0, 18), "Kept across calls ");
+    EXPECT_TRUE(KeptTexts(b).empty());
+  }
 }
 
 TEST(DoorEditorProgram, AbortAfterTypingAsksAndEndsWithZero) {

@@ -92,13 +92,6 @@ int RunMaint(const std::string& dir, const std::string& config) {
   return WEXITSTATUS(status);
 }
 
-// The door's faster clock: a hundred times, so its 30 seconds' wait for a
-// lock pass in a fraction of one, and nothing waits a fixed time.
-PtyOptions OnAFastClock(PtyOptions o) {
-  AddFakeClock(&o.env, kHundredfoldClock);
-  return o;
-}
-
 // The edit list shows John Smith's bulletin; before he answers, the nightly
 // run removes Old Guy's expired bulletin ahead of his, so every later record
 // moves forward by one. His answer still opens his own bulletin, and the

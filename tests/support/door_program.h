@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/dorinfo.h"
 
@@ -43,6 +44,14 @@ inline std::unique_ptr<PtySession> StartDoor(const ScratchDir& dir, const std::v
   options.caller = caller;
   options.fds = std::move(fds);
   return StartDoor(options);
+}
+
+// The options run on a clock a hundred times fast (libfaketime): a 30
+// seconds' lock wait passes in a fraction of one, five idle minutes in
+// three seconds, and no test waits a fixed time.
+inline PtyOptions OnAFastClock(PtyOptions o) {
+  AddFakeClock(&o.env, kHundredfoldClock);
+  return o;
 }
 
 // The default configuration with the sysop's name and both display files
@@ -98,7 +107,7 @@ inline void TypeSlowly(ScreenWatcher& w, std::string_view text) {
 }
 
 // From the door's start to the editor's status line, for a new bulletin.
-inline void NewBulletinHeader(ScreenWatcher& w, std::string_view subject, bool asks_expiry = true) {
+inline void EnterNewBulletinHeader(ScreenWatcher& w, std::string_view subject, bool asks_expiry = true) {
   ASSERT_TRUE(w.WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << w.Dump();
   ASSERT_TRUE(w.Send("N"));
   ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
@@ -111,6 +120,11 @@ inline void NewBulletinHeader(ScreenWatcher& w, std::string_view subject, bool a
     ASSERT_TRUE(w.WaitForText("Enter expiration date (Range:")) << w.Dump();
     ASSERT_TRUE(w.Send("\r"));
   }
+}
+
+// The same, into the editor.
+inline void NewBulletinHeader(ScreenWatcher& w, std::string_view subject, bool asks_expiry = true) {
+  ASSERT_NO_FATAL_FAILURE(EnterNewBulletinHeader(w, subject, asks_expiry));
   ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
 }
 
