@@ -2,7 +2,10 @@
 // entry and the editor to the save or the abort, on the kit's fakes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/dates.h"
+#include "common/kept_text.h"
 #include "tests/support/door_test.h"
 
 namespace tkw::door::testing {
@@ -99,6 +102,94 @@ TEST_F(DoorTest, SaveWithGenerationWritesTheDisplayFiles) {
   EXPECT_EQ(RunLocal(), 200);
   EXPECT_NE(ReadBytes(dir / "WELCOME1.ASC").find("Hello"), std::string::npos);
   EXPECT_NE(ReadBytes(dir / "WELCOME1.ANS").find("Template row one"), std::string::npos);
+}
+
+// One run of the door's flow on a board of its own, for a table of runs.
+struct OneRun : DoorTest {
+  using DoorTest::Console;
+  using DoorTest::DataPath;
+  using DoorTest::RunLocal;
+  using DoorTest::Type;
+  using DoorTest::WriteBulletins;
+  using DoorTest::WriteConfig;
+  void TestBody() override {}
+  // A kept text of a caller's, as an earlier run of this board left it.
+  std::string Plant(const std::string& caller, const std::string& editing, const std::string& row) {
+    KeptText t;
+    t.Reason = KeptReason::kCallEnded;
+    t.Caller = caller;
+    t.Kept = "03-01-27";
+    t.Board = BoardIdentity(RealFileSystem(), ConfigPath());
+    t.Editing = editing;
+    t.Rows = {row};
+    std::string path;
+    EXPECT_TRUE(WriteKeptText(RealFileSystem(), DataPath(), t, &path).ok());
+    return path;
+  }
+  std::vector<std::string> Kept() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      if (e.path().filename().string().starts_with("UNSAVED-")) out.push_back(e.path().string());
+    }
+    return out;
+  }
+};
+
+// The kept text offered back as the editor starts: only the caller's own,
+// only for the bulletin it was written for; Y brings it back and its file
+// goes once the bulletin is stored or the caller confirms the abort; N
+// removes it; a run that ends unsaved keeps the text anew (or, unchanged,
+// leaves the kept file as it was).
+TEST(KeptTextOffer, BroughtBackDeclinedOrKeptAgainAsTheCallerChooses) {
+  const std::string edited = DateString(40000) + " Subject 1";
+  const struct {
+    const char* name;
+    const char* owner;            // of the planted kept text
+    std::string editing;          // what it was written for
+    bool edit;                    // the caller edits bulletin 1, else writes a new one
+    std::vector<std::string> editor_keys;
+    int code;
+    bool offered;
+    const char* row7;             // the stored bulletin's row 7 starts so; "" : nothing stored
+    int kept_after;               // kept files left
+    bool planted_stays;
+  } cases[] = {
+      {"brought back and stored", "Sam Sysop", "", false, {"y", "\x1a"}, 200, true, "Kept words", 0, false},
+      {"declined", "SAM SYSOP", "", false, {"n", "x", "\x1a"}, 200, true, "x ", 0, false},
+      {"brought back, abort confirmed", "Sam Sysop", "", false, {"y", "\x01", "y"}, 0, true, "", 0, false},
+      {"brought back, the sysop hangs up", "Sam Sysop", "", false, {"y", kAltH}, 0, true, "", 1, true},
+      {"brought back, typed on, hung up", "Sam Sysop", "", false, {"y", "Z", kAltH}, 0, true, "", 1, false},
+      {"another caller's", "John Smith", "", false, {"x", "\x1a"}, 200, false, "x ", 1, true},
+      {"an edit's, for a new bulletin", "Sam Sysop", edited, false, {"x", "\x1a"}, 200, false, "x ", 1, true},
+      {"an edit's, for that edit", "Sam Sysop", edited, true, {"y", "\x1a"}, 200, true, "Kept words", 0, false},
+      {"a new one's, for an edit", "Sam Sysop", "", true, {"\x1a"}, 200, false, "  ", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneRun r;
+    r.WriteConfig();
+    r.WriteBulletins({"Sam Sysop"});
+    const std::string planted = r.Plant(c.owner, c.editing, "Kept words");
+    if (c.edit) {
+      r.Type({"p", "1\r", " ", "\r", "\r", "\r"});
+    } else {
+      r.Type({"n", " ", "\r", "Hello\r", "\r"});
+    }
+    for (const std::string& k : c.editor_keys) r.Type({k});
+    EXPECT_EQ(r.RunLocal(), c.code);
+    EXPECT_EQ(r.Console().find("Bring it back into the editor? (Y/N)") != std::string::npos, c.offered);
+    if (*c.row7 != 0) {
+      BulletinRecord b;
+      ASSERT_TRUE(ReadBulletinRecord(r.DataPath(), c.edit ? 1 : 2, &b, RealFileSystem()).ok());
+      EXPECT_EQ(std::string(b.TextGrid.Row(7)).rfind(c.row7, 0), 0u) << b.TextGrid.Row(7);
+    }
+    const std::vector<std::string> kept = r.Kept();
+    EXPECT_EQ(static_cast<int>(kept.size()), c.kept_after);
+    EXPECT_EQ(PathExists(planted), c.planted_stays);
+    if (std::string(c.name) == "brought back, typed on, hung up" && kept.size() == 1) {
+      EXPECT_TRUE(ReadBytes(kept[0]).ends_with("\r\n\r\nZept words\r\n")) << ReadBytes(kept[0]);
+    }
+  }
 }
 
 }  // namespace
