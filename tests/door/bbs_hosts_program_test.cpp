@@ -149,7 +149,8 @@ void ExpectNoStatusBar(const ScreenWatcher& w) {
 }
 
 // The drop files of the packages' standard-I/O doors (DOOR32.SYS with comm
-// type 0 among them): the door's terminal is the caller's line, handled as
+// type 0 among them, and a DORINFO read the FIX way): the door's terminal
+// is the caller's line, handled as
 // every caller's. No status bar; ESC i (the sysop's include) and ESC h (the
 // sysop's hang-up) are the letters i and h from there; the bulletin is the
 // drop file's caller's.
@@ -159,18 +160,20 @@ TEST(BbsHostsProgram, PackagesStdioDropFilesGiveACallerWithoutSysopPowers) {
     const char* fixture;
     std::string drop;
     const char* owner;
+    std::vector<std::string> more;
   };
   const Case cases[] = {
-      {"synchronet-node1-DOOR32.SYS-stdio", "drop/node1/DOOR32.SYS", "Grace Hopper"},
-      {"synchronet-node1-DOOR.SYS", "drop/node1/DOOR.SYS", "Grace"},
-      {"synchronet-node2-DORINFO2.DEF", "drop/node2/DORINFO2.DEF", "Grace"},
-      {"wwiv-node2-DOOR.SYS", "drop/node2/DOOR.SYS", "Grace Hopper"},
+      {"synchronet-node1-DOOR32.SYS-stdio", "drop/node1/DOOR32.SYS", "Grace Hopper", {}},
+      {"synchronet-node1-DOOR.SYS", "drop/node1/DOOR.SYS", "Grace", {}},
+      {"synchronet-node2-DORINFO2.DEF", "drop/node2/DORINFO2.DEF", "Grace", {}},
+      {"wwiv-node2-DOOR.SYS", "drop/node2/DOOR.SYS", "Grace Hopper", {}},
+      {"synchronet-node1-DORINFO1.DEF", "drop/node1/DORINFO1.DEF", "Charles Babbage", {"FIX"}},
   };
   int stored = 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     ASSERT_TRUE(b.home.Write(c.drop, PackageFile(c.fixture)));
-    auto door = StartDoor(b.Options(b.home.File(c.drop)));
+    auto door = StartDoor(b.Options(b.home.File(c.drop), c.more));
     ASSERT_TRUE(door);
     ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
     ExpectNoStatusBar(*door);
