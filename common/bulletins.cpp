@@ -466,8 +466,11 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
   const std::uint64_t last = header.BulletinCount;
 
   // An edit: where the listed bulletin lies now, nearest its old place and
-  // before it first, as a compaction only moves records forward.
+  // before it first, as a compaction only moves records forward. With
+  // every node in the door, only the bulletin exactly as it was read will
+  // do; one that matches by its header alone was changed by another save.
   std::uint64_t position = 0;
+  bool changed = false;
   const BulletinRecord* original = options.original;
   if (original != nullptr && last > 0) {
     const std::uint64_t from = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(options.original_record, 1)), 1, last);
@@ -477,13 +480,29 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
       s = ReadRecordAt(*file, path, j, &there);
       if (!s.ok()) return done(s);
       // Whatever matched, a record of another caller is never written over.
-      if (SameBulletin(there, *original) && SameOwner(there.UserName, record.UserName)) position = j;
+      if (!SameOwner(there.UserName, record.UserName)) continue;
+      if (options.every_node) {
+        // Another node's edit of it keeps its header but for the day.
+        BulletinRecord same_day = there;
+        same_day.Created = original->Created;
+        if (there == *original) {
+          position = j;
+        } else if (SameBulletin(same_day, *original)) {
+          changed = true;
+        }
+        continue;
+      }
+      if (SameBulletin(there, *original)) position = j;
     }
+    if (position != 0) changed = false;
   }
   const bool append = position == 0;
-  out.Outcome = original == nullptr ? StoreOutcome::kNew : append ? StoreOutcome::kEditGoneStoredNew : StoreOutcome::kEdited;
-  if (append && original != nullptr) {
-    // Gone meanwhile: stored as new only where a new bulletin would be taken.
+  out.Outcome = original == nullptr ? StoreOutcome::kNew
+                : !append           ? StoreOutcome::kEdited
+                : changed           ? StoreOutcome::kEditChangedStoredNew
+                                    : StoreOutcome::kEditGoneStoredNew;
+  if (append && (original != nullptr || options.every_node)) {
+    // Stored as new only where a new bulletin would be taken.
     int own = 0;
     BulletinRecord there;
     for (std::uint64_t j = 1; j <= last && options.own_limit >= 0; ++j) {
@@ -491,9 +510,13 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
       if (!s.ok()) return done(s);
       if (SameOwner(there.UserName, record.UserName)) ++own;
     }
+    // As the door's first check counts: the new bulletin with the stored.
     const bool full = options.total_limit > 0 && last + 1 >= static_cast<std::uint64_t>(options.total_limit);
-    if (full || (options.own_limit >= 0 && own >= options.own_limit)) {
-      out.Outcome = StoreOutcome::kEditGoneNotStored;
+    const bool own_full = options.own_limit >= 0 && own >= options.own_limit;
+    if (full || own_full) {
+      out.Outcome = original == nullptr ? (own_full ? StoreOutcome::kOverOwnLimit : StoreOutcome::kOverTotalLimit)
+                    : changed           ? StoreOutcome::kEditChangedNotStored
+                                        : StoreOutcome::kEditGoneNotStored;
       out.BulletinCount = static_cast<int>(last);
       s = file->Close();
       if (s.ok()) s = lock.Release();

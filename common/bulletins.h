@@ -210,11 +210,26 @@ bool SameBulletin(const BulletinRecord& stored, const BulletinRecord& read);
 // nothing written. With no other writer between the door's reading and its
 // store the file ends byte for byte as the plain "header, then record at its
 // number" store leaves it.
+//
+// With every_node set (callers on several nodes at once) two more checks
+// hold, under the lock, against the file as it is then:
+// - a new bulletin is stored only while the limits leave room for it
+//   (total_limit, own_limit as for an edit whose bulletin is gone);
+//   otherwise nothing is written (kOverTotalLimit, kOverOwnLimit);
+// - an edit is written in place only over the bulletin exactly as it was
+//   read, text and all: one another save changed meanwhile (another node's
+//   edit of the same bulletin) is left as it is, and the edit is stored as
+//   a new bulletin if the limits allow (kEditChangedStoredNew), otherwise
+//   nothing is written (kEditChangedNotStored).
 enum class StoreOutcome {
-  kNew,                // a new bulletin, appended
-  kEdited,             // the edited bulletin rewritten where it lies
-  kEditGoneStoredNew,  // the edited bulletin was gone: appended as new
-  kEditGoneNotStored,  // gone, and the limits leave no room: nothing written
+  kNew,                   // a new bulletin, appended
+  kEdited,                // the edited bulletin rewritten where it lies
+  kEditGoneStoredNew,     // the edited bulletin was gone: appended as new
+  kEditGoneNotStored,     // gone, and the limits leave no room: nothing written
+  kOverTotalLimit,        // every_node: the board holds its total already
+  kOverOwnLimit,          // every_node: the caller holds their own limit already
+  kEditChangedStoredNew,  // every_node: changed by another save meanwhile: appended as new
+  kEditChangedNotStored,  // changed meanwhile, and no room: nothing written
 };
 struct StoreResult {
   int RecordNumber = 0;    // where the bulletin now lies (0 when not stored)
@@ -234,6 +249,7 @@ struct StoreOptions {
   // fewer than own_limit (negative: no limit), the door's own limits.
   int total_limit = 0;
   int own_limit = -1;
+  bool every_node = false;
   std::chrono::milliseconds lock_wait = kLockWait;
   // Runs once when another program holds the lock and the store waits.
   std::function<void()> while_busy;

@@ -702,6 +702,94 @@ TEST(DataFileLock, WaitersGetTheLockWhenItGoesAndGiveUpAtTheBound) {
   EXPECT_EQ(ReadBytes(path).size(), (kWriters + 1) * 1897u);
 }
 
+// Callers on several nodes at once: the limits hold again at the save, and
+// an edit never overwrites what another node's save changed meanwhile.
+TEST(StoreBulletin, EveryNodeAtOnceChecksLimitsAndChangesUnderTheLock) {
+  const auto records = Fixture(3);  // John Smith owns records 1 and 3
+  BulletinRecord theirs = records[0];
+  theirs.TextGrid.Fill('T');  // another node's edit of the same bulletin
+  BulletinRecord mine = records[0];
+  mine.TextGrid.Fill('M');
+  struct Case {
+    const char* name;
+    const BulletinRecord* stored_first;  // another node's edit, stored before ours
+    const BulletinRecord* original;      // ours: the bulletin as we read it (null: a new one)
+    int total_limit;
+    int own_limit;
+    StoreOutcome outcome;
+    int count_after;
+  } cases[] = {
+      {"a new bulletin with room", nullptr, nullptr, 5, 3, StoreOutcome::kNew, 4},
+      {"a new bulletin at the total", nullptr, nullptr, 4, 3, StoreOutcome::kOverTotalLimit, 3},
+      {"a new bulletin at the caller's own", nullptr, nullptr, 9, 2, StoreOutcome::kOverOwnLimit, 3},
+      {"an edit of the bulletin as read", nullptr, &records[0], 4, 2, StoreOutcome::kEdited, 3},
+      {"an edit of a bulletin another node changed", &theirs, &records[0], 9, 3, StoreOutcome::kEditChangedStoredNew, 4},
+      {"the same with no room", &theirs, &records[0], 4, 3, StoreOutcome::kEditChangedNotStored, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir / "BULLETIN.TKW";
+    WriteBytes(path, DataFile(HeaderWithCount(3), records));
+    if (c.stored_first != nullptr) {
+      ASSERT_TRUE(StoreBulletin(path, *c.stored_first, &records[0], 1, nullptr, RealFileSystem()).ok());
+    }
+    const std::string before = ReadBytes(path);
+    StoreOptions o;
+    o.original = c.original;
+    o.original_record = c.original != nullptr ? 1 : 0;
+    o.total_limit = c.total_limit;
+    o.own_limit = c.own_limit;
+    o.every_node = true;
+    StoreResult res;
+    const BulletinRecord& ours = c.original != nullptr ? mine : records[0];
+    ASSERT_TRUE(StoreBulletin(path, ours, o, &res, RealFileSystem()).ok());
+    EXPECT_EQ(res.Outcome, c.outcome);
+    const std::string now = ReadBytes(path);
+    EXPECT_EQ(now.size(), (c.count_after + 1) * 1897u);
+    if (c.count_after == 3 && c.outcome != StoreOutcome::kEdited) {
+      EXPECT_TRUE(now == before);
+    }
+    if (c.stored_first != nullptr) {
+      // The other node's text stands where it was.
+      EXPECT_TRUE(testing::RecordAt(now, 1) == theirs);
+      if (c.outcome == StoreOutcome::kEditChangedStoredNew) {
+        EXPECT_TRUE(testing::RecordAt(now, 4) == mine);
+      }
+    }
+  }
+}
+
+// Many nodes at once against the total: never one bulletin past it.
+TEST(StoreBulletin, SaversAtOnceNeverPassTheTotal) {
+  ScratchDir dir;
+  const std::string path = dir / "BULLETIN.TKW";
+  WriteBytes(path, DataFile(HeaderWithCount(2), Fixture(2)));
+  constexpr int kSavers = 12;
+  constexpr int kTotal = 8;  // room for 5 more: the door counts the new one with the stored
+  std::vector<StoreResult> results(kSavers);
+  std::vector<std::thread> savers;
+  for (int i = 0; i < kSavers; ++i) {
+    savers.emplace_back([&, i] {
+      StoreOptions o;
+      o.total_limit = kTotal;
+      o.own_limit = 1;
+      o.every_node = true;
+      ASSERT_TRUE(StoreBulletin(path, Bulletin("Node " + std::to_string(i), "S"), o,
+                                &results[static_cast<std::size_t>(i)], RealFileSystem())
+                      .ok());
+    });
+  }
+  for (std::thread& t : savers) t.join();
+  int stored = 0;
+  for (const StoreResult& r : results) {
+    EXPECT_TRUE(r.Outcome == StoreOutcome::kNew || r.Outcome == StoreOutcome::kOverTotalLimit);
+    stored += r.Outcome == StoreOutcome::kNew ? 1 : 0;
+  }
+  EXPECT_EQ(stored, kTotal - 1 - 2);
+  EXPECT_EQ(ReadBytes(path).size(), static_cast<std::size_t>(kTotal - 1 + 1) * 1897u);
+}
+
 // A door that saves while the maintenance run holds the file waits, and then
 // writes into the compacted file, never into the replaced one.
 TEST(StoreBulletin, WaitsForACompactionAndWritesIntoTheNewFile) {

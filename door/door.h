@@ -49,6 +49,9 @@ struct DoorState {
   bool FixMode = false;
   bool IsSysop = false;
   bool InUseOwned = false;  // this run made (or took over) the in-use marker
+  // --multinode: other nodes may be in the door at the same time, so the
+  // limits and an edited bulletin are checked again under the lock.
+  bool MultiNode = false;
 
   // ---- The bulletin being written ----
   bool EditMode = false;

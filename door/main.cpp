@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: tkwdoor CONFIG [FIX] [/U | /C] [--drop-file PATH] [--connect PORT]\n"
+    "Usage: tkwdoor CONFIG [FIX] [/U | /C] [--drop-file PATH] [--connect PORT] [--multinode]\n"
     "       tkwdoor CONFIG /L [FIRST [LAST]]\n"
     "CONFIG is the configuration file (/F for CONFIG.TKW in the current directory).\n"
     "Relative names in it are taken from its directory.\n"
@@ -38,6 +38,9 @@ constexpr const char kUsage[] =
     "this TCP port on 127.0.0.1 that the BBS listens on (raw bytes); the drop\n"
     "file still says who is calling. No connection, or one the BBS closes, ends\n"
     "the run as a lost caller (code 1).\n"
+    "--multinode: callers on different nodes may use the door at the same time;\n"
+    "the in-use marker is then the node's (from the drop file) and the caller's.\n"
+    "Without it a second node is told the door is in use (code 12).\n"
     "-h or --help prints this, --version the version. Other options (a dash and\n"
     "a letter, such as a BBS's -N1) are passed over with a line where the exit\n"
     "line goes. A command line the door cannot run with ends with code 64.\n";
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
       if (p == option || (p.starts_with(option) && p.size() > option.size() && p[option.size()] == '=')) return true;
       if (i > 0 && params[i - 1] == option) return true;
     }
+    if (p == "--multinode") return true;
     return i == 0 ? up == "-F" : up == "-U" || up == "-C";
   };
   const tkw::CommandLineWords words = tkw::SplitCommandLine(params, known);

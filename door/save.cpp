@@ -44,15 +44,23 @@ namespace {
 
 // The store did not take the text: it goes to a file of its own, the caller
 // is told, and the report line names the file that keeps it.
-[[noreturn]] void EndKeepingText(DoorState& s, const Status& why, std::string caller_note, int code = 0) {
+// Keeps the text the store did not take and tells the caller so after
+// caller_note; returns the console's line on where it went.
+std::string KeepTextNotStored(DoorState& s, std::string caller_note) {
   std::string kept;
   const Status keep = KeepUnsavedText(s, s.Fs, KeptReason::kNotStored, &kept);
   if (keep.ok()) KeptTextWritten(s);
   s.TextSettled = true;
   s.CallerNote = std::move(caller_note);
-  s.CallerNote += keep.ok() ? "  Its text is kept for your next call; the sysop has a copy." : "";
-  const std::string where = keep.ok() ? "the bulletin's text is kept in " + kept
-                                      : "the bulletin's text could not be kept either: " + keep.Report();
+  if (keep.ok()) {
+    s.CallerNote += (s.CallerNote.empty() ? "" : "  ") + std::string("Its text is kept for your next call; the sysop has a copy.");
+  }
+  return keep.ok() ? "the bulletin's text is kept in " + kept
+                   : "the bulletin's text could not be kept either: " + keep.Report();
+}
+
+[[noreturn]] void EndKeepingText(DoorState& s, const Status& why, std::string caller_note, int code = 0) {
+  const std::string where = KeepTextNotStored(s, std::move(caller_note));
   // The exit routine shows the note unless the report line below carries
   // it: so it also reaches the console when the caller hung up during the
   // wait and the run ends as a lost carrier instead.
@@ -149,6 +157,11 @@ void SaveBulletin(DoorState& s) {
   if (s.EditMode) {
     options.original = &s.EditOriginal;
     options.original_record = s.EditRecordNumber;
+  }
+  // With other nodes in the door, the limits that the start checked hold
+  // again at the save, under the lock, against what is stored then.
+  options.every_node = s.MultiNode;
+  if (s.EditMode || s.MultiNode) {
     options.total_limit = s.Config.TotalBulletins;
     options.own_limit = s.IsSysop ? -1 : s.Config.BulletinsPerUser;
   }
@@ -174,16 +187,41 @@ void SaveBulletin(DoorState& s) {
   if (!stored.ok()) EndKeepingText(s, stored, "Your bulletin could not be stored: a file error.");
   // Stored; a close that failed after the commit changes nothing of that.
   if (!result.AfterCommit.ok()) kit.DoorWriteConsoleLine(result.AfterCommit.Report() + " (after the bulletin was stored)");
+  // With other nodes in the door a bulletin that is no longer there may
+  // have been changed by one of them as well as removed by the nightly run.
+  if (result.Outcome == StoreOutcome::kEditGoneNotStored && s.MultiNode) {
+    EndKeepingText(s, stored, "Your bulletin was changed or removed meanwhile; no room to store yours as new.",
+                   exit_code::kRefused);
+  }
+  if (result.Outcome == StoreOutcome::kEditGoneStoredNew && s.MultiNode) {
+    s.CallerNote = "Your bulletin was changed or removed while you edited it: yours is stored as new.";
+  }
   if (result.Outcome == StoreOutcome::kEditGoneNotStored) {
     EndKeepingText(s, stored,
                    "Your bulletin was removed (it expired) while you edited it, and the board has no room for it "
                    "as a new one.",
                    exit_code::kRefused);
   }
+  if (result.Outcome == StoreOutcome::kEditChangedNotStored) {
+    EndKeepingText(s, stored,
+                   "Another node changed your bulletin meanwhile; no room to store yours as new.",
+                   exit_code::kRefused);
+  }
+  if (result.Outcome == StoreOutcome::kOverOwnLimit || result.Outcome == StoreOutcome::kOverTotalLimit) {
+    // Other nodes filled the board meanwhile: the refusal the start gives,
+    // with the text kept.
+    s.ExitNote = KeepTextNotStored(s, "");
+    const bool own = result.Outcome == StoreOutcome::kOverOwnLimit;
+    ShowExitMessage(s, s.Config.ExitMessages[own ? 4 : 7], s.Config.ExitMessages[own ? 5 : 8],
+                    s.Config.ExitMessages[own ? 6 : 9]);
+  }
   // Stored: a kept text brought back has done its work.
-  if (stored.ok() && result.Outcome != StoreOutcome::kEditGoneNotStored) KeptTextStored(s);
-  if (result.Outcome == StoreOutcome::kEditGoneStoredNew) {
+  if (stored.ok()) KeptTextStored(s);
+  if (result.Outcome == StoreOutcome::kEditGoneStoredNew && !s.MultiNode) {
     s.CallerNote = "Your bulletin was removed (it expired) while you edited it: it is stored as a new bulletin.";
+  }
+  if (result.Outcome == StoreOutcome::kEditChangedStoredNew) {
+    s.CallerNote = "Another node changed your bulletin while you edited it: yours is stored as new.";
   }
   if (generated.kind() == StatusKind::kTemplateUnreadable) kit.DoorEnd(exit_code::kTemplateCopyFailed);
   if (!generated.ok()) {

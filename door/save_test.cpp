@@ -32,14 +32,7 @@ using ::tkw::testing::RecordAt;
 using ::tkw::testing::WriteBytes;
 
 BulletinRecord Bulletin(const std::string& owner, const std::string& subject) {
-  BulletinRecord b = NewBulletinRecord();
-  b.UserName = owner;
-  b.WhoFrom = owner;
-  b.WhoTo = "Everyone";
-  b.Subject = subject;
-  b.Created = 46000;
-  b.Expires = 46014;
-  return b;
+  return ::tkw::testing::StoredBulletin(owner, subject, 46014);
 }
 
 // A data file holding the given bulletins, oldest first.

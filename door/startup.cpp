@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "common/bulletins.h"
@@ -89,6 +91,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& all_args) {
       }
       continue;
     }
+    if (all_args[i] == "--multinode") {
+      cl.MultiNode = true;
+      continue;
+    }
     const std::string up = i == 0 ? std::string() : UpperCase(all_args[i]);
     if (up == "/U" || up == "-U") {
       cl.CallerCharset = CommandLine::Charset::kUtf8;
@@ -115,6 +121,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& all_args) {
     if (cl.ConnectPort != 0 && cl.Error.empty()) cl.Error = "--connect serves a caller through the BBS, not /L";
   }
   return cl;
+}
+
+InUseMarkers InUseMarkersOf(std::string_view node, std::string_view caller) {
+  InUseMarkers m;
+  // A node name is digits or one letter (DORINFOn.DEF); anything else
+  // names no node.
+  const bool usable = !node.empty() && node.size() <= 5 &&
+                      std::all_of(node.begin(), node.end(), [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+                      });
+  if (usable) m.node = "INUSE" + UpperCase(node) + ".TKW";
+  // The caller's name as owners are compared (upper-cased), hashed into a
+  // name any file system takes.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : UpperCase(caller)) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  m.caller = std::string("INUSE-") + hex + ".TKW";
+  return m;
 }
 
 void FillSysopKeys(DoorState& s) {
@@ -286,8 +314,16 @@ void DoorStartUp(DoorState& s) {
   }
   kit.DoorSetColor(Colours{3, 0});
 
-  // One node at a time: the in-use marker.
-  kit.DoorInUseName = HomeFile(s, kInUseFileName);
+  // One node at a time: the in-use marker. With every node at once, the
+  // marker is the node's and the caller's own.
+  s.MultiNode = cl.MultiNode;
+  if (s.MultiNode) {
+    const InUseMarkers markers = InUseMarkersOf(kit.DoorNode, kit.DoorUserName);
+    kit.DoorInUseName = markers.node.empty() ? std::string() : HomeFile(s, markers.node.c_str());
+    kit.DoorInUseCallerName = HomeFile(s, markers.caller.c_str());
+  } else {
+    kit.DoorInUseName = HomeFile(s, kInUseFileName);
+  }
   if (kit.DoorCheckInUse()) kit.DoorEnd(exit_code::kInUse);
   s.InUseOwned = true;
 

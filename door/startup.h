@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/fileio.h"
@@ -30,11 +31,23 @@ struct CommandLine {
   // --connect PORT (or --connect=PORT), anywhere: the caller's line is a
   // connection to that port on 127.0.0.1 (1-65535); 0: none.
   int ConnectPort = 0;
+  // --multinode, anywhere: callers on several nodes in the door at once.
+  bool MultiNode = false;
   // What is wrong with the options ("" : nothing); the door then does not
   // start.
   std::string Error;
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// With --multinode, the in-use markers' names in the board directory: the
+// node's, "INUSE<node>.TKW" ("" when the drop file names no node), and the
+// caller's, "INUSE-<hash of the upper-cased name>.TKW", so that one caller
+// on two nodes is still told the door is busy.
+struct InUseMarkers {
+  std::string node;
+  std::string caller;
+};
+InUseMarkers InUseMarkersOf(std::string_view node, std::string_view caller);
 
 // Fills the kit's sysop hot-key table from the editor's sysop keys
 // (door/editor.h), every slot carrying out its command through

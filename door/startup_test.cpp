@@ -92,6 +92,29 @@ TEST(CommandLineTest, DropFileAndConnectOptionsAnywhere) {
   }
 }
 
+// --multinode stands anywhere and takes nothing from the other words; its
+// markers are the node's and the caller's, the caller's the same for every
+// spelling of one name that owners share, and a node no file name could
+// hold names no node marker.
+TEST(CommandLineTest, MultiNodeAndItsMarkers) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--multinode", "/F", "FIX"},
+                                                std::vector<std::string>{"/F", "FIX", "--multinode"}}) {
+    const CommandLine cl = ParseCommandLine(args);
+    EXPECT_TRUE(cl.MultiNode);
+    EXPECT_EQ(cl.ConfigFileName, "CONFIG.TKW");
+    EXPECT_TRUE(cl.FixRequested);
+  }
+  EXPECT_FALSE(ParseCommandLine({"/F"}).MultiNode);
+
+  const InUseMarkers john = InUseMarkersOf("2", "John Smith");
+  EXPECT_EQ(john.node, "INUSE2.TKW");
+  EXPECT_TRUE(john.caller.starts_with("INUSE-") && john.caller.ends_with(".TKW")) << john.caller;
+  EXPECT_EQ(InUseMarkersOf("7", "JOHN SMITH").caller, john.caller);
+  EXPECT_NE(InUseMarkersOf("2", "Ann Lee").caller, john.caller);
+  EXPECT_EQ(InUseMarkersOf("b", "x").node, "INUSEB.TKW");
+  for (const char* odd : {"", "../1", "1/2", "123456"}) EXPECT_EQ(InUseMarkersOf(odd, "x").node, "") << odd;
+}
+
 TEST_F(DoorTest, NoParametersEndsWith13) {
   EXPECT_EQ(Run({}), 13);
   EXPECT_NE(Console().find("\xFE Config File:  not found."), std::string::npos);

@@ -106,7 +106,9 @@ DoorKit::~DoorKit() {
     if (console_) console_->Write(local_out_);
     RestoreConsole();
   }
-  if (inuse_fd_ >= 0) ::close(inuse_fd_);
+  for (HeldMarker& m : inuse_) {
+    if (m.fd >= 0) ::close(m.fd);
+  }
 }
 
 void DoorKit::DoorInit() {
@@ -119,6 +121,8 @@ void DoorKit::DoorInit() {
   DoorDropEarlyKeys = false;
   DoorStatusLineOn = false;
   DoorInUseName.clear();
+  DoorInUseCallerName.clear();
+  DoorNode.clear();
   DoorExitHook = nullptr;
   line_ = nullptr;
   console_ = platform_.TerminalConsole();
@@ -356,6 +360,10 @@ void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
     }
   }
   if (!status.ok()) DoorFail(status);
+  // DORINFOn.DEF names its node by its n, when the file lacks a line for it.
+  if (data.Node.empty() && DropFileKindOf(drop_file_path) == DropFileKind::kDorinfo) {
+    data.Node = DorinfoNodeOf(drop_file_name_);
+  }
   DoorSetCaller(data);
   if (!DoorLocalMode) OpenLine();
   DrawStatusBar(true);
@@ -371,6 +379,7 @@ void DoorKit::DoorSetCaller(const DoorCaller& caller) {
   DoorLocalMode = caller.LocalMode && DoorConnectPort <= 0;
   DoorAnsi = caller.Ansi;
   socket_handle_ = caller.SocketHandle;
+  DoorNode = caller.Node;
 }
 
 void DoorKit::KeepConsoleOnlyIfTerminal() {

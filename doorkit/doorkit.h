@@ -96,6 +96,8 @@ DropFileKind DropFileKindOf(std::string_view drop_file_path);
 // a BBS writes DORINFOn.DEF for node n) as named, then DORINFO1.DEF beside
 // it; any other name DORINFO1.DEF in its directory.
 std::vector<std::string> DropFileCandidates(const std::string& drop_file_path);
+// The node a DORINFOn.DEF names by its n ("" for any other name).
+std::string DorinfoNodeOf(std::string_view drop_file_path);
 
 // A text from a drop file as the door may use it: control bytes (below 32,
 // 127 and 255) removed, so a name cannot carry a terminal command into the
@@ -121,6 +123,9 @@ struct DoorCaller {
   uint8_t ComPort = 0;
   // DOOR32.SYS only: the inherited socket descriptor (comm type 2), or -1.
   int SocketHandle = -1;
+  // The BBS's node the caller is on, as the drop file names it (DOOR.SYS
+  // line 4, DOOR32.SYS line 11, the n of DORINFOn.DEF); "" when it does not.
+  std::string Node;
 };
 
 // The lines of one drop file, read by line number (from 1). Every field
@@ -223,6 +228,11 @@ class DoorKit {
   // the door from the BBS's menu) answers its first question.
   bool DoorDropEarlyKeys = false;
   std::string DoorInUseName;      // the in-use marker's name, at most 45
+  // A second marker, held as the first is (""; none): the caller's own when
+  // every node may be in the door at once, so that one caller on two nodes
+  // is still told the door is busy.
+  std::string DoorInUseCallerName;
+  std::string DoorNode;  // the caller's node as the drop file names it ("" : not named)
   // The rows the door draws on for the caller (1-25): a caller's window
   // with fewer, or with fewer than 80 columns, is too small for it.
   int DoorWindowRows = kScreenRows;
@@ -346,13 +356,14 @@ class DoorKit {
   // waits for ENTER. A file that cannot be opened shows nothing.
   void DoorShowFile(const std::string& path, Colours text = {15, 0}, int prompt_fg = 14);
 
-  // The in-use marker DoorInUseName. True when another running door holds
-  // it (its text was shown); false when the door is free, in which case
-  // this run now owns the marker (created, or taken over from a run that
-  // died without removing it). Failures to create it end the program with
+  // The in-use marker DoorInUseName, then DoorInUseCallerName when named.
+  // True when another running door holds one (its text was shown, and this
+  // run holds neither); false when the door is free, in which case this run
+  // now owns the markers (created, or taken over from a run that died
+  // without removing them). Failures to create one end the program with
   // the run-time error number.
   bool DoorCheckInUse();
-  // Deletes the marker this run owns (if named and present).
+  // Deletes the markers this run owns (if named and present).
   void DoorRemoveInUse();
   // One minute off DoorMinutesLeft; at zero ends with code 2.
   void DoorMinuteTick();
@@ -466,8 +477,14 @@ class DoorKit {
   int idle_minutes_ = 0;
   std::string status_drawn_;  // the bar as last drawn; empty: not drawn
 
-  int inuse_fd_ = -1;
-  std::string inuse_path_;
+  // The markers this run holds: DoorInUseName's, DoorInUseCallerName's.
+  struct HeldMarker {
+    int fd = -1;
+    std::string path;
+  };
+  HeldMarker inuse_[2];
+  // Takes one marker; true when another door holds it (nothing shown yet).
+  bool TakeInUseMarker(const std::string& name, HeldMarker* held);
 
   bool ending_ = false;
   bool end_is_fault_ = false;  // the end is the board's fault (IsBoardFault)

@@ -134,6 +134,13 @@ DropFileKind DropFileKindOf(std::string_view drop_file_path) {
   return DropFileKind::kDorinfo;
 }
 
+std::string DorinfoNodeOf(std::string_view drop_file_path) {
+  const std::string name = UpperCase(FileNameOf(drop_file_path));
+  const bool node_file = name.size() == 12 && name.starts_with("DORINFO") && name.ends_with(".DEF") &&
+                         ((name[7] >= '0' && name[7] <= '9') || (name[7] >= 'A' && name[7] <= 'Z'));
+  return node_file ? name.substr(7, 1) : std::string();
+}
+
 std::vector<std::string> DropFileCandidates(const std::string& drop_file_path) {
   if (DropFileKindOf(drop_file_path) != DropFileKind::kDorinfo) return {drop_file_path};
   const std::string first_node = drop_file_path.substr(0, drop_file_path.size() - FileNameOf(drop_file_path).size()) +
@@ -179,7 +186,20 @@ namespace {
 constexpr size_t kFullDoorSysLines = 20;
 constexpr size_t kShortDoorSysLines = 5;
 
+// A node number as a drop file gives it: digits alone, without leading
+// zeros; anything else names no node (the line is not checked otherwise,
+// as no BBS relies on the door reading it).
+std::string NodeOf(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return {};
+  }
+  const auto first = text.find_first_not_of('0');
+  return first == std::string_view::npos ? std::string("0") : std::string(text.substr(first));
+}
+
 Status ParseFullDoorSys(DropFileLines& in, DoorCaller& d) {
+  d.Node = NodeOf(in.Text(4));
   if (const std::string* port = in.Get(1)) ReadComField(*port, &d);
   d.BaudText = Cut(in.Text(5) + " BAUD,N,8,1", kNameSize);
   d.UserName = Cut(NameCase(in.Text(10)), kNameSize);
@@ -257,6 +277,7 @@ Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& 
   d.MinutesLeft = static_cast<int16_t>(in.Number(9, INT16_MIN, INT16_MAX));
   const long emulation = in.Number(10, -1, 255);
   if (!in.status().ok()) return in.status();
+  d.Node = NodeOf(in.Text(11));
   d.Location = "Unknown";
   d.Ansi = emulation == 0 ? 0 : 1;
   // Only a telnet caller (2) comes with a socket; the others use standard

@@ -576,13 +576,14 @@ TEST_F(ReadDropFile, PackagesDropFilesNameTheRightCallerOnTheRightLine) {
     int minutes;
     int security;
     bool socket;
+    const char* node;  // what --multinode marks
   } cases[] = {
-      {"synchronet-node1-DOOR.SYS", "DOOR.SYS", "Grace", 239, 50, false},
-      {"synchronet-node1-DOOR32.SYS-socket", "DOOR32.SYS", "Grace Hopper", 238, 50, true},
-      {"synchronet-node1-DOOR32.SYS-stdio", "DOOR32.SYS", "Grace Hopper", 238, 50, false},
-      {"synchronet-node1-DORINFO1.DEF", "DORINFO1.DEF", "Charles Babbage", 239, 50, false},
-      {"synchronet-node2-DORINFO2.DEF", "DORINFO2.DEF", "Grace", 239, 50, false},
-      {"wwiv-node2-DOOR.SYS", "DOOR.SYS", "Grace Hopper", 239, 50, false},
+      {"synchronet-node1-DOOR.SYS", "DOOR.SYS", "Grace", 239, 50, false, "1"},
+      {"synchronet-node1-DOOR32.SYS-socket", "DOOR32.SYS", "Grace Hopper", 238, 50, true, "1"},
+      {"synchronet-node1-DOOR32.SYS-stdio", "DOOR32.SYS", "Grace Hopper", 238, 50, false, "1"},
+      {"synchronet-node1-DORINFO1.DEF", "DORINFO1.DEF", "Charles Babbage", 239, 50, false, "1"},
+      {"synchronet-node2-DORINFO2.DEF", "DORINFO2.DEF", "Grace", 239, 50, false, "2"},
+      {"wwiv-node2-DOOR.SYS", "DOOR.SYS", "Grace Hopper", 239, 50, false, "2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -601,6 +602,7 @@ TEST_F(ReadDropFile, PackagesDropFilesNameTheRightCallerOnTheRightLine) {
     EXPECT_EQ(k.DoorUserName, c.user);
     EXPECT_EQ(k.DoorMinutesLeft, c.minutes);
     EXPECT_EQ(k.DoorSecurity, c.security);
+    EXPECT_EQ(k.DoorNode, c.node);
     EXPECT_EQ(k.DoorAnsi, 1);
     EXPECT_FALSE(k.DoorLocalMode);
     EXPECT_EQ(DoorKitTestPeer::Line(k), c.socket ? &p.socket_line : &p.line);

@@ -121,13 +121,11 @@ class PreparedMarker {
 
 }  // namespace
 
-bool DoorKit::DoorCheckInUse() {
-  if (DoorInUseName.empty()) return false;
+bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
   // The DOS kit kept only the first 45 characters of the name. A Linux
   // board directory is often longer, and the cut name would put the marker
   // under another name or in another directory, where a second node would
   // never see it: the name is used whole.
-  const std::string& name = DoorInUseName;
   const std::string text = DoorProgramTitle + " is currently being played by " + DoorUserName +
                            " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\n"
                            "Hit RETURN to continue :\x01\r\n";
@@ -141,8 +139,8 @@ bool DoorKit::DoorCheckInUse() {
     const Status status = marker.Place(path, &placed, &fd);
     if (!status.ok()) DoorFail(status);
     if (placed) {
-      inuse_fd_ = fd;
-      inuse_path_ = path;
+      held->fd = fd;
+      held->path = path;
       return false;
     }
     // Looking needs no more than reading; the marker may be another user's.
@@ -166,7 +164,7 @@ bool DoorKit::DoorCheckInUse() {
           continue;
         }
         ::close(fd);
-        if (err == EWOULDBLOCK) break;  // a running door holds it
+        if (err == EWOULDBLOCK) return true;  // a running door holds it
         DoorFail(Status::FromErrno(err, name));
       }
       if (!StillAt(fd, path)) {
@@ -181,16 +179,32 @@ bool DoorKit::DoorCheckInUse() {
     if (fd >= 0) ::close(fd);
     if (err != 0 && err != ENOENT) DoorFail(Status::FromErrno(err, name));
   }
-  DoorShowFile(name, Colours{15, 0}, 14);
   return true;
 }
 
+bool DoorKit::DoorCheckInUse() {
+  const std::string* names[] = {&DoorInUseName, &DoorInUseCallerName};
+  for (int i = 0; i < 2; ++i) {
+    if (names[i]->empty()) continue;
+    if (TakeInUseMarker(*names[i], &inuse_[i])) {
+      // Busy: the marker already taken goes again, and the caller sees
+      // the one that keeps them out.
+      DoorRemoveInUse();
+      DoorShowFile(*names[i], Colours{15, 0}, 14);
+      return true;
+    }
+  }
+  return false;
+}
+
 void DoorKit::DoorRemoveInUse() {
-  // Only the marker this run holds: one found busy belongs to another node.
-  if (inuse_fd_ < 0) return;
-  if (StillAt(inuse_fd_, inuse_path_)) ::unlink(inuse_path_.c_str());
-  ::close(inuse_fd_);
-  inuse_fd_ = -1;
+  // Only the markers this run holds: one found busy belongs to another node.
+  for (HeldMarker& m : inuse_) {
+    if (m.fd < 0) continue;
+    if (StillAt(m.fd, m.path)) ::unlink(m.path.c_str());
+    ::close(m.fd);
+    m.fd = -1;
+  }
 }
 
 }  // namespace tkw::doorkit

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -131,6 +132,35 @@ TEST_F(InUse, AReadOnlyLockOnAStaleMarkerKeepsNobodyOut) {
   EXPECT_TRUE(second.kit.DoorCheckInUse());
   node.kit.DoorRemoveInUse();
   ::close(reader);
+}
+
+// Every node at once: a node's marker and the caller's. Callers on other
+// nodes get in; the same caller on a second node is told the door is busy,
+// by the marker that names them, and the node's marker that run took goes
+// again.
+TEST_F(InUse, NodeAndCallerMarkersLetOtherNodesIn) {
+  auto node = [&](const std::string& n, const std::string& user) {
+    auto k = std::make_unique<Node>(dir / ("INUSE" + n + ".TKW"), user);
+    k->kit.DoorInUseCallerName = dir / ("INUSE-" + user + ".TKW");
+    return k;
+  };
+  auto one = node("1", "John Smith");
+  ASSERT_FALSE(one->kit.DoorCheckInUse());
+  auto two = node("2", "Ann Lee");
+  EXPECT_FALSE(two->kit.DoorCheckInUse());
+  auto three = node("3", "John Smith");
+  EXPECT_TRUE(three->kit.DoorCheckInUse());
+  three->kit.DoorFlush();
+  EXPECT_NE(three->platform.line.sent.find("is currently being played by John Smith on another node."),
+            std::string::npos);
+  EXPECT_FALSE(PathExists(dir / "INUSE3.TKW"));
+  EXPECT_TRUE(PathExists(dir / "INUSE-John Smith.TKW"));
+  one->kit.DoorRemoveInUse();
+  EXPECT_FALSE(PathExists(dir / "INUSE1.TKW"));
+  EXPECT_FALSE(PathExists(dir / "INUSE-John Smith.TKW"));
+  EXPECT_FALSE(three->kit.DoorCheckInUse());
+  two->kit.DoorRemoveInUse();
+  three->kit.DoorRemoveInUse();
 }
 
 TEST_F(InUse, StaleMarkerFoundIgnoringLetterCase) {

@@ -37,20 +37,15 @@ namespace {
 using ::tkw::testing::DataFileOf;
 using ::tkw::testing::RecordAt;
 using ::tkw::testing::RecordBytesOf;
-
-constexpr char kTemplate[] = "\x1b[0;1;37;44m  From:\r\n    To:\r\n\r\n Subject:\r\n";
-
+// Its subject also on text row 7, where the default window shows it.
 BulletinRecord Stored(const std::string& owner, const std::string& subject, std::uint16_t expires) {
-  BulletinRecord b = NewBulletinRecord();
-  b.UserName = owner;
-  b.WhoFrom = owner;
-  b.WhoTo = "Everyone";
-  b.Subject = subject;
-  b.Created = 46000;
-  b.Expires = expires;
+  BulletinRecord b = ::tkw::testing::StoredBulletin(owner, subject, expires);
   for (std::size_t i = 0; i < subject.size(); ++i) b.TextGrid.At(7, static_cast<int>(i) + 1) = subject[i];
   return b;
 }
+
+constexpr char kTemplate[] = "\x1b[0;1;37;44m  From:\r\n    To:\r\n\r\n Subject:\r\n";
+
 
 // A holder of the data file's lock (its lock file beside it) that never
 // lets go, as a stopped nightly run looks to the door: the descriptor, or -1.

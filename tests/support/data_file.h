@@ -39,6 +39,20 @@ inline std::string DataFileOf(const std::vector<BulletinRecord>& records) {
   return DataFile(h, records);
 }
 
+// A bulletin as a caller stored it, owner and sender the same, its text
+// blank.
+inline BulletinRecord StoredBulletin(const std::string& owner, const std::string& subject,
+                                     std::uint16_t expires = 65000) {
+  BulletinRecord b = NewBulletinRecord();
+  b.UserName = owner;
+  b.WhoFrom = owner;
+  b.WhoTo = "Everyone";
+  b.Subject = subject;
+  b.Created = 46000;
+  b.Expires = expires;
+  return b;
+}
+
 // Record n of a data file's bytes (0 is the header's place).
 inline BulletinRecord RecordAt(const std::string& file, int n) {
   RecordBytes bytes{};

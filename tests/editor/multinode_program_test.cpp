@@ -1,0 +1,217 @@
+// build/tkwdoor with --multinode: callers on several nodes of one board in
+// the door at the same time, each on its own pseudo-terminal and drop
+// file, saving at once; the limits reached from several nodes at once; one
+// bulletin edited on two nodes; and, without the option, the second node
+// still told the door is in use.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bulletins.h"
+#include "common/config.h"
+#include "common/text.h"
+#include "tests/harness/pty_session.h"
+#include "tests/support/data_file.h"
+#include "tests/support/door_program.h"
+#include "tests/support/dorinfo.h"
+
+namespace tkw::ptytest {
+namespace {
+
+using ::tkw::testing::DataFileOf;
+using ::tkw::testing::RecordAt;
+using ::tkw::testing::StoredBulletin;
+
+constexpr char kTemplate[] = "\x1b[0;1;37;44m  From:\r\n    To:\r\n\r\n Subject:\r\n";
+
+
+// One node: its drop file (DORINFOn.DEF, naming caller FIRST Nn) and a
+// door on it.
+struct NodeRun {
+  std::unique_ptr<CallerLine> line;
+  std::unique_ptr<PtySession> door;
+};
+
+NodeRun StartNode(const CallerBoard& b, int node, const std::string& last, bool multinode = true) {
+  const std::string drop = "DORINFO" + std::to_string(node) + ".DEF";
+  testing::DorinfoFields f;
+  f.first = "Caller";
+  f.last = last;
+  b.dir.Write(drop, testing::DorinfoText(f));
+  NodeRun n;
+  n.line = CallerLine::Pipes(Emulation::kCp437);
+  std::vector<std::string> params{"--drop-file", b.dir.File(drop)};
+  if (multinode) params.push_back("--multinode");
+  PtyOptions o = b.DoorOptions(params);
+  o.caller = n.line.get();
+  n.door = StartDoor(o);
+  return n;
+}
+
+// The data file's subjects and how often each is stored.
+std::map<std::string, int> Subjects(const std::string& file, int* count) {
+  *count = static_cast<int>(file.size() / layout::kBulletinRecordSize) - 1;
+  std::map<std::string, int> seen;
+  for (int i = 1; i <= *count; ++i) ++seen[std::string(Trim(RecordAt(file, i).Subject))];
+  return seen;
+}
+
+// Six callers on six nodes, all in the editor, all pressing Ctrl-Z at
+// once: every bulletin stored once, the count right, and the display files
+// that the last save regenerated hold them all.
+TEST(MultiNode, CallersOnEveryNodeSaveAtOnce) {
+  CallerBoard b(kTemplate, true);
+  ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", DataFileOf({StoredBulletin("Mary Jones", "marys news")})));
+  constexpr int kNodes = 6;
+  std::vector<NodeRun> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    nodes.push_back(StartNode(b, n, "N" + std::to_string(n)));
+    ASSERT_TRUE(nodes.back().door);
+    ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*nodes.back().line, "node " + std::to_string(n) + " news"));
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*nodes.back().line, "From node " + std::to_string(n)));
+  }
+  for (NodeRun& n : nodes) ASSERT_TRUE(n.line->Send("\x1a"));
+  for (NodeRun& n : nodes) EXPECT_EQ(n.door->WaitForExit().code, 200) << n.door->Dump();
+
+  int count = 0;
+  const auto seen = Subjects(b.dir.Read("BULLETIN.TKW"), &count);
+  EXPECT_EQ(count, kNodes + 1);
+  EXPECT_EQ(seen.at("marys news"), 1);
+  const std::string shown = b.dir.Read("WELCOME1.ASC");
+  for (int n = 1; n <= kNodes; ++n) {
+    const std::string subject = "node " + std::to_string(n) + " news";
+    EXPECT_EQ(seen.count(subject) ? seen.at(subject) : 0, 1) << subject;
+    EXPECT_NE(shown.find("From node " + std::to_string(n)), std::string::npos) << subject;
+  }
+  // Every marker went with its door.
+  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
+    EXPECT_FALSE(e.path().filename().string().starts_with("INUSE")) << e.path();
+  }
+}
+
+// Without the option a second node is told the door is in use (12), as
+// before; with it, the same caller on a second node still is.
+TEST(MultiNode, WithoutTheOptionTheSecondNodeGets12AndOneCallerNeverTwice) {
+  for (bool multinode : {false, true}) {
+    SCOPED_TRACE(multinode ? "--multinode, the same caller" : "one node at a time");
+    CallerBoard b(kTemplate, false);
+    NodeRun first = StartNode(b, 1, "Smith", multinode);
+    ASSERT_TRUE(first.door);
+    ASSERT_TRUE(first.line->WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << first.line->Dump();
+    NodeRun second = StartNode(b, 2, multinode ? "Smith" : "Jones", multinode);
+    ASSERT_TRUE(second.door);
+    EXPECT_TRUE(second.line->WaitForText("is currently being played by Caller Smith on another node."))
+        << second.line->Dump();
+    ASSERT_TRUE(second.line->Send("\r"));
+    EXPECT_EQ(second.door->WaitForExit().code, 12) << second.door->Dump();
+    first.door->Kill();
+  }
+}
+
+// The board's total reached by saves from several nodes at the same time:
+// never one past it, and every text refused is kept, with the limit's own
+// lines and code.
+TEST(MultiNode, TheTotalReachedFromSeveralNodesAtOnceIsNeverPassed) {
+  CallerBoard b(kTemplate, false);
+  b.cfg.TotalBulletins = 5;  // 2 stored: room for two more
+  ASSERT_TRUE(WriteConfigFile(b.ConfigPath(), b.cfg).ok());
+  ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", DataFileOf({StoredBulletin("Mary Jones", "one"), StoredBulletin("Mary Jones", "two")})));
+  constexpr int kNodes = 5;
+  std::vector<NodeRun> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    nodes.push_back(StartNode(b, n, "N" + std::to_string(n)));
+    ASSERT_TRUE(nodes.back().door);
+    ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*nodes.back().line, "try " + std::to_string(n)));
+    ASSERT_NO_FATAL_FAILURE(TypeSlowly(*nodes.back().line, "Text of " + std::to_string(n)));
+  }
+  for (NodeRun& n : nodes) ASSERT_TRUE(n.line->Send("\x1a"));
+  int stored = 0;
+  int refused = 0;
+  for (NodeRun& n : nodes) {
+    // The limit's refusal waits for Enter, as at the start: looked for
+    // until the door either shows it or ends.
+    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    bool asked = false;
+    while (!asked && n.door->Running() && std::chrono::steady_clock::now() < deadline) {
+      asked = n.line->WaitForText("Press ENTER to continue", std::chrono::milliseconds(50));
+    }
+    if (asked) {
+      ASSERT_TRUE(n.line->Send("\r"));
+    }
+    const int code = n.door->WaitForExit().code;
+    EXPECT_TRUE(code == 200 || code == 16) << code << n.door->Dump();
+    stored += code == 200;
+    refused += code == 16;
+  }
+  EXPECT_EQ(stored, 2);
+  EXPECT_EQ(refused, kNodes - 2);
+  int count = 0;
+  const auto seen = Subjects(b.dir.Read("BULLETIN.TKW"), &count);
+  EXPECT_EQ(count, 4);
+  // Every refused text is in a kept file of its own.
+  int kept = 0;
+  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
+    if (!e.path().filename().string().starts_with("UNSAVED-")) continue;
+    ++kept;
+    const std::string text = b.dir.Read(e.path().filename().string());
+    EXPECT_NE(text.find("Text of "), std::string::npos) << text;
+  }
+  EXPECT_EQ(kept, kNodes - 2);
+}
+
+// One bulletin edited on two nodes at the same time (the caller's own
+// marker gone, as when the sysop cleared the board's markers): the second
+// save finds the first one's text and stores its own as a new bulletin;
+// both texts are kept, neither overwritten.
+TEST(MultiNode, OneBulletinEditedOnTwoNodesKeepsBothTexts) {
+  CallerBoard b(kTemplate, false);
+  ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", DataFileOf({StoredBulletin("Caller Smith", "smiths news")})));
+  auto edit = [&](int node) {
+    NodeRun n = StartNode(b, node, "Smith");
+    EXPECT_TRUE(n.door);
+    EXPECT_TRUE(n.line->WaitForText("Create a new bulletin [N] or edit a previous one [P]?")) << n.line->Dump();
+    n.line->Send("P");
+    EXPECT_TRUE(n.line->WaitForText("Enter bulletin number to edit =>")) << n.line->Dump();
+    n.line->Send("1\r");
+    EXPECT_TRUE(n.line->WaitForText("Press a key to continue")) << n.line->Dump();
+    n.line->Send(" ");
+    EXPECT_TRUE(n.line->WaitForText("[Default=Everyone]")) << n.line->Dump();
+    n.line->Send("\r");
+    EXPECT_TRUE(n.line->WaitForText("Subject? [Default=smiths news]")) << n.line->Dump();
+    n.line->Send("\r");
+    EXPECT_TRUE(n.line->WaitForText("Enter Text")) << n.line->Dump();
+    return n;
+  };
+  NodeRun one = edit(1);
+  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
+    if (e.path().filename().string().starts_with("INUSE-")) std::filesystem::remove(e.path());
+  }
+  NodeRun two = edit(2);
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*one.line, "FIRST "));
+  ASSERT_NO_FATAL_FAILURE(TypeSlowly(*two.line, "SECOND "));
+  ASSERT_TRUE(one.line->Send("\x1a"));
+  EXPECT_EQ(one.door->WaitForExit().code, 200) << one.door->Dump();
+  ASSERT_TRUE(two.line->Send("\x1a"));
+  EXPECT_EQ(two.door->WaitForExit().code, 200) << two.door->Dump();
+  // Told that the bulletin had changed, and that theirs is a new one.
+  EXPECT_TRUE(two.line->WaitForText("yours is stored as new")) << two.line->Dump();
+
+  const std::string file = b.dir.Read("BULLETIN.TKW");
+  ASSERT_EQ(file.size(), 3u * layout::kBulletinRecordSize);
+  auto text_of = [&](int n) {
+    const BulletinRecord r = RecordAt(file, n);
+    return std::string(r.TextGrid.Cells.begin(), r.TextGrid.Cells.end());
+  };
+  EXPECT_NE(text_of(1).find("FIRST"), std::string::npos);
+  EXPECT_EQ(text_of(1).find("SECOND"), std::string::npos);
+  EXPECT_NE(text_of(2).find("SECOND"), std::string::npos);
+  EXPECT_EQ(RecordAt(file, 2).UserName, "Caller Smith");
+}
+
+}  // namespace
+}  // namespace tkw::ptytest
