@@ -194,7 +194,7 @@ void SaveBulletin(DoorState& s) {
                    exit_code::kRefused);
   }
   if (result.Outcome == StoreOutcome::kEditGoneStoredNew && s.MultiNode) {
-    s.CallerNote = "Your bulletin was changed or removed while you edited it: yours is stored as new.";
+    s.CallerNote = "Your bulletin was changed or removed meanwhile: yours is stored as new.";
   }
   if (result.Outcome == StoreOutcome::kEditGoneNotStored) {
     EndKeepingText(s, stored,

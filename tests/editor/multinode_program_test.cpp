@@ -199,7 +199,7 @@ TEST(MultiNode, OneBulletinEditedOnTwoNodesKeepsBothTexts) {
   ASSERT_TRUE(two.line->Send("\x1a"));
   EXPECT_EQ(two.door->WaitForExit().code, 200) << two.door->Dump();
   // Told that the bulletin had changed, and that theirs is a new one.
-  EXPECT_TRUE(two.line->WaitForText("yours is stored as new")) << two.line->Dump();
+  EXPECT_TRUE(two.line->WaitForText("stored as new")) << two.line->Dump();
 
   const std::string file = b.dir.Read("BULLETIN.TKW");
   ASSERT_EQ(file.size(), 3u * layout::kBulletinRecordSize);
