@@ -188,7 +188,7 @@ if command -v lintian >/dev/null; then
   # package at all: neither may pass for a clean package. Its temporary
   # files (some of which it leaves) go into our work directory.
   lint_code=0
-  lint=$(TMPDIR=$work lintian -I --fail-on error --tag-display-limit 0 "$deb" 2>&1) || lint_code=$?
+  lint=$(TMPDIR=$work lintian -I --pedantic --fail-on error --tag-display-limit 0 "$deb" 2>&1) || lint_code=$?
   if [[ $lint_code -ne 0 ]]; then
     echo "$lint" >&2
     fail "lintian could not check the package, or found an error (exit code $lint_code)"
@@ -197,13 +197,16 @@ if command -v lintian >/dev/null; then
   for tag in "${accepted[@]}"; do
     tags=$(grep -v -F ": ${tag%%:*} " <<<"$tags" || true)
   done
-  # The spelling check reads a program's machine code as text too: an -O3
-  # build may hold the bytes "WtH". A "misspelling" that no source file
-  # holds is such code; one that a source file holds is a text we show.
-  while read -r _ _ tag word _; do
+  # The spelling check reads a program's bytes as text: machine code (an
+  # -O3 build may hold the bytes "WtH") and texts that lie side by side
+  # ("... allows " beside " to ...", parts of one message) make words no
+  # message says. A "misspelling" that no source file holds is such an
+  # accident; one that a source file holds is a text we show.
+  while read -r _ _ tag rest; do
     [[ $tag == spelling-error-in-binary ]] || continue
-    if ! grep -rqwF -- "$word" "$source"/{common,door,doorkit,maint,screen,setup,term}; then
-      tags=$(grep -v -F "spelling-error-in-binary $word " <<<"$tags" || true)
+    if [[ $rest == \"* ]]; then word=${rest#\"}; word=${word%%\"*}; else word=${rest%% *}; fi
+    if ! grep -rqF -- "$word" "$source"/{common,door,doorkit,maint,screen,setup,term}; then
+      tags=$(grep -v -F "spelling-error-in-binary ${rest%% \[*}" <<<"$tags" || true)
     fi
   done <<<"$tags"
   if [[ -n $tags ]]; then
