@@ -155,9 +155,18 @@ Status EraseIfExists(FileSystem& fs, const std::string& name) {
 // Every kept text of the board, with its caller, the day it was kept and
 // why: the log is where the sysop learns of them.
 void ReportKeptTexts(MaintState& st) {
+  // A file in a shared directory is anyone's to write: nothing of it may
+  // reach the console's terminal as a control sequence.
+  auto shown = [](std::string t) {
+    for (char& c : t) {
+      if (IsControlByte(c)) c = '?';
+    }
+    return t;
+  };
   for (const KeptText& t : FindKeptTexts(st.Fs, st.DataFileName, BoardIdentity(st.Fs, st.ConfigName))) {
-    st.Console.WriteLn(std::string(text::kKeptText) + t.Caller + ", " + t.Kept + " (" +
-                       (t.Reason == KeptReason::kNotStored ? "the save failed" : "the call ended") + "): " + t.Path);
+    st.Console.WriteLn(std::string(text::kKeptText) + shown(t.Caller) + ", " + shown(t.Kept) + " (" +
+                       (t.Reason == KeptReason::kNotStored ? "the save failed" : "the call ended") +
+                       "): " + shown(t.Path));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/generator.h"
+#include "common/kept_text.h"
 #include "common/replace_file.h"
 #include "common/template_check.h"
 #include "maint/sample.h"
@@ -257,6 +258,38 @@ TEST(MaintRunEnds, MissingConfigurationIsThirteen) {
   // A directory of that name is no configuration either.
   fs::create_directory(b.config());
   EXPECT_EQ(RunWith({b.config()}).outcome.ExitCode, 13);
+}
+
+// Every kept text of the board is named, after the run's own lines, in
+// every end that read the configuration; its caller shown without the
+// control bytes a planted file may hold. Another board's are not.
+TEST(MaintKeptTexts, NamedWithCallerDayAndWhyInEveryEnd) {
+  const auto records = Records({-1, 5});
+  for (const char* mode : {"", "/F", "no data file"}) {
+    SCOPED_TRACE(mode);
+    Board b;
+    b.Write(std::string(mode) == "no data file" ? nullptr : &records);
+    KeptText t;
+    t.Caller = "John \x1b[2JSmith";
+    t.Kept = "02-27-27";
+    t.Board = BoardIdentity(RealFileSystem(), b.config());
+    t.Rows = {"hello"};
+    std::string first, second, other;
+    ASSERT_TRUE(WriteKeptText(RealFileSystem(), b.data(), t, &first).ok());
+    t.Reason = KeptReason::kCallEnded;
+    t.Caller = "Mary";
+    t.Kept = "02-28-27";
+    ASSERT_TRUE(WriteKeptText(RealFileSystem(), b.data(), t, &second).ok());
+    t.Board = "/another/board/CONFIG.TKW";
+    ASSERT_TRUE(WriteKeptText(RealFileSystem(), b.data(), t, &other).ok());
+    std::vector<std::string> params{b.config()};
+    if (std::string(mode) == "/F") params.emplace_back("/F");
+    const Ran r = RunWith(params);
+    const std::string lines = Line(text::kKeptText, "John ?[2JSmith, 02-27-27 (the save failed): " + first) +
+                              Line(text::kKeptText, "Mary, 02-28-27 (the call ended): " + second);
+    EXPECT_TRUE(r.console.ends_with(lines)) << r.console;
+    EXPECT_EQ(r.console.find("/another/"), std::string::npos);
+  }
 }
 
 TEST(MaintRunEnds, MissingDataFileIsThirteenAndLeavesDisplayFiles) {
