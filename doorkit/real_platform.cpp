@@ -33,6 +33,13 @@ namespace {
 // Written by the signal handler so a wait in poll() wakes at once.
 int g_wake_pipe[2] = {-1, -1};
 
+// Set by SIGWINCH, which the terminal sends its foreground process group
+// when its size changes; and whether the handler is there to set it.
+volatile std::sig_atomic_t g_window_changed = 0;
+bool g_window_signal_installed = false;
+
+void OnWindowChange(int) { g_window_changed = 1; }
+
 void OnHangup(int) {
   // The one flag of a hang-up: the kit's waits and writes and the file
   // system's waits (common/process.h) all look at it.
@@ -323,33 +330,44 @@ class TelnetLine : public CallerLine {
 class StdioLineImpl : public TelnetLine {
  public:
   StdioLineImpl(term::RawMode& raw, Clock& clock, int stall_ms)
-      : TelnetLine(STDIN_FILENO, STDOUT_FILENO, false, clock, stall_ms), raw_(raw) {
+      : TelnetLine(STDIN_FILENO, STDOUT_FILENO, false, clock, stall_ms),
+        raw_(raw),
+        terminal_(::isatty(STDIN_FILENO) != 0),
+        // A terminal tells its foreground process group of every new size;
+        // a door outside that group (a terminal that is not its controlling
+        // one) is told nothing and asks each time.
+        size_signalled_(terminal_ && g_window_signal_installed && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
     if (OutputIsSocket()) {
       WriteRaw(kTelnetCharacterModeOffer);
       asks_terminal_type_ = true;
     }
   }
   void Purge() override {
-    if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
+    if (terminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
     TelnetLine::Purge();
   }
   void Restore() override { raw_.Restore(); }
   // A terminal has a size of its own; a socket's client may have said one.
+  // The terminal is asked only when its size may have changed, not on each
+  // turn of the key wait.
   bool WindowSize(int* columns, int* rows) const override {
-    term::TerminalSize size;
-    if (::isatty(STDIN_FILENO) && term::GetTerminalSize(STDIN_FILENO, &size) == 0) {
-      *columns = size.columns;
-      *rows = size.rows;
-      return true;
+    if (!terminal_) return TelnetLine::WindowSize(columns, rows);
+    if (!size_signalled_ || !size_known_ || g_window_changed != 0) {
+      // Cleared first: a change while asking is asked about next time.
+      g_window_changed = 0;
+      size_known_ = term::GetTerminalSize(STDIN_FILENO, &size_) == 0;
     }
-    return TelnetLine::WindowSize(columns, rows);
+    if (!size_known_) return TelnetLine::WindowSize(columns, rows);
+    *columns = size_.columns;
+    *rows = size_.rows;
+    return true;
   }
   // The client's own report; else, on a terminal, the TERM it was given (a
   // telnet server sets it from the client's report; a BBS may set a name
   // of its own for every caller, which then tells nothing).
   std::string TerminalType() const override {
     std::string told = TelnetLine::TerminalType();
-    if (told.empty() && ::isatty(STDIN_FILENO)) {
+    if (told.empty() && terminal_) {
       const char* term = std::getenv("TERM");
       if (term != nullptr) told = term;
     }
@@ -365,6 +383,10 @@ class StdioLineImpl : public TelnetLine {
 
  private:
   term::RawMode& raw_;
+  const bool terminal_;        // standard input is a terminal, for the whole run
+  const bool size_signalled_;  // SIGWINCH tells of every new size
+  mutable bool size_known_ = false;
+  mutable term::TerminalSize size_;
 };
 
 // An inherited telnet socket (DOOR32.SYS).
@@ -563,6 +585,13 @@ void InstallDoorSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A new window size only marks the size to be asked again; a write or a
+  // read it interrupts goes on.
+  struct sigaction window {};
+  window.sa_handler = OnWindowChange;
+  sigemptyset(&window.sa_mask);
+  window.sa_flags = SA_RESTART;
+  g_window_signal_installed = ::sigaction(SIGWINCH, &window, nullptr) == 0;
   IgnoreFileSizeLimitSignal();
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
