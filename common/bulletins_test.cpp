@@ -27,12 +27,7 @@ using testing::WriteBytes;
 
 BulletinRecord Bulletin(const std::string& owner, const std::string& subject, std::uint16_t expires = 40000,
                         char fill = '.') {
-  BulletinRecord r = NewBulletinRecord();
-  r.UserName = owner;
-  r.WhoFrom = owner;
-  r.WhoTo = "Everyone";
-  r.Subject = subject;
-  r.Expires = expires;
+  BulletinRecord r = testing::StoredBulletin(owner, subject, expires);
   r.Created = 39990;
   r.TextGrid.At(1, 1) = fill;
   r.TextGrid.At(22, 79) = fill;

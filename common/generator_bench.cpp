@@ -24,6 +24,7 @@
 #include "common/dates.h"
 #include "common/generator.h"
 #include "common/text.h"
+#include "tests/support/data_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -75,25 +76,18 @@ struct Board {
     tkw::testing::WriteBytes(cfg.AnsiInputFile, tmpl);
 
     // A full board: every bulletin with a full text window of words.
-    RecordBytes b{};
-    BulletinFileHeader h;
-    h.BulletinCount = 998;
-    EncodeBulletinHeader(h, b);
-    data_bytes.assign(b.begin(), b.end());
+    std::vector<BulletinRecord> records;
     for (int i = 1; i <= 998; ++i) {
-      BulletinRecord r = NewBulletinRecord();
-      r.UserName = r.WhoFrom = "Caller Number " + std::to_string(i);
-      r.WhoTo = "Everyone";
-      r.Subject = "      A subject of some length, centred      ";
+      BulletinRecord r = testing::StoredBulletin("Caller Number " + std::to_string(i),
+                                                 "      A subject of some length, centred      ", DayNumber(15, 3, 2026));
       r.Created = DayNumber(1, 3, 2026);
-      r.Expires = DayNumber(15, 3, 2026);
       for (int row = 7; row <= 19; ++row) {
         const std::string words = "The quick brown fox jumps over the lazy dog, line " + std::to_string(row) + ".";
         for (std::size_t c = 0; c < words.size(); ++c) r.TextGrid.At(row, static_cast<int>(c + 1)) = words[c];
       }
-      EncodeBulletinRecord(r, b);
-      data_bytes.append(b.begin(), b.end());
+      records.push_back(r);
     }
+    data_bytes = testing::DataFileOf(records);
     RestoreData();
   }
   std::string DataPath() const { return dir + "/BULLETIN.TKW"; }

@@ -11,6 +11,7 @@
 
 #include "common/bulletins.h"
 #include "common/dates.h"
+#include "tests/support/data_file.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
 
@@ -45,16 +46,9 @@ struct Board {
   }
   std::string home() const { return dir.path() + "/"; }
   void Store(const std::vector<BulletinRecord>& records, int count = -1) {
-    RecordBytes b{};
     BulletinFileHeader h;
     h.BulletinCount = static_cast<std::uint16_t>(count < 0 ? records.size() : static_cast<std::size_t>(count));
-    EncodeBulletinHeader(h, b);
-    std::string bytes(b.begin(), b.end());
-    for (const BulletinRecord& r : records) {
-      EncodeBulletinRecord(r, b);
-      bytes.append(b.begin(), b.end());
-    }
-    WriteBytes(dir / "BULLETIN.TKW", bytes);
+    WriteBytes(dir / "BULLETIN.TKW", testing::DataFile(h, records));
   }
   Status Generate() { return GenerateDisplayFiles(RealFileSystem(), cfg, home()); }
   std::string Ansi() const { return ReadBytes(dir / "WELCOME1.ANS"); }
@@ -62,13 +56,8 @@ struct Board {
 };
 
 BulletinRecord Sample(const std::string& from, const std::string& subject) {
-  BulletinRecord r = NewBulletinRecord();
-  r.UserName = from;
-  r.WhoFrom = from;
-  r.WhoTo = "Everyone";
-  r.Subject = subject;
+  BulletinRecord r = testing::StoredBulletin(from, subject, DayNumber(8, 1, 1993));
   r.Created = DayNumber(25, 12, 1992);
-  r.Expires = DayNumber(8, 1, 1993);
   const std::string row7 = " Hi   Z";  // column 7 lies outside the window
   const std::string row8 = " \x1b[1mA";
   for (std::size_t i = 0; i < row7.size(); ++i) r.TextGrid.At(7, static_cast<int>(i + 1)) = row7[i];

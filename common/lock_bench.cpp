@@ -28,13 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSavers = 32;
 
 BulletinRecord Saved(int i) {
-  BulletinRecord r = NewBulletinRecord();
-  r.UserName = r.WhoFrom = "Saver " + std::to_string(i);
-  r.WhoTo = "Everyone";
-  r.Subject = "Bulletin " + std::to_string(i);
-  r.Expires = 65000;
-  r.Created = 46000;
-  return r;
+  return testing::StoredBulletin("Saver " + std::to_string(i), "Bulletin " + std::to_string(i));
 }
 
 // One round: kSavers threads released together, each storing one bulletin

@@ -10,6 +10,7 @@
 
 #include "common/dates.h"
 #include "door/door.h"
+#include "tests/support/data_file.h"
 #include "tests/support/kit_rig.h"
 
 namespace tkw::door {
@@ -232,13 +233,10 @@ TEST(EnterHeader, WithoutAliasesTheKitsNameStandsAsIs) {
 }
 
 BulletinRecord StoredBulletin() {
-  BulletinRecord b = NewBulletinRecord();
-  b.UserName = "John Smith";
+  BulletinRecord b = ::tkw::testing::StoredBulletin("John Smith", CenterSubjectText("Old news"), DayNumber(30, 12, 2026));
   b.WhoFrom = "Johnny";
   b.WhoTo = "All";
-  b.Subject = CenterSubjectText("Old news");
   b.Created = DayNumber(1, 12, 2026);
-  b.Expires = DayNumber(30, 12, 2026);
   b.TextGrid.At(7, 1) = 'T';
   return b;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/bulletins.h"
 #include "common/config.h"
@@ -13,6 +14,7 @@
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
+#include "tests/support/data_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tkw::door {
@@ -29,22 +31,12 @@ class Board {
     cfg.AnsiInputFile = dir_ + "/EXHEADER.ANS";
     WriteConfigFile(dir_ + "/CONFIG.TKW", cfg);
 
-    std::string bytes;
-    RecordBytes rec{};
-    BulletinFileHeader header;
-    header.BulletinCount = static_cast<std::uint16_t>(bulletins);
-    EncodeBulletinHeader(header, rec);
-    bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+    std::vector<BulletinRecord> records;
     for (int i = 0; i < bulletins; ++i) {
-      BulletinRecord b = NewBulletinRecord();
-      b.UserName = i % 10 == 0 ? "Sam Sysop" : "Caller " + std::to_string(i);
-      b.WhoFrom = b.UserName;
-      b.WhoTo = "Everyone";
-      b.Subject = "Bulletin " + std::to_string(i);
-      EncodeBulletinRecord(b, rec);
-      bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+      records.push_back(testing::StoredBulletin(i % 10 == 0 ? "Sam Sysop" : "Caller " + std::to_string(i),
+                                                "Bulletin " + std::to_string(i)));
     }
-    testing::WriteBytes(dir_ + "/BULLETIN.TKW", bytes);
+    testing::WriteBytes(dir_ + "/BULLETIN.TKW", testing::DataFileOf(records));
   }
   std::string Config() const { return dir_ + "/CONFIG.TKW"; }
 

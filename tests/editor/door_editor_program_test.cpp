@@ -254,11 +254,7 @@ TEST(DoorEditorProgram, LostCarrierInTheEditorStoresNothing) {
   Board b;
   // One bulletin of someone else is stored already.
   ASSERT_TRUE(CreateBulletinFile(b.DataPath(), nullptr, RealFileSystem()).ok());
-  BulletinRecord other = NewBulletinRecord();
-  other.UserName = other.WhoFrom = "Jane Doe";
-  other.WhoTo = "Everyone";
-  other.Subject = "Hers";
-  other.Expires = 65000;
+  const BulletinRecord other = ::tkw::testing::StoredBulletin("Jane Doe", "Hers");
   ASSERT_TRUE(StoreBulletin(b.DataPath(), other, nullptr, 0, nullptr, RealFileSystem()).ok());
   const std::string before = b.dir.Read("BULLETIN.TKW");
 
@@ -387,13 +383,7 @@ TEST(DoorEditorProgram, AbortAfterTypingAsksAndEndsWithZero) {
 // The door's store while tkwmaint compacts the same data file.
 
 BulletinRecord Stored(const std::string& subject, std::uint16_t expires) {
-  BulletinRecord r = NewBulletinRecord();
-  r.UserName = r.WhoFrom = "Caller " + subject;
-  r.WhoTo = "Everyone";
-  r.Subject = subject;
-  r.Created = 46000;
-  r.Expires = expires;
-  return r;
+  return ::tkw::testing::StoredBulletin("Caller " + subject, subject, expires);
 }
 
 pid_t SpawnMaint(const std::string& dir, const std::string& config) {

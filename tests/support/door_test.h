@@ -16,6 +16,7 @@
 #include "door/startup.h"
 #include "doorkit/doorkit.h"
 #include "doorkit/fakes.h"
+#include "tests/support/data_file.h"
 #include "tests/support/dorinfo.h"
 #include "tests/support/scratch_dir.h"
 
@@ -68,24 +69,14 @@ class DoorTest : public ::testing::Test {
   }
   static void WriteBulletinsAt(const std::string& path, const std::vector<std::string>& owners,
                                std::uint16_t count_in_header = 0xFFFF) {
-    RecordBytes rec{};
     BulletinFileHeader header;
     header.BulletinCount = count_in_header == 0xFFFF ? static_cast<std::uint16_t>(owners.size()) : count_in_header;
-    EncodeBulletinHeader(header, rec);
-    std::string bytes(reinterpret_cast<const char*>(rec.data()), rec.size());
-    int i = 0;
+    std::vector<BulletinRecord> records;
     for (const std::string& owner : owners) {
-      BulletinRecord b = NewBulletinRecord();
-      b.UserName = owner;
-      b.WhoFrom = owner;
-      b.WhoTo = "Everyone";
-      b.Subject = "  Subject " + std::to_string(++i) + "  ";
-      b.Created = 40000;
-      b.Expires = 40010;
-      EncodeBulletinRecord(b, rec);
-      bytes.append(reinterpret_cast<const char*>(rec.data()), rec.size());
+      records.push_back(tkw::testing::StoredBulletin(owner, "  Subject " + std::to_string(records.size() + 1) + "  ", 40010));
+      records.back().Created = 40000;
     }
-    WriteBytes(path, bytes);
+    WriteBytes(path, tkw::testing::DataFile(header, records));
   }
 
   // Keys typed at the console (or sent by the caller), one every 200 ms of
