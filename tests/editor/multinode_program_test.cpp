@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <atomic>
 #include <map>
+#include <set>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +215,94 @@ TEST(MultiNode, OneBulletinEditedOnTwoNodesKeepsBothTexts) {
   EXPECT_EQ(text_of(1).find("SECOND"), std::string::npos);
   EXPECT_NE(text_of(2).find("SECOND"), std::string::npos);
   EXPECT_EQ(RecordAt(file, 2).UserName, "Caller Smith");
+}
+
+// A busy evening: rounds of six nodes saving at once while the nightly run
+// works in a loop, two doors of each round killed (SIGKILL) as their
+// callers press Ctrl-Z. Their nodes get in again the next round, past the
+// dead doors' markers; every bulletin a door said was stored is there once,
+// a killed one at most once, none half written, and the last nightly run
+// finds a sound file.
+TEST(MultiNode, KilledDoorsAndTheNightlyRunNeverCostABulletin) {
+  CallerBoard b(kTemplate, true);
+  b.cfg.TotalBulletins = 999;
+  ASSERT_TRUE(WriteConfigFile(b.ConfigPath(), b.cfg).ok());
+  std::vector<BulletinRecord> start;
+  for (int i = 1; i <= 6; ++i) start.push_back(StoredBulletin("Old " + std::to_string(i), "old " + std::to_string(i), i % 2 ? 1 : 65000));
+  ASSERT_TRUE(b.dir.Write("BULLETIN.TKW", DataFileOf(start)));
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> nightly_failures{0};
+  std::thread nightly([&] {
+    while (!stop) {
+      const int code = RunMaint(b.dir.path(), b.ConfigPath());
+      if (code != 0 && code != 200) ++nightly_failures;
+    }
+  });
+  // Kills land where the saves are: at the next change of the data file or
+  // of a journal after the killed caller's Ctrl-Z, whichever door made it.
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, b.dir.path().c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
+  std::set<std::string> acknowledged;
+  std::set<std::string> killed;
+  int interrupted = 0;  // kills that left a journal behind
+  constexpr int kRounds = 3;
+  constexpr int kNodes = 6;
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<NodeRun> nodes;
+    for (int n = 1; n <= kNodes; ++n) {
+      nodes.push_back(StartNode(b, n, "R" + std::to_string(round) + "N" + std::to_string(n)));
+      ASSERT_TRUE(nodes.back().door);
+      ASSERT_NO_FATAL_FAILURE(NewBulletinHeader(*nodes.back().line, "r" + std::to_string(round) + "n" + std::to_string(n)));
+      ASSERT_NO_FATAL_FAILURE(TypeSlowly(*nodes.back().line, "Evening text"));
+    }
+    for (int n = 1; n <= kNodes; ++n) {
+      ASSERT_TRUE(nodes[static_cast<std::size_t>(n - 1)].line->Send("\x1a"));
+      if (n == 2 || n == 5) {
+        WaitForFileEvent(watch, n == 2 ? "BULLETIN.TKW.jnl" : "BULLETIN.TKW", n == 2 ? IN_CLOSE_WRITE : IN_MODIFY);
+        nodes[static_cast<std::size_t>(n - 1)].door->Kill(SIGKILL);
+        interrupted += std::filesystem::exists(b.dir.File("BULLETIN.TKW.jnl")) ? 1 : 0;
+      }
+    }
+    for (int n = 1; n <= kNodes; ++n) {
+      const std::string subject = "r" + std::to_string(round) + "n" + std::to_string(n);
+      if (n == 2 || n == 5) {
+        killed.insert(subject);
+        continue;
+      }
+      EXPECT_EQ(nodes[static_cast<std::size_t>(n - 1)].door->WaitForExit().code, 200)
+          << nodes[static_cast<std::size_t>(n - 1)].door->Dump();
+      acknowledged.insert(subject);
+    }
+  }
+  ::close(watch);
+  stop = true;
+  nightly.join();
+  EXPECT_EQ(nightly_failures, 0);
+  const int last = RunMaint(b.dir.path(), b.ConfigPath());
+  EXPECT_TRUE(last == 0 || last == 200) << last;
+  EXPECT_FALSE(std::filesystem::exists(b.dir.File("BULLETIN.TKW.jnl")));
+
+  const std::string file = b.dir.Read("BULLETIN.TKW");
+  ASSERT_EQ(file.size() % layout::kBulletinRecordSize, 0u);
+  int count = 0;
+  const auto seen = Subjects(file, &count);
+  int kept_killed = 0;
+  for (const auto& [subject, times] : seen) {
+    EXPECT_EQ(times, 1) << subject;
+    kept_killed += killed.count(subject) ? 1 : 0;
+  }
+  for (const std::string& subject : acknowledged) EXPECT_EQ(seen.count(subject), 1u) << subject;
+  for (const char* gone : {"old 1", "old 3", "old 5"}) EXPECT_EQ(seen.count(gone), 0u) << gone;
+  EXPECT_EQ(count, 3 + static_cast<int>(acknowledged.size()) + kept_killed);
+  for (int i = 1; i <= count; ++i) {
+    const BulletinRecord r = RecordAt(file, i);
+    EXPECT_FALSE(r.UserName.empty()) << "record " << i;
+  }
+  RecordProperty("killed_saves_stored", kept_killed);
+  RecordProperty("kills_with_a_journal_left", interrupted);
 }
 
 }  // namespace

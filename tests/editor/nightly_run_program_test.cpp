@@ -68,24 +68,6 @@ std::vector<std::string> KeptTextFiles(const std::string& dir) {
   return kept;
 }
 
-// build/tkwmaint CONFIG run to its end in dir; its exit code.
-int RunMaint(const std::string& dir, const std::string& config) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  std::string prog = std::string(TKW_BINARY_DIR) + "/tkwmaint";
-  std::string cfg = config;
-  char* argv[] = {prog.data(), cfg.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 // The edit list shows John Smith's bulletin; before he answers, the nightly
 // run removes Old Guy's expired bulletin ahead of his, so every later record
@@ -218,23 +200,6 @@ TEST(NightlyRunMeetsTheDoor, AHangUpDuringTheWaitForTheLockKeepsTheText) {
   EXPECT_TRUE(door->WaitForText("the bulletin's text is kept in")) << door->Dump();
 }
 
-// Waits for the first event of `mask` on the file `name` in the watched
-// directory; false when none comes within the time-out.
-bool WaitForFileEvent(int watch, const std::string& name, std::uint32_t mask) {
-  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-  alignas(inotify_event) char buf[4096];
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{watch, POLLIN, 0};
-    if (::poll(&p, 1, 1000) <= 0) continue;
-    const ssize_t n = ::read(watch, buf, sizeof buf);
-    for (ssize_t at = 0; n > 0 && at < n;) {
-      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-      if ((ev->mask & mask) != 0 && ev->len > 0 && name == ev->name) return true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-    }
-  }
-  return false;
-}
 
 // A door killed (SIGKILL) in the middle of its save: once its journal is
 // written, and once it has begun to write the data file. Whatever the kill
