@@ -133,6 +133,7 @@ void DoorKit::DoorInit() {
   terminal_colors_.clear();
   early_keys_dropped_ = false;
   caller_type_known_ = false;
+  environment_type_seen_ = false;
   caller_keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
 }
 
@@ -491,9 +492,18 @@ void DoorKit::ReadCallerLine() {
     // better than its first erase byte can.
     const std::string type = line_->TerminalType();
     if (!type.empty()) {
-      caller_type_known_ = true;
       const term::DelMeaning meaning = term::DelMeaningOfTerminalName(type);
-      if (meaning != term::DelMeaning::kFirstEraseDecides) caller_keys_.set_del_meaning(meaning);
+      if (line_->TerminalTypeIsCallers()) {
+        caller_type_known_ = true;
+        if (meaning != term::DelMeaning::kFirstEraseDecides) caller_keys_.set_del_meaning(meaning);
+      } else if (!environment_type_seen_) {
+        // A TERM the line did not hear from the caller may be the BBS's
+        // own environment (the sysop's xterm): it can name a BBS terminal,
+        // but an xterm-kind name there proves nothing, and the first erase
+        // byte still decides. A report from the caller may follow.
+        environment_type_seen_ = true;
+        if (meaning == term::DelMeaning::kDelete) caller_keys_.set_del_meaning(meaning);
+      }
     }
   }
 }

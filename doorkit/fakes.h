@@ -72,6 +72,8 @@ class FakeLine : public CallerLine {
   // The terminal's name as the line tells it; empty: not told.
   std::string terminal_type;
   std::string TerminalType() const override { return terminal_type; }
+  bool terminal_type_is_callers = true;
+  bool TerminalTypeIsCallers() const override { return terminal_type_is_callers; }
 
   std::string sent;      // every byte the caller received, in order
   int writes = 0;        // Write calls that sent something

@@ -183,18 +183,26 @@ TEST_F(GetKey, CallersDelIsBackspaceOrDeleteAsTheTerminalMeansIt) {
     const char* name;  // as the line tells it
     std::string bytes;
     std::vector<GotKey> keys;
+    bool callers_own_name = true;
   } cases[] = {
       {"PuTTY", "", "x\x7f\x08\x7f", {Chr('x'), Chr(8), Chr(8), Chr(8)}},
       {"SyncTERM", "", "x\x08\x7f", {Chr('x'), Chr(8), Ext(scan::kDel)}},
       {"SyncTERM by its telnet name, Delete first", "syncterm", "\x7f\x08", {Ext(scan::kDel), Chr(8)}},
       {"xterm by its name, Ctrl-H first", "xterm-256color", "\x08\x7f", {Chr(8), Chr(8)}},
       {"a BBS's stand-in name", "pc3", "\x08\x7f", {Chr(8), Ext(scan::kDel)}},
+      // A BBS that passes the sysop's own environment on: its TERM is no
+      // word from the caller.
+      {"SyncTERM behind a BBS whose TERM is the sysop's xterm", "xterm", "x\x08\x7f",
+       {Chr('x'), Chr(8), Ext(scan::kDel)}, false},
+      {"PuTTY behind the same BBS", "xterm", "x\x7f\x08\x7f", {Chr('x'), Chr(8), Chr(8), Chr(8)}, false},
+      {"SyncTERM named by a telnet server's TERM", "syncterm", "\x7f\x08", {Ext(scan::kDel), Chr(8)}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.terminal);
     kit.DoorInit();
     Remote();
     platform.line.terminal_type = c.name;
+    platform.line.terminal_type_is_callers = c.callers_own_name;
     platform.line.SendAt(platform.clock.now_ms() + 10, c.bytes);
     std::vector<GotKey> got;
     for (size_t i = 0; i < c.keys.size(); ++i) {

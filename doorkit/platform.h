@@ -38,6 +38,10 @@ class CallerLine {
   // telnet client's terminal type; the TERM a telnet server set from it);
   // empty when it is not known.
   virtual std::string TerminalType() const { return {}; }
+  // Whether that name is the caller's own report (a telnet client's), or
+  // one the door's environment merely carries (TERM, which a BBS may leave
+  // as the sysop's own shell had it).
+  virtual bool TerminalTypeIsCallers() const { return true; }
 };
 
 // The sysop's screen and keyboard.

@@ -373,6 +373,7 @@ class StdioLineImpl : public TelnetLine {
     }
     return told;
   }
+  bool TerminalTypeIsCallers() const override { return !TelnetLine::TerminalType().empty(); }
 
  protected:
   // A telnet server whose client refuses binary mode sets istrip on the
