@@ -19,7 +19,7 @@
 #include "common/dates.h"
 #include "maint/sample.h"
 #include "tests/harness/pty_session.h"
-#include "tests/support/data_file.h"
+#include "tests/support/raw_data_file.h"
 #include "tests/support/door_program.h"
 
 namespace tkw::ptytest {
@@ -189,11 +189,13 @@ TEST(BbsHostsProgram, PackagesStdioDropFilesGiveACallerWithoutSysopPowers) {
     const std::string data = b.home.Read("BULLETIN.TKW");
     ++stored;
     ASSERT_EQ(data.size(), (stored + 1) * 1897u);
-    const BulletinRecord r = testing::RecordAt(data, stored);
+    int count = -1;
+    const std::vector<testing::RawBulletin> records = testing::ReadDataFile(data, &count);
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(stored));
+    const testing::RawBulletin& r = records.back();
     EXPECT_EQ(r.UserName, c.owner);
     EXPECT_NE(r.Subject.find(c.fixture), std::string::npos) << r.Subject;
-    const std::string_view text(r.TextGrid.Cells.data(), r.TextGrid.Cells.size());
-    EXPECT_NE(text.find("ihok "), std::string_view::npos);
+    EXPECT_NE(r.Grid.find("ihok "), std::string::npos);
   }
   EXPECT_TRUE(std::filesystem::is_empty(b.elsewhere.path()));
 }

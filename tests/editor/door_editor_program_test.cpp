@@ -29,12 +29,14 @@
 #include "tests/support/data_file.h"
 #include "tests/support/door_program.h"
 #include "tests/support/kit_rig.h"
+#include "tests/support/raw_data_file.h"
 
 extern char** environ;
 
 namespace tkw::door {
 namespace {
 
+using ::tkw::testing::RawBulletin;
 using ptytest::CallerLine;
 using ptytest::Emulation;
 using ptytest::Key;
@@ -67,25 +69,11 @@ class Board : public ptytest::CallerBoard {
   std::unique_ptr<PtySession> StartLocal() const { return StartDoor(DoorOptions({"/L"})); }
 };
 
-std::vector<BulletinRecord> Records(const std::string& path, int* count_in_header) {
+// The data file read from its bytes, not through the door's own decoder.
+std::vector<RawBulletin> Records(const std::string& path, int* count_in_header) {
   std::string bytes;
   EXPECT_TRUE(ReadWholeFile(RealFileSystem(), path, &bytes).ok());
-  std::vector<BulletinRecord> out;
-  EXPECT_EQ(bytes.size() % layout::kBulletinRecordSize, 0u);
-  if (bytes.size() < layout::kBulletinRecordSize) return out;
-  RecordBytes rec{};
-  std::copy_n(bytes.begin(), rec.size(), reinterpret_cast<char*>(rec.data()));
-  BulletinFileHeader h;
-  DecodeBulletinHeader(rec, &h);
-  *count_in_header = h.BulletinCount;
-  for (std::size_t off = layout::kBulletinRecordSize; off + layout::kBulletinRecordSize <= bytes.size();
-       off += layout::kBulletinRecordSize) {
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(off), rec.size(), reinterpret_cast<char*>(rec.data()));
-    BulletinRecord r;
-    DecodeBulletinRecord(rec, &r);
-    out.push_back(r);
-  }
-  return out;
+  return ::tkw::testing::ReadDataFile(bytes, count_in_header);
 }
 
 // The display files must be exactly what the generator makes of the data
@@ -116,7 +104,7 @@ TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
     EXPECT_EQ(door->WaitForExit().code, 200);
   }
   int count = -1;
-  std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+  std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(recs[0].UserName, "John Smith");
@@ -124,9 +112,9 @@ TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
   EXPECT_EQ(recs[0].WhoTo, "Everyone");
   EXPECT_EQ(recs[0].Subject, std::string(17, ' ') + "First post" + std::string(17, ' '));
   EXPECT_EQ(recs[0].Expires - recs[0].Created, 14);
-  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 12), "Hello board ");
-  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 11), "second row ");
-  EXPECT_EQ(recs[0].TextGrid.Row(1), std::string(79, ' '));
+  EXPECT_EQ(recs[0].Row(7).substr(0, 12), "Hello board ");
+  EXPECT_EQ(recs[0].Row(8).substr(0, 11), "second row ");
+  EXPECT_EQ(recs[0].Row(1), std::string(79, ' '));
   ExpectDisplayFilesAsGenerated(b);
   EXPECT_FALSE(b.dir.Read("INUSE.TKW").size() > 0);
 
@@ -156,8 +144,8 @@ TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(recs[0].WhoTo, "Sysop");
-  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 12), "Howdy board ");
-  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 11), "second row ");
+  EXPECT_EQ(recs[0].Row(7).substr(0, 12), "Howdy board ");
+  EXPECT_EQ(recs[0].Row(8).substr(0, 11), "second row ");
   ExpectDisplayFilesAsGenerated(b);
 }
 
@@ -191,11 +179,11 @@ TEST(DoorEditorProgram, LineModeHeaderAndAPasteKeepEveryKey) {
     EXPECT_EQ(door->WaitForExit().code, 200);
   }
   int count = -1;
-  const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+  const std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].WhoTo, "Sysop");
   EXPECT_EQ(recs[0].Subject, std::string(16, ' ') + "Hello socket" + std::string(16, ' '));
-  const BulletinGrid& g = recs[0].TextGrid;
+  const RawBulletin& g = recs[0];
   auto row = [&g](int r) {
     std::string t(g.Row(r));
     return t.erase(t.find_last_not_of(' ') + 1);
@@ -241,11 +229,11 @@ TEST(DoorEditorProgram, SysopIncludesAFileWithAltI) {
   ASSERT_TRUE(door->Send("\x1a"));
   EXPECT_EQ(door->WaitForExit().code, 200);
   int count = -1;
-  std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+  std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].UserName, "Sam Sysop");
-  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 21), "Included from a file ");
-  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 21), "second included line ");
+  EXPECT_EQ(recs[0].Row(7).substr(0, 21), "Included from a file ");
+  EXPECT_EQ(recs[0].Row(8).substr(0, 21), "second included line ");
   EXPECT_EQ(recs[0].Expires - recs[0].Created, 1096) << "the sysop's default term";
   ExpectDisplayFilesAsGenerated(b);
 }
@@ -356,10 +344,10 @@ TEST(DoorEditorProgram, AHangUpOrATimeOutInTheEditorKeepsTheTextForThatCallerAlo
       EXPECT_EQ(door->WaitForExit().code, 200);
     }
     int count = -1;
-    const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+    const std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[1].UserName, "John Smith");
-    EXPECT_EQ(recs[1].TextGrid.Row(7).substr(0, 18), "Kept across calls ");
+    EXPECT_EQ(recs[1].Row(7).substr(0, 18), "Kept across calls ");
     EXPECT_TRUE(KeptTexts(b).empty());
   }
 }
@@ -459,10 +447,10 @@ TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
     if (added.size() > 1) ++overlapped;
 
     int count = -1;
-    const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
+    const std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
     EXPECT_EQ(count, static_cast<int>(recs.size())) << "round " << round;
     std::map<std::string, int> seen;
-    for (const BulletinRecord& r : recs) ++seen[r.Subject];
+    for (const RawBulletin& r : recs) ++seen[r.Subject];
     for (const auto& [subject, n] : seen) EXPECT_EQ(n, 1) << subject << " written twice, round " << round;
     EXPECT_EQ(seen.count("r2"), 1u) << "round " << round;
     EXPECT_EQ(seen.count("r4"), 1u) << "round " << round;

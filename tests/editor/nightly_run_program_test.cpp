@@ -28,6 +28,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/support/data_file.h"
 #include "tests/support/door_program.h"
+#include "tests/support/raw_data_file.h"
 
 extern char** environ;
 
@@ -35,7 +36,8 @@ namespace tkw::ptytest {
 namespace {
 
 using ::tkw::testing::DataFileOf;
-using ::tkw::testing::RecordAt;
+using ::tkw::testing::RawBulletin;
+using ::tkw::testing::ReadDataFile;
 using ::tkw::testing::RecordBytesOf;
 // Its subject also on text row 7, where the default window shows it.
 BulletinRecord Stored(const std::string& owner, const std::string& subject, std::uint16_t expires) {
@@ -124,10 +126,14 @@ TEST(NightlyRunMeetsTheDoor, AnEditListedBeforeACompactionSavesIntoTheCallersOwn
     EXPECT_EQ(file.substr(static_cast<std::size_t>(marys_record) * layout::kBulletinRecordSize,
                           layout::kBulletinRecordSize),
               RecordBytesOf(mary));
-    const BulletinRecord saved = RecordAt(file, c.johns_record_after);
+    int count = -1;
+    const std::vector<RawBulletin> records = ReadDataFile(file, &count);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(count, 2);
+    const RawBulletin& saved = records[static_cast<std::size_t>(c.johns_record_after - 1)];
     EXPECT_EQ(saved.UserName, "John Smith");
     EXPECT_NE(saved.Subject.find("johns news"), std::string::npos) << saved.Subject;  // centred as typed
-    EXPECT_NE(saved.TextGrid.Row(7).find("EDITED"), std::string_view::npos) << saved.TextGrid.Row(7);
+    EXPECT_NE(saved.Row(7).find("EDITED"), std::string::npos) << saved.Row(7);
     EXPECT_EQ(saved.Created, TodayDayNumber());
   }
 }
@@ -258,9 +264,9 @@ TEST(KilledSave, TheNextDoorAndTheNightlyRunGoAhead) {
 
     const std::string file = b.dir.Read("BULLETIN.TKW");
     ASSERT_EQ(file.size() % layout::kBulletinRecordSize, 0u);
-    const int count = static_cast<int>(file.size() / layout::kBulletinRecordSize) - 1;
+    int count = -1;
     std::map<std::string, int> seen;
-    for (int i = 1; i <= count; ++i) ++seen[std::string(Trim(RecordAt(file, i).Subject))];
+    for (const RawBulletin& r : ReadDataFile(file, &count)) ++seen[std::string(Trim(r.Subject))];
     EXPECT_EQ(seen["marys news"], 1);
     EXPECT_EQ(seen["old news"], 0);
     EXPECT_EQ(seen["After"], 1);

@@ -29,11 +29,16 @@
 #include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/dorinfo.h"
+#include "tests/support/raw_data_file.h"
 
 namespace tkw::ptytest {
 namespace {
 
 namespace fs = std::filesystem;
+
+using ::tkw::testing::RawBulletin;
+using ::tkw::testing::ReadDataFile;
+using ::tkw::testing::raw_data_file::kRecord;
 
 // The programs and the sample board of this build, or of an installation
 // when the install test points the road there.
@@ -51,54 +56,6 @@ std::string SampleFile(const char* name) {
 constexpr char kNewOrEdit[] = "Create a new bulletin [N] or edit a previous one [P]?";
 constexpr char kBanner[] = "Press a key to continue";
 constexpr char kEditorStatus[] = "Enter Text";
-
-// ---------------------------------------------------------------------------
-// The data file read straight from its bytes at the documented offsets.
-
-struct RawBulletin {
-  std::string UserName, WhoFrom, WhoTo, Subject;
-  std::uint16_t Expires = 0;
-  std::uint16_t Created = 0;
-  std::string Grid;  // 22 x 79 bytes
-
-  std::string Row(int r) const { return Grid.substr(static_cast<std::size_t>((r - 1) * 79), 79); }
-};
-
-constexpr std::size_t kRecord = 1897;
-
-std::uint16_t U16(const std::string& b, std::size_t off) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[off]) |
-                                    (static_cast<unsigned char>(b[off + 1]) << 8));
-}
-
-std::string Str(const std::string& b, std::size_t off, std::size_t capacity) {
-  const std::size_t len = std::min<std::size_t>(static_cast<unsigned char>(b[off]), capacity);
-  return b.substr(off + 1, len);
-}
-
-// The bulletins in record order (record 1 first); count is the header's.
-std::vector<RawBulletin> ReadDataFile(const std::string& bytes, int* count) {
-  std::vector<RawBulletin> out;
-  *count = -1;
-  if (bytes.size() < kRecord || bytes.size() % kRecord != 0) {
-    ADD_FAILURE() << "a data file of " << bytes.size() << " bytes is not whole records";
-    return out;
-  }
-  *count = U16(bytes, 1);
-  for (std::size_t off = kRecord; off + kRecord <= bytes.size(); off += kRecord) {
-    const std::string rec = bytes.substr(off, kRecord);
-    RawBulletin b;
-    b.UserName = Str(rec, 1, 35);
-    b.WhoFrom = Str(rec, 37, 35);
-    b.WhoTo = Str(rec, 73, 35);
-    b.Subject = Str(rec, 109, 45);
-    b.Expires = U16(rec, 155);
-    b.Created = U16(rec, 157);
-    b.Grid = rec.substr(159, 22 * 79);
-    out.push_back(b);
-  }
-  return out;
-}
 
 // ---------------------------------------------------------------------------
 // The display files as the layout rules make them, from the configuration
