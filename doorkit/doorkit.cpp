@@ -461,28 +461,26 @@ bool DoorKit::TakeKey(DoorKey* key) {
 
 bool DoorKit::TakeCallerKey(DoorKey* key) {
   term::KeyEvent event;
-  while (caller_keys_.Next(&event)) {
-    if (event.kind == term::KeyKind::kCursorReport) {
-      // An answer to the UTF-8 check after its wait (a slow line, a loaded
-      // machine) still decides what comes next; it is no key.
-      late_cursor_report_until_ms_ = -1;
-      caller_keys_.set_cursor_reports(false);
-      DoorCallerUtf8 = term::Utf8CheckAnswer(event.mouse_column);
-      caller_keys_.set_utf8(DoorCallerUtf8);
-      continue;
+  for (;;) {
+    while (caller_keys_.Next(&event)) {
+      if (event.kind == term::KeyKind::kChar || event.kind == term::KeyKind::kExtended) {
+        *key = KeyOf(event, /*local=*/false);
+        return true;
+      }
     }
-    if (event.kind == term::KeyKind::kChar || event.kind == term::KeyKind::kExtended) {
-      *key = KeyOf(event, /*local=*/false);
-      return true;
-    }
+    // An answer to the UTF-8 check after its wait (a slow line, a loaded
+    // machine) still decides what comes next; it is no key.
+    term::CursorPosition at;
+    if (!caller_keys_.TakeCursorReply(&at)) return false;
+    DoorCallerUtf8 = term::Utf8CheckAnswer(at.column);
+    caller_keys_.set_utf8(DoorCallerUtf8);
   }
-  return false;
 }
 
 void DoorKit::ReadCallerLine() {
   std::string bytes;
   const bool carrier = line_->Read(&bytes);
-  caller_keys_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  caller_keys_.Feed(bytes);
   if (!carrier) {
     line_dead_ = true;
     DoorEnd(exit_code::kCarrierLost);
@@ -565,7 +563,7 @@ DoorKey DoorKit::WaitRawKey() {
         if (DoorLocalMode || !line_) DoorEnd(exit_code::kCarrierLost);
       }
       local_keys_.set_utf8(console_->KeysUtf8());
-      local_keys_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      local_keys_.Feed(bytes);
       bytes.clear();
     }
     if (line_ && !DoorLocalMode && !line_dead_) ReadCallerLine();
@@ -581,11 +579,6 @@ DoorKey DoorKit::WaitRawKey() {
         hook();
       }
       caller_window_small_ = small;
-    }
-    // Later than this a report of the answer's form is far more likely a key.
-    if (late_cursor_report_until_ms_ >= 0 && clock.MonotonicMs() > late_cursor_report_until_ms_) {
-      late_cursor_report_until_ms_ = -1;
-      caller_keys_.set_cursor_reports(false);
     }
     if (TakeKey(&key)) return key;
 
@@ -613,26 +606,21 @@ bool DoorKit::DoorProbeUtf8() {
   DoorFlush();
   Clock& clock = platform_.GetClock();
   const int64_t until = clock.MonotonicMs() + kProbeWaitMs;
-  // What the caller types meanwhile is decoded once the character set is
-  // known.
-  std::string typed;
-  int column = 0;
+  // What the caller types meanwhile is held by the reader and decoded once
+  // the character set is known.
+  caller_keys_.AwaitCursorReply(kProbeWaitMs, kProbeWaitMs + kLateProbeAnswerMs);
+  term::CursorPosition at;
+  bool answered = false;
   for (;;) {
     CheckSignals();
-    if (!line_->Read(&typed)) {
-      line_dead_ = true;
-      DoorEnd(exit_code::kCarrierLost);
-    }
-    column = term::TakeCursorReport(&typed);
+    ReadCallerLine();
+    answered = caller_keys_.TakeCursorReply(&at);
     const int64_t now = clock.MonotonicMs();
-    if (column != 0 || now >= until) break;
+    if (answered || now >= until) break;
     platform_.Wait(line_, nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
   }
-  DoorCallerUtf8 = term::Utf8CheckAnswer(column);
+  DoorCallerUtf8 = answered && term::Utf8CheckAnswer(at.column);
   caller_keys_.set_utf8(DoorCallerUtf8);
-  late_cursor_report_until_ms_ = column == 0 ? clock.MonotonicMs() + kLateProbeAnswerMs : -1;
-  caller_keys_.set_cursor_reports(column == 0);
-  caller_keys_.Feed(reinterpret_cast<const uint8_t*>(typed.data()), typed.size());
   SendCaller(term::kUtf8CheckErase);
   return DoorCallerUtf8;
 }

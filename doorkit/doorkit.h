@@ -455,8 +455,6 @@ class DoorKit {
   // The caller's output in UTF-8 mode. A form feed is a command to the
   // caller's terminal, not the PC glyph the local console would show.
   term::Cp437ToUtf8Stream caller_utf8_{/*form_feed_passes=*/true};
-  // Until when the UTF-8 check's answer may still come; -1: it may not.
-  int64_t late_cursor_report_until_ms_ = -1;
   bool caller_type_known_ = false;      // the line has named the terminal
   bool environment_type_seen_ = false;  // a TERM not the caller's own has been weighed
   bool early_keys_dropped_ = false;     // the first key wait has begun

@@ -34,7 +34,7 @@ bool TerminalKeys::Fill(int timeout_ms) {
   if (has_lookahead_) return true;
   if (closed_) return false;
   KeyEvent key;
-  switch (reader_.Read(&source_, timeout_ms, &key)) {
+  switch (term::ReadKey(&reader_, &source_, timeout_ms, &key)) {
     case term::KeyWait::kKey:
       lookahead_ = key;
       has_lookahead_ = true;

@@ -83,6 +83,17 @@ void KeyReader::set_del_meaning(DelMeaning meaning) {
 
 void KeyReader::Feed(const uint8_t* data, size_t len) {
   if (len == 0) return;
+  Settle();
+  if (HoldingKeys()) {
+    held_.insert(held_.end(), data, data + len);
+    if (awaiting_) LookForReply();
+    return;
+  }
+  Append(data, len);
+}
+
+void KeyReader::Append(const uint8_t* data, size_t len) {
+  if (len == 0) return;
   Compact();
   const int64_t now = clock_->NowMs();
   if (buffer_.empty()) pending_since_ms_ = now;
@@ -94,6 +105,75 @@ void KeyReader::Feed(const uint8_t* data, size_t len) {
     buffer_.resize(at + Utf8LettersToCp437(buffer_.data() + at, len));
   }
   last_byte_ms_ = now;
+}
+
+void KeyReader::AwaitCursorReply(int hold_ms, int answer_ms) {
+  const int64_t now = clock_->NowMs();
+  awaiting_ = true;
+  replied_ = false;
+  hold_until_ms_ = now + std::max(hold_ms, 0);
+  answer_until_ms_ = now + std::max(answer_ms, 0);
+  options_.cursor_reports = true;
+}
+
+bool KeyReader::HoldingKeys() const {
+  // An answer that came holds what came with it until it is taken.
+  return (awaiting_ && clock_->NowMs() < hold_until_ms_) || (replied_ && !held_.empty());
+}
+
+void KeyReader::Settle() {
+  if (awaiting_ && clock_->NowMs() > answer_until_ms_) {
+    awaiting_ = false;
+    options_.cursor_reports = false;
+  }
+  if (held_.empty() || HoldingKeys()) return;
+  // What was held goes to the decoder as one read, in the character set
+  // known by now.
+  std::vector<uint8_t> held;
+  held.swap(held_);
+  look_from_ = 0;
+  look_after_cr_ = false;
+  Append(held.data(), held.size());
+}
+
+void KeyReader::LookForReply() {
+  DecodeOptions look = options_;
+  look.cursor_reports = true;
+  while (look_from_ < held_.size()) {
+    const uint8_t* data = held_.data() + look_from_;
+    const size_t len = held_.size() - look_from_;
+    const bool after_cr = look_after_cr_;
+    look_after_cr_ = data[0] == '\r';
+    if (after_cr && data[0] == 0 && options_.doorway) {
+      ++look_from_;  // a telnet line end's NUL, as the decoder skips it
+      continue;
+    }
+    KeyEvent event;
+    size_t used = 0;
+    const Match m = DecodeKey(data, len, look, &event, &used);
+    if (m == Match::kPartial) return;  // the rest may come in the next read
+    if (m == Match::kComplete && event.kind == KeyKind::kCursorReport) {
+      const auto at = held_.begin() + static_cast<std::ptrdiff_t>(look_from_);
+      held_.erase(at, at + static_cast<std::ptrdiff_t>(used));
+      Answered(event);
+      return;
+    }
+    look_from_ += std::max<size_t>(used, 1);
+  }
+}
+
+void KeyReader::Answered(const KeyEvent& report) {
+  awaiting_ = false;
+  options_.cursor_reports = false;
+  replied_ = true;
+  reply_ = CursorPosition{report.mouse_row, report.mouse_column};
+}
+
+bool KeyReader::TakeCursorReply(CursorPosition* at) {
+  if (!replied_) return false;
+  replied_ = false;
+  *at = reply_;
+  return true;
 }
 
 bool KeyReader::TimedOut() const {
@@ -139,51 +219,60 @@ bool KeyReader::Decode(bool at_timeout, KeyEvent* key) {
     // Every answer but kPartial consumes at least one byte, so this ends.
     start_ += std::max<size_t>(used, 1);
     pending_since_ms_ = last_byte_ms_;
+    if (m == Match::kComplete && key->kind == KeyKind::kCursorReport) {
+      Answered(*key);
+      return false;
+    }
     if (m == Match::kComplete) return true;
   }
   return false;
 }
 
 bool KeyReader::Next(KeyEvent* key) {
+  Settle();
+  if (HoldingKeys()) return false;
   return Decode(TimedOut() || ended_, key);
 }
 
-bool KeyReader::NextAtEnd(KeyEvent* key) { return Decode(true, key); }
-
 int KeyReader::MillisToEscTimeout() const {
-  if (!HasBuffered()) return -1;
+  if (!held_.empty()) {
+    // Held keys are read once the answer's wait is over.
+    if (replied_ || !awaiting_) return 0;
+    return static_cast<int>(std::clamp<int64_t>(hold_until_ms_ - clock_->NowMs(), 0, esc_timeout_ms_));
+  }
+  if (start_ >= buffer_.size()) return -1;
   const int64_t left =
       std::min(last_byte_ms_ + esc_timeout_ms_, pending_since_ms_ + sequence_limit_ms_) - clock_->NowMs();
   return static_cast<int>(std::clamp<int64_t>(left, 0, esc_timeout_ms_));
 }
 
-KeyWait KeyReader::Read(ByteSource* source, int timeout_ms, KeyEvent* key, int* error) {
-  const int64_t deadline = timeout_ms < 0 ? -1 : clock_->NowMs() + timeout_ms;
+KeyWait ReadKey(KeyReader* reader, ByteSource* source, int timeout_ms, KeyEvent* key, int* error) {
+  const int64_t deadline = timeout_ms < 0 ? -1 : reader->clock_->NowMs() + timeout_ms;
   uint8_t chunk[256];
   // Even a zero time-out looks at the source once: "is a key there now?"
   bool looked = false;
   for (;;) {
-    if (Next(key)) return KeyWait::kKey;
-    if (ended_) return KeyWait::kEof;
+    if (reader->Next(key)) return KeyWait::kKey;
+    if (reader->ended()) return KeyWait::kEof;
     int wait = -1;
     if (deadline >= 0) {
-      const int64_t left = deadline - clock_->NowMs();
+      const int64_t left = deadline - reader->clock_->NowMs();
       if (left <= 0 && looked) return KeyWait::kTimeout;
       wait = static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30));
     }
     looked = true;
-    const int esc = MillisToEscTimeout();
+    const int esc = reader->MillisToEscTimeout();
     if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
     size_t got = 0;
     int err = 0;
     switch (source->Read(chunk, sizeof chunk, wait, &got, &err)) {
       case ReadResult::kData:
-        Feed(chunk, got);
+        reader->Feed(chunk, got);
         break;
       case ReadResult::kTimeout:
         break;
       case ReadResult::kEof:
-        ended_ = true;
+        reader->FeedEnd();
         break;
       case ReadResult::kError:
         if (error != nullptr) *error = err;
@@ -192,10 +281,21 @@ KeyWait KeyReader::Read(ByteSource* source, int timeout_ms, KeyEvent* key, int* 
   }
 }
 
+
 void KeyReader::Purge() {
   buffer_.clear();
   start_ = 0;
   after_cr_ = false;
+  held_.clear();
+  look_from_ = 0;
+  look_after_cr_ = false;
+}
+
+std::string KeyReader::TakeUndecoded() {
+  std::string bytes(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), buffer_.end());
+  bytes.append(held_.begin(), held_.end());
+  Purge();
+  return bytes;
 }
 
 }  // namespace tkw::term

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,7 +81,7 @@ class KeyReaderTest : public testing::Test {
 TEST_F(KeyReaderTest, LoneEscBecomesTheEscKeyAfterTheTimeout) {
   source_.Add(0, "\x1b");
   const int64_t start = clock_.NowMs();
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.kind, KeyKind::kChar);
   EXPECT_EQ(key_.code, 27);
   EXPECT_EQ(clock_.NowMs() - start, KeyReader::kEscTimeoutMs);
@@ -91,7 +92,7 @@ TEST_F(KeyReaderTest, SequenceSplitWithinTheTimeoutIsOneKey) {
   source_.Add(20, "[");
   source_.Add(20, "1;5");
   source_.Add(49, "D");
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.kind, KeyKind::kExtended);
   EXPECT_EQ(key_.code, scan::kCtrlLeft);
 }
@@ -99,12 +100,12 @@ TEST_F(KeyReaderTest, SequenceSplitWithinTheTimeoutIsOneKey) {
 TEST_F(KeyReaderTest, BytesAfterTheTimeoutAreNewKeys) {
   source_.Add(0, "\x1b");
   source_.Add(80, "[A");
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 27);
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.kind, KeyKind::kChar);
   EXPECT_EQ(key_.code, '[');
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 'A');
 }
 
@@ -112,7 +113,7 @@ TEST_F(KeyReaderTest, AltLetterAndKeysInOneRead) {
   source_.Add(0, "\x1b" "dx\x1b[3~\x1bOP");
   const uint8_t expected[][2] = {{1, scan::kAltD}, {0, 'x'}, {1, scan::kDel}, {1, scan::kF1}};
   for (const auto& e : expected) {
-    ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+    ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
     EXPECT_EQ(key_.kind, e[0] ? KeyKind::kExtended : KeyKind::kChar);
     EXPECT_EQ(key_.code, e[1]);
   }
@@ -121,27 +122,27 @@ TEST_F(KeyReaderTest, AltLetterAndKeysInOneRead) {
 
 TEST_F(KeyReaderTest, UnknownSequencesAreSkipped) {
   source_.Add(0, "\x1b[200~hi\x1b[201~");
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 'h');
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 'i');
-  EXPECT_EQ(reader_.Read(&source_, 100, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &key_), KeyWait::kTimeout);
 }
 
 TEST_F(KeyReaderTest, TimeoutWithNothingTyped) {
   const int64_t start = clock_.NowMs();
-  EXPECT_EQ(reader_.Read(&source_, 100, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &key_), KeyWait::kTimeout);
   EXPECT_EQ(clock_.NowMs() - start, 100);
-  EXPECT_EQ(reader_.Read(&source_, 0, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyWait::kTimeout);
 }
 
 TEST_F(KeyReaderTest, ZeroTimeoutStillLooksAtTheSource) {
   source_.Add(0, "a\x1b");
-  ASSERT_EQ(reader_.Read(&source_, 0, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 'a');
   // The ESC has not waited its 50 ms yet: no key now, and no time passes.
   const int64_t start = clock_.NowMs();
-  EXPECT_EQ(reader_.Read(&source_, 0, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyWait::kTimeout);
   EXPECT_EQ(clock_.NowMs(), start);
   EXPECT_EQ(source_.waits.back(), 0);
 }
@@ -152,7 +153,7 @@ TEST_F(KeyReaderTest, PendingEscDecidesBeforeTheCallersTimeout) {
   source_.Add(0, "\x1b");
   int waited = 0;
   KeyWait r;
-  while ((r = reader_.Read(&source_, 20, &key_)) == KeyWait::kTimeout) ++waited;
+  while ((r = ReadKey(&reader_, &source_, 20, &key_)) == KeyWait::kTimeout) ++waited;
   ASSERT_EQ(r, KeyWait::kKey);
   EXPECT_EQ(key_.code, 27);
   EXPECT_GE(waited, 2);
@@ -162,12 +163,12 @@ TEST_F(KeyReaderTest, PendingEscDecidesBeforeTheCallersTimeout) {
 TEST_F(KeyReaderTest, EndOfInputFlushesThePendingBytesFirst) {
   source_.Add(0, "a\x1b");
   source_.Add(10, "");
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 'a');
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 27);
-  EXPECT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kEof);
-  EXPECT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kEof);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kEof);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kEof);
 }
 
 TEST_F(KeyReaderTest, FeedAndNextForAnOwnPollLoop) {
@@ -201,8 +202,90 @@ TEST_F(KeyReaderTest, Utf8CharacterSplitAcrossReads) {
   source_.Add(0, "\xe2");
   source_.Add(10, "\x95");
   source_.Add(10, "\x90");
-  ASSERT_EQ(reader_.Read(&source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
   EXPECT_EQ(key_.code, 0xCD);  // ═
+}
+
+// The answer to a cursor position request, as a caller's line reads it:
+// CP437 with UTF-8 letters taken, until the answer says UTF-8.
+class CursorReplyTest : public testing::Test {
+ protected:
+  void Feed(std::string_view bytes) { reader_.Feed(bytes); }
+  std::vector<int> Keys() {
+    std::vector<int> got;
+    KeyEvent key;
+    while (reader_.Next(&key)) got.push_back(key.kind == KeyKind::kExtended ? -key.code : key.code);
+    return got;
+  }
+
+  FakeClock clock_;
+  KeyReader reader_{&clock_, DecodeOptions{.alt_letters = false, .doorway = true, .utf8_letters = true}};
+  CursorPosition at_;
+};
+
+// Split across reads, with keys on both sides: the keys wait for the
+// answer and are read in the character set it tells; none of it is a key.
+TEST_F(CursorReplyTest, AnswerSplitAcrossReadsHoldsTheKeysAroundIt) {
+  reader_.AwaitCursorReply(500, 10500);
+  Feed("\xC3\xA9\x1b[1");
+  EXPECT_EQ(Keys(), std::vector<int>{});
+  EXPECT_FALSE(reader_.TakeCursorReply(&at_));
+  clock_.Advance(100);
+  Feed("2;2Rx");
+  ASSERT_TRUE(reader_.TakeCursorReply(&at_));
+  EXPECT_EQ(at_.row, 12);
+  EXPECT_EQ(at_.column, 2);
+  EXPECT_FALSE(reader_.TakeCursorReply(&at_)) << "an answer is handed out once";
+  reader_.set_utf8(true);
+  EXPECT_EQ(Keys(), (std::vector<int>{0x82, 'x'}));
+}
+
+// Past the hold the keys are read as they come; an answer within its time
+// still answers and stops the keys once, so that what follows it is read
+// in the character set it tells. The first answer is the only one.
+TEST_F(CursorReplyTest, LateAnswerBetweenKeys) {
+  reader_.AwaitCursorReply(500, 10500);
+  clock_.Advance(600);
+  Feed("a\x1b[3;2Rb");
+  EXPECT_EQ(Keys(), std::vector<int>{'a'});
+  ASSERT_TRUE(reader_.TakeCursorReply(&at_));
+  EXPECT_EQ(at_.column, 2);
+  reader_.set_utf8(true);
+  Feed("\xC3\xA9");
+  EXPECT_EQ(Keys(), (std::vector<int>{'b', 0x82}));
+  Feed("\x1b[1;2R");
+  EXPECT_EQ(Keys(), std::vector<int>{-(scan::kShiftF1 + 2)});
+  EXPECT_FALSE(reader_.TakeCursorReply(&at_));
+}
+
+// No answer in time: the held keys come when the hold is over, and long
+// after the request a report of the answer's form is a key (xterm's
+// Shift-F3), as it is when nothing was asked.
+TEST_F(CursorReplyTest, NoAnswerInTime) {
+  reader_.AwaitCursorReply(500, 10500);
+  Feed("ab");
+  EXPECT_EQ(Keys(), std::vector<int>{});
+  EXPECT_TRUE(reader_.HoldingKeys());
+  EXPECT_GT(reader_.MillisToEscTimeout(), 0);
+  clock_.Advance(500);
+  EXPECT_FALSE(reader_.HoldingKeys());
+  EXPECT_EQ(reader_.MillisToEscTimeout(), 0);
+  EXPECT_EQ(Keys(), (std::vector<int>{'a', 'b'}));
+  clock_.Advance(10001);
+  Feed("\x1b[1;2Rc");
+  EXPECT_EQ(Keys(), (std::vector<int>{-(scan::kShiftF1 + 2), 'c'}));
+  EXPECT_FALSE(reader_.TakeCursorReply(&at_));
+}
+
+// The local terminal's check hands what was typed around the answer, as it
+// came, to the reader that takes the terminal over.
+TEST_F(CursorReplyTest, UndecodedBytesAreHandedOnWithoutTheAnswer) {
+  reader_.AwaitCursorReply(500, 500);
+  Feed("a\x1b[7;3R\x1b[");
+  ASSERT_TRUE(reader_.TakeCursorReply(&at_));
+  EXPECT_EQ(at_.column, 3);
+  EXPECT_EQ(reader_.TakeUndecoded(), "a\x1b[");
+  EXPECT_FALSE(reader_.HasBuffered());
 }
 
 // A terminal not known by name tells what its DEL is by its first erase
@@ -249,13 +332,13 @@ TEST(FdByteSourceTest, ReadsAPipeAndSeesItsEnd) {
   SteadyClock clock;
   KeyReader reader(&clock, false);
   KeyEvent key;
-  ASSERT_EQ(reader.Read(&source, 20000, &key), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader, &source, 20000, &key), KeyWait::kKey);
   EXPECT_EQ(key.code, scan::kUp);
   ASSERT_EQ(write(fds[1], "\x1b", 1), 1);
   close(fds[1]);
-  ASSERT_EQ(reader.Read(&source, 20000, &key), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader, &source, 20000, &key), KeyWait::kKey);
   EXPECT_EQ(key.code, 27);
-  EXPECT_EQ(reader.Read(&source, 20000, &key), KeyWait::kEof);
+  EXPECT_EQ(ReadKey(&reader, &source, 20000, &key), KeyWait::kEof);
   close(fds[0]);
 }
 

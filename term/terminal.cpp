@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "term/key_reader.h"
 #include "term/utf8_check.h"
 
 namespace tkw::term {
@@ -115,21 +117,27 @@ bool TerminalShowsUtf8(int in_fd, int out_fd, int wait_ms, std::string* other) {
   }
   bool asked = ::write(out_fd, kUtf8CheckRequest.data(), kUtf8CheckRequest.size()) ==
                static_cast<ssize_t>(kUtf8CheckRequest.size());
-  std::string in;
-  int column = 0;
-  for (int waited = 0; asked && column == 0 && waited < wait_ms; waited += 10) {
+  // The answer comes among whatever is typed meanwhile: the key reader
+  // tells it apart and holds the rest, undecoded, for whoever reads on.
+  SteadyClock clock;
+  KeyReader reader(&clock, false);
+  reader.AwaitCursorReply(wait_ms, wait_ms);
+  CursorPosition at;
+  bool answered = false;
+  const int64_t until = clock.NowMs() + wait_ms;
+  for (int64_t now = clock.NowMs(); asked && !answered && now < until; now = clock.NowMs()) {
     pollfd p{in_fd, POLLIN, 0};
-    if (::poll(&p, 1, 10) <= 0) continue;
-    char buf[64];
+    if (::poll(&p, 1, static_cast<int>(until - now)) <= 0) continue;
+    uint8_t buf[64];
     const ssize_t got = ::read(in_fd, buf, sizeof buf);
     if (got <= 0) break;
-    in.append(buf, static_cast<std::size_t>(got));
-    column = TakeCursorReport(&in);
+    reader.Feed(buf, static_cast<size_t>(got));
+    answered = reader.TakeCursorReply(&at);
   }
   if (asked) asked = ::write(out_fd, kUtf8CheckErase.data(), kUtf8CheckErase.size()) > 0;
   if (have_modes) ::tcsetattr(in_fd, TCSANOW, &before);
-  if (other != nullptr) other->append(in);
-  return Utf8CheckAnswer(column);
+  if (other != nullptr) other->append(reader.TakeUndecoded());
+  return answered && Utf8CheckAnswer(at.column);
 }
 
 bool OutputIsUtf8(int in_fd, int out_fd, std::string* other) {

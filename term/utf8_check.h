@@ -6,7 +6,6 @@
 // any terminal can be asked the same way.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace tkw::term {
@@ -18,10 +17,5 @@ inline constexpr std::string_view kUtf8CheckErase = "\r\x1b[K";
 
 // Whether the column of the answer (1-based) says UTF-8.
 inline bool Utf8CheckAnswer(int column) { return column == 2; }
-
-// Finds a cursor position report (ESC [ row ; column R) in the bytes a
-// terminal sent, takes it out and returns its column; 0 when there is none
-// yet. Whatever else was typed stays.
-int TakeCursorReport(std::string* bytes);
 
 }  // namespace tkw::term
