@@ -436,14 +436,8 @@ TEST(BbsHostsProgram, CallerAtThePerUserLimitEditsButGetsNoNewOne) {
     ASSERT_TRUE(caller->WaitForText("Enter bulletin number to edit =>")) << caller->Dump();
     // Her bulletin is the older one: number 2.
     ASSERT_TRUE(caller->Send("2\r"));
-    ASSERT_TRUE(caller->WaitForText("Press a key to continue")) << caller->Dump();
-    ASSERT_TRUE(caller->Send(" "));
     // Every header question keeps its default.
-    ASSERT_TRUE(caller->WaitForText("[Default=Everyone]")) << caller->Dump();
-    ASSERT_TRUE(caller->Send("\r"));
-    ASSERT_TRUE(caller->WaitForText("Subject? [Default=")) << caller->Dump();
-    ASSERT_TRUE(caller->Send("\r"));
-    ASSERT_TRUE(caller->WaitForText("Enter Text")) << caller->Dump();
+    ASSERT_NO_FATAL_FAILURE(EditBulletinHeader(*caller));
     ASSERT_NO_FATAL_FAILURE(TypeSlowly(*caller, "Edited"));
     ASSERT_TRUE(caller->Send("\x1a"));
     const ExitResult result = door->WaitForExit();

@@ -115,9 +115,8 @@ TEST(TkwdoorProgramTest, CallerWhoseStandardInputIsClosedGetsTheWarningOnTheTerm
   PtyOptions options;
   options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 0<&-", Door(), "CONFIG.TKW"};
   options.cwd = dir.path();
-  std::string error;
-  auto door = PtySession::Start(options, &error);
-  ASSERT_TRUE(door) << error;
+  auto door = StartDoor(options);
+  ASSERT_TRUE(door);
   const ExitResult result = door->WaitForExit();
   EXPECT_EQ(result.code, 1) << result << door->Dump();
   const std::string out = door->Output();
@@ -303,9 +302,8 @@ TEST(TkwdoorProgramTest, LocalModeOnATooSmallTerminalSaysSoAndStops) {
     options.cwd = dir.path();
     options.columns = columns;
     options.rows = rows;
-    std::string error;
-    auto door = PtySession::Start(options, &error);
-    ASSERT_TRUE(door) << error;
+    auto door = StartDoor(options);
+    ASSERT_TRUE(door);
     const ExitResult result = door->WaitForExit();
     EXPECT_EQ(result.code, 1) << result << door->Dump();
     // Read as bytes: the narrow terminal wraps the line.
@@ -338,10 +336,9 @@ TEST(TkwdoorProgramTest, LocalModeRedirectedSaysSoAndStops) {
     options.cwd = dir.path();
     if (c.stdin_null) options.stdin_fd = null_fd;
     if (c.stdout_null) options.stdout_fd = null_fd;
-    std::string error;
-    auto door = PtySession::Start(options, &error);
+    auto door = StartDoor(options);
     ::close(null_fd);
-    ASSERT_TRUE(door) << error;
+    ASSERT_TRUE(door);
     const ExitResult result = door->WaitForExit();
     EXPECT_EQ(result.code, 1) << result << door->Dump();
     EXPECT_TRUE(door->WaitForText("tkwdoor: local mode needs a terminal on standard input and output")) << door->Dump();
@@ -359,9 +356,8 @@ TEST(TkwdoorProgramTest, ConsoleInTheCLocaleGetsCp437Bytes) {
   options.argv = {Door(), "CONFIG.TKW", "/L"};
   options.cwd = dir.path();
   options.lang = "C";
-  std::string error;
-  auto door = PtySession::Start(options, &error);
-  ASSERT_TRUE(door) << error;
+  auto door = StartDoor(options);
+  ASSERT_TRUE(door);
   ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
   ASSERT_TRUE(door->Send("n"));
   ASSERT_TRUE(door->WaitForRowText(23, kBanner)) << door->Dump();
@@ -397,9 +393,8 @@ TEST(TkwdoorProgramTest, InactivityAndTimeLimitOnAFastClock) {
     AddFakeClock(&options.env, kHundredfoldClock);
     options.argv.insert(options.argv.end(), c.params.begin(), c.params.end());
     options.cwd = dir.path();
-    std::string error;
-    auto door = PtySession::Start(options, &error);
-    ASSERT_TRUE(door) << error;
+    auto door = StartDoor(options);
+    ASSERT_TRUE(door);
     ASSERT_TRUE(door->WaitForRowText(1, kQuestion)) << door->Dump();
     const ExitResult result = door->WaitForExit();
     EXPECT_EQ(result.code, c.code) << result << door->Dump();

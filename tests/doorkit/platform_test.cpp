@@ -10,6 +10,7 @@
 
 #include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/program.h"
 #include "tests/support/dorinfo.h"
 #include "tests/support/scratch_dir.h"
 
@@ -58,17 +59,11 @@ class KitOnRealMachine : public ::testing::Test {
     options.cwd = dir.path();
     return options;
   }
-  std::unique_ptr<PtySession> Start(const PtyOptions& options) {
-    std::string error;
-    auto s = PtySession::Start(options, &error);
-    EXPECT_TRUE(s) << error;
-    return s;
-  }
   ScratchDir dir;
 };
 
 TEST_F(KitOnRealMachine, LocalConsoleIsRawWithTheStatusBarAndComesBackAtTheEnd) {
-  auto s = Start(Probe({"local"}));
+  auto s = StartProgram(Probe({"local"}));
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText(kShades)) << s->Dump();
   ASSERT_TRUE(s->WaitForRowText(24, "Sam Sysop")) << s->Dump();
@@ -123,7 +118,7 @@ TEST_F(KitOnRealMachine, LocalConsoleIsRawWithTheStatusBarAndComesBackAtTheEnd) 
 TEST_F(KitOnRealMachine, ConsoleOutsideUtf8GetsTheCp437Bytes) {
   PtyOptions options = Probe({"local"});
   options.lang = "C";
-  auto s = Start(options);
+  auto s = StartProgram(options);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText(kShades)) << s->Dump();
   EXPECT_NE(s->Output().find("Probe ready \xb0\xb1\xb2 \xc9\xcd\xbb"), std::string::npos);
@@ -138,7 +133,7 @@ TEST_F(KitOnRealMachine, CallerOnStandardInputAndOutputGetsCp437AndHangingUpIsCo
   auto line = CallerLine::Pipes();
   PtyOptions options = Probe({"dorinfo", dir.path() + "/"});
   options.caller = line.get();
-  auto s = Start(options);
+  auto s = StartProgram(options);
   ASSERT_TRUE(s);
   ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();
   ASSERT_TRUE(line->Send("Jo\r"));
@@ -163,7 +158,7 @@ TEST_F(KitOnRealMachine, ExitLineOnStandardErrorOutsideUtf8KeepsTheCp437Bytes) {
   // A locale that names another character set; one that names none (C)
   // gets UTF-8, as a log read with today's tools wants it.
   options.lang = "xx_YY.ISO-8859-1";
-  auto s = Start(options);
+  auto s = StartProgram(options);
   ASSERT_TRUE(s);
   ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();
   line->HangUp();
@@ -176,7 +171,7 @@ TEST_F(KitOnRealMachine, CallerOnATerminalGetsItInRawModeToo) {
   WriteBytes(dir / "DORINFO1.DEF", kRemoteDorinfo);
   // The pseudo-terminal is the caller's line here, as a BBS package makes
   // one for a door; there is no local console.
-  auto s = Start(Probe({"dorinfo", dir.path() + "/"}));
+  auto s = StartProgram(Probe({"dorinfo", dir.path() + "/"}));
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText("Name:")) << s->Dump();
   ASSERT_TRUE(s->Send("Jo\r"));
@@ -202,7 +197,7 @@ TEST_F(KitOnRealMachine, SigtermAndSighupEndThroughTheExitRoutineWithCode1) {
     auto line = CallerLine::Pipes();
     PtyOptions options = Probe({"dorinfo", dir.path() + "/"});
     options.caller = line.get();
-    auto s = Start(options);
+    auto s = StartProgram(options);
     ASSERT_TRUE(s);
     ASSERT_TRUE(line->WaitForText("Name:")) << line->Dump();
     s->Kill(sig);
@@ -217,7 +212,7 @@ TEST_F(KitOnRealMachine, Door32SocketDropsTelnetCommandsAndKeepsTheTerminalAsCon
   WriteBytes(dir / "DOOR32.SYS", "2\r\n7\r\n38400\r\nMystic\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n1\r\n");
   PtyOptions options = Probe({"door32", dir.path() + "/"});
   options.fds = {{line->child_in(), 7}};
-  auto s = Start(options);
+  auto s = StartProgram(options);
   ASSERT_TRUE(s);
   line->CloseChildEnds();
   ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();
@@ -242,7 +237,7 @@ TEST_F(KitOnRealMachine, Door32HandleThatIsNoSocketFallsBackToStandardInputAndOu
   auto line = CallerLine::Pipes();
   PtyOptions options = Probe({"door32", dir.path() + "/"});
   options.caller = line.get();
-  auto s = Start(options);
+  auto s = StartProgram(options);
   ASSERT_TRUE(s);
   ASSERT_TRUE(line->WaitForText(kShades)) << line->Dump();
   line->HangUp();
@@ -259,7 +254,7 @@ TEST_F(KitOnRealMachine, ClosedStandardInputIsNoLineAndTheTerminalShowsWhy) {
   std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 0<&-"};
   argv.insert(argv.end(), options.argv.begin(), options.argv.end());
   options.argv = argv;
-  auto s = Start(options);
+  auto s = StartProgram(options);
   ASSERT_TRUE(s);
   const ExitResult end = s->WaitForExit();
   EXPECT_EQ(end.code, 1) << end << s->Dump();
@@ -274,7 +269,7 @@ TEST_F(KitOnRealMachine, CrashGivesTheTerminalBackBeforeTheProgramDies) {
 #ifdef TKW_UNDER_ASAN
   GTEST_SKIP() << "the sanitizers keep their own crash handlers";
 #else
-  auto s = Start(Probe({"local"}));
+  auto s = StartProgram(Probe({"local"}));
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText("Name:")) << s->Dump();
   ASSERT_TRUE(s->Send("\r"));
@@ -290,7 +285,7 @@ TEST_F(KitOnRealMachine, CrashGivesTheTerminalBackBeforeTheProgramDies) {
 TEST_F(KitOnRealMachine, FiveQuietMinutesOnASpedUpClockAreCode3WithBells) {
   PtyOptions options = Probe({"local"});
   AddFakeClock(&options.env, "+0 x60");
-  auto s = Start(options);
+  auto s = StartProgram(options);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->WaitForText("Name:")) << s->Dump();
   const ExitResult end = s->WaitForExit();

@@ -38,15 +38,16 @@ namespace {
 
 using ::tkw::testing::RawBulletin;
 using ptytest::CallerLine;
+using ptytest::EditBulletinHeader;
 using ptytest::Emulation;
 using ptytest::Key;
+using ptytest::Maint;
 using ptytest::NewBulletinHeader;
 using ptytest::PtyOptions;
 using ptytest::PtySession;
+using ptytest::SpawnMaint;
 using ptytest::StartDoor;
 using ptytest::TypeSlowly;
-
-std::string Maint() { return std::string(TKW_BINARY_DIR) + "/tkwmaint"; }
 
 constexpr char kTemplate[] =
     "\x1b[0;1;37;44m  From:                                            Created:\r\n"
@@ -128,13 +129,7 @@ TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
     ASSERT_TRUE(line->WaitForText("Bulletin: 1   Subject: First post")) << line->Dump();
     ASSERT_TRUE(line->WaitForText("Enter bulletin number to edit =>")) << line->Dump();
     ASSERT_TRUE(line->Send("1\r"));
-    ASSERT_TRUE(line->WaitForText("Press a key to continue")) << line->Dump();
-    ASSERT_TRUE(line->Send(" "));
-    ASSERT_TRUE(line->WaitForText("[Default=Everyone]")) << line->Dump();
-    ASSERT_TRUE(line->Send("Sysop\r"));
-    ASSERT_TRUE(line->WaitForText("Subject? [Default=")) << line->Dump();
-    ASSERT_TRUE(line->Send("\r"));
-    ASSERT_TRUE(line->WaitForText("Enter Text")) << line->Dump();
+    ASSERT_NO_FATAL_FAILURE(EditBulletinHeader(*line, "Sysop"));
     EXPECT_TRUE(line->WaitForTextAt(7, 1, "Hello board")) << "the stored text is shown" << line->Dump();
     ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "Howdy"));
     ASSERT_TRUE(line->Send("\x1a"));
@@ -372,21 +367,6 @@ TEST(DoorEditorProgram, AbortAfterTypingAsksAndEndsWithZero) {
 
 BulletinRecord Stored(const std::string& subject, std::uint16_t expires) {
   return ::tkw::testing::StoredBulletin("Caller " + subject, subject, expires);
-}
-
-pid_t SpawnMaint(const std::string& dir, const std::string& config) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  std::string prog = Maint();
-  std::string cfg = config;
-  char* argv[] = {prog.data(), cfg.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  return rc == 0 ? pid : -1;
 }
 
 // One save of the door, with the header the door read at its start.

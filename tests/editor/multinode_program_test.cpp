@@ -182,13 +182,7 @@ TEST(MultiNode, OneBulletinEditedOnTwoNodesKeepsBothTexts) {
     n.line->Send("P");
     EXPECT_TRUE(n.line->WaitForText("Enter bulletin number to edit =>")) << n.line->Dump();
     n.line->Send("1\r");
-    EXPECT_TRUE(n.line->WaitForText("Press a key to continue")) << n.line->Dump();
-    n.line->Send(" ");
-    EXPECT_TRUE(n.line->WaitForText("[Default=Everyone]")) << n.line->Dump();
-    n.line->Send("\r");
-    EXPECT_TRUE(n.line->WaitForText("Subject? [Default=smiths news]")) << n.line->Dump();
-    n.line->Send("\r");
-    EXPECT_TRUE(n.line->WaitForText("Enter Text")) << n.line->Dump();
+    EXPECT_NO_FATAL_FAILURE(EditBulletinHeader(*n.line, "", "smiths news"));
     return n;
   };
   NodeRun one = edit(1);

@@ -107,14 +107,8 @@ TEST(NightlyRunMeetsTheDoor, AnEditListedBeforeACompactionSavesIntoTheCallersOwn
     ASSERT_EQ(b.dir.Read("BULLETIN.TKW"), DataFileOf({c.start[1], c.start[2]}));
 
     ASSERT_TRUE(line->Send(std::string(c.answer) + "\r"));
-    ASSERT_TRUE(line->WaitForText("Press a key to continue")) << line->Dump();
-    ASSERT_TRUE(line->Send(" "));
-    ASSERT_TRUE(line->WaitForText("[Default=Everyone]")) << line->Dump();
-    ASSERT_TRUE(line->Send("\r"));
     // His own subject is offered, not the one now at his old number.
-    ASSERT_TRUE(line->WaitForText("Subject? [Default=johns news]")) << line->Dump();
-    ASSERT_TRUE(line->Send("\r"));
-    ASSERT_TRUE(line->WaitForText("Enter Text")) << line->Dump();
+    ASSERT_NO_FATAL_FAILURE(EditBulletinHeader(*line, "", "johns news"));
     ASSERT_NO_FATAL_FAILURE(TypeSlowly(*line, "EDITED "));
     ASSERT_TRUE(line->Send("\x1a"));
     const ExitResult end = door->WaitForExit();

@@ -38,10 +38,7 @@ std::unique_ptr<PtySession> StartShell(const ScratchDir& dir, const std::string&
   PtyOptions options;
   options.argv = {"/bin/sh", "-c", "T=\"$0\"; " + script, TKW_BINARY_DIR};
   options.cwd = dir.path();
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  EXPECT_TRUE(session) << error;
-  return session;
+  return StartProgram(options);
 }
 
 // Files compared byte for byte, with a short message instead of both
@@ -371,17 +368,16 @@ TEST(Configuration, LongBoardPathIsUsedWhole) {
   PtyOptions options;
   options.argv = {Door(), board + "/CONFIG.TKW", "/L"};
   options.cwd = board;
-  std::string error;
-  auto door = PtySession::Start(options, &error);
-  ASSERT_TRUE(door) << error;
+  auto door = StartDoor(options);
+  ASSERT_TRUE(door);
   ASSERT_TRUE(door->WaitForText("Create a new bulletin")) << door->Dump();
   EXPECT_NE(root.Read(sub + "/INUSE.TKW").find("is currently being played by"), std::string::npos);
   ASSERT_TRUE(door->Send(key::Alt('h')));
   EXPECT_EQ(door->WaitForExit().code, 0) << door->Dump();
 
-  options.argv = {std::string(TKW_BINARY_DIR) + "/tkwmaint", board + "/CONFIG.TKW", "/F"};
-  auto maint = PtySession::Start(options, &error);
-  ASSERT_TRUE(maint) << error;
+  options.argv = {Maint(), board + "/CONFIG.TKW", "/F"};
+  auto maint = StartProgram(options);
+  ASSERT_TRUE(maint);
   EXPECT_EQ(maint->WaitForExit().code, 200) << maint->Dump();
 }
 

@@ -31,6 +31,7 @@
 #include "maint/sample.h"
 #include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/program.h"
 
 namespace tkw::maint {
 namespace {
@@ -41,7 +42,6 @@ constexpr const char* kFakeNow = "2027-03-01 03:00:00";
 const std::uint16_t T = DayNumber(1, 3, 2027);
 constexpr int kTimeoutMs = 20000;
 
-std::string Program() { return std::string(TKW_BINARY_DIR) + "/tkwmaint"; }
 
 std::string Slurp(const std::string& path) {
   std::string bytes;
@@ -122,7 +122,7 @@ Result RunIn(const std::string& dir, std::vector<std::string> argv, const char* 
 Result RunMaint(const std::string& dir, const std::vector<std::string>& params, const char* locale = "C.UTF-8",
                 const std::vector<std::string>& wrapper = {}) {
   std::vector<std::string> argv = wrapper;
-  argv.push_back(Program());
+  argv.push_back(ptytest::Maint());
   argv.insert(argv.end(), params.begin(), params.end());
   Result r = RunIn(dir, std::move(argv), locale, !wrapper.empty(),
                    ptytest::FakeClockEnv(ptytest::ClockStartingAt(kFakeNow)));
@@ -670,7 +670,7 @@ TEST(TkwmaintProgram, ALockHeldPastTheBoundEndsTheRunWithNothingChanged) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   for (const char* mode : {"", "/F"}) {
     SCOPED_TRACE(mode);
-    std::vector<std::string> argv{Program(), "CONFIG.TKW"};
+    std::vector<std::string> argv{ptytest::Maint(), "CONFIG.TKW"};
     if (*mode != 0) argv.push_back(mode);
     const Result r = RunIn(b.dir, argv, "C.UTF-8", false, ptytest::FakeClockEnv(ptytest::kHundredfoldClock));
     EXPECT_EQ(r.exit_code, 5) << r.out;
@@ -870,15 +870,12 @@ TEST(TkwmaintProgram, RedirectedOutputInTheLocalesCharsetOrUtf8) {
 std::unique_ptr<ptytest::PtySession> StartOnTerminal(const Board& b, const std::vector<std::string>& params,
                                                      const std::string& lang) {
   ptytest::PtyOptions options;
-  options.argv = {Program()};
+  options.argv = {ptytest::Maint()};
   options.argv.insert(options.argv.end(), params.begin(), params.end());
   options.cwd = b.dir;
   options.lang = lang;
   ptytest::AddFakeClock(&options.env, ptytest::ClockStartingAt(kFakeNow));
-  std::string error;
-  auto s = ptytest::PtySession::Start(options, &error);
-  EXPECT_TRUE(s) << error;
-  return s;
+  return ptytest::StartProgram(options);
 }
 
 void ExpectColours(const ptytest::PtySession& s, int row, int from, int to, int fg, int bg) {

@@ -29,6 +29,7 @@
 #include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/dorinfo.h"
+#include "tests/support/program.h"
 #include "tests/support/raw_data_file.h"
 
 namespace tkw::ptytest {
@@ -240,10 +241,7 @@ class Road : public ::testing::Test {
     options.cwd = dir_.path();
     options.caller = caller;
     options.env = std::move(env);
-    std::string error;
-    auto session = PtySession::Start(options, &error);
-    EXPECT_TRUE(session) << error;
-    return session;
+    return StartProgram(options);
   }
 
   // The BBS writes the drop file of the caller on COM1: the door then talks

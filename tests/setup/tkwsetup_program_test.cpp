@@ -18,11 +18,10 @@
 #include "screen/widgets.h"
 #include "setup/setup.h"
 #include "tests/harness/pty_session.h"
+#include "tests/support/program.h"
 
 namespace tkw::ptytest {
 namespace {
-
-std::string Setup() { return std::string(TKW_BINARY_DIR) + "/tkwsetup"; }
 
 std::unique_ptr<PtySession> StartSetup(const ScratchDir& dir, std::vector<std::string> params, int columns = 80,
                                        int rows = 25) {
@@ -32,10 +31,7 @@ std::unique_ptr<PtySession> StartSetup(const ScratchDir& dir, std::vector<std::s
   options.cwd = dir.path();
   options.columns = columns;
   options.rows = rows;
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  EXPECT_TRUE(session) << error;
-  return session;
+  return StartProgram(options);
 }
 
 std::string Encoded(const ConfigRecord& cfg) {
@@ -107,9 +103,8 @@ TEST(TkwsetupProgramTest, WithoutACharsetInTheLocaleTheTerminalIsAsked) {
     options.lang = "";
     options.emulation_from_lang = false;
     options.emulation = emulation;
-    std::string error;
-    auto s = PtySession::Start(options, &error);
-    ASSERT_TRUE(s) << error;
+    auto s = StartProgram(options);
+    ASSERT_TRUE(s);
     ASSERT_TRUE(s->WaitForText("Main Menu")) << s->Dump();
     EXPECT_TRUE(s->WaitForText("\u2588      Main Menu       \u2588")) << s->Dump();
     ASSERT_TRUE(s->Send(key::kEsc));

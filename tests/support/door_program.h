@@ -25,28 +25,33 @@
 #include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/dorinfo.h"
+#include "tests/support/program.h"
 
 extern char** environ;
 
 namespace tkw::ptytest {
 
-// build/tkwdoor of this build.
-inline std::string Door() { return std::string(TKW_BINARY_DIR) + "/tkwdoor"; }
-
-// build/tkwmaint CONFIG run to its end in dir; its exit code.
-inline int RunMaint(const std::string& dir, const std::string& config) {
+// build/tkwmaint CONFIG started in dir, its output thrown away; its process
+// id, or -1 when it could not be started.
+inline pid_t SpawnMaint(const std::string& dir, const std::string& config) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  std::string prog = std::string(TKW_BINARY_DIR) + "/tkwmaint";
+  std::string prog = Maint();
   std::string cfg = config;
   char* argv[] = {prog.data(), cfg.data(), nullptr};
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
+  return rc == 0 ? pid : -1;
+}
+
+// The same, run to its end; its exit code.
+inline int RunMaint(const std::string& dir, const std::string& config) {
+  const pid_t pid = SpawnMaint(dir, config);
+  if (pid < 0) return -1;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
@@ -70,14 +75,8 @@ inline bool WaitForFileEvent(int watch, const std::string& name, std::uint32_t m
   return false;
 }
 
-// The door started with options; a door that cannot be started fails the
-// test.
-inline std::unique_ptr<PtySession> StartDoor(const PtyOptions& options) {
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  EXPECT_TRUE(session) << error;
-  return session;
-}
+// The door started with options.
+inline std::unique_ptr<PtySession> StartDoor(const PtyOptions& options) { return StartProgram(options); }
 
 // tkwdoor params in dir, the caller on a line of the test's or on inherited
 // descriptors.
@@ -171,6 +170,21 @@ inline void EnterNewBulletinHeader(ScreenWatcher& w, std::string_view subject, b
 // The same, into the editor.
 inline void NewBulletinHeader(ScreenWatcher& w, std::string_view subject, bool asks_expiry = true) {
   ASSERT_NO_FATAL_FAILURE(EnterNewBulletinHeader(w, subject, asks_expiry));
+  ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
+}
+
+// From the banner after a stored bulletin's number to the editor's status
+// line: the addressee `to` typed (nothing keeps the default), the offered
+// subject kept; when `offered_subject` is given, it is the one the door must
+// offer.
+inline void EditBulletinHeader(ScreenWatcher& w, std::string_view to = "", std::string_view offered_subject = "") {
+  ASSERT_TRUE(w.WaitForText("Press a key to continue")) << w.Dump();
+  ASSERT_TRUE(w.Send(" "));
+  ASSERT_TRUE(w.WaitForText("[Default=Everyone]")) << w.Dump();
+  ASSERT_TRUE(w.Send(std::string(to) + "\r"));
+  const std::string subject = offered_subject.empty() ? "" : std::string(offered_subject) + "]";
+  ASSERT_TRUE(w.WaitForText("Subject? [Default=" + subject)) << w.Dump();
+  ASSERT_TRUE(w.Send("\r"));
   ASSERT_TRUE(w.WaitForText("Enter Text")) << w.Dump();
 }
 
