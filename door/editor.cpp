@@ -9,6 +9,7 @@
 #include "door/kept.h"
 #include "door/save.h"
 #include "door/screen_routines.h"
+#include "doorkit/line_editor.h"
 #include "term/cp437.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -141,7 +142,7 @@ void EditorKey(EditSession& s, const doorkit::DoorKey& event) {
   // act on their terminals. The control keys the editor knows are bound to
   // commands above; every other one (a line-mode client's LF or NUL
   // after CR, a stray ESC) means nothing. 255 is a telnet command byte.
-  if (key < 32 || key == 127 || key == 255) return;
+  if (IsControlByte(static_cast<char>(key))) return;
   TypeChar(s, static_cast<char>(key));
 }
 
@@ -275,30 +276,16 @@ void DoIncludeFile(EditSession& s) {
   s.Ed.CursorRow = w.Top;
   s.Ed.CursorCol = w.Left;
   s.Io.ShowPromptLine(false, "File to include: ");
-  std::string name;
-  for (;;) {
-    const doorkit::DoorKey event = s.Io.GetKey();
-    // The name is the sysop's: bytes from the caller's line must not steer
-    // which file of the board's machine goes into the bulletin.
-    if (!event.Local) continue;
-    if (event.Extended) continue;
-    const int key = event.Code;
-    if (key == 13) break;
-    if (key == 8) {
-      if (!name.empty()) {
-        s.Io.Backspace(' ');
-        name.pop_back();
-      }
-      continue;
-    }
-    // The name is echoed to the caller too: no control byte goes out, and
-    // of the upper half only letters, as in the header's fields.
-    if (key < 32 || key == 127 || (key >= 128 && !term::IsCp437Letter(static_cast<uint8_t>(key)))) continue;
-    if (name.size() >= kMaxIncludeName) continue;
-    const char c = static_cast<char>(key);
-    name.push_back(c);
-    s.Io.Write(kPromptColours, std::string_view(&c, 1));
-  }
+  doorkit::LineEditor editor;
+  editor.max_length = kMaxIncludeName;
+  // The name is the sysop's: bytes from the caller's line must not steer
+  // which file of the board's machine goes into the bulletin.
+  editor.sysop_only = true;
+  editor.next_key = [&s] { return s.Io.GetKey(); };
+  // The name is echoed to the caller too, in the prompt's colours.
+  editor.show = [&s](char c) { s.Io.Write(kPromptColours, std::string_view(&c, 1)); };
+  editor.erase = [&s] { s.Io.Backspace(' '); };
+  const std::string name = editor.Read();
   // The name was typed in CP437; a UTF-8 machine spells its file names in
   // UTF-8.
   const std::string path = term::LocaleIsUtf8() ? term::Cp437ToUtf8(name) : name;

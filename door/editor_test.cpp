@@ -592,6 +592,18 @@ TEST_F(IncludeTest, NameIgnoresExtendedKeysAndStopsAt64) {
   EXPECT_EQ(rig.io.prompts.at(2), "File: " + std::string(64, 'a') + " does not exist!");
 }
 
+// The name's line editor is the header fields' one with the include's
+// rules: only Backspace erases (Ctrl-P and DEL go by, as every control byte
+// and line drawing do), and a character past 64 goes by without a bell.
+TEST_F(IncludeTest, NameErasesWithBackspaceAloneAndNeverRings) {
+  Rig rig(Small());
+  rig.io.Local(term::scan::kAltI);
+  rig.io.Type("ab\x10\x7f\bc\x1b\xc4\x82" + std::string(70, 'x') + "\r ");
+  rig.Run();
+  EXPECT_EQ(rig.io.prompts.at(2), "File: ac\x82" + std::string(61, 'x') + " does not exist!");
+  EXPECT_EQ(rig.io.bytes.find('\a'), std::string::npos);
+}
+
 TEST_F(IncludeTest, CallersBytesDoNotReachTheName) {
   const std::string path = Write("inc.txt", "local\n");
   Rig rig(Small());

@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/text.h"
 #include "common/filesystem.h"
+#include "doorkit/line_editor.h"
 #include "term/keys.h"
 #include "term/utf8_check.h"
 
@@ -56,7 +57,7 @@ std::optional<Place> AfterText(std::optional<Place> at, std::string_view text) {
 std::string Printable(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) == 127) c = ' ';
+    if (IsControlByte(c)) c = ' ';
   }
   return out;
 }
@@ -653,33 +654,17 @@ DoorKey DoorKit::DoorGetKey() {
 }
 
 std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
-  const size_t limit = static_cast<size_t>(std::clamp(max_length, 0, 255));
-  std::string line;
-  for (;;) {
-    const DoorKey key = DoorGetKey();
-    if (key.Extended) continue;  // a cursor key's scan code is no character
-    uint8_t c = key.Code;
-    if (c == 13) break;
-    if (c == 8 || c == 16 || c == 127) {
-      if (!line.empty()) {
-        line.pop_back();
-        DoorBackspace(' ');
-      }
-      continue;
-    }
-    // No other control byte is ever stored in a field: the fields end up in
-    // the display files that every caller is shown. Of the upper half only
-    // the letters: a name or a subject is written, not drawn.
-    if (c < 32 || c == 127 || (c >= 128 && !term::IsCp437Letter(c))) continue;
-    if (line.size() >= limit) {
-      SendBoth("\a");
-      continue;
-    }
-    if (upper_case) c = static_cast<uint8_t>(UpperAscii(static_cast<char>(c)));
-    line.push_back(static_cast<char>(c));
-    // The echo goes out in whatever colours the terminal shows: the field's.
-    SendBoth(std::string(1, echo != 0 ? echo : static_cast<char>(c)));
-  }
+  LineEditor editor;
+  editor.max_length = static_cast<size_t>(std::clamp(max_length, 0, 255));
+  editor.echo = echo;
+  editor.upper_case = upper_case;
+  editor.erase_keys = "\b\x10\x7f";  // Backspace, Ctrl-P, DEL
+  editor.next_key = [this] { return DoorGetKey(); };
+  // The echo goes out in whatever colours the terminal shows: the field's.
+  editor.show = [this](char c) { SendBoth(std::string_view(&c, 1)); };
+  editor.erase = [this] { DoorBackspace(' '); };
+  editor.bell = [this] { SendBoth("\a"); };
+  const std::string line = editor.Read();
   DoorNewLine();
   return line;
 }

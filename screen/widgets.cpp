@@ -197,7 +197,7 @@ bool RunInputBox(Ui& ui, const InputBox& box, std::string* text) {
         if (pos > 0) edit.erase(--pos, 1);
         continue;
       }
-      if (key.code < 32 || key.code == 127) continue;
+      if (IsControlByte(static_cast<char>(key.code))) continue;
       uint8_t ch = key.code;
       if (box.upper_case) ch = static_cast<uint8_t>(UpperAscii(static_cast<char>(ch)));
       if (insert || pos >= edit.size()) {

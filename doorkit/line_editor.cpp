@@ -1,0 +1,39 @@
+#include "doorkit/line_editor.h"
+
+#include "common/text.h"
+#include "term/cp437.h"
+
+namespace tkw::doorkit {
+
+bool IsFieldByte(uint8_t byte) {
+  return !IsControlByte(static_cast<char>(byte)) && (byte < 128 || term::IsCp437Letter(byte));
+}
+
+std::string LineEditor::Read() const {
+  std::string line;
+  for (;;) {
+    const DoorKey key = next_key();
+    if (key.Extended) continue;
+    if (sysop_only && !key.Local) continue;
+    uint8_t c = key.Code;
+    if (c == 13) break;
+    if (erase_keys.find(static_cast<char>(c)) != std::string_view::npos) {
+      if (!line.empty()) {
+        line.pop_back();
+        erase();
+      }
+      continue;
+    }
+    if (!IsFieldByte(c)) continue;
+    if (line.size() >= max_length) {
+      if (bell) bell();
+      continue;
+    }
+    if (upper_case) c = static_cast<uint8_t>(UpperAscii(static_cast<char>(c)));
+    line.push_back(static_cast<char>(c));
+    show(echo != 0 ? echo : static_cast<char>(c));
+  }
+  return line;
+}
+
+}  // namespace tkw::doorkit
