@@ -57,10 +57,8 @@ struct DoorState {
   bool EditMode = false;
   bool BulletinChanged = false;
   std::array<bool, kOwnMarkCount> OwnBulletinMarks{};
-  std::uint16_t EditListRecord = 0;  // the record index the edit list is reading
-  std::uint16_t EditListFound = 0;   // the caller's own bulletins it listed
-  int OwnBulletinCount = 0;          // the caller's bulletins when the limits were read
-  BulletinRecord Bulletin;           // the working record
+  int OwnBulletinCount = 0;  // the caller's bulletins when the limits were read
+  BulletinRecord Bulletin;   // the working record
   // In EditMode: where the bulletin was read from and what it held then, so
   // the store can find it again.
   int EditRecordNumber = 0;

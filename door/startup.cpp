@@ -220,19 +220,17 @@ void EditList(DoorState& s) {
   Status st = ListCallerBulletins(path, kit.DoorUserName, &own, s.Fs, &s.FileHeader);
   if (!st.ok()) kit.DoorFail(st);
   const int stored = s.FileHeader.BulletinCount;
-  s.EditListRecord = 0;
-  s.EditListFound = 0;
+  int listed = 0;
   for (const OwnBulletin& b : own) {
-    s.EditListRecord = static_cast<std::uint16_t>(b.RecordNumber);
     const int n = DisplayNumber(stored, b.RecordNumber);
     // Records behind the header's count are no bulletins (nothing shows
     // them), and the marks cover display numbers up to 999 only.
     if (n < 1 || n >= static_cast<int>(kOwnMarkCount)) continue;
     kit.DoorWriteLn(Colours{3, 0}, "Bulletin: " + Pad3(n) + " Subject: " + std::string(Trim(b.Record.Subject)));
     s.OwnBulletinMarks[static_cast<std::size_t>(n)] = true;
-    ++s.EditListFound;
+    ++listed;
   }
-  if (s.EditListFound == 0) kit.DoorEnd(exit_code::kNoSuchBulletin);
+  if (listed == 0) kit.DoorEnd(exit_code::kNoSuchBulletin);
 
   kit.DoorNewLine();
   kit.DoorWrite(Colours{14, 0}, "Enter bulletin number to edit => ");
@@ -254,23 +252,23 @@ void EditList(DoorState& s) {
 
 }  // namespace
 
-void DoorStartUp(DoorState& s) {
-  doorkit::DoorKit& kit = s.Kit;
+namespace {
 
-  // Fresh marks, and from here every end shows its reason.
+// Fresh marks, and from here every end shows its reason.
+void HookExitAndRedraw(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
   s.OwnBulletinMarks.fill(false);
-  s.EditListRecord = 0;
-  s.EditListFound = 0;
   kit.DoorExitHook = [&s](const doorkit::EndReason& end) { ShowExitReason(s, end); };
   // Only while the editor waits for a key of its own: a question on the
   // prompt line stays until it is answered.
   kit.DoorWindowRestoredHook = [&s] {
     if (s.Editor.Active && s.Editor.Waiting) RedrawDoorScreen(s);
   };
+}
 
-  // The configuration and the bad words.
-  const CommandLine cl = ParseCommandLine(s.Args);
-  kit.DoorCallerUtf8 = cl.CallerCharset == CommandLine::Charset::kUtf8;
+// The configuration and the bad words.
+void ReadConfiguration(DoorState& s, const CommandLine& cl) {
+  doorkit::DoorKit& kit = s.Kit;
   s.ConfigFileName = cl.ConfigFileName;
   s.HomeDirectory = DirectoryOf(s.ConfigFileName);
   if (s.ConfigFileName.empty() || !s.Fs.Exists(s.ConfigFileName)) kit.DoorEnd(exit_code::kFileMissing);
@@ -285,24 +283,33 @@ void DoorStartUp(DoorState& s) {
   s.ConfigLoaded = true;
   st = LoadBadWords(s);
   if (!st.ok()) kit.DoorFail(st);
+}
 
-  // The sysop's hot keys and the status bar.
+// The sysop's hot keys and the status bar.
+void TurnOnSysopKeys(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
   FillSysopKeys(s);
   kit.DoorSysopKeysOn = true;
   kit.DoorDropEarlyKeys = true;
   kit.DoorStatusLineOn = true;
   kit.DoorProgramTitle = kProgramTitle;
+}
 
-  // The drop file: the command line's, or the configured one (a relative
-  // name from the configuration's directory). A DOOR.SYS that is not there
-  // is refused before the mode is chosen.
+// The drop file: the command line's, or the configured one (a relative
+// name from the configuration's directory). A DOOR.SYS that is not there
+// is refused before the mode is chosen.
+void FindDropFile(DoorState& s, const CommandLine& cl) {
+  doorkit::DoorKit& kit = s.Kit;
   s.DropFile = cl.DropFile.empty() ? NameFromHome(s.HomeDirectory, s.Config.DropFilePath) : cl.DropFile;
   kit.DoorConnectPort = cl.ConnectPort;
   if (doorkit::DropFileKindOf(s.DropFile) == doorkit::DropFileKind::kDoorSys && !s.Fs.Exists(s.DropFile)) {
     kit.DoorEnd(exit_code::kDoorSysMissing);
   }
+}
 
-  // Who is calling, and over which line.
+// Who is calling, and over which line.
+void MeetCaller(DoorState& s, const CommandLine& cl) {
+  doorkit::DoorKit& kit = s.Kit;
   kit.DoorClearScreen();
   ChooseMode(s, cl);
   if (!kit.DoorFossilPresent()) {
@@ -313,9 +320,12 @@ void DoorStartUp(DoorState& s) {
     PressEnter(kit);
   }
   kit.DoorSetColor(Colours{3, 0});
+}
 
-  // One node at a time: the in-use marker. With every node at once, the
-  // marker is the node's and the caller's own.
+// One node at a time: the in-use marker. With every node at once, the
+// marker is the node's and the caller's own.
+void TakeInUseMarker(DoorState& s, const CommandLine& cl) {
+  doorkit::DoorKit& kit = s.Kit;
   s.MultiNode = cl.MultiNode;
   if (s.MultiNode) {
     const InUseMarkers markers = InUseMarkersOf(kit.DoorNode, kit.DoorUserName);
@@ -326,12 +336,15 @@ void DoorStartUp(DoorState& s) {
   }
   if (kit.DoorCheckInUse()) kit.DoorEnd(exit_code::kInUse);
   s.InUseOwned = true;
+}
 
-  // Before the first question: a data file this run cannot write (made by
-  // another user, on a read-only mount) or one that is damaged would only
-  // be found at the save, after the caller typed a whole bulletin.
+// Before the first question: a data file this run cannot write (made by
+// another user, on a read-only mount) or one that is damaged would only
+// be found at the save, after the caller typed a whole bulletin.
+void CheckDataFileWritable(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
   bool busy = false;
-  st = CheckBulletinFileWritable(DataFilePath(s), s.Fs, s.LockWait, &busy);
+  const Status st = CheckBulletinFileWritable(DataFilePath(s), s.Fs, s.LockWait, &busy);
   if (!st.ok() && busy) {
     // Another program held the data file past the bound: a busy board, as
     // a door in use on another node is.
@@ -339,8 +352,11 @@ void DoorStartUp(DoorState& s) {
     kit.DoorEnd(exit_code::kInUse);
   }
   if (!st.ok()) kit.DoorFail(st);
+}
 
-  // Past this point the door only serves ANSI callers.
+// Past this point the door only serves ANSI callers.
+void SettleTerminal(DoorState& s, const CommandLine& cl) {
+  doorkit::DoorKit& kit = s.Kit;
   if (kit.DoorAnsi == 0) {
     if (kit.DoorAskKey("Do you have ANSI emulation?", 3) == 'N') kit.DoorEnd(exit_code::kNoAnsi);
   }
@@ -348,12 +364,11 @@ void DoorStartUp(DoorState& s) {
   // Which characters the caller's terminal shows, unless the command line
   // said so.
   if (cl.CallerCharset == CommandLine::Charset::kAsk) kit.DoorProbeUtf8();
+}
 
-  // Access checks: the twit list and the bulletin limits.
-  CheckTwitList(s);
-  CheckBulletinLimits(s);
-
-  // A new bulletin or one of the caller's own.
+// A new bulletin or one of the caller's own.
+void ChooseNewOrEdit(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
   s.EditMode = false;
   kit.DoorClearScreen();
   int columns = 0;
@@ -376,11 +391,34 @@ void DoorStartUp(DoorState& s) {
   } else {
     CheckNewBulletinLimits(s);
   }
+}
 
-  // The header template, then the banner.
+// The header template, then the banner.
+void ShowHeaderTemplate(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
   kit.DoorClearScreen();
   kit.DoorShowAnsiFile(HeaderTemplatePath(s));
   ShowPromptLine(kit, true, " Tackwright v" TKW_VERSION " \xFE bulletins for every caller \xFE Press a key to continue");
+}
+
+}  // namespace
+
+void DoorStartUp(DoorState& s) {
+  HookExitAndRedraw(s);
+  const CommandLine cl = ParseCommandLine(s.Args);
+  s.Kit.DoorCallerUtf8 = cl.CallerCharset == CommandLine::Charset::kUtf8;
+  ReadConfiguration(s, cl);
+  TurnOnSysopKeys(s);
+  FindDropFile(s, cl);
+  MeetCaller(s, cl);
+  TakeInUseMarker(s, cl);
+  CheckDataFileWritable(s);
+  SettleTerminal(s, cl);
+  // Access checks: the twit list and the bulletin limits.
+  CheckTwitList(s);
+  CheckBulletinLimits(s);
+  ChooseNewOrEdit(s);
+  ShowHeaderTemplate(s);
 }
 
 void DoorMain(DoorState& s) {

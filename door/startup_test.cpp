@@ -2,6 +2,7 @@
 // the point where the header entry takes over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "door/startup.h"
@@ -547,7 +548,8 @@ TEST_F(DoorTest, EditListPicksTheCallersBulletinByDisplayNumber) {
   EXPECT_EQ(state.Bulletin, state.EditOriginal);
   EXPECT_EQ(state.FileHeader.BulletinCount, 3);  // the reserved number was taken back
   EXPECT_TRUE(state.OwnBulletinMarks[1]);
-  EXPECT_EQ(state.EditListFound, 1);
+  EXPECT_EQ(std::count(state.OwnBulletinMarks.begin(), state.OwnBulletinMarks.end(), true), 1)
+      << "the caller's one bulletin listed";
   // The header template and the banner follow the pick.
   EXPECT_NE(Console().find("Template row one"), std::string::npos);
   EXPECT_NE(Console().find("v1.50"), std::string::npos);
