@@ -35,14 +35,14 @@ bool TerminalKeys::Fill(int timeout_ms) {
   if (closed_) return false;
   KeyEvent key;
   switch (term::ReadKey(&reader_, &source_, timeout_ms, &key)) {
-    case term::KeyWait::kKey:
+    case term::KeyReadResult::kKey:
       lookahead_ = key;
       has_lookahead_ = true;
       return true;
-    case term::KeyWait::kTimeout:
+    case term::KeyReadResult::kTimeout:
       return false;
-    case term::KeyWait::kEof:
-    case term::KeyWait::kError:
+    case term::KeyReadResult::kEof:
+    case term::KeyReadResult::kError:
       closed_ = true;
       return false;
   }

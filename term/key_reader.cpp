@@ -246,18 +246,18 @@ int KeyReader::MillisToEscTimeout() const {
   return static_cast<int>(std::clamp<int64_t>(left, 0, esc_timeout_ms_));
 }
 
-KeyWait ReadKey(KeyReader* reader, ByteSource* source, int timeout_ms, KeyEvent* key, int* error) {
+KeyReadResult ReadKey(KeyReader* reader, ByteSource* source, int timeout_ms, KeyEvent* key, int* error) {
   const int64_t deadline = timeout_ms < 0 ? -1 : reader->clock_->NowMs() + timeout_ms;
   uint8_t chunk[256];
   // Even a zero time-out looks at the source once: "is a key there now?"
   bool looked = false;
   for (;;) {
-    if (reader->Next(key)) return KeyWait::kKey;
-    if (reader->ended()) return KeyWait::kEof;
+    if (reader->Next(key)) return KeyReadResult::kKey;
+    if (reader->ended()) return KeyReadResult::kEof;
     int wait = -1;
     if (deadline >= 0) {
       const int64_t left = deadline - reader->clock_->NowMs();
-      if (left <= 0 && looked) return KeyWait::kTimeout;
+      if (left <= 0 && looked) return KeyReadResult::kTimeout;
       wait = static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30));
     }
     looked = true;
@@ -276,7 +276,7 @@ KeyWait ReadKey(KeyReader* reader, ByteSource* source, int timeout_ms, KeyEvent*
         break;
       case ReadResult::kError:
         if (error != nullptr) *error = err;
-        return KeyWait::kError;
+        return KeyReadResult::kError;
     }
   }
 }

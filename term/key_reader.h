@@ -79,13 +79,13 @@ enum class DelMeaning : uint8_t {
 DelMeaning DelMeaningOfTerminalName(std::string_view name);
 
 // How a wait for a key from a ByteSource ended.
-enum class KeyWait : uint8_t { kKey, kTimeout, kEof, kError };
+enum class KeyReadResult : uint8_t { kKey, kTimeout, kEof, kError };
 
 class KeyReader;
 // Waits up to timeout_ms (negative: without limit) for one key, feeding the
 // reader from the source. At the end of the input, pending bytes are
 // decoded first and kEof comes after them.
-KeyWait ReadKey(KeyReader* reader, ByteSource* source, int timeout_ms, KeyEvent* key, int* error = nullptr);
+KeyReadResult ReadKey(KeyReader* reader, ByteSource* source, int timeout_ms, KeyEvent* key, int* error = nullptr);
 
 // Where the cursor stood, as a terminal answers a position request
 // (ESC [6n): 1-based.
@@ -153,7 +153,7 @@ class KeyReader {
   DelMeaning del_meaning() const { return del_meaning_; }
 
  private:
-  friend KeyWait ReadKey(KeyReader* reader, ByteSource* source, int timeout_ms, KeyEvent* key, int* error);
+  friend KeyReadResult ReadKey(KeyReader* reader, ByteSource* source, int timeout_ms, KeyEvent* key, int* error);
   bool Decode(bool at_timeout, KeyEvent* key);
   void Append(const uint8_t* data, size_t len);
   void Compact();

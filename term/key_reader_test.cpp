@@ -81,7 +81,7 @@ class KeyReaderTest : public testing::Test {
 TEST_F(KeyReaderTest, LoneEscBecomesTheEscKeyAfterTheTimeout) {
   source_.Add(0, "\x1b");
   const int64_t start = clock_.NowMs();
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.kind, KeyKind::kChar);
   EXPECT_EQ(key_.code, 27);
   EXPECT_EQ(clock_.NowMs() - start, KeyReader::kEscTimeoutMs);
@@ -92,7 +92,7 @@ TEST_F(KeyReaderTest, SequenceSplitWithinTheTimeoutIsOneKey) {
   source_.Add(20, "[");
   source_.Add(20, "1;5");
   source_.Add(49, "D");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.kind, KeyKind::kExtended);
   EXPECT_EQ(key_.code, scan::kCtrlLeft);
 }
@@ -100,12 +100,12 @@ TEST_F(KeyReaderTest, SequenceSplitWithinTheTimeoutIsOneKey) {
 TEST_F(KeyReaderTest, BytesAfterTheTimeoutAreNewKeys) {
   source_.Add(0, "\x1b");
   source_.Add(80, "[A");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 27);
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.kind, KeyKind::kChar);
   EXPECT_EQ(key_.code, '[');
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 'A');
 }
 
@@ -113,7 +113,7 @@ TEST_F(KeyReaderTest, AltLetterAndKeysInOneRead) {
   source_.Add(0, "\x1b" "dx\x1b[3~\x1bOP");
   const uint8_t expected[][2] = {{1, scan::kAltD}, {0, 'x'}, {1, scan::kDel}, {1, scan::kF1}};
   for (const auto& e : expected) {
-    ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+    ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
     EXPECT_EQ(key_.kind, e[0] ? KeyKind::kExtended : KeyKind::kChar);
     EXPECT_EQ(key_.code, e[1]);
   }
@@ -122,27 +122,27 @@ TEST_F(KeyReaderTest, AltLetterAndKeysInOneRead) {
 
 TEST_F(KeyReaderTest, UnknownSequencesAreSkipped) {
   source_.Add(0, "\x1b[200~hi\x1b[201~");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 'h');
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 'i');
-  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &key_), KeyReadResult::kTimeout);
 }
 
 TEST_F(KeyReaderTest, TimeoutWithNothingTyped) {
   const int64_t start = clock_.NowMs();
-  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &key_), KeyReadResult::kTimeout);
   EXPECT_EQ(clock_.NowMs() - start, 100);
-  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyReadResult::kTimeout);
 }
 
 TEST_F(KeyReaderTest, ZeroTimeoutStillLooksAtTheSource) {
   source_.Add(0, "a\x1b");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 'a');
   // The ESC has not waited its 50 ms yet: no key now, and no time passes.
   const int64_t start = clock_.NowMs();
-  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyWait::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyReadResult::kTimeout);
   EXPECT_EQ(clock_.NowMs(), start);
   EXPECT_EQ(source_.waits.back(), 0);
 }
@@ -152,9 +152,9 @@ TEST_F(KeyReaderTest, PendingEscDecidesBeforeTheCallersTimeout) {
   // the same way): the ESC still turns into a key once 50 ms have passed.
   source_.Add(0, "\x1b");
   int waited = 0;
-  KeyWait r;
-  while ((r = ReadKey(&reader_, &source_, 20, &key_)) == KeyWait::kTimeout) ++waited;
-  ASSERT_EQ(r, KeyWait::kKey);
+  KeyReadResult r;
+  while ((r = ReadKey(&reader_, &source_, 20, &key_)) == KeyReadResult::kTimeout) ++waited;
+  ASSERT_EQ(r, KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 27);
   EXPECT_GE(waited, 2);
   for (int w : source_.waits) EXPECT_LE(w, 20);
@@ -163,12 +163,12 @@ TEST_F(KeyReaderTest, PendingEscDecidesBeforeTheCallersTimeout) {
 TEST_F(KeyReaderTest, EndOfInputFlushesThePendingBytesFirst) {
   source_.Add(0, "a\x1b");
   source_.Add(10, "");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 'a');
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 27);
-  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kEof);
-  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kEof);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kEof);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kEof);
 }
 
 TEST_F(KeyReaderTest, FeedAndNextForAnOwnPollLoop) {
@@ -202,7 +202,7 @@ TEST_F(KeyReaderTest, Utf8CharacterSplitAcrossReads) {
   source_.Add(0, "\xe2");
   source_.Add(10, "\x95");
   source_.Add(10, "\x90");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
   EXPECT_EQ(key_.code, 0xCD);  // ═
 }
 
@@ -332,13 +332,13 @@ TEST(FdByteSourceTest, ReadsAPipeAndSeesItsEnd) {
   SteadyClock clock;
   KeyReader reader(&clock, false);
   KeyEvent key;
-  ASSERT_EQ(ReadKey(&reader, &source, 20000, &key), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader, &source, 20000, &key), KeyReadResult::kKey);
   EXPECT_EQ(key.code, scan::kUp);
   ASSERT_EQ(write(fds[1], "\x1b", 1), 1);
   close(fds[1]);
-  ASSERT_EQ(ReadKey(&reader, &source, 20000, &key), KeyWait::kKey);
+  ASSERT_EQ(ReadKey(&reader, &source, 20000, &key), KeyReadResult::kKey);
   EXPECT_EQ(key.code, 27);
-  EXPECT_EQ(ReadKey(&reader, &source, 20000, &key), KeyWait::kEof);
+  EXPECT_EQ(ReadKey(&reader, &source, 20000, &key), KeyReadResult::kEof);
   close(fds[0]);
 }
 
