@@ -45,10 +45,10 @@ void CopyRow(BulletinGrid& g, int to, int from) {
 
 void PlaceCursor(EditSession& s) { s.Io.GotoXY(Place{s.Ed.CursorCol, s.Ed.CursorRow}); }
 
-void HomeKey(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Left, s.Ed.CursorRow); }
-void EndKey(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Right - 1, s.Ed.CursorRow); }
-void PageUpKey(EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Top); }
-void PageDownKey(EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Bottom); }
+void MoveCursorToRowStart(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Left, s.Ed.CursorRow); }
+void MoveCursorToRowEnd(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Right - 1, s.Ed.CursorRow); }
+void MoveCursorToTop(EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Top); }
+void MoveCursorToBottom(EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Bottom); }
 
 // Typing reached the window's right edge: move the row's last word to the
 // start of the next row, or on the bottom row start that row over.
@@ -110,7 +110,7 @@ void TypeChar(EditSession& s, char c) {
   if (s.Ed.CursorCol >= w.Right) Wrap(s);
 }
 
-void PressEnterKey(EditSession& s) {
+void MoveCursorToNextRow(EditSession& s) {
   const EditWindow& w = s.Ed.Window;
   if (s.Ed.CursorRow < w.Bottom) {
     MoveCursorTo(s, w.Left, s.Ed.CursorRow + 1);
@@ -134,7 +134,7 @@ void EditorKey(EditSession& s, const doorkit::DoorKey& event) {
   if (event.Extended) return;
   const int key = event.Code;
   if (key == 13) {
-    PressEnterKey(s);
+    MoveCursorToNextRow(s);
     return;
   }
   // Typed text never holds a control byte: the bulletin goes into the
@@ -160,31 +160,31 @@ void EditorLoop(EditSession& s) {
   }
 }
 
-void StepDown(EditSession& s) {
+void StepCursorDown(EditSession& s) {
   if (s.Ed.CursorRow + 1 > s.Ed.Window.Bottom) return;
   ++s.Ed.CursorRow;
   PlaceCursor(s);
 }
 
-void StepUp(EditSession& s) {
+void StepCursorUp(EditSession& s) {
   if (s.Ed.CursorRow - 1 < s.Ed.Window.Top) return;
   --s.Ed.CursorRow;
   PlaceCursor(s);
 }
 
-void StepLeft(EditSession& s) {
+void StepCursorLeft(EditSession& s) {
   if (s.Ed.CursorCol - 1 < s.Ed.Window.Left) return;
   --s.Ed.CursorCol;
   PlaceCursor(s);
 }
 
-void StepRight(EditSession& s) {
+void StepCursorRight(EditSession& s) {
   if (s.Ed.CursorCol + 1 > s.Ed.Window.Right) return;
   ++s.Ed.CursorCol;
   PlaceCursor(s);
 }
 
-void DoEraseLeft(EditSession& s) {
+void EraseLeft(EditSession& s) {
   const EditWindow& w = s.Ed.Window;
   s.Changed = true;
   if (s.Ed.CursorCol - 1 >= w.Left) {
@@ -199,7 +199,7 @@ void DoEraseLeft(EditSession& s) {
   }
 }
 
-void DoDeleteChar(EditSession& s) {
+void DeleteChar(EditSession& s) {
   const EditWindow& w = s.Ed.Window;
   const int r = s.Ed.CursorRow;
   s.Changed = true;
@@ -212,7 +212,7 @@ void DoDeleteChar(EditSession& s) {
   PlaceCursor(s);
 }
 
-void DoDeleteLine(EditSession& s) {
+void DeleteLine(EditSession& s) {
   const EditWindow& w = s.Ed.Window;
   s.Changed = true;
   for (int r = s.Ed.CursorRow; r <= w.Bottom - 1; ++r) {
@@ -224,7 +224,7 @@ void DoDeleteLine(EditSession& s) {
   PlaceCursor(s);
 }
 
-void DoInsertLine(EditSession& s) {
+void InsertLine(EditSession& s) {
   const EditWindow& w = s.Ed.Window;
   s.Changed = true;
   for (int r = w.Bottom; r >= s.Ed.CursorRow + 1; --r) {
@@ -236,7 +236,7 @@ void DoInsertLine(EditSession& s) {
   PlaceCursor(s);
 }
 
-void DoAbortEdit(EditSession& s) {
+void AbortEdit(EditSession& s) {
   if (!s.Changed) s.Io.EndDoor(0);
   s.Io.ShowPromptLine(false, kAbortQuestion);
   // The answer is the next key typed, even one typed ahead: a line-mode
@@ -267,7 +267,7 @@ Status ReadIncludeLines(FileSystem& fs, const std::string& dos_path, int max_lin
   return Status::Ok();
 }
 
-void DoIncludeFile(EditSession& s) {
+void IncludeFile(EditSession& s) {
   const EditWindow& w = s.Ed.Window;
   if (!s.Ed.Active) return;
   // The name is read with the sysop keys off, so an Alt-I in it does
@@ -371,20 +371,20 @@ bool EditorCommandOf(const doorkit::DoorKey& key, EditorCommand* command) {
 SessionHandler EditorStepOf(EditorCommand command) {
   using C = EditorCommand;
   switch (command) {
-    case C::kAbort: return &DoAbortEdit;
-    case C::kDown: return &StepDown;
-    case C::kUp: return &StepUp;
-    case C::kLeft: return &StepLeft;
-    case C::kRight: return &StepRight;
-    case C::kEraseLeft: return &DoEraseLeft;
-    case C::kDeleteChar: return &DoDeleteChar;
-    case C::kHome: return &HomeKey;
-    case C::kEnd: return &EndKey;
-    case C::kPageUp: return &PageUpKey;
-    case C::kPageDown: return &PageDownKey;
-    case C::kDeleteLine: return &DoDeleteLine;
-    case C::kInsertLine: return &DoInsertLine;
-    case C::kInclude: return &DoIncludeFile;
+    case C::kAbort: return &AbortEdit;
+    case C::kDown: return &StepCursorDown;
+    case C::kUp: return &StepCursorUp;
+    case C::kLeft: return &StepCursorLeft;
+    case C::kRight: return &StepCursorRight;
+    case C::kEraseLeft: return &EraseLeft;
+    case C::kDeleteChar: return &DeleteChar;
+    case C::kHome: return &MoveCursorToRowStart;
+    case C::kEnd: return &MoveCursorToRowEnd;
+    case C::kPageUp: return &MoveCursorToTop;
+    case C::kPageDown: return &MoveCursorToBottom;
+    case C::kDeleteLine: return &DeleteLine;
+    case C::kInsertLine: return &InsertLine;
+    case C::kInclude: return &IncludeFile;
     case C::kSave:
     case C::kRedraw:
     case C::kMinuteOff:

@@ -93,18 +93,18 @@ void StartEditing(EditSession& s, bool EditMode);  // steps before the key loop
 void EditorKey(EditSession& s, const doorkit::DoorKey& key);
 [[noreturn]] void EditorLoop(EditSession& s);
 void TypeChar(EditSession& s, char c);
-void PressEnterKey(EditSession& s);
-void StepDown(EditSession& s);
-void StepUp(EditSession& s);
-void StepLeft(EditSession& s);
-void StepRight(EditSession& s);
+void MoveCursorToNextRow(EditSession& s);
+void StepCursorDown(EditSession& s);
+void StepCursorUp(EditSession& s);
+void StepCursorLeft(EditSession& s);
+void StepCursorRight(EditSession& s);
 void MoveCursorTo(EditSession& s, int col, int row);
-void DoEraseLeft(EditSession& s);
-void DoDeleteChar(EditSession& s);
-void DoDeleteLine(EditSession& s);
-void DoInsertLine(EditSession& s);
-void DoAbortEdit(EditSession& s);
-void DoIncludeFile(EditSession& s);
+void EraseLeft(EditSession& s);
+void DeleteChar(EditSession& s);
+void DeleteLine(EditSession& s);
+void InsertLine(EditSession& s);
+void AbortEdit(EditSession& s);
+void IncludeFile(EditSession& s);
 // The window's rows as the grid holds them: every row when an edited
 // bulletin's text was drawn at the start, otherwise the rows with text
 // (the others still show what the template drew there).

@@ -623,7 +623,7 @@ TEST_F(IncludeTest, IgnoredBeforeTheEditorStarts) {
   FakeEditorIo io;
   EditSession s{io, grid, ed, changed, RealFileSystem()};
   io.session = &s;
-  DoIncludeFile(s);
+  IncludeFile(s);
   EXPECT_EQ(io.bytes, "");
   EXPECT_FALSE(changed);
 }
