@@ -423,11 +423,11 @@ class KitEditorIo : public EditorIo {
 
 }  // namespace
 
-void EditText(DoorState& state, bool EditMode) {
+void EditText(DoorState& state) {
   state.Editor.Window = EditWindowOf(state.Config);
   KitEditorIo io(state);
   EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged, state.Fs};
-  StartEditing(session, EditMode);
+  StartEditing(session, state.EditMode);
   state.Editor.Started = state.Bulletin.TextGrid;
   if (OfferKeptText(state)) {
     RedrawWindow(session, true);

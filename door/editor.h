@@ -163,11 +163,12 @@ bool EditorCommandOf(const doorkit::DoorKey& key, EditorCommand* command);
 using SessionHandler = void (*)(EditSession&);
 SessionHandler EditorStepOf(EditorCommand command);
 
-// Shows the window and runs the key loop. Never returns: the program ends
+// Shows the window (an edited bulletin's text whole, as the state's EditMode
+// says) and runs the key loop. Never returns: the program ends
 // when a command (Ctrl-Z, Ctrl-A, the sysop's Alt-H inside the key wait) or
 // the kit (carrier, time, inactivity) calls DoorEnd; see DoorRun in
 // doorkit/doorkit.h.
-[[noreturn]] void EditText(DoorState& state, bool EditMode);
+[[noreturn]] void EditText(DoorState& state);
 
 // Carries out one command of the key tables on the door: the start-up binds
 // every slot of the kit's sysop table to this, and the editor's loop hands

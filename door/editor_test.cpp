@@ -663,7 +663,8 @@ using testing::KitRig;
 using testing::ScreenOf;
 
 int Edit(KitRig& rig, bool edit_mode = false) {
-  return rig.Run([&] { EditText(rig.state, edit_mode); });
+  rig.state.EditMode = edit_mode;
+  return rig.Run([&] { EditText(rig.state); });
 }
 
 class EditorOnKit : public ::testing::Test {

@@ -33,9 +33,9 @@ std::string AskAt(DoorState& s, int i, std::string_view default_text, int width)
 }
 
 // "n of count": the bulletin's display number, 1 for a new one.
-std::string NumberText(const DoorState& s, bool EditMode) {
+std::string NumberText(const DoorState& s) {
   const int count = s.FileHeader.BulletinCount;
-  const int number = EditMode ? DisplayNumber(count, s.EditRecordNumber) : 1;
+  const int number = s.EditMode ? DisplayNumber(count, s.EditRecordNumber) : 1;
   return std::to_string(number) + " of " + std::to_string(count);
 }
 
@@ -66,7 +66,7 @@ void ShowHeader(DoorState& s) {
   } else {
     ShowAt(s, item::kExpires, DateString(b.Expires));
   }
-  ShowAt(s, item::kNumber, NumberText(s, s.EditMode));
+  ShowAt(s, item::kNumber, NumberText(s));
   ShowAt(s, item::kPrompt, cfg.NextPrompt);
 }
 
@@ -76,16 +76,16 @@ std::string CenterSubjectText(std::string_view subject) {
   return Cut(pad + std::string(subject.substr(0, len)) + pad, kSubjectWidth);
 }
 
-bool EnterHeader(DoorState& state, bool EditMode) { return EnterHeader(state, EditMode, SystemDateClock()); }
+bool EnterHeader(DoorState& state) { return EnterHeader(state, SystemDateClock()); }
 
-bool EnterHeader(DoorState& s, bool EditMode, const DateClock& clock) {
+bool EnterHeader(DoorState& s, const DateClock& clock) {
   BulletinRecord& b = s.Bulletin;
   const ConfigRecord& cfg = s.Config;
   const std::string user = Cut(s.Kit.DoorUserName, layout::kNameCap);
 
   // Sender.
   b.UserName = user;
-  if (!EditMode) b.WhoFrom = user;
+  if (!s.EditMode) b.WhoFrom = user;
   if (cfg.AllowAliases) {
     Prompt(s, "Enter handle you wish to use. [Default=" + b.WhoFrom + "]");
     b.WhoFrom = Cut(ProperCase(AskAt(s, item::kWhoFrom, b.WhoFrom, kNameWidth)), layout::kNameCap);
@@ -94,13 +94,13 @@ bool EnterHeader(DoorState& s, bool EditMode, const DateClock& clock) {
   }
 
   // Addressee.
-  if (!EditMode) b.WhoTo = "Everyone";
+  if (!s.EditMode) b.WhoTo = "Everyone";
   Prompt(s, "To who(m) the bulletin is addressed [Default=" + b.WhoTo + "]");
   b.WhoTo = Cut(AskAt(s, item::kWhoTo, b.WhoTo, kNameWidth), layout::kNameCap);
 
   // Subject, until there is one.
   do {
-    if (!EditMode) {
+    if (!s.EditMode) {
       Prompt(s, "What is the subject of your bulletin?");
       b.Subject.clear();
     } else {
@@ -118,7 +118,7 @@ bool EnterHeader(DoorState& s, bool EditMode, const DateClock& clock) {
   b.Created = today;
   ShowAt(s, item::kCreated, DateString(today));
 
-  if (s.IsSysop || !EditMode) {
+  if (s.IsSysop || !s.EditMode) {
     const int longest = s.IsSysop ? kSysopLongestTerm : cfg.DaysToExpiration;
     const std::string today_text = DateString(today);
     // Today plus the term, but never past the last date a two-digit year
@@ -146,11 +146,11 @@ bool EnterHeader(DoorState& s, bool EditMode, const DateClock& clock) {
     ShowAt(s, item::kExpires, DateString(b.Expires));
   }
 
-  ShowAt(s, item::kNumber, NumberText(s, EditMode));
+  ShowAt(s, item::kNumber, NumberText(s));
   ShowAt(s, item::kPrompt, cfg.NextPrompt);
 
   if (IsCleanText(s, b.WhoFrom) && IsCleanText(s, b.WhoTo) && IsCleanText(s, b.Subject)) {
-    s.BulletinChanged = EditMode;
+    s.BulletinChanged = s.EditMode;
     return true;
   }
   b.WhoFrom.clear();

@@ -14,11 +14,12 @@ struct DoorState;  // door/door.h
 
 // One pass of the header dialogue on the working bulletin. True when the
 // header passed the bad-word test; false when sender, addressee and subject
-// were emptied after a listed word and the pass must be run again. Sets
-// BulletinChanged to EditMode on acceptance.
-bool EnterHeader(DoorState& state, bool EditMode);
+// were emptied after a listed word and the pass must be run again. A new
+// bulletin or an edit as the state's EditMode says; sets BulletinChanged to
+// EditMode on acceptance.
+bool EnterHeader(DoorState& state);
 // The same with "today" taken from the given clock.
-bool EnterHeader(DoorState& state, bool EditMode, const DateClock& clock);
+bool EnterHeader(DoorState& state, const DateClock& clock);
 
 // The header as the dialogue left it on the screen, drawn again: each
 // item at its place, an asked field padded to its width.

@@ -24,10 +24,12 @@ const std::uint16_t kToday = DayNumber(22, 12, 2026);
 const std::uint16_t kLatest = DayNumber(5, 1, 2027);         // 14 days on
 const std::uint16_t kSysopLatest = DayNumber(22, 12, 2029);  // 1096 days on
 
-// One pass; the result of EnterHeader, or -1 when the door ended instead.
+// One pass, for a new bulletin or an edit; the result of EnterHeader, or -1
+// when the door ended instead.
 int Pass(KitRig& rig, bool edit_mode) {
+  rig.state.EditMode = edit_mode;
   int result = -1;
-  const int code = rig.Run([&] { result = EnterHeader(rig.state, edit_mode, TestToday()) ? 1 : 0; });
+  const int code = rig.Run([&] { result = EnterHeader(rig.state, TestToday()) ? 1 : 0; });
   EXPECT_EQ(code, 0);
   return result;
 }

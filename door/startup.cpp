@@ -424,13 +424,13 @@ void DoorStartUp(DoorState& s) {
 void DoorMain(DoorState& s) {
   DoorStartUp(s);
   // The header is asked again until it passes the bad-word test.
-  while (!EnterHeader(s, s.EditMode)) {
+  while (!EnterHeader(s)) {
   }
   // The editor does not return. The run ends inside its key wait: a key's
   // handler (save, abort, the sysop's hang-up) or the kit (carrier, time,
   // inactivity) calls DoorEnd, which runs the exit routine and throws
   // DoorProgramEnd up through the editor to DoorRun, which returns the code.
-  EditText(s, s.EditMode);
+  EditText(s);
 }
 
 }  // namespace tkw::door

@@ -32,7 +32,7 @@ std::size_t SentFor(const std::string& keys) {
   for (char c : keys) rig.Keys(std::string(1, c));
   rig.Keys("\x01");
   rig.Keys("y");
-  rig.Run([&] { EditText(rig.state, false); });
+  rig.Run([&] { EditText(rig.state); });
   return rig.platform.line.sent.size();
 }
 
