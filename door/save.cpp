@@ -24,7 +24,7 @@ KeptText UnsavedText(const DoorState& s, KeptReason reason) {
   kept.Kept = DateString(TodayDayNumber(SystemDateClock()));
   kept.Board = BoardIdentity(s.Fs, s.ConfigFileName);
   if (s.EditMode) kept.Editing = EditedBulletinName(s.EditOriginal);
-  const EditWindow w = EditWindowOf(s.Config);
+  const EditWindow& w = s.Editor.Window;
   // The window's rows as the caller wrote them; blank rows at the end are
   // only the window's size.
   for (int r = w.Top; r <= w.Bottom; ++r) kept.Rows.emplace_back(TrimRight(b.TextGrid.Row(r)));
@@ -132,7 +132,7 @@ void SaveBulletin(DoorState& s) {
 
   // Every window row, all 79 columns, on its own: a word split by the wrap
   // is not seen, and cells outside the window's rows are not tested.
-  const EditWindow w = EditWindowOf(s.Config);
+  const EditWindow& w = s.Editor.Window;
   bool clean = true;
   for (int r = w.Top; r <= w.Bottom; ++r) {
     if (!IsCleanText(s, s.Bulletin.TextGrid.Row(r))) clean = false;

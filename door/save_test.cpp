@@ -142,6 +142,7 @@ TEST_P(TextCheckTest, EveryWindowRowOnItsOwn) {
   ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
   rig.UseBadWords({"DARN", "\x1b[2J"});
   rig.state.Config.ItemX[9] = static_cast<std::uint8_t>(c.window_right);
+  rig.state.Editor.Window = EditWindowOf(rig.state.Config);
   NewBulletin(0);
   for (const auto& [row, at] : c.writes) {
     const std::string text = at.second;

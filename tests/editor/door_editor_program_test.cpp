@@ -377,6 +377,7 @@ int DoorSave(const std::string& home, const ConfigRecord& cfg, const BulletinRec
   rig.state.HomeDirectory = home;
   rig.state.Config = cfg;
   rig.state.Config.GenerateOnExit = generate_on_exit;
+  rig.state.Editor.Window = EditWindowOf(cfg);
   rig.state.Bulletin = bulletin;
   rig.state.BulletinChanged = true;
   rig.state.EditMode = original != nullptr;

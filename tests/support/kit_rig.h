@@ -41,6 +41,9 @@ class KitRig {
     kit.DoorUserName = "John Smith";
     kit.DoorMinutesLeft = 60;
     SetConfigDefaults(&state.Config);
+    // The window the editor takes from the configuration when it starts,
+    // which the save and the kept text then read from the state.
+    state.Editor.Window = EditWindowOf(state.Config);
     state.HomeDirectory = dir.path() + "/";
     state.Bulletin = BulletinRecord{};
     state.FileHeader.BulletinCount = 5;
