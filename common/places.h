@@ -38,6 +38,15 @@ struct Colours {
   friend constexpr bool operator==(const Colours&, const Colours&) = default;
 };
 
+// The colours the door shows its own texts in, on black, by their PC
+// names: yellow for questions and the pause, cyan for lists and messages,
+// light cyan for notices and the editor's default text, white for shown
+// files.
+inline constexpr Colours kYellowOnBlack{14, 0};
+inline constexpr Colours kCyanOnBlack{3, 0};
+inline constexpr Colours kLightCyanOnBlack{11, 0};
+inline constexpr Colours kWhiteOnBlack{15, 0};
+
 // A rectangle of cells with inclusive edges. Right < Left or Bottom < Top
 // makes it empty (no columns or no rows).
 struct Area {
@@ -60,7 +69,7 @@ struct Area {
 // trimmed (fg 0-15, bg 0-7).
 struct TypingArea : Area {
   Colours Text;
-  constexpr TypingArea(Area cells = Area{1, 7, 79, 19}, Colours text = Colours{11, 0}) : Area(cells), Text(text) {}
+  constexpr TypingArea(Area cells = Area{1, 7, 79, 19}, Colours text = kLightCyanOnBlack) : Area(cells), Text(text) {}
   friend constexpr bool operator==(const TypingArea&, const TypingArea&) = default;
 };
 

@@ -96,9 +96,9 @@ void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& 
   kit.DoorClearScreen();
   kit.DoorNewLine();
   kit.DoorNewLine();
-  kit.DoorWriteLn(Colours{3, 0}, line1);
-  kit.DoorWriteLn(Colours{3, 0}, line2);
-  kit.DoorWriteLn(Colours{3, 0}, line3);
+  kit.DoorWriteLn(kCyanOnBlack, line1);
+  kit.DoorWriteLn(kCyanOnBlack, line2);
+  kit.DoorWriteLn(kCyanOnBlack, line3);
   kit.DoorNewLine();
   PressEnter(kit);
   kit.DoorEnd(exit_code::kRefused);

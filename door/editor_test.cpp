@@ -28,7 +28,7 @@ using testing::FakeEditorIo;
 using testing::OutOfKeys;
 
 // The editor's window for configured corners and colours.
-EditWindow Window(Place top_left, Place bottom_right, Colours text = Colours{11, 0}) {
+EditWindow Window(Place top_left, Place bottom_right, Colours text = kLightCyanOnBlack) {
   return TextWindow{top_left, bottom_right, text}.Typing();
 }
 

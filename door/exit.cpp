@@ -39,7 +39,7 @@ void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
     kit.DoorRemoveInUse();
     s.InUseOwned = false;
   }
-  kit.DoorSetColor(Colours{11, 0});
+  kit.DoorSetColor(kLightCyanOnBlack);
   kit.DoorClearScreen();
 
   // A failed file operation ends with its run-time error number, which is
@@ -49,7 +49,7 @@ void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
   if (message.empty()) {
     // nothing of the door's own to say
   } else if (code == exit_code::kNoSuchBulletin) {
-    kit.DoorWriteLn(Colours{11, 0}, message);
+    kit.DoorWriteLn(kLightCyanOnBlack, message);
     // Without a local console the exit line belongs on standard error, as
     // for every other code.
     if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(message);
@@ -61,7 +61,7 @@ void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
   // clear, and the console learns where the text was kept.
   if (!s.CallerNote.empty()) {
     // In lines that fit the caller's screen, broken at blanks.
-    for (const std::string& line : WrapNote(s.CallerNote, kScreenColumns - 1)) kit.DoorWriteLn(Colours{11, 0}, line);
+    for (const std::string& line : WrapNote(s.CallerNote, kScreenColumns - 1)) kit.DoorWriteLn(kLightCyanOnBlack, line);
     if (!kit.DoorHasConsole()) kit.DoorWriteConsoleLine(s.CallerNote);
   }
   if (!s.ExitNote.empty() && end.failure.ok()) kit.DoorWriteConsoleLine(s.ExitNote);

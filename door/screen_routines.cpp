@@ -79,7 +79,7 @@ void ShowFieldValue(doorkit::DoorKit& kit, std::string_view value, Place at, Col
 }
 
 void PressEnter(doorkit::DoorKit& kit) {
-  kit.DoorWrite(Colours{14, 0}, "Press ENTER to continue...");
+  kit.DoorWrite(kYellowOnBlack, "Press ENTER to continue...");
   for (;;) {
     // An extended key whose scan code happens to be 13 is not ENTER.
     if (kit.DoorGetKey().Is(13)) break;
@@ -89,7 +89,7 @@ void PressEnter(doorkit::DoorKit& kit) {
 }
 
 void ShowPromptLine(doorkit::DoorKit& kit, bool wait, std::string_view text) {
-  kit.DoorSetColor(Colours{3, 0});
+  kit.DoorSetColor(kCyanOnBlack);
   ClearLines(kit, Place{1, kPromptRow}, kPromptRow);
   kit.DoorSetColor(kPromptColours);
   WriteAt(kit, Place{1, kPromptRow}, kPromptColours, text);

@@ -226,14 +226,14 @@ void EditList(DoorState& s) {
     // Records behind the header's count are no bulletins (nothing shows
     // them), and the marks cover display numbers up to 999 only.
     if (n < 1 || n >= static_cast<int>(kOwnMarkCount)) continue;
-    kit.DoorWriteLn(Colours{3, 0}, "Bulletin: " + Pad3(n) + " Subject: " + std::string(Trim(b.Record.Subject)));
+    kit.DoorWriteLn(kCyanOnBlack, "Bulletin: " + Pad3(n) + " Subject: " + std::string(Trim(b.Record.Subject)));
     s.OwnBulletinMarks[static_cast<std::size_t>(n)] = true;
     ++listed;
   }
   if (listed == 0) kit.DoorEnd(exit_code::kNoSuchBulletin);
 
   kit.DoorNewLine();
-  kit.DoorWrite(Colours{14, 0}, "Enter bulletin number to edit => ");
+  kit.DoorWrite(kYellowOnBlack, "Enter bulletin number to edit => ");
   const std::string answer = kit.DoorReadLine(0, false, 3);
   int n = 0;
   if (!ParseBulletinNumber(answer, &n) || n >= static_cast<int>(kOwnMarkCount) ||
@@ -313,13 +313,13 @@ void MeetCaller(DoorState& s, const CommandLine& cl) {
   kit.DoorClearScreen();
   ChooseMode(s, cl);
   if (!kit.DoorFossilPresent()) {
-    WriteAt(kit, Place{1, 3}, Colours{11, 0},
+    WriteAt(kit, Place{1, 3}, kLightCyanOnBlack,
             "\xFE Warning:  Fossil not detected.  Local mode only until fossil installed!");
     kit.DoorNewLine();
     kit.DoorNewLine();
     PressEnter(kit);
   }
-  kit.DoorSetColor(Colours{3, 0});
+  kit.DoorSetColor(kCyanOnBlack);
 }
 
 // One node at a time: the in-use marker. With every node at once, the
@@ -378,12 +378,12 @@ void ChooseNewOrEdit(DoorState& s) {
     // Said once: rows beyond a small window are lost until it grows back.
     // A window that holds everything the door draws (a terminal's status
     // line leaves 80 x 24) is no problem.
-    WriteAt(kit, Place{1, 3}, Colours{11, 0},
+    WriteAt(kit, Place{1, 3}, kLightCyanOnBlack,
             "Your window is " + std::to_string(columns) + " x " + std::to_string(rows) + "; this door needs 80 x " +
                 std::to_string(kit.DoorWindowRows) + ".");
     kit.DoorGotoXY(Place{1, 1});
   }
-  kit.DoorWrite(Colours{14, 0}, "Create a new bulletin [N] or edit a previous one [P]? ");
+  kit.DoorWrite(kYellowOnBlack, "Create a new bulletin [N] or edit a previous one [P]? ");
   const doorkit::DoorKey choice = kit.DoorGetKey();
   // The Down key's scan code is the letter P; only the letter chooses.
   if (choice.Is('P') || choice.Is('p')) {

@@ -29,6 +29,10 @@ constexpr int kProbeWaitMs = 500;  // the longest the UTF-8 check waits for its 
 // the same form is far more likely a key (xterm's Shift-F3 is ESC [1;2R)
 // than an answer, and must not switch the character set in mid-session.
 constexpr int kLateProbeAnswerMs = 10000;
+// Minutes without a key: at the first a bell wakes the caller, at the
+// second the run ends for inactivity.
+constexpr int kIdleWarningMinutes = 4;
+constexpr int kIdleLimitMinutes = 5;
 constexpr int kPagingRows = 22;     // file display: rows before the More prompt
 // The console's rows that scroll under the status bar. A line feed below
 // the last of them would scroll where a cursor move would not.
@@ -523,10 +527,10 @@ void DoorKit::DropEarlyCallerKeys() {
 void DoorKit::MinuteChanged() {
   DoorMinuteTick();
   ++idle_minutes_;
-  if (idle_minutes_ == 4) {
+  if (idle_minutes_ == kIdleWarningMinutes) {
     SendBoth("\a");
     DoorFlush();
-  } else if (idle_minutes_ >= 5) {
+  } else if (idle_minutes_ >= kIdleLimitMinutes) {
     SendBoth("\a\a\a");
     Pause(1000);
     DoorEnd(exit_code::kInactivity);
@@ -703,7 +707,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
   std::string bytes;
   const Status status = ReadShownFile(fs_, path, &bytes);
   if (!status.ok()) {
-    DoorWriteLn(Colours{14, 0}, "Error :" + std::to_string(status.code()) + " File Not Found...");
+    DoorWriteLn(kYellowOnBlack, "Error :" + std::to_string(status.code()) + " File Not Found...");
     return;
   }
   for (const TextLine& line : SplitTextLines(bytes)) {

@@ -190,7 +190,7 @@ bool DoorKit::DoorCheckInUse() {
       // Busy: the marker already taken goes again, and the caller sees
       // the one that keeps them out.
       DoorRemoveInUse();
-      DoorShowFile(*names[i], Colours{15, 0}, 14);
+      DoorShowFile(*names[i], kWhiteOnBlack, 14);
       return true;
     }
   }
