@@ -126,6 +126,13 @@ Status ScanRecords(FileSystem& fs, const std::string& path, BulletinFileHeader* 
   DataFileLock lock(fs);
   Status s = lock.Take(path, LockKind::kShared, kLockWait);
   if (!s.ok()) return s;
+  // Removed since the caller made sure it exists (another node's door
+  // ended with it empty, the nightly run removed the last bulletin): a
+  // board without bulletins, which the next store creates anew.
+  if (!fs.Exists(path)) {
+    if (header != nullptr) *header = BulletinFileHeader{};
+    return lock.Release();
+  }
   std::unique_ptr<File> file;
   s = fs.Open(path, OpenMode::kRead, &file);
   if (!s.ok()) return s;

@@ -155,7 +155,8 @@ void SetRecoveryReporter(std::function<void(const std::string&)> report);
 Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs);
 
 // Count a caller's bulletins: reads the header, then every record, counting
-// those the caller owns. A damaged file (DataFileAgrees) is code 100.
+// those the caller owns. A damaged file (DataFileAgrees) is code 100; a file
+// removed meanwhile (another node's door, the nightly run) holds none.
 Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
                             int* own_count, FileSystem& fs);
 

@@ -697,6 +697,22 @@ TEST(DataFileLock, WaitersGetTheLockWhenItGoesAndGiveUpAtTheBound) {
   EXPECT_EQ(ReadBytes(path).size(), (kWriters + 1) * 1897u);
 }
 
+// With several nodes in the door, another door may remove an empty data
+// file between a door's look for it and its count: the count finds a board
+// without bulletins, not a failure before the first question.
+TEST(CountCallerBulletins, AFileRemovedMeanwhileHoldsNone) {
+  ScratchDir dir;
+  BulletinFileHeader h = HeaderWithCount(7);
+  int own = -1;
+  ASSERT_TRUE(CountCallerBulletins(dir / "BULLETIN.TKW", "John Smith", &h, &own, RealFileSystem()).ok());
+  EXPECT_EQ(own, 0);
+  EXPECT_EQ(h.BulletinCount, 0);
+  std::vector<OwnBulletin> list{OwnBulletin{}};
+  ASSERT_TRUE(ListCallerBulletins(dir / "BULLETIN.TKW", "John Smith", &list, RealFileSystem()).ok());
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(PathExists(dir / "BULLETIN.TKW"));
+}
+
 // Callers on several nodes at once: the limits hold again at the save, and
 // an edit never overwrites what another node's save changed meanwhile.
 TEST(StoreBulletin, EveryNodeAtOnceChecksLimitsAndChangesUnderTheLock) {
