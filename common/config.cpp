@@ -159,6 +159,14 @@ std::string ConfigProblem(const ConfigRecord& cfg) {
       }
     }
   }
+  // The data file must be a file: with no name, or the name of a directory,
+  // its lock file would be made beside nothing and the nightly run would
+  // call the board's configuration missing.
+  const std::string& data = cfg.BulletinFileName;
+  if (data.empty()) return refuse("the data file's name is empty");
+  if (data == "." || data == ".." || data.back() == '/' || data.back() == '\\') {
+    return refuse("the data file's name \"" + data + "\" names a directory, not a file");
+  }
   return {};
 }
 

@@ -208,6 +208,13 @@ TEST(CheckConfig, EachFieldOutsideTheSetupsRangeIsNamed) {
       {"ESC in a display file", [](ConfigRecord& c) { c.AsciiOutputFile = "\x1b[2J"; }, "ASCII output file's name has the byte 0x1B"},
       {"DEL in the drop file", [](ConfigRecord& c) { c.DropFilePath = "DOOR.SYS\x7f"; }, "drop file's name has the byte 0x7F"},
       {"tab in the ANSI output", [](ConfigRecord& c) { c.AnsiOutputFile = "A\tB"; }, "ANSI output file's name"},
+      // No file at all: the door made "<name>.lck" of it and the nightly
+      // run called the configuration missing.
+      {"no data file name", [](ConfigRecord& c) { c.BulletinFileName = ""; }, "the data file's name is empty"},
+      {"the directory itself", [](ConfigRecord& c) { c.BulletinFileName = "."; }, "the data file's name \".\" names a directory"},
+      {"the parent", [](ConfigRecord& c) { c.BulletinFileName = ".."; }, "names a directory"},
+      {"a folder", [](ConfigRecord& c) { c.BulletinFileName = "DATA\\"; }, "names a directory"},
+      {"a slash folder", [](ConfigRecord& c) { c.BulletinFileName = "data/"; }, "names a directory"},
   };
   for (const auto& c : cases) {
     ConfigRecord cfg = Defaults();

@@ -580,16 +580,23 @@ TEST(TkwmaintProgram, AGarbageConfigurationIsRefusedAndNothingChanges) {
       {"a binary display name", [](ConfigRecord& c) { c.AsciiOutputFile = "W\x01\xFE"; },
        "CONFIG.TKW: damaged: the ASCII output file's name has the byte 0x01 at 2"},
       {"prompt row 30", [](ConfigRecord& c) { c.ItemY[7] = 30; }, "CONFIG.TKW: damaged: the Prompts row is 30"},
+      // Once told "configuration file not found", with the file right there.
+      {"no data file name", [](ConfigRecord& c) { c.BulletinFileName = ""; },
+       "CONFIG.TKW: damaged: the data file's name is empty"},
   };
   for (const auto& c : cases) {
     for (const char* mode : {"", "/F"}) {
       SCOPED_TRACE(std::string(c.name) + " " + mode);
       Board b;
       const auto records = Records({-1, 5});
-      if (c.spoil) c.spoil(b.cfg);
+      // The board's files are there under their good names; only the
+      // configuration is spoilt.
       b.Write(&records);
       b.WriteOldDisplayFiles();
-      if (!c.spoil) {
+      if (c.spoil) {
+        c.spoil(b.cfg);
+        ASSERT_TRUE(WriteConfigFile(b.file("CONFIG.TKW"), b.cfg).ok());
+      } else {
         ASSERT_TRUE(WriteFileBytes(b.file("CONFIG.TKW"), std::string(1209, '\xFF')).ok());
       }
       std::vector<std::pair<std::string, std::string>> before;
