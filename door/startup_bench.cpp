@@ -26,8 +26,8 @@ class Board {
     ConfigRecord cfg;
     SetConfigDefaults(&cfg);
     cfg.SysopName = "Sam Sysop";
-    cfg.TotalBulletins = 1000;  // 998 stored and room for one more
-    cfg.BulletinsPerUser = 1000;
+    cfg.TotalBulletins = 999;  // 998 stored and room for one more
+    cfg.BulletinsPerUser = 200;
     cfg.AnsiInputFile = dir_ + "/EXHEADER.ANS";
     WriteConfigFile(dir_ + "/CONFIG.TKW", cfg);
 
