@@ -331,6 +331,7 @@ void TakeInUseMarker(DoorState& s, const CommandLine& cl) {
     const InUseMarkers markers = InUseMarkersOf(kit.DoorNode, kit.DoorUserName);
     kit.DoorInUseName = markers.node.empty() ? std::string() : HomeFile(s, markers.node.c_str());
     kit.DoorInUseCallerName = HomeFile(s, markers.caller.c_str());
+    kit.DoorInUseNameMarksOnly = true;
   } else {
     kit.DoorInUseName = HomeFile(s, kInUseFileName);
   }

@@ -127,6 +127,7 @@ void DoorKit::DoorInit() {
   DoorStatusLineOn = false;
   DoorInUseName.clear();
   DoorInUseCallerName.clear();
+  DoorInUseNameMarksOnly = false;
   DoorNode.clear();
   DoorExitHook = nullptr;
   line_ = nullptr;

@@ -232,6 +232,10 @@ class DoorKit {
   // every node may be in the door at once, so that one caller on two nodes
   // is still told the door is busy.
   std::string DoorInUseCallerName;
+  // DoorInUseName only marks this run's node: held by another running door
+  // (a BBS whose drop files name one node for two callers), it keeps nobody
+  // out; the caller's marker does that.
+  bool DoorInUseNameMarksOnly = false;
   std::string DoorNode;  // the caller's node as the drop file names it ("" : not named)
   // The rows the door draws on for the caller (1-25): a caller's window
   // with fewer, or with fewer than 80 columns, is too small for it.

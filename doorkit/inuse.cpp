@@ -187,6 +187,7 @@ bool DoorKit::DoorCheckInUse() {
   for (int i = 0; i < 2; ++i) {
     if (names[i]->empty()) continue;
     if (TakeInUseMarker(*names[i], &inuse_[i])) {
+      if (i == 0 && DoorInUseNameMarksOnly) continue;
       // Busy: the marker already taken goes again, and the caller sees
       // the one that keeps them out.
       DoorRemoveInUse();

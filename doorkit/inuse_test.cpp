@@ -159,6 +159,14 @@ TEST_F(InUse, NodeAndCallerMarkersLetOtherNodesIn) {
   EXPECT_FALSE(PathExists(dir / "INUSE1.TKW"));
   EXPECT_FALSE(PathExists(dir / "INUSE-John Smith.TKW"));
   EXPECT_FALSE(three->kit.DoorCheckInUse());
+  // Drop files that name one node for two callers: the node's marker, held,
+  // marks and keeps nobody out.
+  auto also_two = node("2", "Bob Ray");
+  also_two->kit.DoorInUseNameMarksOnly = true;
+  EXPECT_FALSE(also_two->kit.DoorCheckInUse());
+  EXPECT_TRUE(PathExists(dir / "INUSE-Bob Ray.TKW"));
+  also_two->kit.DoorRemoveInUse();
+  EXPECT_TRUE(PathExists(dir / "INUSE2.TKW"));  // still Ann Lee's
   two->kit.DoorRemoveInUse();
   three->kit.DoorRemoveInUse();
 }
