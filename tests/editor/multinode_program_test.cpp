@@ -23,12 +23,14 @@
 #include "tests/support/data_file.h"
 #include "tests/support/door_program.h"
 #include "tests/support/dorinfo.h"
+#include "tests/support/raw_data_file.h"
 
 namespace tkw::ptytest {
 namespace {
 
 using ::tkw::testing::DataFileOf;
-using ::tkw::testing::RecordAt;
+using ::tkw::testing::RawBulletin;
+using ::tkw::testing::ReadDataFile;
 using ::tkw::testing::StoredBulletin;
 
 constexpr char kTemplate[] = "\x1b[0;1;37;44m  From:\r\n    To:\r\n\r\n Subject:\r\n";
@@ -57,11 +59,14 @@ NodeRun StartNode(const CallerBoard& b, int node, const std::string& last, bool 
   return n;
 }
 
-// The data file's subjects and how often each is stored.
+// The data file's subjects and how often each is stored; *count is the
+// number of records the file holds.
 std::map<std::string, int> Subjects(const std::string& file, int* count) {
-  *count = static_cast<int>(file.size() / layout::kBulletinRecordSize) - 1;
+  int in_header = -1;
+  const std::vector<RawBulletin> records = ReadDataFile(file, &in_header);
+  *count = static_cast<int>(records.size());
   std::map<std::string, int> seen;
-  for (int i = 1; i <= *count; ++i) ++seen[std::string(Trim(RecordAt(file, i).Subject))];
+  for (const RawBulletin& r : records) ++seen[std::string(Trim(r.Subject))];
   return seen;
 }
 
@@ -201,14 +206,14 @@ TEST(MultiNode, OneBulletinEditedOnTwoNodesKeepsBothTexts) {
 
   const std::string file = b.dir.Read("BULLETIN.TKW");
   ASSERT_EQ(file.size(), 3u * layout::kBulletinRecordSize);
-  auto text_of = [&](int n) {
-    const BulletinRecord r = RecordAt(file, n);
-    return std::string(r.TextGrid.Cells.begin(), r.TextGrid.Cells.end());
-  };
+  int count = -1;
+  const std::vector<RawBulletin> records = ReadDataFile(file, &count);
+  ASSERT_EQ(records.size(), 2u);
+  auto text_of = [&](int n) { return records[static_cast<std::size_t>(n - 1)].Grid; };
   EXPECT_NE(text_of(1).find("FIRST"), std::string::npos);
   EXPECT_EQ(text_of(1).find("SECOND"), std::string::npos);
   EXPECT_NE(text_of(2).find("SECOND"), std::string::npos);
-  EXPECT_EQ(RecordAt(file, 2).UserName, "Caller Smith");
+  EXPECT_EQ(records[1].UserName, "Caller Smith");
 }
 
 // A busy evening: rounds of six nodes saving at once while the nightly run
@@ -291,10 +296,10 @@ TEST(MultiNode, KilledDoorsAndTheNightlyRunNeverCostABulletin) {
   for (const std::string& subject : acknowledged) EXPECT_EQ(seen.count(subject), 1u) << subject;
   for (const char* gone : {"old 1", "old 3", "old 5"}) EXPECT_EQ(seen.count(gone), 0u) << gone;
   EXPECT_EQ(count, 3 + static_cast<int>(acknowledged.size()) + kept_killed);
-  for (int i = 1; i <= count; ++i) {
-    const BulletinRecord r = RecordAt(file, i);
-    EXPECT_FALSE(r.UserName.empty()) << "record " << i;
-  }
+  int in_header = -1;
+  const std::vector<RawBulletin> records = ReadDataFile(file, &in_header);
+  EXPECT_EQ(in_header, count) << "the header counts every record";
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_FALSE(records[i].UserName.empty()) << "record " << i + 1;
   RecordProperty("killed_saves_stored", kept_killed);
   RecordProperty("kills_with_a_journal_left", interrupted);
 }
