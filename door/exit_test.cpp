@@ -173,6 +173,39 @@ TEST_F(DoorTest, BoardFaultOnTheCallersTerminalGoesToTheSystemLog) {
   }
 }
 
+// Before the drop file says who calls, a door started for a caller (no
+// /L) on a terminal that is also its standard error is on the caller's
+// screen already: a missing configuration goes to the system log too, and
+// the caller reads the plain line there. Locally the sysop reads the line.
+TEST_F(DoorTest, EarlyFaultOnTheCallersTerminalGoesToTheSystemLog) {
+  for (const bool local : {false, true}) {
+    SCOPED_TRACE(local);
+    doorkit::FakeDoorPlatform machine;
+    machine.stderr_stdio_terminal = true;
+    machine.has_console = false;
+    doorkit::DoorKit k(machine, RealFileSystem());
+    DoorState st(k, RealFileSystem());
+    st.Args = {dir / "NOPE.TKW"};
+    if (local) st.Args.push_back("/L");
+    EXPECT_EQ(doorkit::DoorRun(k,
+                               [&] {
+                                 k.DoorInit();
+                                 DoorMain(st);
+                               }),
+              exit_code::kFileMissing);
+    const std::string line = "\xFE Config File: " + (dir / "NOPE.TKW") + " not found.";
+    if (local) {
+      EXPECT_TRUE(machine.system_log.empty());
+      EXPECT_NE(machine.stderr_text.find(line), std::string::npos) << machine.stderr_text;
+    } else {
+      ASSERT_EQ(machine.system_log.size(), 1u);
+      EXPECT_TRUE(machine.system_log[0].fault);
+      EXPECT_EQ(machine.system_log[0].text, line);
+      EXPECT_EQ(machine.stderr_text, std::string(doorkit::kOutOfOrderLine));
+    }
+  }
+}
+
 // The ordinary ends of a caller's run are no fault: the system log keeps
 // their line as news, and the caller gets no out-of-order line.
 TEST_F(DoorTest, OrdinaryEndOnTheCallersTerminalIsNews) {

@@ -408,6 +408,8 @@ void DoorStartUp(DoorState& s) {
   HookExitAndRedraw(s);
   const CommandLine cl = ParseCommandLine(s.Args);
   s.Kit.DoorCallerUtf8 = cl.CallerCharset == CommandLine::Charset::kUtf8;
+  // A caller through --connect is on that connection, not on this terminal.
+  s.Kit.DoorCallerExpected = !cl.LocalMode && cl.ConnectPort == 0;
   ReadConfiguration(s, cl);
   TurnOnSysopKeys(s);
   FindDropFile(s, cl);

@@ -124,6 +124,7 @@ void DoorKit::DoorInit() {
   DoorSysopKeys = {};
   DoorSysopKeysOn = false;
   DoorDropEarlyKeys = false;
+  DoorCallerExpected = false;
   DoorStatusLineOn = false;
   DoorInUseName.clear();
   DoorInUseCallerName.clear();
@@ -279,13 +280,18 @@ void DoorKit::DoorPurgeInput() {
   if (line_ && !DoorLocalMode) line_->Purge();
 }
 
+bool DoorKit::StderrIsTheCallers() {
+  const bool caller_on_stdio = line_is_stdio_ || (!line_ && !console_ && DoorCallerExpected);
+  return caller_on_stdio && platform_.StderrIsStdioTerminal();
+}
+
 void DoorKit::DoorWriteConsoleLine(std::string_view text) {
   if (console_) {
     SendLocal(text);
     SendLocal("\r\n");
     // The end's lines are for the sysop to read after the door is gone.
     if (ending_) console_->KeepAfterRestore(text);
-  } else if (line_is_stdio_ && platform_.StderrIsStdioTerminal()) {
+  } else if (StderrIsTheCallers()) {
     // A BBS that runs the door on a pseudo-terminal gives it that terminal
     // as standard error too: the line would land on the caller's screen,
     // in the console's character set. The system log keeps it for the
@@ -806,10 +812,15 @@ void DoorKit::EndWith(EndReason reason, std::string report) {
     report = "Connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + " closed";
   }
   if (!report.empty()) DoorWriteConsoleLine(report);
-  if (end_is_fault_ && !console_ && line_is_stdio_ && platform_.StderrIsStdioTerminal()) {
+  if (end_is_fault_ && !console_ && StderrIsTheCallers()) {
     // The reason went to the system log; the caller, who would otherwise
-    // see a cleared screen and be dropped, is told in one plain line.
-    SendCaller(kOutOfOrderLine);
+    // see a cleared screen and be dropped, is told in one plain line (on
+    // standard error, that same terminal, before the line was chosen).
+    if (line_is_stdio_) {
+      SendCaller(kOutOfOrderLine);
+    } else {
+      platform_.WriteError(kOutOfOrderLine);
+    }
   }
   DoorFlush();
   RestoreConsole();

@@ -227,6 +227,10 @@ class DoorKit {
   // nothing typed before the program showed anything (the Enter that chose
   // the door from the BBS's menu) answers its first question.
   bool DoorDropEarlyKeys = false;
+  // Set by a door started without local mode: its caller will be on
+  // standard input and output once the drop file is read, so an end before
+  // that treats a standard error on that terminal as the caller's too.
+  bool DoorCallerExpected = false;
   std::string DoorInUseName;      // the in-use marker's name, at most 45
   // A second marker, held as the first is (""; none): the caller's own when
   // every node may be in the door at once, so that one caller on two nodes
@@ -415,6 +419,8 @@ class DoorKit {
   };
 
   void SendCaller(std::string_view bytes);
+  // Whether standard error is the terminal the caller is on, or will be.
+  bool StderrIsTheCallers();
   void SendLocal(std::string_view bytes);
   void SendBoth(std::string_view bytes);
   void CheckSignals();
