@@ -280,8 +280,7 @@ TEST(BbsHostsProgram, WindowWarningOnlyWhenTheDrawingDoesNotFit) {
     } else {
       EXPECT_TRUE(door->WaitForRowText(3, "Your window is 80 x 22; this door needs 80 x 23.")) << door->Dump();
     }
-    door->Kill(SIGTERM);
-    EXPECT_EQ(door->WaitForExit().code, 1);
+    EndBySigterm(*door);
   }
 }
 

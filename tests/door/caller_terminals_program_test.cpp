@@ -207,8 +207,7 @@ TEST(CallerTerminals, SwitchesChooseTheCharacterSetWithoutAsking) {
     EXPECT_EQ(door->ScreenRow(6), "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500") << door->Dump();
     EXPECT_NE(door->ScreenRow(23).find("\u25A0"), std::string::npos) << door->Dump();
     EXPECT_EQ(door->Output().find("\x1b[6n"), std::string::npos);
-    door->Kill(SIGTERM);
-    EXPECT_EQ(door->WaitForExit().code, 1);
+    EndBySigterm(*door);
   }
 }
 
@@ -271,8 +270,7 @@ TEST(CallerTerminals, Latin1CallerIsTakenForCp437) {
   // The line drawing went out as its CP437 bytes, not as UTF-8.
   EXPECT_NE(door->Output().find("\xC4\xC4\xC4"), std::string::npos);
   EXPECT_EQ(door->Output().find("\xE2\x94\x80"), std::string::npos);
-  door->Kill(SIGTERM);
-  EXPECT_EQ(door->WaitForExit().code, 1);
+  EndBySigterm(*door);
 }
 
 // A telnet server whose client refuses binary mode sets istrip on the
@@ -413,8 +411,7 @@ TEST(CallerTerminals, LoneEscAnswersQuestionsThatTakeAnyKey) {
   ASSERT_TRUE(door->Send("Ann\r"));
   ASSERT_TRUE(door->WaitForText(kSubject)) << door->Dump();
   EXPECT_EQ(door->ScreenText().find("\u2190"), std::string::npos) << door->Dump();
-  door->Kill(SIGTERM);
-  EXPECT_EQ(door->WaitForExit().code, 1);
+  EndBySigterm(*door);
 }
 
 // What waited on the line before the door started (the Enter that chose
@@ -444,8 +441,7 @@ TEST(CallerTerminals, KeysTypedBeforeTheDoorStartedAnswerNothing) {
     ASSERT_TRUE(caller.WaitForRowText(1, kQuestion)) << caller.Dump();
     ASSERT_TRUE(caller.Send("N"));
     ASSERT_TRUE(caller.WaitForRowText(23, kBanner)) << caller.Dump();
-    door->Kill(SIGTERM);
-    EXPECT_EQ(door->WaitForExit().code, 1);
+    EndBySigterm(*door);
   }
 }
 
@@ -533,8 +529,7 @@ TEST(CallerTerminals, RedrawAfterTheWindowGrowsBackAndOnCtrlL) {
   ASSERT_TRUE(cramped);
   ASSERT_TRUE(cramped->WaitForText("Your window is 64 x 20; this door needs 80 x 23.")) << cramped->Dump();
   EXPECT_TRUE(cramped->WaitForRowText(1, kQuestion)) << cramped->Dump();
-  cramped->Kill(SIGTERM);
-  EXPECT_EQ(cramped->WaitForExit().code, 1);
+  EndBySigterm(*cramped);
 }
 
 }  // namespace

@@ -91,6 +91,14 @@ inline std::unique_ptr<PtySession> StartDoor(const ScratchDir& dir, const std::v
   return StartDoor(options);
 }
 
+// The door ended from outside, as a BBS or the system ends a program
+// (SIGTERM): it leaves through its exit routine, with code 1.
+inline void EndBySigterm(PtySession& door) {
+  door.Kill(SIGTERM);
+  const ExitResult result = door.WaitForExit();
+  EXPECT_EQ(result.code, 1) << result << door.Dump();
+}
+
 // The options run on a clock a hundred times fast (libfaketime): a 30
 // seconds' lock wait passes in a fraction of one, five idle minutes in
 // three seconds, and no test waits a fixed time.
