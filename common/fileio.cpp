@@ -60,13 +60,18 @@ std::string NativeDirectoryOf(const std::string& native) {
 }
 
 Status Status::FromErrno(int err, std::string path) {
-  int code = DosErrorFromErrno(err);
+  return Error(DosErrorFromErrno(err), std::move(path), std::strerror(err));
+}
+
+Status StatusOfFailedCall(int err, std::string path) {
+  Status mapped = Status::FromErrno(err, path);
   // DOS told a missing file from a missing directory; Linux says ENOENT for
   // both, so look whether the directory is there.
-  if (code == dos_error::kFileNotFound && !path.empty() && !DirectoryExists(NativeDirectoryOf(ResolvePath(path)))) {
-    code = dos_error::kPathNotFound;
+  if (mapped.code() == dos_error::kFileNotFound && !path.empty() &&
+      !DirectoryExists(NativeDirectoryOf(ResolvePath(path)))) {
+    return Status::Error(dos_error::kPathNotFound, std::move(path), mapped.cause());
   }
-  return Error(code, std::move(path), std::strerror(err));
+  return mapped;
 }
 
 std::string Status::Report() const {

@@ -50,7 +50,9 @@ class Status {
   // The kind follows from the DOS error number.
   static Status Error(int dos_code, std::string path, std::string cause);
   static Status Error(StatusKind kind, int dos_code, std::string path, std::string cause);
-  // From errno after a failed system call on path.
+  // From errno after a failed system call on path: the errno mapped
+  // (DosErrorFromErrno), nothing looked at. The real file system's own
+  // calls report through StatusOfFailedCall, which can tell more.
   static Status FromErrno(int err, std::string path);
 
   bool ok() const { return code_ == 0; }
@@ -71,6 +73,11 @@ class Status {
 
 // The one place errno becomes a DOS run-time error number.
 int DosErrorFromErrno(int err);
+// The Status of a failed system call on path, as the real file system
+// reports it: errno mapped as Status::FromErrno maps it, and a missing file
+// (ENOENT) whose directory is missing too told apart as DOS told it, path
+// not found (3), not file not found (2). Looks at the disk to tell.
+Status StatusOfFailedCall(int err, std::string path);
 // The kind of failure a DOS run-time error number stands for.
 StatusKind KindOfDosError(int dos_code);
 

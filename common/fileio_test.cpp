@@ -65,10 +65,13 @@ TEST(Status, KindFollowsTheDosNumberUnlessGiven) {
   EXPECT_NE(z.kind(), StatusKind::kOk);
 }
 
-TEST(Status, FromErrnoTellsMissingFileFromMissingDirectory) {
+// The real file system's report tells a missing file from a missing
+// directory by looking; mapping an errno alone looks at nothing.
+TEST(Status, FailedCallTellsMissingFileFromMissingDirectory) {
   ScratchDir dir;
-  EXPECT_EQ(Status::FromErrno(ENOENT, dir / "NOFILE.TKW").code(), 2);
-  EXPECT_EQ(Status::FromErrno(ENOENT, dir / "NODIR/NOFILE.TKW").code(), 3);
+  EXPECT_EQ(StatusOfFailedCall(ENOENT, dir / "NOFILE.TKW").code(), 2);
+  EXPECT_EQ(StatusOfFailedCall(ENOENT, dir / "NODIR/NOFILE.TKW").code(), 3);
+  EXPECT_EQ(Status::FromErrno(ENOENT, dir / "NODIR/NOFILE.TKW").code(), 2);
 }
 
 TEST(NativeDirectoryOf, BareNamesRootAndNestedPaths) {

@@ -264,7 +264,7 @@ class PosixFile : public File {
   Status StillAt(const std::string& path, bool* same) override {
     if (fd_ < 0) return NotOpen();
     const int err = DescriptorStillAt(fd_, ResolvePath(path), /*follow_links=*/true, same);
-    return err == 0 ? Status::Ok() : Status::FromErrno(err, path);
+    return err == 0 ? Status::Ok() : StatusOfFailedCall(err, path);
   }
 
   Status Close() override {
@@ -277,7 +277,7 @@ class PosixFile : public File {
 
  private:
   Status NotOpen() const { return Status::Error(dos_error::kFileNotOpen, path_, "file not open"); }
-  Status Fail(int err) const { return Status::FromErrno(err, path_); }
+  Status Fail(int err) const { return StatusOfFailedCall(err, path_); }
 
   int fd_;
   std::string path_;
@@ -350,7 +350,7 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0 && errno == ELOOP && (mode == OpenMode::kReadPrivate || mode == OpenMode::kCreatePrivate)) {
       return Status::Error(dos_error::kAccessDenied, path, "a symbolic link, not a private file");
     }
-    if (fd < 0) return Status::FromErrno(errno, path);
+    if (fd < 0) return StatusOfFailedCall(errno, path);
     // A directory opens for reading on Linux; under DOS it was no file.
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
@@ -377,7 +377,7 @@ class PosixFileSystem : public FileSystem {
       if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         const int err = errno;
         ::close(fd);
-        return Status::FromErrno(err, path);
+        return StatusOfFailedCall(err, path);
       }
     }
     *file = std::make_unique<PosixFile>(fd, path, true, mode == OpenMode::kWriteDevice);
@@ -385,12 +385,12 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    if (::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) != 0) return Status::FromErrno(errno, to);
+    if (::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) != 0) return StatusOfFailedCall(errno, to);
     return Status::Ok();
   }
 
   Status Unlink(const std::string& path) override {
-    if (::unlink(ResolvePath(path).c_str()) != 0) return Status::FromErrno(errno, path);
+    if (::unlink(ResolvePath(path).c_str()) != 0) return StatusOfFailedCall(errno, path);
     return Status::Ok();
   }
 
@@ -405,7 +405,7 @@ class PosixFileSystem : public FileSystem {
         char cwd[4096];
         if (::getcwd(cwd, sizeof cwd) != nullptr) named = dir == "." ? cwd : std::string(cwd) + "/" + dir;
       }
-      const Status s = Status::FromErrno(err, named);
+      const Status s = StatusOfFailedCall(err, named);
       return Status::Error(s.code(), named, s.cause() + " (flushing the directory after writing " + path + ")");
     };
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -423,7 +423,7 @@ class PosixFileSystem : public FileSystem {
     names->clear();
     const std::string native = dir.empty() ? std::string(".") : ResolvePath(dir);
     DIR* d = ::opendir(native.c_str());
-    if (d == nullptr) return Status::FromErrno(errno, dir);
+    if (d == nullptr) return StatusOfFailedCall(errno, dir);
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
@@ -431,7 +431,7 @@ class PosixFileSystem : public FileSystem {
     }
     const int err = errno;
     ::closedir(d);
-    return err == 0 ? Status::Ok() : Status::FromErrno(err, dir);
+    return err == 0 ? Status::Ok() : StatusOfFailedCall(err, dir);
   }
 
   Status Stat(const std::string& path, FileInfo* info) override {
@@ -441,7 +441,7 @@ class PosixFileSystem : public FileSystem {
     struct stat st;
     if (::stat(native.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return Status::Ok();
-      return Status::FromErrno(errno, path);
+      return StatusOfFailedCall(errno, path);
     }
     info->kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
                  : S_ISDIR(st.st_mode) ? FileKind::kDirectory
@@ -464,7 +464,7 @@ class PosixFileSystem : public FileSystem {
 
   Status SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) override {
     if (::lchown(ResolvePath(path).c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
-      return Status::FromErrno(errno, path);
+      return StatusOfFailedCall(errno, path);
     }
     return Status::Ok();
   }
@@ -473,11 +473,11 @@ class PosixFileSystem : public FileSystem {
     // chmod has no form that leaves a link alone: the rights go through a
     // descriptor of the name itself, and a link there is refused (ELOOP).
     const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Status::FromErrno(errno, path);
+    if (fd < 0) return StatusOfFailedCall(errno, path);
     const int r = ::fchmod(fd, static_cast<mode_t>(mode & 07777));
     const int err = errno;
     ::close(fd);
-    if (r != 0) return Status::FromErrno(err, path);
+    if (r != 0) return StatusOfFailedCall(err, path);
     return Status::Ok();
   }
 
@@ -520,7 +520,7 @@ class PosixFileSystem : public FileSystem {
   // only when its owner is the one following it or the directory's owner.
   static Status MayFollow(const std::string& link, const struct stat& link_st, const std::string& text) {
     struct stat dir;
-    if (::stat(NativeDirectoryOf(link).c_str(), &dir) != 0) return Status::FromErrno(errno, link);
+    if (::stat(NativeDirectoryOf(link).c_str(), &dir) != 0) return StatusOfFailedCall(errno, link);
     const bool shared = (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     if (!shared || link_st.st_uid == ::geteuid() || link_st.st_uid == dir.st_uid) return Status::Ok();
     std::string who = "user " + std::to_string(link_st.st_uid);
@@ -600,13 +600,13 @@ Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds
   bool locked = false;
   Status s = file.Lock(kind, {}, &locked);
   if (!s.ok() || locked) return s;
-  if (EndRequested()) return Status::FromErrno(EINTR, path);
+  if (EndRequested()) return StatusOfFailedCall(EINTR, path);
   if (most.count() > 0) {
     if (while_busy) while_busy();
     s = file.Lock(kind, deadline, &locked);
     if (!s.ok() || locked) return s;
   }
-  if (EndRequested()) return Status::FromErrno(EINTR, path);
+  if (EndRequested()) return StatusOfFailedCall(EINTR, path);
   if (timed_out != nullptr) *timed_out = true;
   // What is left of a bound a caller has begun to wait is a hair under it:
   // the report gives the bound in whole seconds, rounded up.

@@ -30,7 +30,7 @@ constexpr mode_t kMarkerRights = 0660;
 Status WriteAll(int fd, const std::string& text, const std::string& name) {
   const int err = WriteAllToDescriptor(fd, text);
   if (err == kWroteNothing) return Status::Error(dos_error::kDiskWriteError, name, "short write");
-  return err == 0 ? Status::Ok() : Status::FromErrno(err, name);
+  return err == 0 ? Status::Ok() : StatusOfFailedCall(err, name);
 }
 
 // Whether the open file is still the one the path names (its owner may
@@ -83,11 +83,11 @@ class PreparedMarker {
         return Status::Ok();
       }
       if (errno == EEXIST) return Status::Ok();
-      if (errno != EPERM && errno != EOPNOTSUPP) return Status::FromErrno(errno, name_);
+      if (errno != EPERM && errno != EOPNOTSUPP) return StatusOfFailedCall(errno, name_);
       Discard();
     }
     const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kMarkerRights);
-    if (made < 0) return errno == EEXIST ? Status::Ok() : Status::FromErrno(errno, name_);
+    if (made < 0) return errno == EEXIST ? Status::Ok() : StatusOfFailedCall(errno, name_);
     if (::flock(made, LOCK_EX | LOCK_NB) != 0) {
       // Another door found it unheld and took it over between our create
       // and our lock: that door is in, and the marker is its own.
@@ -150,7 +150,7 @@ bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
         path = ResolvePath(name);
         continue;
       }
-      if (errno != ELOOP) DoorFail(Status::FromErrno(errno, name));
+      if (errno != ELOOP) DoorFail(StatusOfFailedCall(errno, name));
     }
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -160,12 +160,12 @@ bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
           // Anyone may hold a marker anyone may read: no door's lock.
           const int gone = ::unlink(path.c_str()) == 0 ? 0 : errno;
           ::close(fd);
-          if (gone != 0 && gone != ENOENT) DoorFail(Status::FromErrno(gone, name));
+          if (gone != 0 && gone != ENOENT) DoorFail(StatusOfFailedCall(gone, name));
           continue;
         }
         ::close(fd);
         if (err == EWOULDBLOCK) return true;  // a running door holds it
-        DoorFail(Status::FromErrno(err, name));
+        DoorFail(StatusOfFailedCall(err, name));
       }
       if (!StillAt(fd, path)) {
         ::close(fd);
@@ -177,7 +177,7 @@ bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
     // and ours takes its place. What a link points to is never opened.
     const int err = ::unlink(path.c_str()) == 0 ? 0 : errno;
     if (fd >= 0) ::close(fd);
-    if (err != 0 && err != ENOENT) DoorFail(Status::FromErrno(err, name));
+    if (err != 0 && err != ENOENT) DoorFail(StatusOfFailedCall(err, name));
   }
   return true;
 }

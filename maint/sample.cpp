@@ -136,7 +136,7 @@ Status WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 Status WriteSampleBoard(const std::string& dir, int bulletins, std::uint16_t today) {
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return Status::FromErrno(errno, dir);
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return StatusOfFailedCall(errno, dir);
   const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   const ConfigRecord cfg = SampleConfig(today);
   if (Status s = WriteConfigFile(prefix + kDefaultConfigFile, cfg); !s.ok()) return s;
