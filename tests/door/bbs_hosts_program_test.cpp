@@ -190,12 +190,13 @@ TEST(BbsHostsProgram, PackagesStdioDropFilesGiveACallerWithoutSysopPowers) {
     ++stored;
     ASSERT_EQ(data.size(), (stored + 1) * 1897u);
     int count = -1;
-    const std::vector<testing::RawBulletin> records = testing::ReadDataFile(data, &count);
+    const std::vector<BulletinRecord> records = testing::ReadDataFile(data, &count);
     ASSERT_EQ(records.size(), static_cast<std::size_t>(stored));
-    const testing::RawBulletin& r = records.back();
+    const BulletinRecord& r = records.back();
     EXPECT_EQ(r.UserName, c.owner);
     EXPECT_NE(r.Subject.find(c.fixture), std::string::npos) << r.Subject;
-    EXPECT_NE(r.Grid.find("ihok "), std::string::npos);
+    const std::string_view text(r.TextGrid.Cells.data(), r.TextGrid.Cells.size());
+    EXPECT_NE(text.find("ihok "), std::string_view::npos);
   }
   EXPECT_TRUE(std::filesystem::is_empty(b.elsewhere.path()));
 }

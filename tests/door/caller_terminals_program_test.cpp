@@ -57,14 +57,14 @@ class Board : public CallerBoard {
   }
 
   // The one bulletin of the data file, read from its bytes.
-  ::tkw::testing::RawBulletin OnlyRecord() const {
+  BulletinRecord OnlyRecord() const {
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(RealFileSystem(), DataPath(), &bytes).ok());
     EXPECT_EQ(bytes.size(), 2 * layout::kBulletinRecordSize);
     int count = -1;
-    const std::vector<::tkw::testing::RawBulletin> records = ::tkw::testing::ReadDataFile(bytes, &count);
+    const std::vector<BulletinRecord> records = ::tkw::testing::ReadDataFile(bytes, &count);
     EXPECT_EQ(count, 1);
-    return records.size() == 1 ? records[0] : ::tkw::testing::RawBulletin{};
+    return records.size() == 1 ? records[0] : BulletinRecord{};
   }
 };
 
@@ -167,9 +167,9 @@ TEST(CallerTerminals, XtermTypeCallerSeesCleanScreensAndEditsWithCursorKeys) {
   EXPECT_EQ(result.code, 200) << result << door->Dump();
 
   const auto r = b.OnlyRecord();
-  EXPECT_EQ(r.Row(7), "Hello world" + std::string(68, ' '));
-  EXPECT_EQ(r.Row(8), "second" + std::string(73, ' '));
-  EXPECT_EQ(r.Row(9), "[2J" + std::string(76, ' '));
+  EXPECT_EQ(r.TextGrid.Row(7), "Hello world" + std::string(68, ' '));
+  EXPECT_EQ(r.TextGrid.Row(8), "second" + std::string(73, ' '));
+  EXPECT_EQ(r.TextGrid.Row(9), "[2J" + std::string(76, ' '));
   ExpectOnlyGeneratorControls(b.dir.Read("WELCOME1.ANS"), b.cfg);
   ExpectOnlyGeneratorControls(b.dir.Read("WELCOME1.ASC"), b.cfg);
 }
@@ -186,7 +186,7 @@ TEST(CallerTerminals, Utf8CallerIsFoundAtTheStartAndSeesTheLineDrawing) {
   ASSERT_TRUE(door->Send("\x1a"));
   const ExitResult result = door->WaitForExit();
   EXPECT_EQ(result.code, 200) << result << door->Dump();
-  EXPECT_EQ(b.OnlyRecord().Row(7).substr(0, 5), "Caf\x82 ");
+  EXPECT_EQ(b.OnlyRecord().TextGrid.Row(7).substr(0, 5), "Caf\x82 ");
 }
 
 // /U: no question to the terminal, UTF-8 from the first byte; /C: CP437.
@@ -255,7 +255,7 @@ TEST(CallerTerminals, RawTelnetClientNamedSyncTermDeletesWithDel) {
   ASSERT_TRUE(line->WaitForTextAt(7, 1, "bc ")) << line->Dump();
   ASSERT_TRUE(line->Send("\x1a"));
   EXPECT_EQ(door->WaitForExit().code, 200) << line->Dump();
-  EXPECT_EQ(b.OnlyRecord().Row(7).substr(0, 3), "bc ");
+  EXPECT_EQ(b.OnlyRecord().TextGrid.Row(7).substr(0, 3), "bc ");
 }
 
 // A Latin-1 terminal takes no C1 control from the check's character: its
@@ -295,7 +295,7 @@ TEST(CallerTerminals, EightBitKeysSurviveATelnetServerSettingIstrip) {
   ASSERT_TRUE(door->Send("\x1a"));
   const ExitResult result = door->WaitForExit();
   EXPECT_EQ(result.code, 200) << result << door->Dump();
-  EXPECT_EQ(b.OnlyRecord().Row(7).substr(0, 6), "a\x81\x99\x9a" "b ");
+  EXPECT_EQ(b.OnlyRecord().TextGrid.Row(7).substr(0, 6), "a\x81\x99\x9a" "b ");
 }
 
 // Header fields take letters beyond ASCII from a CP437 and from a UTF-8
@@ -342,7 +342,7 @@ TEST(CallerTerminals, AccentedLettersInTheHeaderAndTextBeyondCp437) {
     EXPECT_EQ(r.WhoTo, "Ren\x82" "e");
     EXPECT_NE(r.Subject.find("Zo\x89's caf\x82"), std::string::npos) << r.Subject;
     const std::string stored = c.emulation == Emulation::kUtf8 ? "Gr\x81\xe1" "e 5 ? ?? ? end" : "Gr\x81\xe1" "e";
-    EXPECT_EQ(r.Row(7).substr(0, stored.size() + 1), stored + " ");
+    EXPECT_EQ(r.TextGrid.Row(7).substr(0, stored.size() + 1), stored + " ");
   }
 }
 
@@ -390,9 +390,9 @@ TEST(CallerTerminals, Utf8LettersOnACp437LineBesidePastedLineDrawing) {
   EXPECT_EQ(result.code, 200) << result << door->Dump();
   const auto r = b.OnlyRecord();
   EXPECT_NE(r.Subject.find(stored), std::string::npos) << ::testing::PrintToString(r.Subject);
-  EXPECT_EQ(r.Row(7).substr(0, stored.size() + 1), stored + " ");
+  EXPECT_EQ(r.TextGrid.Row(7).substr(0, stored.size() + 1), stored + " ");
   for (size_t i = 0; i < art.size(); ++i) {
-    EXPECT_EQ(r.Row(8 + static_cast<int>(i)).substr(0, art[i].size() + 1), art[i] + " ") << i;
+    EXPECT_EQ(r.TextGrid.Row(8 + static_cast<int>(i)).substr(0, art[i].size() + 1), art[i] + " ") << i;
   }
 }
 
@@ -485,8 +485,8 @@ TEST(CallerTerminals, SyncTermsKeysBesidePuttys) {
     const ExitResult result = door->WaitForExit();
     EXPECT_EQ(result.code, 200) << result << door->Dump();
     const auto r = b.OnlyRecord();
-    EXPECT_EQ(r.Row(7).substr(0, 12), "Hello world ");
-    EXPECT_EQ(r.Row(8).substr(0, 2), "2 ");
+    EXPECT_EQ(r.TextGrid.Row(7).substr(0, 12), "Hello world ");
+    EXPECT_EQ(r.TextGrid.Row(8).substr(0, 2), "2 ");
   }
 }
 
@@ -516,7 +516,7 @@ TEST(CallerTerminals, RedrawAfterTheWindowGrowsBackAndOnCtrlL) {
   ASSERT_NO_FATAL_FAILURE(Key(*door, "!"));
   ASSERT_TRUE(door->Send("\x1a"));
   EXPECT_EQ(door->WaitForExit().code, 200) << door->Dump();
-  EXPECT_EQ(b.OnlyRecord().Row(7).substr(0, 3), "H! ");
+  EXPECT_EQ(b.OnlyRecord().TextGrid.Row(7).substr(0, 3), "H! ");
 
   Board small;
   PtyOptions o = small.DoorOptions({});

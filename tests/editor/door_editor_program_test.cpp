@@ -36,7 +36,6 @@ extern char** environ;
 namespace tkw::door {
 namespace {
 
-using ::tkw::testing::RawBulletin;
 using ptytest::CallerLine;
 using ptytest::EditBulletinHeader;
 using ptytest::Emulation;
@@ -71,7 +70,7 @@ class Board : public ptytest::CallerBoard {
 };
 
 // The data file read from its bytes, not through the door's own decoder.
-std::vector<RawBulletin> Records(const std::string& path, int* count_in_header) {
+std::vector<BulletinRecord> Records(const std::string& path, int* count_in_header) {
   std::string bytes;
   EXPECT_TRUE(ReadWholeFile(RealFileSystem(), path, &bytes).ok());
   return ::tkw::testing::ReadDataFile(bytes, count_in_header);
@@ -105,7 +104,7 @@ TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
     EXPECT_EQ(door->WaitForExit().code, 200);
   }
   int count = -1;
-  std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
+  std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(recs[0].UserName, "John Smith");
@@ -113,9 +112,9 @@ TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
   EXPECT_EQ(recs[0].WhoTo, "Everyone");
   EXPECT_EQ(recs[0].Subject, std::string(17, ' ') + "First post" + std::string(17, ' '));
   EXPECT_EQ(recs[0].Expires - recs[0].Created, 14);
-  EXPECT_EQ(recs[0].Row(7).substr(0, 12), "Hello board ");
-  EXPECT_EQ(recs[0].Row(8).substr(0, 11), "second row ");
-  EXPECT_EQ(recs[0].Row(1), std::string(79, ' '));
+  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 12), "Hello board ");
+  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 11), "second row ");
+  EXPECT_EQ(recs[0].TextGrid.Row(1), std::string(79, ' '));
   ExpectDisplayFilesAsGenerated(b);
   EXPECT_FALSE(b.dir.Read("INUSE.TKW").size() > 0);
 
@@ -139,8 +138,8 @@ TEST(DoorEditorProgram, CallerWritesAndSavesThenEditsIt) {
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(recs[0].WhoTo, "Sysop");
-  EXPECT_EQ(recs[0].Row(7).substr(0, 12), "Howdy board ");
-  EXPECT_EQ(recs[0].Row(8).substr(0, 11), "second row ");
+  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 12), "Howdy board ");
+  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 11), "second row ");
   ExpectDisplayFilesAsGenerated(b);
 }
 
@@ -174,11 +173,11 @@ TEST(DoorEditorProgram, LineModeHeaderAndAPasteKeepEveryKey) {
     EXPECT_EQ(door->WaitForExit().code, 200);
   }
   int count = -1;
-  const std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
+  const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].WhoTo, "Sysop");
   EXPECT_EQ(recs[0].Subject, std::string(16, ' ') + "Hello socket" + std::string(16, ' '));
-  const RawBulletin& g = recs[0];
+  const BulletinGrid& g = recs[0].TextGrid;
   auto row = [&g](int r) {
     std::string t(g.Row(r));
     return t.erase(t.find_last_not_of(' ') + 1);
@@ -224,11 +223,11 @@ TEST(DoorEditorProgram, SysopIncludesAFileWithAltI) {
   ASSERT_TRUE(door->Send("\x1a"));
   EXPECT_EQ(door->WaitForExit().code, 200);
   int count = -1;
-  std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
+  std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].UserName, "Sam Sysop");
-  EXPECT_EQ(recs[0].Row(7).substr(0, 21), "Included from a file ");
-  EXPECT_EQ(recs[0].Row(8).substr(0, 21), "second included line ");
+  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 21), "Included from a file ");
+  EXPECT_EQ(recs[0].TextGrid.Row(8).substr(0, 21), "second included line ");
   EXPECT_EQ(recs[0].Expires - recs[0].Created, 1096) << "the sysop's default term";
   ExpectDisplayFilesAsGenerated(b);
 }
@@ -339,10 +338,10 @@ TEST(DoorEditorProgram, AHangUpOrATimeOutInTheEditorKeepsTheTextForThatCallerAlo
       EXPECT_EQ(door->WaitForExit().code, 200);
     }
     int count = -1;
-    const std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
+    const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[1].UserName, "John Smith");
-    EXPECT_EQ(recs[1].Row(7).substr(0, 18), "Kept across calls ");
+    EXPECT_EQ(recs[1].TextGrid.Row(7).substr(0, 18), "Kept across calls ");
     EXPECT_TRUE(KeptTexts(b).empty());
   }
 }
@@ -428,10 +427,10 @@ TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
     if (added.size() > 1) ++overlapped;
 
     int count = -1;
-    const std::vector<RawBulletin> recs = Records(b.DataPath(), &count);
+    const std::vector<BulletinRecord> recs = Records(b.DataPath(), &count);
     EXPECT_EQ(count, static_cast<int>(recs.size())) << "round " << round;
     std::map<std::string, int> seen;
-    for (const RawBulletin& r : recs) ++seen[r.Subject];
+    for (const BulletinRecord& r : recs) ++seen[r.Subject];
     for (const auto& [subject, n] : seen) EXPECT_EQ(n, 1) << subject << " written twice, round " << round;
     EXPECT_EQ(seen.count("r2"), 1u) << "round " << round;
     EXPECT_EQ(seen.count("r4"), 1u) << "round " << round;

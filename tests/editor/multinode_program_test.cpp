@@ -29,7 +29,6 @@ namespace tkw::ptytest {
 namespace {
 
 using ::tkw::testing::DataFileOf;
-using ::tkw::testing::RawBulletin;
 using ::tkw::testing::ReadDataFile;
 using ::tkw::testing::StoredBulletin;
 
@@ -63,10 +62,10 @@ NodeRun StartNode(const CallerBoard& b, int node, const std::string& last, bool 
 // number of records the file holds.
 std::map<std::string, int> Subjects(const std::string& file, int* count) {
   int in_header = -1;
-  const std::vector<RawBulletin> records = ReadDataFile(file, &in_header);
+  const std::vector<BulletinRecord> records = ReadDataFile(file, &in_header);
   *count = static_cast<int>(records.size());
   std::map<std::string, int> seen;
-  for (const RawBulletin& r : records) ++seen[std::string(Trim(r.Subject))];
+  for (const BulletinRecord& r : records) ++seen[std::string(Trim(r.Subject))];
   return seen;
 }
 
@@ -207,9 +206,12 @@ TEST(MultiNode, OneBulletinEditedOnTwoNodesKeepsBothTexts) {
   const std::string file = b.dir.Read("BULLETIN.TKW");
   ASSERT_EQ(file.size(), 3u * layout::kBulletinRecordSize);
   int count = -1;
-  const std::vector<RawBulletin> records = ReadDataFile(file, &count);
+  const std::vector<BulletinRecord> records = ReadDataFile(file, &count);
   ASSERT_EQ(records.size(), 2u);
-  auto text_of = [&](int n) { return records[static_cast<std::size_t>(n - 1)].Grid; };
+  auto text_of = [&](int n) {
+    const BulletinGrid& g = records[static_cast<std::size_t>(n - 1)].TextGrid;
+    return std::string(g.Cells.begin(), g.Cells.end());
+  };
   EXPECT_NE(text_of(1).find("FIRST"), std::string::npos);
   EXPECT_EQ(text_of(1).find("SECOND"), std::string::npos);
   EXPECT_NE(text_of(2).find("SECOND"), std::string::npos);
@@ -297,7 +299,7 @@ TEST(MultiNode, KilledDoorsAndTheNightlyRunNeverCostABulletin) {
   for (const char* gone : {"old 1", "old 3", "old 5"}) EXPECT_EQ(seen.count(gone), 0u) << gone;
   EXPECT_EQ(count, 3 + static_cast<int>(acknowledged.size()) + kept_killed);
   int in_header = -1;
-  const std::vector<RawBulletin> records = ReadDataFile(file, &in_header);
+  const std::vector<BulletinRecord> records = ReadDataFile(file, &in_header);
   EXPECT_EQ(in_header, count) << "the header counts every record";
   for (std::size_t i = 0; i < records.size(); ++i) EXPECT_FALSE(records[i].UserName.empty()) << "record " << i + 1;
   RecordProperty("killed_saves_stored", kept_killed);

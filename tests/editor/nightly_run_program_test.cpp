@@ -36,7 +36,6 @@ namespace tkw::ptytest {
 namespace {
 
 using ::tkw::testing::DataFileOf;
-using ::tkw::testing::RawBulletin;
 using ::tkw::testing::ReadDataFile;
 using ::tkw::testing::RecordBytesOf;
 // Its subject also on text row 7, where the default window shows it.
@@ -121,13 +120,13 @@ TEST(NightlyRunMeetsTheDoor, AnEditListedBeforeACompactionSavesIntoTheCallersOwn
                           layout::kBulletinRecordSize),
               RecordBytesOf(mary));
     int count = -1;
-    const std::vector<RawBulletin> records = ReadDataFile(file, &count);
+    const std::vector<BulletinRecord> records = ReadDataFile(file, &count);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(count, 2);
-    const RawBulletin& saved = records[static_cast<std::size_t>(c.johns_record_after - 1)];
+    const BulletinRecord& saved = records[static_cast<std::size_t>(c.johns_record_after - 1)];
     EXPECT_EQ(saved.UserName, "John Smith");
     EXPECT_NE(saved.Subject.find("johns news"), std::string::npos) << saved.Subject;  // centred as typed
-    EXPECT_NE(saved.Row(7).find("EDITED"), std::string::npos) << saved.Row(7);
+    EXPECT_NE(saved.TextGrid.Row(7).find("EDITED"), std::string::npos) << saved.TextGrid.Row(7);
     EXPECT_EQ(saved.Created, TodayDayNumber());
   }
 }
@@ -260,7 +259,7 @@ TEST(KilledSave, TheNextDoorAndTheNightlyRunGoAhead) {
     ASSERT_EQ(file.size() % layout::kBulletinRecordSize, 0u);
     int count = -1;
     std::map<std::string, int> seen;
-    for (const RawBulletin& r : ReadDataFile(file, &count)) ++seen[std::string(Trim(r.Subject))];
+    for (const BulletinRecord& r : ReadDataFile(file, &count)) ++seen[std::string(Trim(r.Subject))];
     EXPECT_EQ(seen["marys news"], 1);
     EXPECT_EQ(seen["old news"], 0);
     EXPECT_EQ(seen["After"], 1);

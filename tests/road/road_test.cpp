@@ -37,9 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ::tkw::testing::RawBulletin;
 using ::tkw::testing::ReadDataFile;
-using ::tkw::testing::raw_data_file::kRecord;
+using ::tkw::testing::data_file_layout::kRecord;
 
 // The programs and the sample board of this build, or of an installation
 // when the install test points the road there.
@@ -124,7 +123,7 @@ struct DisplayFiles {
 };
 
 DisplayFiles ExpectedDisplayFiles(const ConfigRecord& cfg, const std::string& header_template,
-                                  const std::vector<RawBulletin>& records) {
+                                  const std::vector<BulletinRecord>& records) {
   const std::string crlf = "\r\n";
   // CP437 line characters of the box.
   const std::string h = "\xC4", v = "\xB3";
@@ -142,7 +141,7 @@ DisplayFiles ExpectedDisplayFiles(const ConfigRecord& cfg, const std::string& he
   out.ascii = cfg.PreTextChars;
   const int m = static_cast<int>(records.size());
   for (int i = m; i >= 1; --i) {
-    const RawBulletin& b = records[static_cast<std::size_t>(i - 1)];
+    const BulletinRecord& b = records[static_cast<std::size_t>(i - 1)];
     const int n = m - i + 1;
     out.ascii += crlf + crlf;
     out.ascii += "\xDA" + Repeat(20, h) + "\xBF" + crlf;
@@ -160,7 +159,7 @@ DisplayFiles ExpectedDisplayFiles(const ConfigRecord& cfg, const std::string& he
     out.ansi += text_colour + crlf + crlf + crlf;
 
     for (int r = y1; r <= y2; ++r) {
-      const std::string s = TrimRight(b.Row(r).substr(static_cast<std::size_t>(x1 - 1), static_cast<std::size_t>(x2 - x1 + 1)));
+      const std::string s = TrimRight(std::string(b.TextGrid.Row(r).substr(static_cast<std::size_t>(x1 - 1), static_cast<std::size_t>(x2 - x1 + 1))));
       out.ansi += Goto(x1, r) + s + crlf;
       out.ascii += StripColours(s) + crlf;
     }
@@ -252,7 +251,7 @@ class Road : public ::testing::Test {
                                                                   .node_line = false})));
   }
 
-  std::vector<RawBulletin> Bulletins(int* count) const { return ReadDataFile(dir_.Read("BULLETIN.TKW"), count); }
+  std::vector<BulletinRecord> Bulletins(int* count) const { return ReadDataFile(dir_.Read("BULLETIN.TKW"), count); }
 
   // Both display files are exactly what the layout rules make of the data
   // file as it is now.
@@ -260,7 +259,7 @@ class Road : public ::testing::Test {
     ConfigRecord cfg;
     ASSERT_TRUE(ReadConfigFile(RealFileSystem(), dir_.File("CONFIG.TKW"), &cfg).ok());
     int count = 0;
-    const std::vector<RawBulletin> records = Bulletins(&count);
+    const std::vector<BulletinRecord> records = Bulletins(&count);
     ASSERT_EQ(count, static_cast<int>(records.size())) << step;
     const DisplayFiles want = ExpectedDisplayFiles(cfg, template_, records);
     const std::string ansi = dir_.Read("WELCOME1.ANS");
@@ -416,7 +415,7 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
     ASSERT_NO_FATAL_FAILURE(ExpectDisplayFilesOfDataFile(post.who->name));
   }
   int count = 0;
-  std::vector<RawBulletin> recs = Bulletins(&count);
+  std::vector<BulletinRecord> recs = Bulletins(&count);
   ASSERT_EQ(count, 3);
   ASSERT_EQ(recs.size(), 3u);
   for (std::size_t i = 0; i < recs.size(); ++i) {
@@ -429,13 +428,13 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
   }
   EXPECT_EQ(recs[0].Expires - recs[0].Created, 14) << "the default term";
   EXPECT_EQ(Date(recs[1].Expires), jane_expiry);
-  EXPECT_EQ(TrimRight(recs[0].Row(7)), "The old bridge is closed.");
-  EXPECT_EQ(TrimRight(recs[0].Row(8)), "Take the ferry.");
-  EXPECT_EQ(TrimRight(recs[2].Row(7)), "Chess club meets on Friday.");
-  EXPECT_EQ(TrimRight(recs[2].Row(8)), "");
-  EXPECT_EQ(TrimRight(recs[2].Row(9)), "All welcome.");
-  const RawBulletin jane_before = recs[1];
-  const RawBulletin ada_before = recs[2];
+  EXPECT_EQ(TrimRight(std::string(recs[0].TextGrid.Row(7))), "The old bridge is closed.");
+  EXPECT_EQ(TrimRight(std::string(recs[0].TextGrid.Row(8))), "Take the ferry.");
+  EXPECT_EQ(TrimRight(std::string(recs[2].TextGrid.Row(7))), "Chess club meets on Friday.");
+  EXPECT_EQ(TrimRight(std::string(recs[2].TextGrid.Row(8))), "");
+  EXPECT_EQ(TrimRight(std::string(recs[2].TextGrid.Row(9))), "All welcome.");
+  const BulletinRecord jane_before = recs[1];
+  const BulletinRecord ada_before = recs[2];
 
   // 3. John edits his bulletin, the oldest: display number 3.
   {
@@ -472,12 +471,12 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
   EXPECT_EQ(recs[0].WhoTo, "Jane Doe");
   EXPECT_EQ(TrimBoth(recs[0].Subject), "Road works ahead");
   EXPECT_TRUE(recs[0].Created == today_ || recs[0].Created == TodayDayNumber()) << "an edit counts as created today";
-  EXPECT_EQ(TrimRight(recs[0].Row(7)), "The new bridge is closed.");
-  EXPECT_EQ(TrimRight(recs[0].Row(8)), "Take the ferry.");
+  EXPECT_EQ(TrimRight(std::string(recs[0].TextGrid.Row(7))), "The new bridge is closed.");
+  EXPECT_EQ(TrimRight(std::string(recs[0].TextGrid.Row(8))), "Take the ferry.");
   const std::uint16_t john_expires = recs[0].Expires;
   EXPECT_GE(john_expires, today_ + 14);
-  EXPECT_EQ(recs[1].Grid, jane_before.Grid);
-  EXPECT_EQ(recs[2].Grid, ada_before.Grid);
+  EXPECT_EQ(recs[1].TextGrid, jane_before.TextGrid);
+  EXPECT_EQ(recs[2].TextGrid, ada_before.TextGrid);
   ASSERT_NO_FATAL_FAILURE(ExpectDisplayFilesOfDataFile("after the edit"));
   const std::string ansi_before = dir_.Read("WELCOME1.ANS");
   const std::string ascii_before = dir_.Read("WELCOME1.ASC");
@@ -511,9 +510,9 @@ TEST_F(Road, SetupThenCallersThenMaintenance) {
   ASSERT_EQ(recs.size(), 2u);
   EXPECT_EQ(recs[0].UserName, "John Smith") << "kept bulletins keep their order";
   EXPECT_EQ(recs[0].Expires, john_expires);
-  EXPECT_EQ(recs[0].Grid.substr(6 * 79, 25), "The new bridge is closed.");
+  EXPECT_EQ(recs[0].TextGrid.Row(7).substr(0, 25), "The new bridge is closed.");
   EXPECT_EQ(recs[1].UserName, "Ada Byron");
-  EXPECT_EQ(recs[1].Grid, ada_before.Grid);
+  EXPECT_EQ(recs[1].TextGrid, ada_before.TextGrid);
   EXPECT_EQ(fs::file_size(dir_.File("BULLETIN.TKW")), 3 * kRecord);
   ASSERT_NO_FATAL_FAILURE(ExpectDisplayFilesOfDataFile("after the maintenance run"));
 
