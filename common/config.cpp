@@ -176,18 +176,6 @@ Status CheckConfig(const ConfigRecord& cfg, const std::string& path) {
   return Status::Error(dos_error::kDiskReadError, path, "damaged: " + problem + " (mend it with tkwsetup)");
 }
 
-Status WriteConfigFile(const std::string& path, const ConfigRecord& cfg) {
-  FileSystem& fs = RealFileSystem();
-  ConfigBytes bytes{};
-  EncodeConfig(cfg, bytes);
-  std::unique_ptr<File> file;
-  Status s = fs.Open(path, OpenMode::kCreate, &file);
-  if (!s.ok()) return s;
-  s = file->Write(bytes.data(), bytes.size());
-  if (!s.ok()) return s;
-  return file->Close();
-}
-
 void SetConfigDefaults(ConfigRecord* c) {
   c->BulletinFileName = "BULLETIN.TKW";
   c->DropFilePath = "DORINFO1.DEF";

@@ -88,10 +88,6 @@ Status CheckConfig(const ConfigRecord& cfg, const std::string& path);
 // allows 1 to 365"), at most 76 characters; empty when the record is sound.
 std::string ConfigProblem(const ConfigRecord& cfg);
 
-// Creates or empties the file and writes the 1209 bytes in one piece. The
-// caller sets LastSaveDay first.
-Status WriteConfigFile(const std::string& path, const ConfigRecord& cfg);
-
 // Every field that has a default gets it; Reserved, LastSaveDay and entry 9
 // of ItemFg and ItemBg are left as they are.
 void SetConfigDefaults(ConfigRecord* cfg);

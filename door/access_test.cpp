@@ -8,6 +8,7 @@
 
 #include "door/access.h"
 #include "tests/support/door_test.h"
+#include "tests/support/config_file.h"
 
 namespace tkw::door::testing {
 namespace {

@@ -16,6 +16,7 @@
 #include "doorkit/fakes.h"
 #include "tests/support/data_file.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/config_file.h"
 
 namespace tkw::door {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "door/startup.h"
 #include "tests/support/door_test.h"
+#include "tests/support/config_file.h"
 
 namespace tkw::door::testing {
 namespace {

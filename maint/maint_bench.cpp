@@ -25,6 +25,7 @@
 #include "maint/maint.h"
 #include "maint/sample.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sample_board.h"
 
 extern char** environ;
 

@@ -22,6 +22,8 @@
 #include "maint/maint.h"
 #include "maint/sample.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/config_file.h"
+#include "tests/support/sample_board.h"
 
 namespace {
 

@@ -21,6 +21,8 @@
 #include "maint/sample.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/config_file.h"
+#include "tests/support/sample_board.h"
 
 namespace tkw::maint {
 namespace {

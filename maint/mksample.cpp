@@ -12,6 +12,7 @@
 #include "common/command_line.h"
 #include "common/exit_codes.h"
 #include "common/fileio.h"
+#include "common/filesystem.h"
 
 #include "common/dates.h"
 #include "common/process.h"
@@ -35,6 +36,7 @@ constexpr const char kUsage[] =
 int main(int argc, char** argv) {
   tkw::FillClosedStandardDescriptors();
   tkw::IgnoreFileSizeLimitSignal();
+  tkw::FileSystem& fs = tkw::RealFileSystem();
   const std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto replace_option = [](std::size_t, const std::string& p) { return p == "--replace"; };
   const tkw::CommandLineWords words = tkw::SplitCommandLine(params, replace_option);
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
   // A live board's callers' bulletins, its configuration and template are
   // not sample files to be written over without a word.
   if (!replace) {
-    const std::vector<std::string> there = tkw::maint::BoardFilesIn(args[0]);
+    const std::vector<std::string> there = tkw::maint::BoardFilesIn(fs, args[0]);
     if (!there.empty()) {
       std::string names;
       for (const std::string& n : there) names += (names.empty() ? "" : ", ") + n;
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
       return tkw::dos_error::kAccessDenied;
     }
   }
-  const tkw::Status s = tkw::maint::WriteSampleBoard(args[0], bulletins, tkw::TodayDayNumber());
+  const tkw::Status s = tkw::maint::WriteSampleBoard(fs, args[0], bulletins, tkw::TodayDayNumber());
   if (!s.ok()) {
     std::fprintf(stderr, "%s\n", s.Report().c_str());
     return s.code();

@@ -128,19 +128,25 @@ std::string EncodeDataFile(const std::vector<BulletinRecord>& records) {
   return out;
 }
 
-Status WriteFileBytes(const std::string& path, const std::string& bytes) {
+std::string EncodeConfigFile(const ConfigRecord& cfg) {
+  ConfigBytes bytes{};
+  EncodeConfig(cfg, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Status WriteFileBytes(FileSystem& fs, const std::string& path, const std::string& bytes) {
   std::unique_ptr<File> file;
-  if (Status s = RealFileSystem().Open(path, OpenMode::kCreate, &file); !s.ok()) return s;
+  if (Status s = fs.Open(path, OpenMode::kCreate, &file); !s.ok()) return s;
   if (Status s = file->Write(bytes.data(), bytes.size()); !s.ok()) return s;
   return file->Close();
 }
 
-Status WriteSampleBoard(const std::string& dir, int bulletins, std::uint16_t today) {
+Status WriteSampleBoard(FileSystem& fs, const std::string& dir, int bulletins, std::uint16_t today) {
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return StatusOfFailedCall(errno, dir);
   const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   const ConfigRecord cfg = SampleConfig(today);
-  if (Status s = WriteConfigFile(prefix + kDefaultConfigFile, cfg); !s.ok()) return s;
-  if (Status s = WriteFileBytes(prefix + cfg.AnsiInputFile, SampleHeaderTemplate()); !s.ok()) return s;
+  if (Status s = WriteFileBytes(fs, prefix + kDefaultConfigFile, EncodeConfigFile(cfg)); !s.ok()) return s;
+  if (Status s = WriteFileBytes(fs, prefix + cfg.AnsiInputFile, SampleHeaderTemplate()); !s.ok()) return s;
   if (bulletins <= 0) return Status::Ok();
   std::vector<BulletinRecord> records;
   records.reserve(static_cast<std::size_t>(bulletins));
@@ -149,18 +155,18 @@ Status WriteSampleBoard(const std::string& dir, int bulletins, std::uint16_t tod
     const auto expires = static_cast<std::uint16_t>(today + 1 + i % 14);
     records.push_back(SampleBulletin(i, created, expires));
   }
-  return WriteFileBytes(prefix + cfg.BulletinFileName, EncodeDataFile(records));
+  return WriteFileBytes(fs, prefix + cfg.BulletinFileName, EncodeDataFile(records));
 }
 
-std::vector<std::string> BoardFilesIn(const std::string& dir) {
+std::vector<std::string> BoardFilesIn(FileSystem& fs, const std::string& dir) {
   const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   std::vector<std::string> found;
   for (const char* name : {"CONFIG.TKW", "BULLETIN.TKW", "EXHEADER.ANS", "WELCOME1.ANS", "WELCOME1.ASC",
                            "TWITUSER.TKW", "BADWORDS.TKW", "INUSE.TKW"}) {
-    if (RealFileSystem().Exists(prefix + name)) found.emplace_back(name);
+    if (fs.Exists(prefix + name)) found.emplace_back(name);
   }
   std::vector<std::string> names;
-  if (RealFileSystem().ListDirectory(dir.empty() ? "." : dir, &names).ok()) {
+  if (fs.ListDirectory(dir.empty() ? "." : dir, &names).ok()) {
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
       if (n.starts_with(kKeptTextPrefix) && n.ends_with(kKeptTextSuffix)) found.push_back(n);

@@ -11,6 +11,7 @@
 #include "common/bulletins.h"
 #include "common/config.h"
 #include "common/fileio.h"
+#include "common/filesystem.h"
 
 namespace tkw::maint {
 
@@ -31,19 +32,22 @@ BulletinRecord SampleBulletin(int index, std::uint16_t created, std::uint16_t ex
 // records, each encoded field by field.
 std::string EncodeDataFile(const std::vector<BulletinRecord>& records);
 
+// The bytes of a configuration file: the 1209 bytes of the record.
+std::string EncodeConfigFile(const ConfigRecord& cfg);
+
 // Writes bytes to a new or emptied file.
-Status WriteFileBytes(const std::string& path, const std::string& bytes);
+Status WriteFileBytes(FileSystem& fs, const std::string& path, const std::string& bytes);
 
 // Fills the directory dir (created when missing) with CONFIG.TKW,
 // EXHEADER.ANS and, for bulletins > 0, BULLETIN.TKW holding that many
 // bulletins posted on the days before today and expiring one to fourteen
 // days from today, none of them expired.
-Status WriteSampleBoard(const std::string& dir, int bulletins, std::uint16_t today);
+Status WriteSampleBoard(FileSystem& fs, const std::string& dir, int bulletins, std::uint16_t today);
 
 // The files of a board that dir already holds (any letter case, as the
 // programs would find them): the configuration, the data file, the header
 // template, the display files, the list files and the in-use marker of a
 // default board, and the kept texts of its callers.
-std::vector<std::string> BoardFilesIn(const std::string& dir);
+std::vector<std::string> BoardFilesIn(FileSystem& fs, const std::string& dir);
 
 }  // namespace tkw::maint

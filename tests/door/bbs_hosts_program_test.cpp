@@ -21,6 +21,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/support/raw_data_file.h"
 #include "tests/support/door_program.h"
+#include "tests/support/sample_board.h"
 
 namespace tkw::ptytest {
 namespace {

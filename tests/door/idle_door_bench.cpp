@@ -28,6 +28,7 @@
 #include "maint/sample.h"
 #include "tests/support/dorinfo.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sample_board.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/door_program.h"
+#include "tests/support/sample_board.h"
 
 namespace tkw::ptytest {
 namespace {

@@ -32,6 +32,8 @@
 #include "tests/harness/fake_clock.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/program.h"
+#include "tests/support/config_file.h"
+#include "tests/support/sample_board.h"
 
 namespace tkw::maint {
 namespace {

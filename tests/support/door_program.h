@@ -26,6 +26,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/support/dorinfo.h"
 #include "tests/support/program.h"
+#include "tests/support/config_file.h"
 
 extern char** environ;
 

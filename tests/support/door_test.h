@@ -19,6 +19,7 @@
 #include "tests/support/data_file.h"
 #include "tests/support/dorinfo.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/config_file.h"
 
 namespace tkw::door::testing {
 
