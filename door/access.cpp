@@ -68,16 +68,24 @@ void CheckTwitList(DoorState& s) {
 
 void CheckBulletinLimits(DoorState& s) {
   const std::string path = DataFilePath(s);
-  if (!s.Fs.Exists(path)) {
-    Status st = CreateBulletinFile(path, nullptr, s.Fs);
-    if (!st.ok()) s.Kit.DoorFail(st);
-  }
   int own = 0;
-  Status st = CountCallerBulletins(path, s.Kit.DoorUserName, &s.FileHeader, &own, s.Fs);
+  const Status st = UntilNotErased([&] {
+    if (!s.Fs.Exists(path)) {
+      if (Status made = CreateBulletinFile(path, nullptr, s.Fs); !made.ok()) return made;
+    }
+    return CountCallerBulletins(path, s.Kit.DoorUserName, &s.FileHeader, &own, s.Fs);
+  });
   if (!st.ok()) s.Kit.DoorFail(st);
   ReserveNewBulletin(&s.FileHeader);
   s.OwnBulletinCount = own;
   s.Bulletin = BulletinRecord();
+}
+
+Status UntilNotErased(const std::function<Status()>& step) {
+  constexpr int kRounds = 10;
+  Status st = step();
+  for (int round = 2; round <= kRounds && st.kind() == StatusKind::kNotFound; ++round) st = step();
+  return st;
 }
 
 void CheckNewBulletinLimits(DoorState& s) {

@@ -239,6 +239,49 @@ TEST_F(DoorTest, DataFileWithBulletinsStays) {
   EXPECT_TRUE(PathExists(DataPath()));
 }
 
+// On a board with no bulletin, another node's door (or the nightly run)
+// erases the empty data file just before this door's look at it, and again
+// before its count: the caller still gets in. Eight nodes coming and going
+// were refused with code 2 ("out of order") in three starts of a hundred.
+TEST_F(DoorTest, AnEmptyDataFileErasedBeforeTheDoorReadsItIsMadeAgain) {
+  class ErasedByAnotherNode : public FileSystemWrapper {
+   public:
+    ErasedByAnotherNode(FileSystem& fs, std::string data) : FileSystemWrapper(fs), data_(std::move(data)) {}
+    Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+      // Once at the writable look, once at the count.
+      const bool look = mode == OpenMode::kReadWrite && !looked_;
+      const bool count = mode == OpenMode::kRead && !counted_;
+      if (path == data_ && (look || count)) {
+        (look ? looked_ : counted_) = true;
+        ++erasures_;
+        ::unlink(path.c_str());
+      }
+      return FileSystemWrapper::Open(path, mode, file);
+    }
+    int erasures_ = 0;
+
+   private:
+    std::string data_;
+    bool looked_ = false;
+    bool counted_ = false;
+  };
+  ErasedByAnotherNode fs(RealFileSystem(), DataPath());
+  doorkit::FakeDoorPlatform p;
+  doorkit::DoorKit k(p, fs);
+  DoorState st(k, fs);
+  WriteConfig();
+  WriteBulletins({});  // made by a door on another node, still running
+  p.console.TypeAt(1000, kAltH);
+  st.Args = {ConfigPath(), "/L"};
+  const int code = doorkit::DoorRun(k, [&] {
+    k.DoorInit();
+    DoorMain(st);
+  });
+  EXPECT_EQ(code, 0) << p.console.shown;
+  EXPECT_EQ(fs.erasures_, 2);
+  EXPECT_NE(p.console.shown.find(kQuestion), std::string::npos) << p.console.shown;
+}
+
 // Another program holds the data file's lock past the bound before the
 // first question (a nightly run stopped mid-way): the door ends as a busy
 // board, 12, with a line saying so, and nobody types in vain.

@@ -345,7 +345,7 @@ void TakeInUseMarker(DoorState& s, const CommandLine& cl) {
 void CheckDataFileWritable(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   bool busy = false;
-  const Status st = CheckBulletinFileWritable(DataFilePath(s), s.Fs, s.LockWait, &busy);
+  const Status st = UntilNotErased([&] { return CheckBulletinFileWritable(DataFilePath(s), s.Fs, s.LockWait, &busy); });
   if (!st.ok() && busy) {
     // Another program held the data file past the bound: a busy board, as
     // a door in use on another node is.
