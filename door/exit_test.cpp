@@ -182,7 +182,6 @@ TEST_F(DoorTest, EarlyFaultOnTheCallersTerminalGoesToTheSystemLog) {
     SCOPED_TRACE(local);
     doorkit::FakeDoorPlatform machine;
     machine.stderr_stdio_terminal = true;
-    machine.has_console = false;
     doorkit::DoorKit k(machine, RealFileSystem());
     DoorState st(k, RealFileSystem());
     st.Args = {dir / "NOPE.TKW"};
@@ -194,15 +193,19 @@ TEST_F(DoorTest, EarlyFaultOnTheCallersTerminalGoesToTheSystemLog) {
                                }),
               exit_code::kFileMissing);
     const std::string line = "\xFE Config File: " + (dir / "NOPE.TKW") + " not found.";
+    // The terminal, the console until the drop file is read.
+    const std::string& shown = machine.console.shown;
     if (local) {
       EXPECT_TRUE(machine.system_log.empty());
-      EXPECT_NE(machine.stderr_text.find(line), std::string::npos) << machine.stderr_text;
+      EXPECT_NE(shown.find(line), std::string::npos) << shown;
     } else {
       ASSERT_EQ(machine.system_log.size(), 1u);
       EXPECT_TRUE(machine.system_log[0].fault);
       EXPECT_EQ(machine.system_log[0].text, line);
-      EXPECT_EQ(machine.stderr_text, std::string(doorkit::kOutOfOrderLine));
+      EXPECT_EQ(shown.find(line), std::string::npos) << shown;
+      EXPECT_NE(shown.find(std::string(doorkit::kOutOfOrderLine)), std::string::npos) << shown;
     }
+    EXPECT_EQ(machine.stderr_text, "");
   }
 }
 

@@ -132,6 +132,7 @@ void DoorKit::DoorInit() {
   DoorNode.clear();
   DoorExitHook = nullptr;
   line_ = nullptr;
+  line_looked_for_ = false;
   console_ = platform_.TerminalConsole();
   console_keys_open_ = true;
   last_minute_ = platform_.GetClock().Minute();
@@ -281,22 +282,24 @@ void DoorKit::DoorPurgeInput() {
 }
 
 bool DoorKit::StderrIsTheCallers() {
-  const bool caller_on_stdio = line_is_stdio_ || (!line_ && !console_ && DoorCallerExpected);
+  // Before the drop file is read the terminal shows as the console, yet a
+  // door started for a caller is on the caller's screen there already.
+  const bool caller_on_stdio = line_is_stdio_ || (!line_looked_for_ && DoorCallerExpected);
   return caller_on_stdio && platform_.StderrIsStdioTerminal();
 }
 
 void DoorKit::DoorWriteConsoleLine(std::string_view text) {
-  if (console_) {
-    SendLocal(text);
-    SendLocal("\r\n");
-    // The end's lines are for the sysop to read after the door is gone.
-    if (ending_) console_->KeepAfterRestore(text);
-  } else if (StderrIsTheCallers()) {
+  if (StderrIsTheCallers()) {
     // A BBS that runs the door on a pseudo-terminal gives it that terminal
     // as standard error too: the line would land on the caller's screen,
     // in the console's character set. The system log keeps it for the
     // sysop instead.
     platform_.WriteSystemLog(ending_ && end_is_fault_, text);
+  } else if (console_) {
+    SendLocal(text);
+    SendLocal("\r\n");
+    // The end's lines are for the sysop to read after the door is gone.
+    if (ending_) console_->KeepAfterRestore(text);
   } else {
     platform_.WriteError(std::string(text) + "\n");
   }
@@ -406,6 +409,7 @@ void DoorKit::KeepConsoleOnlyIfTerminal() {
 
 void DoorKit::OpenLine() {
   if (line_) return;
+  line_looked_for_ = true;
   if (DoorConnectPort > 0) {
     std::string why;
     line_ = platform_.ConnectLine(DoorConnectPort, &why);
@@ -812,12 +816,16 @@ void DoorKit::EndWith(EndReason reason, std::string report) {
     report = "Connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + " closed";
   }
   if (!report.empty()) DoorWriteConsoleLine(report);
-  if (end_is_fault_ && !console_ && StderrIsTheCallers()) {
+  if (end_is_fault_ && StderrIsTheCallers()) {
     // The reason went to the system log; the caller, who would otherwise
     // see a cleared screen and be dropped, is told in one plain line (on
     // standard error, that same terminal, before the line was chosen).
     if (line_is_stdio_) {
       SendCaller(kOutOfOrderLine);
+    } else if (console_) {
+      // Left on the terminal when its screen is put back.
+      SendLocal(kOutOfOrderLine);
+      console_->KeepAfterRestore(kOutOfOrderText);
     } else {
       platform_.WriteError(kOutOfOrderLine);
     }

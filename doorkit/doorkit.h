@@ -46,6 +46,7 @@ inline constexpr int kInvalidNumericFormat = dos_error::kInvalidNumericFormat;
 
 // What a caller on standard input and output reads when the board's set-up
 // ends the run and the reason cannot be shown to anyone but the system log.
+inline constexpr std::string_view kOutOfOrderText = "This door is out of order just now; the sysop has been told.";
 inline constexpr std::string_view kOutOfOrderLine = "\r\nThis door is out of order just now; the sysop has been told.\r\n";
 
 // Why the program ends, as the exit hook is told: an exit code of the table
@@ -452,6 +453,7 @@ class DoorKit {
   bool console_setup_ = false;       // scroll region sent
   int socket_handle_ = -1;           // from DOOR32.SYS
   bool line_is_stdio_ = false;       // the caller is on standard input and output
+  bool line_looked_for_ = false;     // OpenLine ran: the terminal's part is settled
   std::string drop_file_name_;
   DoorCaller caller_;
 

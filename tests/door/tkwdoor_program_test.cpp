@@ -430,13 +430,18 @@ TEST(TkwdoorProgramTest, BadDropFilesEndWithTheirErrorNumber) {
     ScratchDir dir;
     MakeBoard(dir, 0, [&](ConfigRecord* cfg) { cfg->DropFilePath = c.name; });
     ASSERT_TRUE(dir.Write(c.name, c.bytes));
-    std::vector<std::string> params{"CONFIG.TKW"};
-    params.insert(params.end(), c.mode.begin(), c.mode.end());
-    auto door = StartDoor(dir, params);
+    // Standard error into a log of the BBS's: were it the terminal, which
+    // is the caller's, the report would go to the system log instead.
+    PtyOptions options;
+    options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>err", Door(), "CONFIG.TKW"};
+    options.argv.insert(options.argv.end(), c.mode.begin(), c.mode.end());
+    options.cwd = dir.path();
+    auto door = StartDoor(options);
     ASSERT_TRUE(door);
     const ExitResult result = door->WaitForExit();
     EXPECT_EQ(result.code, c.code) << c.name << " " << result << door->Dump();
-    // The report line names the number and the file.
+    // The report line names the number and the file; before the drop file
+    // is read, the terminal is the console that shows it.
     EXPECT_TRUE(door->WaitFor([&](const VirtualScreen& screen) {
       std::string text = screen.Text();
       for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
