@@ -119,9 +119,10 @@ class KeyReader {
 
   // The next complete key from the bytes fed so far, applying the ESC
   // time-out when the pending bytes have waited long enough. Unknown
-  // sequences are dropped on the way. False when no key is ready yet, and
-  // once when the awaited answer came: whoever asked takes it (and may set
-  // the character set it tells) before the keys after it are read.
+  // sequences are dropped on the way. False when no key is ready yet,
+  // while keys are held for an awaited answer, and once when the answer
+  // came: whoever asked takes it (and may set the character set it tells)
+  // before the keys after it are read.
   bool Next(KeyEvent* key);
 
   // Milliseconds until the pending bytes time out; -1 when nothing waits

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "term/cp437.h"
+#include "term/key_reader.h"
 #include "term/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,6 +33,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pos += used;
     }
   }
+  // The reader on a caller's line, an answer awaited: the bytes in two
+  // reads, the hold running out between them, every key and answer taken.
+  struct StepClock final : tkw::term::MonotonicClock {
+    int64_t now = 0;
+    int64_t NowMs() const override { return now; }
+  } clock;
+  tkw::term::KeyReader reader(&clock, tkw::term::DecodeOptions{.alt_letters = false, .doorway = true,
+                                                               .utf8_letters = true});
+  reader.AwaitCursorReply(100, 1000);
+  tkw::term::KeyEvent key;
+  tkw::term::CursorPosition at;
+  const size_t half = size / 2;
+  reader.Feed(data, half);
+  while (reader.Next(&key) || reader.TakeCursorReply(&at)) {
+  }
+  clock.now += size % 3 == 0 ? 50 : 200;
+  reader.Feed(data + half, size - half);
+  reader.FeedEnd();
+  for (int spins = 0; spins < 4; ++spins) {
+    while (reader.Next(&key) || reader.TakeCursorReply(&at)) {
+    }
+    clock.now += 400;
+  }
+  if (reader.HasBuffered() && reader.TakeUndecoded().size() > size) std::abort();
   // The letters of a CP437 line's read: never longer, never out of bounds.
   std::vector<uint8_t> read(data, data + size);
   if (tkw::term::Utf8LettersToCp437(read.data(), read.size()) > size) std::abort();
