@@ -114,7 +114,7 @@ std::string ConfigProblem(const ConfigRecord& cfg) {
   };
   for (const auto& n : numbers) {
     if (n.value < n.low || n.value > n.high) {
-      return refuse(std::string(n.name) + " is " + std::to_string(n.value) + ", the setup allows " +
+      return refuse(std::string(n.name) + " is " + std::to_string(n.value) + ", the setup takes " +
                     std::to_string(n.low) + " to " + std::to_string(n.high));
     }
   }
@@ -135,7 +135,7 @@ std::string ConfigProblem(const ConfigRecord& cfg) {
     };
     for (const auto& f : fields) {
       if (f.checked && (f.value < f.low || f.value > f.high)) {
-        return refuse("the " + item + f.what + " is " + std::to_string(f.value) + ", the setup allows " +
+        return refuse("the " + item + f.what + " is " + std::to_string(f.value) + ", the setup takes " +
                       std::to_string(f.low) + " to " + std::to_string(f.high));
       }
     }

@@ -194,12 +194,12 @@ TEST(CheckConfig, EachFieldOutsideTheSetupsRangeIsNamed) {
          c.DropFilePath = "/srv/bbs/node 1/DOOR.SYS";
          c.NextPrompt = "\x1b[5m \xFE";  // shown text, not a name
        }, ""},
-      {"per user 0", [](ConfigRecord& c) { c.BulletinsPerUser = 0; }, "Bulletins per User is 0, the setup allows 1 to 200"},
+      {"per user 0", [](ConfigRecord& c) { c.BulletinsPerUser = 0; }, "Bulletins per User is 0, the setup takes 1 to 200"},
       {"per user 201", [](ConfigRecord& c) { c.BulletinsPerUser = 201; }, "Bulletins per User is 201"},
-      {"total 1000", [](ConfigRecord& c) { c.TotalBulletins = 1000; }, "Total Bulletins is 1000, the setup allows 1 to 999"},
+      {"total 1000", [](ConfigRecord& c) { c.TotalBulletins = 1000; }, "Total Bulletins is 1000, the setup takes 1 to 999"},
       {"days 366", [](ConfigRecord& c) { c.DaysToExpiration = 366; }, "Days to Expiration is 366"},
       {"days 0", [](ConfigRecord& c) { c.DaysToExpiration = 0; }, "Days to Expiration is 0"},
-      {"column 81", [](ConfigRecord& c) { c.ItemX[3] = 81; }, "the Subject column is 81, the setup allows 1 to 80"},
+      {"column 81", [](ConfigRecord& c) { c.ItemX[3] = 81; }, "the Subject column is 81, the setup takes 1 to 80"},
       {"row 0", [](ConfigRecord& c) { c.ItemY[9] = 0; }, "the Text X2/Y2 row is 0"},
       {"foreground 16", [](ConfigRecord& c) { c.ItemFg[8] = 16; }, "the Text X1/Y1 foreground colour is 16"},
       {"background 8", [](ConfigRecord& c) { c.ItemBg[2] = 8; }, "the WhoTo background colour is 8"},

@@ -1074,7 +1074,7 @@ TEST_F(SetupTest, AConfigurationOutsideTheSetupsRangesOpensSayingWhatToMend) {
   SetConfigDefaults(&old);
   old.DaysToExpiration = 0;
   testing::WriteBytes("CONFIG.TKW", AsString(Encoded(old)));
-  const std::string text = "Days to Expiration is 0, the setup allows 1 to 365.";
+  const std::string text = "Days to Expiration is 0, the setup takes 1 to 365.";
   keys_.Check([&] { EXPECT_EQ(At(2, 12, static_cast<int>(text.size())), text); });
   keys_.Char(' ').Idle(5).Esc();
   EXPECT_EQ(RunSetup(*st_, "CONFIG.TKW").End, SetupEnd::kQuit);

@@ -577,7 +577,7 @@ TEST(TkwmaintProgram, AGarbageConfigurationIsRefusedAndNothingChanges) {
     std::function<void(ConfigRecord&)> spoil;  // null: every byte 0xFF
     const char* line;
   } cases[] = {
-      {"all 0xFF", nullptr, "CONFIG.TKW: damaged: Bulletins per User is 65535, the setup allows 1 to 200"},
+      {"all 0xFF", nullptr, "CONFIG.TKW: damaged: Bulletins per User is 65535, the setup takes 1 to 200"},
       {"days 0", [](ConfigRecord& c) { c.DaysToExpiration = 0; }, "CONFIG.TKW: damaged: Days to Expiration is 0"},
       {"a binary display name", [](ConfigRecord& c) { c.AsciiOutputFile = "W\x01\xFE"; },
        "CONFIG.TKW: damaged: the ASCII output file's name has the byte 0x01 at 2"},
