@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/exit_codes.h"
 #include "common/version.h"
 
 namespace tkw {
@@ -42,10 +43,10 @@ int AnswerCommandLine(CommandLineAsk ask, const char* program, const std::string
   switch (ask) {
     case CommandLineAsk::kHelp:
       std::fputs(usage.c_str(), stdout);
-      return 0;
+      return exit_code::kNormal;
     case CommandLineAsk::kVersion:
       std::printf("%s (Tackwright) %s\n", program, TKW_VERSION);
-      return 0;
+      return exit_code::kNormal;
     case CommandLineAsk::kRun:
       break;
   }

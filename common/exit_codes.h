@@ -12,9 +12,14 @@
 namespace tkw {
 
 namespace exit_code {
+// Every program's normal end; for the nightly run, one that regenerated
+// nothing.
 inline constexpr int kNormal = 0;
-inline constexpr int kNotRegenerated = 0;  // the nightly run's normal end: nothing regenerated
 // Raised by the door kit.
+// The terminal the run serves is gone or cannot serve: the caller's carrier
+// dropped or the BBS closed the connection; in the door's local mode and in
+// tkwsetup, the sysop's terminal is redirected, too small or cannot be put
+// into raw mode.
 inline constexpr int kCarrierLost = 1;
 inline constexpr int kTimeLimit = 2;
 inline constexpr int kInactivity = 3;
@@ -40,6 +45,9 @@ inline constexpr int kBulletinsChanged = 200;
 // reason: they are passed over. No other code and no DOS run-time error
 // number means this.
 inline constexpr int kCommandLineUnusable = 64;
+// The machine itself failed before the door kit could run (no memory, a
+// platform that cannot be set up); one line on standard error says what.
+inline constexpr int kMachineFailure = 255;
 }  // namespace exit_code
 
 // What the door's exit line names between its two fixed parts.

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
   if (const std::string problem = LocalTerminalProblem(command_line); !problem.empty()) {
     std::fputs(problem.c_str(), stderr);
-    return 1;
+    return tkw::exit_code::kCarrierLost;
   }
 
   try {
@@ -128,6 +128,6 @@ int main(int argc, char** argv) {
     // Only the machine itself can fail before the kit runs (no memory, no
     // terminal); the platform has put the terminal back by now.
     std::fprintf(stderr, "tkwdoor: %s\n", e.what());
-    return 255;
+    return tkw::exit_code::kMachineFailure;
   }
 }

@@ -258,7 +258,7 @@ MaintOutcome Run(MaintState& st) {
   // Nothing regenerated: let go of the data file.
   if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);
   ReportKeptTexts(st);
-  return End(exit_code::kNotRegenerated);
+  return End(exit_code::kNormal);
 }
 
 }  // namespace

@@ -88,5 +88,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", s.Report().c_str());
     return s.code();
   }
-  return 0;
+  return tkw::exit_code::kNormal;
 }

@@ -90,13 +90,13 @@ int main(int argc, char** argv) {
   std::string message;
   if (!tkw::screen::CheckTerminal(STDIN_FILENO, STDOUT_FILENO, "tkwsetup", &message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    return 1;
+    return tkw::exit_code::kCarrierLost;
   }
   InstallSignalHandlers();
   tkw::screen::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
   if (!session.Open(&message)) {
     std::fprintf(stderr, "tkwsetup: %s\n", message.c_str());
-    return 1;
+    return tkw::exit_code::kCarrierLost;
   }
 
   tkw::screen::Ui ui(session.keys(), session.renderer());
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   switch (result.End) {
     case tkw::setup::SetupEnd::kQuit:
     case tkw::setup::SetupEnd::kSaved:
-      return 0;
+      return tkw::exit_code::kNormal;
     case tkw::setup::SetupEnd::kSaveRefused:
       // The edits are lost: a script or the sysop's shell must see it, by
       // the DOS error number of what refused the file (5 access denied, 3
@@ -132,8 +132,10 @@ int main(int argc, char** argv) {
       std::printf("%s\n", result.ConsoleLine.c_str());
       return result.Failure.code() != 0 ? result.Failure.code() : tkw::dos_error::kAccessDenied;
     case tkw::setup::SetupEnd::kFailed:
-      std::fprintf(stderr, "%s\n", result.Failure.Report().c_str());
-      return result.Failure.code() != 0 ? result.Failure.code() : 1;
+      break;
   }
-  return 1;
+  // A failed file operation: its report line and its DOS error number (a
+  // failed Status always carries one).
+  std::fprintf(stderr, "%s\n", result.Failure.Report().c_str());
+  return result.Failure.code();
 }
