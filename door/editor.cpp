@@ -28,104 +28,106 @@ std::string RowSlice(const BulletinGrid& g, int r, int from, int to) {
   return std::string(g.Row(r).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1)));
 }
 
-void RedrawWindowRow(EditSession& s, int r) {
-  const EditWindow& w = s.Ed.Window;
-  s.Io.WriteAt(Place{w.Left, r}, w.Text, RowSlice(s.Grid, r, w.Left, w.Right));
+void RedrawWindowRow(EditSession& session, int r) {
+  const EditWindow& w = session.Ed.Window;
+  session.Io.WriteAt(Place{w.Left, r}, w.Text, RowSlice(session.Grid, r, w.Left, w.Right));
 }
 
-void BlankWindowRow(EditSession& s, int r) {
-  const EditWindow& w = s.Ed.Window;
-  for (int c = w.Left; c <= w.Right; ++c) s.Grid.At(r, c) = ' ';
-  s.Io.WriteAt(Place{w.Left, r}, w.Text, std::string(static_cast<std::size_t>(w.Right - w.Left + 1), ' '));
+void BlankWindowRow(EditSession& session, int r) {
+  const EditWindow& w = session.Ed.Window;
+  for (int c = w.Left; c <= w.Right; ++c) session.Grid.At(r, c) = ' ';
+  session.Io.WriteAt(Place{w.Left, r}, w.Text, std::string(static_cast<std::size_t>(w.Right - w.Left + 1), ' '));
 }
 
 void CopyRow(BulletinGrid& g, int to, int from) {
   for (int c = 1; c <= kGridCols; ++c) g.At(to, c) = g.At(from, c);
 }
 
-void PlaceCursor(EditSession& s) { s.Io.GotoXY(Place{s.Ed.CursorCol, s.Ed.CursorRow}); }
+void PlaceCursor(EditSession& session) { session.Io.GotoXY(Place{session.Ed.CursorCol, session.Ed.CursorRow}); }
 
-void MoveCursorToRowStart(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Left, s.Ed.CursorRow); }
-void MoveCursorToRowEnd(EditSession& s) { MoveCursorTo(s, s.Ed.Window.Right - 1, s.Ed.CursorRow); }
-void MoveCursorToTop(EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Top); }
-void MoveCursorToBottom(EditSession& s) { MoveCursorTo(s, s.Ed.CursorCol, s.Ed.Window.Bottom); }
+void MoveCursorToRowStart(EditSession& session) { MoveCursorTo(session, session.Ed.Window.Left, session.Ed.CursorRow); }
+void MoveCursorToRowEnd(EditSession& session) {
+  MoveCursorTo(session, session.Ed.Window.Right - 1, session.Ed.CursorRow);
+}
+void MoveCursorToTop(EditSession& session) { MoveCursorTo(session, session.Ed.CursorCol, session.Ed.Window.Top); }
+void MoveCursorToBottom(EditSession& session) { MoveCursorTo(session, session.Ed.CursorCol, session.Ed.Window.Bottom); }
 
 // Typing reached the window's right edge: move the row's last word to the
 // start of the next row, or on the bottom row start that row over.
-void Wrap(EditSession& s) {
-  const EditWindow& w = s.Ed.Window;
-  EditorState& e = s.Ed;
+void Wrap(EditSession& session) {
+  const EditWindow& w = session.Ed.Window;
+  EditorState& e = session.Ed;
   e.CursorCol = w.Left;
   int k = w.Right - 1;
-  while (!(s.Grid.At(e.CursorRow, k) == ' ' || k <= w.Left)) --k;
+  while (!(session.Grid.At(e.CursorRow, k) == ' ' || k <= w.Left)) --k;
   if (e.CursorRow == w.Bottom) {
-    s.Io.GotoXY(Place{w.Left, e.CursorRow});
+    session.Io.GotoXY(Place{w.Left, e.CursorRow});
     return;
   }
   ++e.CursorRow;
-  s.Io.GotoXY(Place{w.Left, e.CursorRow});
+  session.Io.GotoXY(Place{w.Left, e.CursorRow});
   for (int f = k + 1; f <= w.Right; ++f) {
-    const char moved = s.Grid.At(e.CursorRow - 1, f);
-    s.Grid.At(e.CursorRow, e.CursorCol) = moved;
-    s.Grid.At(e.CursorRow - 1, f) = ' ';
-    s.Io.WriteAt(Place{e.CursorCol, e.CursorRow}, w.Text, std::string_view(&moved, 1));
-    s.Io.WriteAt(Place{f, e.CursorRow - 1}, w.Text, " ");
+    const char moved = session.Grid.At(e.CursorRow - 1, f);
+    session.Grid.At(e.CursorRow, e.CursorCol) = moved;
+    session.Grid.At(e.CursorRow - 1, f) = ' ';
+    session.Io.WriteAt(Place{e.CursorCol, e.CursorRow}, w.Text, std::string_view(&moved, 1));
+    session.Io.WriteAt(Place{f, e.CursorRow - 1}, w.Text, " ");
     ++e.CursorCol;
   }
   --e.CursorCol;
-  PlaceCursor(s);
+  PlaceCursor(session);
 }
 
 }  // namespace
 
-void MoveCursorTo(EditSession& s, int col, int row) {
-  s.Ed.CursorCol = col;
-  s.Ed.CursorRow = row;
-  s.Io.GotoXY(Place{col, row});
+void MoveCursorTo(EditSession& session, int col, int row) {
+  session.Ed.CursorCol = col;
+  session.Ed.CursorRow = row;
+  session.Io.GotoXY(Place{col, row});
 }
 
-void StartEditing(EditSession& s, bool EditMode) {
-  const EditWindow& w = s.Ed.Window;
-  s.Io.SetColor(w.Text);
-  s.Ed.CursorCol = w.Left;
-  s.Ed.CursorRow = w.Top;
+void StartEditing(EditSession& session, bool EditMode) {
+  const EditWindow& w = session.Ed.Window;
+  session.Io.SetColor(w.Text);
+  session.Ed.CursorCol = w.Left;
+  session.Ed.CursorRow = w.Top;
   if (EditMode) {
-    for (int r = w.Top; r <= w.Bottom; ++r) RedrawWindowRow(s, r);
+    for (int r = w.Top; r <= w.Bottom; ++r) RedrawWindowRow(session, r);
   } else {
     // The window is left as the template drew it until it is typed over.
-    s.Grid.Fill(' ');
-    s.Changed = false;
+    session.Grid.Fill(' ');
+    session.Changed = false;
   }
-  s.Ed.Active = true;
-  s.Io.ShowPromptLine(false, kEditorStatusText);
-  PlaceCursor(s);
+  session.Ed.Active = true;
+  session.Io.ShowPromptLine(false, kEditorStatusText);
+  PlaceCursor(session);
 }
 
-void TypeChar(EditSession& s, char c) {
-  const EditWindow& w = s.Ed.Window;
-  s.Changed = true;
-  s.Grid.At(s.Ed.CursorRow, s.Ed.CursorCol) = c;
-  s.Io.Write(w.Text, std::string_view(&c, 1));
-  ++s.Ed.CursorCol;
-  if (s.Ed.CursorCol >= w.Right) Wrap(s);
+void TypeChar(EditSession& session, char c) {
+  const EditWindow& w = session.Ed.Window;
+  session.Changed = true;
+  session.Grid.At(session.Ed.CursorRow, session.Ed.CursorCol) = c;
+  session.Io.Write(w.Text, std::string_view(&c, 1));
+  ++session.Ed.CursorCol;
+  if (session.Ed.CursorCol >= w.Right) Wrap(session);
 }
 
-void MoveCursorToNextRow(EditSession& s) {
-  const EditWindow& w = s.Ed.Window;
-  if (s.Ed.CursorRow < w.Bottom) {
-    MoveCursorTo(s, w.Left, s.Ed.CursorRow + 1);
+void MoveCursorToNextRow(EditSession& session) {
+  const EditWindow& w = session.Ed.Window;
+  if (session.Ed.CursorRow < w.Bottom) {
+    MoveCursorTo(session, w.Left, session.Ed.CursorRow + 1);
   } else {
-    MoveCursorTo(s, w.Left, s.Ed.CursorRow);
+    MoveCursorTo(session, w.Left, session.Ed.CursorRow);
   }
 }
 
-void EditorKey(EditSession& s, const doorkit::DoorKey& event) {
+void EditorKey(EditSession& session, const doorkit::DoorKey& event) {
   EditorCommand command;
   if (EditorCommandOf(event, &command)) {
     if (const SessionHandler step = EditorStepOf(command)) {
-      step(s);
+      step(session);
     } else {
-      s.Io.RunDoorCommand(command);
+      session.Io.RunDoorCommand(command);
     }
     return;
   }
@@ -134,7 +136,7 @@ void EditorKey(EditSession& s, const doorkit::DoorKey& event) {
   if (event.Extended) return;
   const int key = event.Code;
   if (key == 13) {
-    MoveCursorToNextRow(s);
+    MoveCursorToNextRow(session);
     return;
   }
   // Typed text never holds a control byte: the bulletin goes into the
@@ -143,113 +145,113 @@ void EditorKey(EditSession& s, const doorkit::DoorKey& event) {
   // commands above; every other one (a line-mode client's LF or NUL
   // after CR, a stray ESC) means nothing. 255 is a telnet command byte.
   if (IsControlByte(static_cast<char>(key))) return;
-  TypeChar(s, static_cast<char>(key));
+  TypeChar(session, static_cast<char>(key));
 }
 
-void EditorLoop(EditSession& s) {
+void EditorLoop(EditSession& session) {
   // Keys that arrive together (a paste, a fast typist, a line-mode client
   // sending a whole line) are all taken, in order: nothing typed is purged.
   // A key read inside a command (the abort question) is that command's
   // answer: only this loop maps keys to commands.
   for (;;) {
-    s.Ed.Waiting = true;
-    const doorkit::DoorKey key = s.Io.GetKey();
+    session.Ed.Waiting = true;
+    const doorkit::DoorKey key = session.Io.GetKey();
     // A question inside a command is on the screen until it is answered.
-    s.Ed.Waiting = false;
-    EditorKey(s, key);
+    session.Ed.Waiting = false;
+    EditorKey(session, key);
   }
 }
 
-void StepCursorDown(EditSession& s) {
-  if (s.Ed.CursorRow + 1 > s.Ed.Window.Bottom) return;
-  ++s.Ed.CursorRow;
-  PlaceCursor(s);
+void StepCursorDown(EditSession& session) {
+  if (session.Ed.CursorRow + 1 > session.Ed.Window.Bottom) return;
+  ++session.Ed.CursorRow;
+  PlaceCursor(session);
 }
 
-void StepCursorUp(EditSession& s) {
-  if (s.Ed.CursorRow - 1 < s.Ed.Window.Top) return;
-  --s.Ed.CursorRow;
-  PlaceCursor(s);
+void StepCursorUp(EditSession& session) {
+  if (session.Ed.CursorRow - 1 < session.Ed.Window.Top) return;
+  --session.Ed.CursorRow;
+  PlaceCursor(session);
 }
 
-void StepCursorLeft(EditSession& s) {
-  if (s.Ed.CursorCol - 1 < s.Ed.Window.Left) return;
-  --s.Ed.CursorCol;
-  PlaceCursor(s);
+void StepCursorLeft(EditSession& session) {
+  if (session.Ed.CursorCol - 1 < session.Ed.Window.Left) return;
+  --session.Ed.CursorCol;
+  PlaceCursor(session);
 }
 
-void StepCursorRight(EditSession& s) {
-  if (s.Ed.CursorCol + 1 > s.Ed.Window.Right) return;
-  ++s.Ed.CursorCol;
-  PlaceCursor(s);
+void StepCursorRight(EditSession& session) {
+  if (session.Ed.CursorCol + 1 > session.Ed.Window.Right) return;
+  ++session.Ed.CursorCol;
+  PlaceCursor(session);
 }
 
-void EraseLeft(EditSession& s) {
-  const EditWindow& w = s.Ed.Window;
-  s.Changed = true;
-  if (s.Ed.CursorCol - 1 >= w.Left) {
+void EraseLeft(EditSession& session) {
+  const EditWindow& w = session.Ed.Window;
+  session.Changed = true;
+  if (session.Ed.CursorCol - 1 >= w.Left) {
     // The blank goes out in whatever colours the terminal is in. After the
     // status text or the abort question that is white on red, which would
     // leave a red cell in the text; an empty write brings the text colours
     // back, and costs nothing when a typed character already did.
-    s.Io.Write(w.Text, "");
-    s.Io.Backspace(' ');
-    --s.Ed.CursorCol;
-    s.Grid.At(s.Ed.CursorRow, s.Ed.CursorCol) = ' ';
+    session.Io.Write(w.Text, "");
+    session.Io.Backspace(' ');
+    --session.Ed.CursorCol;
+    session.Grid.At(session.Ed.CursorRow, session.Ed.CursorCol) = ' ';
   }
 }
 
-void DeleteChar(EditSession& s) {
-  const EditWindow& w = s.Ed.Window;
-  const int r = s.Ed.CursorRow;
-  s.Changed = true;
-  for (int c = s.Ed.CursorCol; c <= w.Right - 1; ++c) s.Grid.At(r, c) = s.Grid.At(r, c + 1);
-  s.Grid.At(r, w.Right) = ' ';
-  std::string rest = RowSlice(s.Grid, r, s.Ed.CursorCol, kGridCols);
+void DeleteChar(EditSession& session) {
+  const EditWindow& w = session.Ed.Window;
+  const int r = session.Ed.CursorRow;
+  session.Changed = true;
+  for (int c = session.Ed.CursorCol; c <= w.Right - 1; ++c) session.Grid.At(r, c) = session.Grid.At(r, c + 1);
+  session.Grid.At(r, w.Right) = ' ';
+  std::string rest = RowSlice(session.Grid, r, session.Ed.CursorCol, kGridCols);
   while (!rest.empty() && rest.back() == ' ') rest.pop_back();
   rest.push_back(' ');
-  s.Io.WriteAt(Place{s.Ed.CursorCol, r}, w.Text, rest);
-  PlaceCursor(s);
+  session.Io.WriteAt(Place{session.Ed.CursorCol, r}, w.Text, rest);
+  PlaceCursor(session);
 }
 
-void DeleteLine(EditSession& s) {
-  const EditWindow& w = s.Ed.Window;
-  s.Changed = true;
-  for (int r = s.Ed.CursorRow; r <= w.Bottom - 1; ++r) {
-    CopyRow(s.Grid, r, r + 1);
-    RedrawWindowRow(s, r);
+void DeleteLine(EditSession& session) {
+  const EditWindow& w = session.Ed.Window;
+  session.Changed = true;
+  for (int r = session.Ed.CursorRow; r <= w.Bottom - 1; ++r) {
+    CopyRow(session.Grid, r, r + 1);
+    RedrawWindowRow(session, r);
   }
-  BlankWindowRow(s, w.Bottom);
-  s.Ed.CursorCol = w.Left;
-  PlaceCursor(s);
+  BlankWindowRow(session, w.Bottom);
+  session.Ed.CursorCol = w.Left;
+  PlaceCursor(session);
 }
 
-void InsertLine(EditSession& s) {
-  const EditWindow& w = s.Ed.Window;
-  s.Changed = true;
-  for (int r = w.Bottom; r >= s.Ed.CursorRow + 1; --r) {
-    CopyRow(s.Grid, r, r - 1);
-    RedrawWindowRow(s, r);
+void InsertLine(EditSession& session) {
+  const EditWindow& w = session.Ed.Window;
+  session.Changed = true;
+  for (int r = w.Bottom; r >= session.Ed.CursorRow + 1; --r) {
+    CopyRow(session.Grid, r, r - 1);
+    RedrawWindowRow(session, r);
   }
-  BlankWindowRow(s, s.Ed.CursorRow);
-  s.Ed.CursorCol = w.Left;
-  PlaceCursor(s);
+  BlankWindowRow(session, session.Ed.CursorRow);
+  session.Ed.CursorCol = w.Left;
+  PlaceCursor(session);
 }
 
-void AbortEdit(EditSession& s) {
-  if (!s.Changed) s.Io.EndDoor(0);
-  s.Io.ShowPromptLine(false, kAbortQuestion);
+void AbortEdit(EditSession& session) {
+  if (!session.Changed) session.Io.EndDoor(0);
+  session.Io.ShowPromptLine(false, kAbortQuestion);
   // The answer is the next key typed, even one typed ahead: a line-mode
   // client sends Ctrl-A, the answer and the text after it together, and a
   // purge would leave the text's first letter to answer.
-  const doorkit::DoorKey key = s.Io.GetKey();
+  const doorkit::DoorKey key = session.Io.GetKey();
   if (key.Is('N') || key.Is('n')) {
-    s.Io.ShowPromptLine(false, kEditorStatusText);
-    PlaceCursor(s);
+    session.Io.ShowPromptLine(false, kEditorStatusText);
+    PlaceCursor(session);
     return;
   }
-  s.Ed.Discarded = true;
-  s.Io.EndDoor(0);
+  session.Ed.Discarded = true;
+  session.Io.EndDoor(0);
 }
 
 Status ReadIncludeLines(FileSystem& fs, const std::string& dos_path, int max_lines, std::vector<std::string>* lines) {
@@ -267,48 +269,48 @@ Status ReadIncludeLines(FileSystem& fs, const std::string& dos_path, int max_lin
   return Status::Ok();
 }
 
-void IncludeFile(EditSession& s) {
-  const EditWindow& w = s.Ed.Window;
-  if (!s.Ed.Active) return;
+void IncludeFile(EditSession& session) {
+  const EditWindow& w = session.Ed.Window;
+  if (!session.Ed.Active) return;
   // The name is read with the sysop keys off, so an Alt-I in it does
   // not start another include.
-  s.Io.SetSysopKeysOn(false);
-  s.Ed.CursorRow = w.Top;
-  s.Ed.CursorCol = w.Left;
-  s.Io.ShowPromptLine(false, "File to include: ");
+  session.Io.SetSysopKeysOn(false);
+  session.Ed.CursorRow = w.Top;
+  session.Ed.CursorCol = w.Left;
+  session.Io.ShowPromptLine(false, "File to include: ");
   doorkit::LineEditor editor;
   editor.max_length = kMaxIncludeName;
   // The name is the sysop's: bytes from the caller's line must not steer
   // which file of the board's machine goes into the bulletin.
   editor.sysop_only = true;
-  editor.next_key = [&s] { return s.Io.GetKey(); };
+  editor.next_key = [&session] { return session.Io.GetKey(); };
   // The name is echoed to the caller too, in the prompt's colours.
-  editor.show = [&s](char c) { s.Io.Write(kPromptColours, std::string_view(&c, 1)); };
-  editor.erase = [&s] { s.Io.Backspace(' '); };
+  editor.show = [&session](char c) { session.Io.Write(kPromptColours, std::string_view(&c, 1)); };
+  editor.erase = [&session] { session.Io.Backspace(' '); };
   const std::string name = editor.Read();
   // The name was typed in CP437; a UTF-8 machine spells its file names in
   // UTF-8.
   const std::string path = term::LocaleIsUtf8() ? term::Cp437ToUtf8(name) : name;
   std::vector<std::string> lines;
-  if (name.empty() || !s.Files.Exists(path)) {
-    s.Io.ShowPromptLine(true, "File: " + name + " does not exist!");
-  } else if (!ReadIncludeLines(s.Files, path, w.Bottom - w.Top + 1, &lines).ok()) {
+  if (name.empty() || !session.Files.Exists(path)) {
+    session.Io.ShowPromptLine(true, "File: " + name + " does not exist!");
+  } else if (!ReadIncludeLines(session.Files, path, w.Bottom - w.Top + 1, &lines).ok()) {
     // A file that cannot be read is the sysop's mistake, not the end of the
     // caller's bulletin: it is said on the prompt line and nothing goes in.
-    s.Io.ShowPromptLine(true, "File: " + name + " cannot be included!");
+    session.Io.ShowPromptLine(true, "File: " + name + " cannot be included!");
   } else {
     const std::size_t width = static_cast<std::size_t>(w.Right - w.Left + 1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int r = w.Top + static_cast<int>(i);
       const std::string& l = lines[i];
-      for (std::size_t j = 0; j < l.size() && j < width; ++j) s.Grid.At(r, w.Left + static_cast<int>(j)) = l[j];
-      RedrawWindowRow(s, r);
+      for (std::size_t j = 0; j < l.size() && j < width; ++j) session.Grid.At(r, w.Left + static_cast<int>(j)) = l[j];
+      RedrawWindowRow(session, r);
     }
-    s.Changed = true;
+    session.Changed = true;
   }
-  s.Io.ShowPromptLine(false, kEditorStatusText);
-  MoveCursorTo(s, w.Left, w.Top);
-  s.Io.SetSysopKeysOn(true);
+  session.Io.ShowPromptLine(false, kEditorStatusText);
+  MoveCursorTo(session, w.Left, w.Top);
+  session.Io.SetSysopKeysOn(true);
 }
 
 namespace {
@@ -402,7 +404,7 @@ namespace {
 
 class KitEditorIo : public EditorIo {
  public:
-  explicit KitEditorIo(DoorState& s) : state_(s), kit_(s.Kit) {}
+  explicit KitEditorIo(DoorState& state) : state_(state), kit_(state.Kit) {}
   void GotoXY(Place at) override { kit_.DoorGotoXY(at); }
   void SetColor(Colours colours) override { kit_.DoorSetColor(colours); }
   void Write(Colours colours, std::string_view text) override { kit_.DoorWrite(colours, text); }
@@ -438,11 +440,11 @@ void EditText(DoorState& state) {
   EditorLoop(session);
 }
 
-void RedrawWindow(EditSession& s, bool EditMode) {
-  const EditWindow& w = s.Ed.Window;
+void RedrawWindow(EditSession& session, bool EditMode) {
+  const EditWindow& w = session.Ed.Window;
   for (int r = w.Top; r <= w.Bottom; ++r) {
-    const std::string row = RowSlice(s.Grid, r, w.Left, w.Right);
-    if (EditMode || row.find_first_not_of(' ') != std::string::npos) RedrawWindowRow(s, r);
+    const std::string row = RowSlice(session.Grid, r, w.Left, w.Right);
+    if (EditMode || row.find_first_not_of(' ') != std::string::npos) RedrawWindowRow(session, r);
   }
 }
 

@@ -87,28 +87,28 @@ struct EditSession {
 
 // The editor's logic on a session; the DoorState handlers below are thin
 // wrappers around these.
-void StartEditing(EditSession& s, bool EditMode);  // steps before the key loop
+void StartEditing(EditSession& session, bool EditMode);  // steps before the key loop
 // One key that reached the editor: a key of EditorUserKeys runs its command,
 // any other types its character or means nothing.
-void EditorKey(EditSession& s, const doorkit::DoorKey& key);
-[[noreturn]] void EditorLoop(EditSession& s);
-void TypeChar(EditSession& s, char c);
-void MoveCursorToNextRow(EditSession& s);
-void StepCursorDown(EditSession& s);
-void StepCursorUp(EditSession& s);
-void StepCursorLeft(EditSession& s);
-void StepCursorRight(EditSession& s);
-void MoveCursorTo(EditSession& s, int col, int row);
-void EraseLeft(EditSession& s);
-void DeleteChar(EditSession& s);
-void DeleteLine(EditSession& s);
-void InsertLine(EditSession& s);
-void AbortEdit(EditSession& s);
-void IncludeFile(EditSession& s);
+void EditorKey(EditSession& session, const doorkit::DoorKey& key);
+[[noreturn]] void EditorLoop(EditSession& session);
+void TypeChar(EditSession& session, char c);
+void MoveCursorToNextRow(EditSession& session);
+void StepCursorDown(EditSession& session);
+void StepCursorUp(EditSession& session);
+void StepCursorLeft(EditSession& session);
+void StepCursorRight(EditSession& session);
+void MoveCursorTo(EditSession& session, int col, int row);
+void EraseLeft(EditSession& session);
+void DeleteChar(EditSession& session);
+void DeleteLine(EditSession& session);
+void InsertLine(EditSession& session);
+void AbortEdit(EditSession& session);
+void IncludeFile(EditSession& session);
 // The window's rows as the grid holds them: every row when an edited
 // bulletin's text was drawn at the start, otherwise the rows with text
 // (the others still show what the template drew there).
-void RedrawWindow(EditSession& s, bool EditMode);
+void RedrawWindow(EditSession& session, bool EditMode);
 
 // Reads the first max_lines lines of a text file (CR LF or LF ends, Ctrl-Z
 // ends the file), each cut to its first 79 characters. The file is read as

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tkw::TextLinesOf(std::string_view(reinterpret_cast<const char*>(data), size));
 
   tkw::doorkit::DoorCaller d;
-  const tkw::Status s = tkw::doorkit::ParseFixDropFile(lines, "DORINFO1.DEF", &d);
-  if (s.ok() && (d.UserName.size() > 35 || d.BaudText.size() > 35 || d.Location.size() > 255)) __builtin_trap();
-  if (!s.ok() && s.code() != 100 && s.code() != 106) __builtin_trap();
+  const tkw::Status status = tkw::doorkit::ParseFixDropFile(lines, "DORINFO1.DEF", &d);
+  if (status.ok() && (d.UserName.size() > 35 || d.BaudText.size() > 35 || d.Location.size() > 255)) __builtin_trap();
+  if (!status.ok() && status.code() != 100 && status.code() != 106) __builtin_trap();
   return 0;
 }
