@@ -494,7 +494,16 @@ bool Utf8RunAsCp437(const uint8_t* data, size_t len, uint8_t before, uint8_t* ou
           return false;
         }
         *joins = true;
+      } else if (cp >= 0xC0 || (cp >= 0xA0 && cp < 0xB0)) {
+        // Latin-1's letters (lead byte 0xC3, the tee, which already leads
+        // the letters CP437 has) and its signs up to U+00AF (lead 0xC2,
+        // the down tee, before bytes that are letters and punctuation in
+        // CP437, never line drawing): CP437's form, or '?' for one it
+        // lacks (Ø, ×, ©), so the letters beside it are not lost with it.
       } else if (!known || !IsCp437Letter(byte)) {
+        // The rest of 0xC2's range (°, ±, ½) pairs the down tee with the
+        // shades, verticals and corners that stand beside it in line
+        // drawing; the other lead bytes are line drawing too.
         return false;
       }
     } else if (!known) {

@@ -133,8 +133,10 @@ struct DecodeOptions {
 // turned into their CP437 bytes, in place; returns the new length. Only a
 // run of bytes from 128 up that is whole within the read (ASCII or the
 // read's ends on both sides) and is UTF-8 through and through is turned:
-// a two-byte character only when it is a letter CP437 has (é, ü, ß, ...),
-// or a combining accent that joins the ASCII letter before it into one;
+// a two-byte character only when it is one of Latin-1's letters (À to ÿ)
+// or its signs from U+00A0 to U+00AF (£, ¥, «), turned to CP437's form or
+// '?' when CP437 has none, a letter CP437 has from elsewhere (ß's kin), or
+// a combining accent that joins the ASCII letter before it into one;
 // a longer character to its CP437 form, or '?' when CP437 has none. Every
 // other run stays byte for byte: CP437 line drawing, shades and letters
 // as a CP437 terminal types or pastes them (a run of line drawing is no

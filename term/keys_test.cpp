@@ -430,7 +430,12 @@ TEST(Utf8LettersToCp437Test, Utf8LettersBesideCp437Bytes) {
        "\xC9\xCD\xCD\xBB\r\xBA Hi \xBA\r\xC3\xC4\xC4\xB4\r\xC8\xCD\xCD\xBC"},
       {"shades and blocks", "\xB0\xB1\xB2\xDB\xDF\xDC \xC3\xB1\xB1", "\xB0\xB1\xB2\xDB\xDF\xDC \xC3\xB1\xB1"},
       {"coloured line drawing", "\x1b[1;34m\xC3\x1b[0m\xB3", "\x1b[1;34m\xC3\x1b[0m\xB3"},
-      {"two-byte UTF-8 that is no letter", "90\xC2\xB0 \xC3\x97", "90\xC2\xB0 \xC3\x97"},
+      {"Latin-1 letters CP437 lacks are ? and their neighbours still letters", "\xC3\x98l and \xC3\x86\xC3\x98\xC3\x85",
+       "?l and \x92?\x8F"},
+      {"signs before U+00B0: CP437's form or ?", "\xC2\xA3 \xC2\xA5 \xC2\xAB \xC2\xA9", "\x9C \x9D \xAE ?"},
+      {"signs from U+00B0 pair the down tee with drawing, and stay", "90\xC2\xB0 \xC2\xBD \xC2\xB3\xC2\xBF",
+       "90\xC2\xB0 \xC2\xBD \xC2\xB3\xC2\xBF"},
+      {"a sign CP437 lacks among the letters", "\xC3\x97", "?"},
       {"a combining accent after no letter", "1\xCC\x81", "1\xCC\x81"},
       {"half a letter", "caf\xC3", "caf\xC3"},
   };
