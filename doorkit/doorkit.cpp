@@ -364,7 +364,7 @@ void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
   const auto found = std::find_if(candidates.begin(), candidates.end(), [&fs](const std::string& c) { return fs.Exists(c); });
   if (found == candidates.end()) DoorEnd(exit_code::kDropFileMissing);
   // Reports name the file as it is spelt on disk, not as it was asked for.
-  drop_file_name_ = ResolvePath(*found);
+  drop_file_name_ = fs.Resolve(*found);
   std::vector<std::string> lines;
   Status status = ReadTextLines(fs, drop_file_name_, &lines);
   DoorCaller data;
