@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "common/bulletins.h"
@@ -188,8 +189,8 @@ void ChooseMode(DoorState& s, const CommandLine& cl) {
   } else if (cl.FixRequested && s.Fs.Exists(s.DropFile)) {
     s.FixMode = true;
     ReadFixDropFile(s);
-  } else {
-    kit.DoorReadDropFile(s.DropFile);
+  } else if (const std::optional<doorkit::EndReason> end = kit.DoorReadDropFile(s.DropFile)) {
+    kit.DoorEndFor(*end);
   }
 }
 

@@ -355,14 +355,14 @@ void DoorKit::RestoreConsole() {
 
 // ---- Drop file and line ----
 
-void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
+std::optional<EndReason> DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
   FileSystem& fs = fs_;
   const std::string directory = DirectoryOf(drop_file_path);
-  if (!directory.empty() && !fs.CanEnterDirectory(directory)) DoorEnd(exit_code::kDirectoryError);
+  if (!directory.empty() && !fs.CanEnterDirectory(directory)) return EndReason{exit_code::kDirectoryError, {}};
   const std::vector<std::string> candidates = DropFileCandidates(drop_file_path);
   drop_file_name_ = candidates.front();
   const auto found = std::find_if(candidates.begin(), candidates.end(), [&fs](const std::string& c) { return fs.Exists(c); });
-  if (found == candidates.end()) DoorEnd(exit_code::kDropFileMissing);
+  if (found == candidates.end()) return EndReason{exit_code::kDropFileMissing, {}};
   // Reports name the file as it is spelt on disk, not as it was asked for.
   drop_file_name_ = fs.Resolve(*found);
   std::vector<std::string> lines;
@@ -375,7 +375,7 @@ void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
       case DropFileKind::kDorinfo: status = ParseDorinfo(lines, drop_file_name_, &data); break;
     }
   }
-  if (!status.ok()) DoorFail(status);
+  if (!status.ok()) return EndReason::Failed(status);
   // DORINFOn.DEF names its node by its n, when the file lacks a line for it.
   if (data.Node.empty() && DropFileKindOf(drop_file_path) == DropFileKind::kDorinfo) {
     data.Node = DorinfoNodeOf(drop_file_name_);
@@ -383,6 +383,7 @@ void DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
   DoorSetCaller(data);
   if (!DoorLocalMode) OpenLine();
   DrawStatusBar(true);
+  return std::nullopt;
 }
 
 void DoorKit::DoorSetCaller(const DoorCaller& caller) {
@@ -845,7 +846,12 @@ void DoorKit::DoorFail(const Status& status) {
   // A wait that a hang-up cut short (for a lock, an open) fails with it:
   // the caller is gone, and that is why the run ends.
   if (!ending_ && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
-  EndWith(EndReason{static_cast<uint8_t>(status.code() & 0xFF), status}, {});
+  EndWith(EndReason::Failed(status), {});
+}
+
+void DoorKit::DoorEndFor(const EndReason& end) {
+  if (!end.failure.ok()) DoorFail(end.failure);
+  DoorEnd(end.code);
 }
 
 int DoorRun(DoorKit& kit, const std::function<void()>& flow) {

@@ -56,6 +56,10 @@ inline constexpr std::string_view kOutOfOrderLine = "\r\nThis door is out of ord
 struct EndReason {
   uint8_t code = 0;
   Status failure;  // ok unless a failed operation ends the run
+  // The end of a failed operation: its error number is the code.
+  static EndReason Failed(const Status& status) {
+    return EndReason{static_cast<uint8_t>(status.code() & 0xFF), status};
+  }
 };
 
 // Thrown by DoorEnd after the exit hook has run; caught by DoorRun.
@@ -267,11 +271,12 @@ class DoorKit {
 
   // Reads the drop file the path names (its kind by its name,
   // DropFileKindOf; the file the first of DropFileCandidates found) into
-  // the caller record. Ends with code 6 when its directory cannot be
-  // entered, 5 when no candidate is there, and with the run-time error
-  // number (reported on the console) when it cannot be read or is
-  // malformed. DoorDropFileName then names the file.
-  void DoorReadDropFile(const std::string& drop_file_path);
+  // the caller record and opens the caller's line. Nothing when it was
+  // read; otherwise the end the run must take, for the flow to end with
+  // (DoorEndFor): code 6 when its directory cannot be entered, 5 when no
+  // candidate is there, a failure with its run-time error number when it
+  // cannot be read or is malformed. DoorDropFileName then names the file.
+  [[nodiscard]] std::optional<EndReason> DoorReadDropFile(const std::string& drop_file_path);
   // The one way the caller record enters the kit: local mode, FIX mode and
   // DoorReadDropFile all come through here. With DoorConnectPort set the
   // caller is remote whatever the record says.
@@ -386,6 +391,9 @@ class DoorKit {
   // A failed file operation: ends with its error number; the report line
   // (Status::Report) appears on the console after the exit hook's message.
   [[noreturn]] void DoorFail(const Status& status);
+  // The end a lower routine handed back: DoorFail for a failure, DoorEnd
+  // for an exit code.
+  [[noreturn]] void DoorEndFor(const EndReason& end);
   bool DoorEnding() const { return ending_; }
 
   // ---- Local console only ----

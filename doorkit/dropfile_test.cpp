@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,11 @@ TEST(DropFileCandidates, TheNodesDorinfoAsNamedThenTheFirstNodes) {
 
 // ---- DoorReadDropFile: the file found on disk, the line chosen ----
 
+// The flow's way with the read: an end handed back is taken at once.
+void ReadOrEnd(DoorKit& kit, const std::string& path) {
+  if (const std::optional<EndReason> end = kit.DoorReadDropFile(path)) kit.DoorEndFor(*end);
+}
+
 class ReadDropFile : public KitTest {
  protected:
   std::string Dir() const { return dir.path() + "/"; }
@@ -322,7 +328,7 @@ constexpr const char kDorinfoText[] =
 TEST_F(ReadDropFile, DorinfoByNodeCharacterIgnoringCaseGivesARemoteStdioCaller) {
   WriteBytes(dir / "dorinfo1.def", kDorinfoText);
   const int code = Run([&] {
-    kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
+    ReadOrEnd(kit, Dir() + "DORINFO1.DEF");
     EXPECT_TRUE(kit.DoorFossilPresent());
   });
   EXPECT_EQ(code, 0);
@@ -345,7 +351,7 @@ TEST_F(ReadDropFile, StdioCallerGetsNoneOfTheLocalOnlyOutput) {
   const int code = Run([&] {
     kit.DoorClearScreen();
     kit.DoorLocalClearEol();
-    kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
+    ReadOrEnd(kit, Dir() + "DORINFO1.DEF");
     kit.DoorWrite({7, 0}, "hello");
     kit.DoorFlush();
   });
@@ -354,8 +360,25 @@ TEST_F(ReadDropFile, StdioCallerGetsNoneOfTheLocalOnlyOutput) {
   EXPECT_EQ(Caller(), "\x1b[0;0;37;40mhello");
 }
 
+// The read only says what it came to; ending the run is the flow's to do.
+TEST_F(ReadDropFile, ReadHandsBackTheEndWithoutEndingTheRun) {
+  int hook_calls = 0;
+  kit.DoorExitHook = [&](const EndReason&) { ++hook_calls; };
+  const std::optional<EndReason> missing = kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->code, exit_code::kDropFileMissing);
+  EXPECT_TRUE(missing->failure.ok());
+  WriteBytes(dir / "DORINFO1.DEF", "The Board\r\n");
+  const std::optional<EndReason> short_file = kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
+  ASSERT_TRUE(short_file.has_value());
+  EXPECT_EQ(short_file->code, kDropFileShortRead);
+  EXPECT_EQ(short_file->failure.code(), kDropFileShortRead);
+  EXPECT_FALSE(kit.DoorEnding());
+  EXPECT_EQ(hook_calls, 0);
+}
+
 TEST_F(ReadDropFile, MissingFileIsCode5AndBadDirectoryCode6) {
-  EXPECT_EQ(Run([&] { kit.DoorReadDropFile(Dir() + "DORINFO1.DEF"); }), exit_code::kDropFileMissing);
+  EXPECT_EQ(Run([&] { ReadOrEnd(kit, Dir() + "DORINFO1.DEF"); }), exit_code::kDropFileMissing);
   EXPECT_EQ(kit.DoorDropFileName(), Dir() + "DORINFO1.DEF");
 }
 
@@ -382,7 +405,7 @@ TEST_F(ReadDropFile, NodesDorinfoAsNamedOrTheFirstNodesBesideIt) {
     FakeDoorPlatform machine;
     DoorKit k(machine, RealFileSystem());
     k.DoorInit();
-    EXPECT_EQ(DoorRun(k, [&] { k.DoorReadDropFile(here / "DORINFO2.DEF"); }), c.code) << c.label;
+    EXPECT_EQ(DoorRun(k, [&] { ReadOrEnd(k, here / "DORINFO2.DEF"); }), c.code) << c.label;
     EXPECT_EQ(k.DoorUserName, c.user) << c.label;
     EXPECT_EQ(k.DoorDropFileName(), here / c.named) << c.label;
   }
@@ -393,7 +416,7 @@ TEST_F(ReadDropFile, ReportNamesTheFileAsFound) {
   WriteBytes(dir / "DORINFO1.DEF",
              "BBS\r\nS\r\nS\r\nCOM1\r\n2400\r\n0\r\nA\r\nB\r\nX\r\n1\r\nlots\r\n10\r\n");
   platform.has_console = true;
-  EXPECT_EQ(Run([&] { kit.DoorReadDropFile(Dir() + "dorinfo1.def"); }), kInvalidNumericFormat);
+  EXPECT_EQ(Run([&] { ReadOrEnd(kit, Dir() + "dorinfo1.def"); }), kInvalidNumericFormat);
   EXPECT_NE(Console().find("DORINFO1.DEF: line 11"), std::string::npos) << Console();
   EXPECT_EQ(Console().find("dorinfo1.def"), std::string::npos) << Console();
 }
@@ -406,7 +429,7 @@ TEST_F(ReadDropFile, ConnectPortIsTheLineAndNobodyThereIsALostCaller) {
   platform.stdin_terminal = false;
   kit.DoorConnectPort = 4321;
   EXPECT_EQ(Run([&] {
-              kit.DoorReadDropFile(Dir() + "DOOR32.SYS");
+              ReadOrEnd(kit, Dir() + "DOOR32.SYS");
               EXPECT_TRUE(kit.DoorFossilPresent());
               kit.DoorWrite({7, 0}, "hi");
               kit.DoorFlush();
@@ -425,7 +448,7 @@ TEST_F(ReadDropFile, ConnectPortIsTheLineAndNobodyThereIsALostCaller) {
   other.DoorInit();
   WriteBytes(dir / "DOOR.SYS", "Bob Jones\r\n0\r\n2400\r\n30\r\nG\r\n");
   other.DoorConnectPort = 4321;
-  EXPECT_EQ(DoorRun(other, [&] { other.DoorReadDropFile(Dir() + "DOOR.SYS"); }), exit_code::kCarrierLost);
+  EXPECT_EQ(DoorRun(other, [&] { ReadOrEnd(other, Dir() + "DOOR.SYS"); }), exit_code::kCarrierLost);
   // The sysop's console (here the terminal) tells why.
   EXPECT_NE(refused.console.shown.find("No connection to 127.0.0.1 port 4321: Connection refused"),
             std::string::npos)
@@ -440,7 +463,7 @@ TEST_F(ReadDropFile, ClosedConnectionIsALostCallerWithALine) {
   kit.DoorConnectPort = 4321;
   platform.socket_line.HangUpAt(At(1000));
   EXPECT_EQ(Run([&] {
-              kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
+              ReadOrEnd(kit, Dir() + "DORINFO1.DEF");
               kit.DoorGetKey();
             }),
             exit_code::kCarrierLost);
@@ -458,7 +481,7 @@ TEST_F(ReadDropFile, ExitLineStaysOffTheCallersOwnTerminal) {
     k.DoorInit();
     WriteBytes(dir / "DORINFO1.DEF", kDorinfoText);
     k.DoorExitHook = [&](const EndReason&) { k.DoorWriteConsoleLine("\xfe Normal termination"); };
-    EXPECT_EQ(DoorRun(k, [&] { k.DoorReadDropFile(Dir() + "DORINFO1.DEF"); }), 0);
+    EXPECT_EQ(DoorRun(k, [&] { ReadOrEnd(k, Dir() + "DORINFO1.DEF"); }), 0);
     EXPECT_EQ(machine.stderr_text.find("Normal termination") != std::string::npos, !same_terminal)
         << machine.stderr_text;
     EXPECT_EQ(machine.line.sent.find("Normal termination"), std::string::npos);
@@ -467,13 +490,13 @@ TEST_F(ReadDropFile, ExitLineStaysOffTheCallersOwnTerminal) {
 
 TEST_F(ReadDropFile, DirectoryThatIsAFileOrMissingIsCode6) {
   WriteBytes(dir / "plain", "x");
-  EXPECT_EQ(Run([&] { kit.DoorReadDropFile(dir / "plain/DORINFO1.DEF"); }), exit_code::kDirectoryError);
+  EXPECT_EQ(Run([&] { ReadOrEnd(kit, dir / "plain/DORINFO1.DEF"); }), exit_code::kDirectoryError);
 }
 
 TEST_F(ReadDropFile, MissingDirectoryIsCode6) {
   DoorKit other(platform, RealFileSystem());
   other.DoorInit();
-  EXPECT_EQ(DoorRun(other, [&] { other.DoorReadDropFile(dir / "nowhere/DORINFO1.DEF"); }), exit_code::kDirectoryError);
+  EXPECT_EQ(DoorRun(other, [&] { ReadOrEnd(other, dir / "nowhere/DORINFO1.DEF"); }), exit_code::kDirectoryError);
 }
 
 TEST_F(ReadDropFile, MalformedFileEndsWithItsNumberAndAReportAfterTheExitHook) {
@@ -485,7 +508,7 @@ TEST_F(ReadDropFile, MalformedFileEndsWithItsNumberAndAReportAfterTheExitHook) {
     EXPECT_FALSE(end.failure.ok());
     kit.DoorWriteConsoleLine("hook line");
   };
-  EXPECT_EQ(Run([&] { kit.DoorReadDropFile(Dir() + "DORINFO1.DEF"); }), kDropFileShortRead);
+  EXPECT_EQ(Run([&] { ReadOrEnd(kit, Dir() + "DORINFO1.DEF"); }), kDropFileShortRead);
   EXPECT_EQ(hook_calls, 1);
   const size_t hook = Console().find("hook line");
   const size_t report = Console().find("Runtime error 100");
@@ -498,7 +521,7 @@ TEST_F(ReadDropFile, Door32SocketIsTheLineAndTheTerminalStaysTheConsole) {
   WriteBytes(dir / "DOOR32.SYS", "2\r\n9\r\n38400\r\nBBS\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n1\r\n");
   platform.valid_socket = 9;
   EXPECT_EQ(Run([&] {
-              kit.DoorReadDropFile(Dir() + "DOOR32.SYS");
+              ReadOrEnd(kit, Dir() + "DOOR32.SYS");
               EXPECT_TRUE(kit.DoorFossilPresent());
             }),
             0);
@@ -513,14 +536,14 @@ TEST_F(ReadDropFile, Door32SocketWithoutATerminalHasNoConsole) {
   WriteBytes(dir / "DOOR32.SYS", "2\r\n9\r\n38400\r\nBBS\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n");
   platform.valid_socket = 9;
   platform.stdin_terminal = false;
-  Run([&] { kit.DoorReadDropFile(Dir() + "DOOR32.SYS"); });
+  Run([&] { ReadOrEnd(kit, Dir() + "DOOR32.SYS"); });
   EXPECT_EQ(DoorKitTestPeer::Line(kit), &platform.socket_line);
   EXPECT_EQ(DoorKitTestPeer::Console(kit), nullptr);
 }
 
 TEST_F(ReadDropFile, Door32HandleThatIsNoSocketFallsBackToStdio) {
   WriteBytes(dir / "door32.sys", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\njane doe\r\nJD\r\n20\r\n90\r\n1\r\n");
-  Run([&] { kit.DoorReadDropFile(Dir() + "DOOR32.SYS"); });
+  Run([&] { ReadOrEnd(kit, Dir() + "DOOR32.SYS"); });
   EXPECT_EQ(DoorKitTestPeer::Line(kit), &platform.line);
   EXPECT_EQ(DoorKitTestPeer::Console(kit), nullptr);
 }
@@ -548,7 +571,7 @@ TEST_F(ReadDropFile, DropFilesThatSayLocalStillGiveAStdioCaller) {
     k.DoorStatusLineOn = true;
     k.DoorProgramTitle = " Tackwright v1.50   ";
     DoorRun(k, [&] {
-      k.DoorReadDropFile(d / c.name);
+      ReadOrEnd(k, d / c.name);
       EXPECT_TRUE(k.DoorFossilPresent());
       k.DoorWrite({7, 0}, "hello");
     });
@@ -595,7 +618,7 @@ TEST_F(ReadDropFile, PackagesDropFilesNameTheRightCallerOnTheRightLine) {
     ScratchDir d;
     WriteBytes(d / c.name, tkw::testing::ReadBytes(fixtures + c.fixture));
     const int code = DoorRun(k, [&] {
-      k.DoorReadDropFile(d / c.name);
+      ReadOrEnd(k, d / c.name);
       EXPECT_TRUE(k.DoorFossilPresent());
     });
     EXPECT_EQ(code, 0);
@@ -614,7 +637,7 @@ TEST_F(ReadDropFile, LineThatCannotOpenLeavesTheRunLocal) {
   WriteBytes(dir / "DORINFO1.DEF", kDorinfoText);
   platform.stdio_ok = false;
   Run([&] {
-    kit.DoorReadDropFile(Dir() + "DORINFO1.DEF");
+    ReadOrEnd(kit, Dir() + "DORINFO1.DEF");
     EXPECT_FALSE(kit.DoorFossilPresent());
     kit.DoorWrite({11, 0}, "warning text");
   });

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
       sysop.Ansi = 1;
       kit.DoorSetCaller(sysop);
     } else {
-      kit.DoorReadDropFile(drop_dir + (mode == "door32" ? "DOOR32.SYS" : "DORINFO1.DEF"));
+      const std::string drop_file = drop_dir + (mode == "door32" ? "DOOR32.SYS" : "DORINFO1.DEF");
+      if (const auto end = kit.DoorReadDropFile(drop_file)) kit.DoorEndFor(*end);
       if (!kit.DoorFossilPresent()) kit.DoorWriteLn({12, 0}, "No line");
       kit.DoorAnsi = 1;
     }
