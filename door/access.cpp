@@ -100,6 +100,11 @@ void CheckNewBulletinLimits(DoorState& s) {
 }
 
 void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& line2, const std::string& line3) {
+  ShowRefusal(s, line1, line2, line3);
+  s.Kit.DoorEnd(exit_code::kRefused);
+}
+
+void ShowRefusal(DoorState& s, const std::string& line1, const std::string& line2, const std::string& line3) {
   doorkit::DoorKit& kit = s.Kit;
   kit.DoorClearScreen();
   kit.DoorNewLine();
@@ -109,7 +114,6 @@ void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& 
   kit.DoorWriteLn(kCyanOnBlack, line3);
   kit.DoorNewLine();
   PressEnter(kit);
-  kit.DoorEnd(exit_code::kRefused);
 }
 
 namespace {

@@ -48,7 +48,10 @@ Status UntilNotErased(const std::function<Status()>& step);
 // limit may still edit one of theirs): ends with code 16 at the per-user
 // limit (not for the sysop) or the total limit, after its configured lines.
 void CheckNewBulletinLimits(DoorState& s);
-// Shows the three lines and "Press ENTER", then ends with code 16.
+// Shows the three lines and "Press ENTER" and waits for it: the refusal
+// before the run ends with code 16.
+void ShowRefusal(DoorState& s, const std::string& line1, const std::string& line2, const std::string& line3);
+// ShowRefusal, then the end with code 16.
 [[noreturn]] void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& line2,
                                   const std::string& line3);
 // The sysop's Alt-L: the caller's name is appended to TWITUSER.TKW, then

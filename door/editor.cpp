@@ -471,7 +471,7 @@ void RunEditorCommand(DoorState& state, EditorCommand command) {
     EditSession session{io, state.Bulletin.TextGrid, state.Editor, state.BulletinChanged, state.Fs};
     step(session);
   } else if (command == EditorCommand::kSave) {
-    SaveBulletin(state);
+    if (const std::optional<doorkit::EndReason> end = SaveBulletin(state)) kit.DoorEndFor(*end);
   } else if (command == EditorCommand::kMinuteOff) {
     kit.DoorMinuteTick();
   } else if (command == EditorCommand::kTwit) {

@@ -59,7 +59,7 @@ std::string KeepTextNotStored(DoorState& s, std::string caller_note) {
                    : "the bulletin's text could not be kept either: " + keep.Report();
 }
 
-[[noreturn]] void EndKeepingText(DoorState& s, const Status& why, std::string caller_note, int code = 0) {
+doorkit::EndReason EndKeepingText(DoorState& s, const Status& why, std::string caller_note, int code = 0) {
   const std::string where = KeepTextNotStored(s, std::move(caller_note));
   // The exit routine shows the note unless the report line below carries
   // it: so it also reaches the console when the caller hung up during the
@@ -68,8 +68,8 @@ std::string KeepTextNotStored(DoorState& s, std::string caller_note) {
   // A board busy past the bound ends as a busy board does, and the console
   // learns who held it and for how long.
   if (code == exit_code::kInUse) s.ExitNote = "The board was busy: " + why.path() + ": " + why.cause() + "; " + where;
-  if (code != 0) s.Kit.DoorEnd(code);
-  s.Kit.DoorFail(Status::Error(why.code(), why.path(), why.cause() + "; " + where));
+  if (code != 0) return doorkit::EndReason::WithCode(code);
+  return doorkit::EndReason::Failed(Status::Error(why.code(), why.path(), why.cause() + "; " + where));
 }
 
 // Where the plain-text display goes when the configuration names no file
@@ -126,9 +126,10 @@ std::string DisplayFileOf(const DoorState& s, const std::string& path) {
 
 }  // namespace
 
-void SaveBulletin(DoorState& s) {
+std::optional<doorkit::EndReason> SaveBulletin(DoorState& s) {
+  using doorkit::EndReason;
   doorkit::DoorKit& kit = s.Kit;
-  if (!s.BulletinChanged) kit.DoorEnd(exit_code::kNormal);
+  if (!s.BulletinChanged) return EndReason::WithCode(exit_code::kNormal);
 
   // Every window row, all 79 columns, on its own: a word split by the wrap
   // is not seen, and cells outside the window's rows are not tested.
@@ -140,7 +141,7 @@ void SaveBulletin(DoorState& s) {
   if (!clean) {
     ShowPromptLine(kit, true, "Illegal word or control sequence in text.  Press a key & correct.");
     kit.DoorGotoXY(Place{s.Editor.CursorCol, s.Editor.CursorRow});
-    return;
+    return std::nullopt;
   }
 
   // The store finds the file's header anew under the writer lock, and an
@@ -182,28 +183,28 @@ void SaveBulletin(DoorState& s) {
   StoreResult result;
   const Status stored = StoreBulletin(DataFilePath(s), s.Bulletin, options, &result, s.Fs);
   if (!stored.ok() && result.LockTimedOut) {
-    EndKeepingText(s, stored, "The board is busy: your bulletin could not be stored now.", exit_code::kInUse);
+    return EndKeepingText(s, stored, "The board is busy: your bulletin could not be stored now.", exit_code::kInUse);
   }
-  if (!stored.ok()) EndKeepingText(s, stored, "Your bulletin could not be stored: a file error.");
+  if (!stored.ok()) return EndKeepingText(s, stored, "Your bulletin could not be stored: a file error.");
   // Stored; a close that failed after the commit changes nothing of that.
   if (!result.AfterCommit.ok()) kit.DoorWriteConsoleLine(result.AfterCommit.Report() + " (after the bulletin was stored)");
   // With other nodes in the door a bulletin that is no longer there may
   // have been changed by one of them as well as removed by the nightly run.
   if (result.Outcome == StoreOutcome::kEditGoneNotStored && s.MultiNode) {
-    EndKeepingText(s, stored, "Your bulletin was changed or removed meanwhile; no room to store yours as new.",
+    return EndKeepingText(s, stored, "Your bulletin was changed or removed meanwhile; no room to store yours as new.",
                    exit_code::kRefused);
   }
   if (result.Outcome == StoreOutcome::kEditGoneStoredNew && s.MultiNode) {
     s.CallerNote = "Your bulletin was changed or removed meanwhile: yours is stored as new.";
   }
   if (result.Outcome == StoreOutcome::kEditGoneNotStored) {
-    EndKeepingText(s, stored,
+    return EndKeepingText(s, stored,
                    "Your bulletin was removed (it expired) while you edited it, and the board has no room for it "
                    "as a new one.",
                    exit_code::kRefused);
   }
   if (result.Outcome == StoreOutcome::kEditChangedNotStored) {
-    EndKeepingText(s, stored,
+    return EndKeepingText(s, stored,
                    "Another node changed your bulletin meanwhile; no room to store yours as new.",
                    exit_code::kRefused);
   }
@@ -212,8 +213,9 @@ void SaveBulletin(DoorState& s) {
     // with the text kept.
     s.ExitNote = KeepTextNotStored(s, "");
     const bool own = result.Outcome == StoreOutcome::kOverOwnLimit;
-    ShowExitMessage(s, s.Config.ExitMessages[own ? 4 : 7], s.Config.ExitMessages[own ? 5 : 8],
-                    s.Config.ExitMessages[own ? 6 : 9]);
+    ShowRefusal(s, s.Config.ExitMessages[own ? 4 : 7], s.Config.ExitMessages[own ? 5 : 8],
+                s.Config.ExitMessages[own ? 6 : 9]);
+    return EndReason::WithCode(exit_code::kRefused);
   }
   // Stored: a kept text brought back has done its work.
   if (stored.ok()) KeptTextStored(s);
@@ -223,7 +225,7 @@ void SaveBulletin(DoorState& s) {
   if (result.Outcome == StoreOutcome::kEditChangedStoredNew) {
     s.CallerNote = "Another node changed your bulletin while you edited it: yours is stored as new.";
   }
-  if (generated.kind() == StatusKind::kTemplateUnreadable) kit.DoorEnd(exit_code::kTemplateCopyFailed);
+  if (generated.kind() == StatusKind::kTemplateUnreadable) return EndReason::WithCode(exit_code::kTemplateCopyFailed);
   if (!generated.ok()) {
     // The bulletin is in: only the display files are behind, which the
     // report says, with the file that failed.
@@ -237,11 +239,11 @@ void SaveBulletin(DoorState& s) {
       // file, the report line beside it the cause.
       s.UnwrittenDisplayFile = display;
       s.ExitNote = behind.Report();
-      kit.DoorEnd(exit_code::kTemplateCopyFailed);
+      return EndReason::WithCode(exit_code::kTemplateCopyFailed);
     }
-    kit.DoorFail(behind);
+    return EndReason::Failed(behind);
   }
-  kit.DoorEnd(exit_code::kBulletinsChanged);
+  return EndReason::WithCode(exit_code::kBulletinsChanged);
 }
 
 }  // namespace tkw::door

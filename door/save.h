@@ -2,11 +2,13 @@
 // and the display files, then the end of the door.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/bulletins.h"
 #include "common/filesystem.h"
 #include "common/kept_text.h"
+#include "doorkit/doorkit.h"
 
 namespace tkw::door {
 
@@ -25,13 +27,14 @@ std::string EditedBulletinName(const BulletinRecord& original);
 // the data file or, when that cannot be, in $TMPDIR or /tmp; *kept names it.
 Status KeepUnsavedText(const DoorState& s, FileSystem& fs, KeptReason reason, std::string* kept);
 
-// The Ctrl-Z handler. Ends the door with code 0 when nothing changed and
-// with code 200 after a store; returns to editing only when a text row holds
-// a listed word. A store that fails (a busy lock past its bound, a full
+// The Ctrl-Z handler. Nothing when editing goes on (a text row holds a
+// listed word, which the prompt line says); otherwise the end the run must
+// take, for the flow to end with (DoorEndFor): code 0 when nothing changed,
+// 200 after a store. A store that fails (a busy lock past its bound, a full
 // disk) keeps the text (KeepUnsavedText) and ends with the file error, the
 // report naming the kept file; an edited bulletin that was removed
 // meanwhile is stored as new where the limits allow, and otherwise kept
 // so, ending with code 16.
-void SaveBulletin(DoorState& state);
+[[nodiscard]] std::optional<doorkit::EndReason> SaveBulletin(DoorState& state);
 
 }  // namespace tkw::door

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/bulletins.h"
 #include "common/generator.h"
 #include "door/door.h"
+#include "door/editor.h"
 #include "door/exit.h"
 #include "tests/support/data_file.h"
 #include "tests/support/faulty_file_system.h"
@@ -58,7 +60,7 @@ class SaveTest : public ::testing::Test {
   }
   std::string Data() const { return DataFilePath(rig.state); }
   int Save() {
-    return rig.Run([&] { SaveBulletin(rig.state); });
+    return rig.Run([&] { RunEditorCommand(rig.state, EditorCommand::kSave); });
   }
   // A new bulletin as the header entry and editor leave it.
   void NewBulletin(int stored) {
@@ -91,6 +93,22 @@ TEST_F(SaveTest, FirstBulletinBecomesRecordOne) {
   EXPECT_EQ(CountOf(file), 1);
   EXPECT_EQ(RecordAt(file, 1), rig.state.Bulletin);
   EXPECT_FALSE(std::filesystem::exists(rig.state.Config.AnsiOutputFile)) << "GenerateOnExit is off";
+}
+
+// The save says what it came to; the editor's flow ends the run with it.
+TEST_F(SaveTest, AStoreComesBackAsTheEndWith200WithoutEndingTheRun) {
+  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
+  NewBulletin(0);
+  std::optional<doorkit::EndReason> end;
+  EXPECT_EQ(rig.Run([&] {
+              end = SaveBulletin(rig.state);
+              EXPECT_FALSE(rig.state.Kit.DoorEnding());
+            }),
+            0);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->code, exit_code::kBulletinsChanged);
+  EXPECT_TRUE(end->failure.ok());
+  EXPECT_EQ(CountOf(ReadBytes(Data())), 1);
 }
 
 TEST_F(SaveTest, NewBulletinIsAppendedAndHeaderKeepsItsBytes) {
@@ -222,7 +240,7 @@ TEST(SaveFaults, EveryFailureLeavesOldOrNewDataAndDisplayFiles) {
     rig.state.FileHeader.BulletinCount = 2;
     rig.state.Bulletin = Bulletin("John Smith", "Fresh");
     rig.state.BulletinChanged = true;
-    const int code = rig.Run([&] { SaveBulletin(rig.state); });
+    const int code = rig.Run([&] { RunEditorCommand(rig.state, EditorCommand::kSave); });
     *data = ReadBytes(DataFilePath(rig.state));
     *ansi = ReadBytes(cfg.AnsiOutputFile);
     *ascii = ReadBytes(cfg.AsciiOutputFile);
@@ -273,7 +291,7 @@ TEST(SaveNoPlainFile, PlainTextGoesToTheLocalConsoleOnly) {
     rig.state.Bulletin = Bulletin("John Smith", "Fresh");
     rig.state.BulletinChanged = true;
     const size_t sent_before = rig.platform.line.sent.size();
-    EXPECT_EQ(rig.Run([&] { SaveBulletin(rig.state); }), 200);
+    EXPECT_EQ(rig.Run([&] { RunEditorCommand(rig.state, EditorCommand::kSave); }), 200);
     EXPECT_EQ(rig.platform.line.sent.substr(sent_before).find("Fresh"), std::string::npos);
     // A remote caller's run has no console; in local mode the terminal is it.
     EXPECT_EQ(rig.platform.console.shown.find("Fresh") != std::string::npos, !remote);
@@ -399,7 +417,7 @@ TEST_F(SaveTest, EditAfterTheFileChangedUnderTheDoor) {
     const char hello[] = "Hello there";
     for (int i = 0; hello[i] != 0; ++i) r.state.Bulletin.TextGrid.At(7, i + 1) = hello[i];
     r.state.BulletinChanged = true;
-    EXPECT_EQ(r.Run([&] { SaveBulletin(r.state); }), c.code);
+    EXPECT_EQ(r.Run([&] { RunEditorCommand(r.state, EditorCommand::kSave); }), c.code);
     const std::string file = ReadBytes(DataFilePath(r.state));
     if (c.edited_at.empty()) {
       EXPECT_EQ(file, before);
@@ -471,7 +489,7 @@ TEST_F(SaveTest, AFailedStoreKeepsTheTextAndNamesItsFile) {
     const char hello[] = "Hello there";
     for (int i = 0; hello[i] != 0; ++i) r.state.Bulletin.TextGrid.At(7, i + 1) = hello[i];
     r.state.BulletinChanged = true;
-    EXPECT_EQ(r.Run([&] { SaveBulletin(r.state); }), c.code);
+    EXPECT_EQ(r.Run([&] { RunEditorCommand(r.state, EditorCommand::kSave); }), c.code);
     if (!before.empty()) {
       EXPECT_EQ(ReadBytes(data), before);
     }

@@ -358,11 +358,11 @@ void DoorKit::RestoreConsole() {
 std::optional<EndReason> DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
   FileSystem& fs = fs_;
   const std::string directory = DirectoryOf(drop_file_path);
-  if (!directory.empty() && !fs.CanEnterDirectory(directory)) return EndReason{exit_code::kDirectoryError, {}};
+  if (!directory.empty() && !fs.CanEnterDirectory(directory)) return EndReason::WithCode(exit_code::kDirectoryError);
   const std::vector<std::string> candidates = DropFileCandidates(drop_file_path);
   drop_file_name_ = candidates.front();
   const auto found = std::find_if(candidates.begin(), candidates.end(), [&fs](const std::string& c) { return fs.Exists(c); });
-  if (found == candidates.end()) return EndReason{exit_code::kDropFileMissing, {}};
+  if (found == candidates.end()) return EndReason::WithCode(exit_code::kDropFileMissing);
   // Reports name the file as it is spelt on disk, not as it was asked for.
   drop_file_name_ = fs.Resolve(*found);
   std::vector<std::string> lines;
@@ -840,7 +840,7 @@ void DoorKit::EndWith(EndReason reason, std::string report) {
   throw DoorProgramEnd{end_code_};
 }
 
-void DoorKit::DoorEnd(int code) { EndWith(EndReason{static_cast<uint8_t>(code & 0xFF), Status::Ok()}, {}); }
+void DoorKit::DoorEnd(int code) { EndWith(EndReason::WithCode(code), {}); }
 
 void DoorKit::DoorFail(const Status& status) {
   // A wait that a hang-up cut short (for a lock, an open) fails with it:

@@ -56,6 +56,8 @@ inline constexpr std::string_view kOutOfOrderLine = "\r\nThis door is out of ord
 struct EndReason {
   uint8_t code = 0;
   Status failure;  // ok unless a failed operation ends the run
+  // The end with an exit code of the table.
+  static EndReason WithCode(int code) { return EndReason{static_cast<uint8_t>(code & 0xFF), Status::Ok()}; }
   // The end of a failed operation: its error number is the code.
   static EndReason Failed(const Status& status) {
     return EndReason{static_cast<uint8_t>(status.code() & 0xFF), status};

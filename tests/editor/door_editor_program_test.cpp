@@ -24,6 +24,7 @@
 #include "common/dates.h"
 #include "common/generator.h"
 #include "door/door.h"
+#include "door/editor.h"
 #include "door/save.h"
 #include "tests/harness/pty_session.h"
 #include "tests/support/data_file.h"
@@ -383,7 +384,7 @@ int DoorSave(const std::string& home, const ConfigRecord& cfg, const BulletinRec
   if (original != nullptr) rig.state.EditOriginal = *original;
   rig.state.EditRecordNumber = original_record;
   rig.state.FileHeader.BulletinCount = static_cast<std::uint16_t>(count_read + (original != nullptr ? 0 : 1));
-  return rig.Run([&] { SaveBulletin(rig.state); });
+  return rig.Run([&] { RunEditorCommand(rig.state, EditorCommand::kSave); });
 }
 
 TEST(DoorEditorProgram, StoreWhileMaintenanceCompacts) {
