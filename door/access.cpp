@@ -55,18 +55,18 @@ Status LoadBadWords(DoorState& s) {
   return Status::Ok();
 }
 
-void CheckTwitList(DoorState& s) {
+std::optional<doorkit::EndReason> CheckTwitList(DoorState& s) {
   const std::string path = HomeFile(s, kTwitFileName);
-  if (!s.Fs.Exists(path)) return;
+  if (!s.Fs.Exists(path)) return std::nullopt;
   std::vector<std::string> lines;
   Status st = ReadTextLines(s.Fs, path, &lines);
-  if (!st.ok()) s.Kit.DoorFail(st);
-  if (TwitListNames(lines, s.Kit.DoorUserName)) {
-    ShowExitMessage(s, s.Config.ExitMessages[1], s.Config.ExitMessages[2], s.Config.ExitMessages[3]);
-  }
+  if (!st.ok()) return doorkit::EndReason::Failed(st);
+  if (!TwitListNames(lines, s.Kit.DoorUserName)) return std::nullopt;
+  ShowRefusal(s, s.Config.ExitMessages[1], s.Config.ExitMessages[2], s.Config.ExitMessages[3]);
+  return doorkit::EndReason::WithCode(exit_code::kRefused);
 }
 
-void CheckBulletinLimits(DoorState& s) {
+Status CheckBulletinLimits(DoorState& s) {
   const std::string path = DataFilePath(s);
   int own = 0;
   const Status st = UntilNotErased([&] {
@@ -75,10 +75,11 @@ void CheckBulletinLimits(DoorState& s) {
     }
     return CountCallerBulletins(path, s.Kit.DoorUserName, &s.FileHeader, &own, s.Fs);
   });
-  if (!st.ok()) s.Kit.DoorFail(st);
+  if (!st.ok()) return st;
   ReserveNewBulletin(&s.FileHeader);
   s.OwnBulletinCount = own;
   s.Bulletin = BulletinRecord();
+  return Status::Ok();
 }
 
 Status UntilNotErased(const std::function<Status()>& step) {
@@ -88,20 +89,18 @@ Status UntilNotErased(const std::function<Status()>& step) {
   return st;
 }
 
-void CheckNewBulletinLimits(DoorState& s) {
+std::optional<doorkit::EndReason> CheckNewBulletinLimits(DoorState& s) {
   if (!s.IsSysop && s.OwnBulletinCount >= s.Config.BulletinsPerUser) {
-    ShowExitMessage(s, s.Config.ExitMessages[4], s.Config.ExitMessages[5], s.Config.ExitMessages[6]);
+    ShowRefusal(s, s.Config.ExitMessages[4], s.Config.ExitMessages[5], s.Config.ExitMessages[6]);
+    return doorkit::EndReason::WithCode(exit_code::kRefused);
   }
   // At or past the limit: a sysop who lowered TotalBulletins below the number
   // stored means no new bulletin until enough have expired.
   if (s.FileHeader.BulletinCount >= s.Config.TotalBulletins) {
-    ShowExitMessage(s, s.Config.ExitMessages[7], s.Config.ExitMessages[8], s.Config.ExitMessages[9]);
+    ShowRefusal(s, s.Config.ExitMessages[7], s.Config.ExitMessages[8], s.Config.ExitMessages[9]);
+    return doorkit::EndReason::WithCode(exit_code::kRefused);
   }
-}
-
-void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& line2, const std::string& line3) {
-  ShowRefusal(s, line1, line2, line3);
-  s.Kit.DoorEnd(exit_code::kRefused);
+  return std::nullopt;
 }
 
 void ShowRefusal(DoorState& s, const std::string& line1, const std::string& line2, const std::string& line3) {
@@ -145,10 +144,10 @@ Status AppendLine(FileSystem& fs, const std::string& path, const std::string& li
 
 }  // namespace
 
-void TwitCurrentCaller(DoorState& s) {
-  Status st = AppendLine(s.Fs, HomeFile(s, kTwitFileName), s.Kit.DoorUserName);
-  if (!st.ok()) s.Kit.DoorFail(st);
-  s.Kit.DoorEnd(exit_code::kNormal);
+doorkit::EndReason TwitCurrentCaller(DoorState& s) {
+  const Status st = AppendLine(s.Fs, HomeFile(s, kTwitFileName), s.Kit.DoorUserName);
+  if (!st.ok()) return doorkit::EndReason::Failed(st);
+  return doorkit::EndReason::WithCode(exit_code::kNormal);
 }
 
 bool IsCleanText(const DoorState& s, std::string_view text) {

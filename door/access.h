@@ -5,11 +5,13 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/fileio.h"
+#include "doorkit/doorkit.h"
 
 namespace tkw::door {
 
@@ -32,12 +34,14 @@ bool TwitListNames(const std::vector<std::string>& lines, std::string_view calle
 
 // Loads BADWORDS.TKW from the home directory when it exists.
 Status LoadBadWords(DoorState& s);
-// Ends with code 16 (after the configured lines 1-3) when the caller is listed.
-void CheckTwitList(DoorState& s);
+// Nothing when the caller may go on; otherwise the end the run must take:
+// code 16 (after the configured lines 1-3) when the caller is listed, the
+// file error when the list cannot be read.
+[[nodiscard]] std::optional<doorkit::EndReason> CheckTwitList(DoorState& s);
 // Reads (or creates) the data file's header, counts the caller's bulletins
 // (OwnBulletinCount), reserves the new bulletin's number. Leaves an
 // all-zero working record.
-void CheckBulletinLimits(DoorState& s);
+[[nodiscard]] Status CheckBulletinLimits(DoorState& s);
 
 // Runs step (which makes the data file when it is missing, then reads it)
 // again while it finds the file gone: a data file holding no bulletin goes
@@ -47,16 +51,15 @@ Status UntilNotErased(const std::function<Status()>& step);
 // For a new bulletin only (an edit adds none, so a caller at the per-user
 // limit may still edit one of theirs): ends with code 16 at the per-user
 // limit (not for the sysop) or the total limit, after its configured lines.
-void CheckNewBulletinLimits(DoorState& s);
+// Nothing when the caller may go on, otherwise that end.
+[[nodiscard]] std::optional<doorkit::EndReason> CheckNewBulletinLimits(DoorState& s);
 // Shows the three lines and "Press ENTER" and waits for it: the refusal
 // before the run ends with code 16.
 void ShowRefusal(DoorState& s, const std::string& line1, const std::string& line2, const std::string& line3);
-// ShowRefusal, then the end with code 16.
-[[noreturn]] void ShowExitMessage(DoorState& s, const std::string& line1, const std::string& line2,
-                                  const std::string& line3);
-// The sysop's Alt-L: the caller's name is appended to TWITUSER.TKW, then
-// the door ends with code 0.
-[[noreturn]] void TwitCurrentCaller(DoorState& s);
+// The sysop's Alt-L: the caller's name is appended to TWITUSER.TKW. The end
+// the run then takes: code 0, or the file error when the list cannot be
+// written.
+[[nodiscard]] doorkit::EndReason TwitCurrentCaller(DoorState& s);
 // True when the text holds none of the listed words (always true when no
 // BADWORDS.TKW was found at start).
 bool IsCleanText(const DoorState& s, std::string_view text);

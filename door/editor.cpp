@@ -475,7 +475,7 @@ void RunEditorCommand(DoorState& state, EditorCommand command) {
   } else if (command == EditorCommand::kMinuteOff) {
     kit.DoorMinuteTick();
   } else if (command == EditorCommand::kTwit) {
-    TwitCurrentCaller(state);  // never returns
+    kit.DoorEndFor(TwitCurrentCaller(state));
   } else if (command == EditorCommand::kHangUp) {
     kit.DoorEnd(exit_code::kNormal);
   } else if (command == EditorCommand::kRedraw) {

@@ -156,17 +156,18 @@ void FillSysopKeys(DoorState& s) {
   }
 }
 
-void ReadFixDropFile(DoorState& s) {
+Status ReadFixDropFile(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   const std::string& path = s.DropFile;
   std::vector<std::string> lines;
   Status st = ReadTextLines(s.Fs, path, &lines);
-  if (!st.ok()) kit.DoorFail(st);
+  if (!st.ok()) return st;
   doorkit::DoorCaller caller;
   st = doorkit::ParseFixDropFile(lines, path, &caller);
-  if (!st.ok()) kit.DoorFail(st);
+  if (!st.ok()) return st;
   kit.DoorSetCaller(caller);
   s.IsSysop = UpperCase(kit.DoorUserName) == UpperCase(s.Config.SysopName);
+  return Status::Ok();
 }
 
 namespace {
@@ -188,7 +189,7 @@ void ChooseMode(DoorState& s, const CommandLine& cl) {
     kit.DoorSetCaller(caller);
   } else if (cl.FixRequested && s.Fs.Exists(s.DropFile)) {
     s.FixMode = true;
-    ReadFixDropFile(s);
+    if (const Status st = ReadFixDropFile(s); !st.ok()) kit.DoorFail(st);
   } else if (const std::optional<doorkit::EndReason> end = kit.DoorReadDropFile(s.DropFile)) {
     kit.DoorEndFor(*end);
   }
@@ -390,9 +391,16 @@ void ChooseNewOrEdit(DoorState& s) {
   // The Down key's scan code is the letter P; only the letter chooses.
   if (choice.Is('P') || choice.Is('p')) {
     EditList(s);
-  } else {
-    CheckNewBulletinLimits(s);
+  } else if (const std::optional<doorkit::EndReason> end = CheckNewBulletinLimits(s)) {
+    kit.DoorEndFor(*end);
   }
+}
+
+// Who may use the door: the twit list and the bulletin limits.
+void CheckAccess(DoorState& s) {
+  doorkit::DoorKit& kit = s.Kit;
+  if (const std::optional<doorkit::EndReason> end = CheckTwitList(s)) kit.DoorEndFor(*end);
+  if (const Status st = CheckBulletinLimits(s); !st.ok()) kit.DoorFail(st);
 }
 
 // The header template, then the banner.
@@ -418,9 +426,7 @@ void DoorStartUp(DoorState& s) {
   TakeInUseMarker(s, cl);
   CheckDataFileWritable(s);
   SettleTerminal(s, cl);
-  // Access checks: the twit list and the bulletin limits.
-  CheckTwitList(s);
-  CheckBulletinLimits(s);
+  CheckAccess(s);
   ChooseNewOrEdit(s);
   ShowHeaderTemplate(s);
 }

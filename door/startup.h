@@ -55,9 +55,8 @@ InUseMarkers InUseMarkersOf(std::string_view node, std::string_view caller);
 void FillSysopKeys(DoorState& s);
 
 // Reads the run's drop file the FIX way (doorkit::ParseFixDropFile) into
-// the kit's caller record; a file that cannot be read or parsed ends the
-// run with its error number.
-void ReadFixDropFile(DoorState& s);
+// the kit's caller record; the file error when it cannot be read or parsed.
+[[nodiscard]] Status ReadFixDropFile(DoorState& s);
 
 // Everything before the header entry: the command line, the configuration
 // and the bad words; the hot keys and status bar; the drop file and the
