@@ -337,7 +337,9 @@ void TakeInUseMarker(DoorState& s, const CommandLine& cl) {
   } else {
     kit.DoorInUseName = HomeFile(s, kInUseFileName);
   }
-  if (kit.DoorCheckInUse()) kit.DoorEnd(exit_code::kInUse);
+  bool busy = false;
+  if (const Status st = kit.DoorCheckInUse(&busy); !st.ok()) kit.DoorFail(st);
+  if (busy) kit.DoorEnd(exit_code::kInUse);
   s.InUseOwned = true;
 }
 

@@ -376,9 +376,9 @@ class DoorKit {
   // True when another running door holds one (its text was shown, and this
   // run holds neither); false when the door is free, in which case this run
   // now owns the markers (created, or taken over from a run that died
-  // without removing them). Failures to create one end the program with
-  // the run-time error number.
-  bool DoorCheckInUse();
+  // without removing them). *busy says which; a marker that cannot be made
+  // or looked at is the failure returned, for the flow to end with.
+  [[nodiscard]] Status DoorCheckInUse(bool* busy);
   // Deletes the markers this run owns (if named and present).
   void DoorRemoveInUse();
   // One minute off DoorMinutesLeft; at zero ends with code 2.
@@ -504,8 +504,8 @@ class DoorKit {
     std::string path;
   };
   HeldMarker inuse_[2];
-  // Takes one marker; true when another door holds it (nothing shown yet).
-  bool TakeInUseMarker(const std::string& name, HeldMarker* held);
+  // Takes one marker; *busy when another door holds it (nothing shown yet).
+  Status TakeInUseMarker(const std::string& name, HeldMarker* held, bool* busy);
 
   bool ending_ = false;
   bool end_is_fault_ = false;  // the end is the board's fault (IsBoardFault)

@@ -121,7 +121,8 @@ class PreparedMarker {
 
 }  // namespace
 
-bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
+Status DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held, bool* busy) {
+  *busy = false;
   // The DOS kit kept only the first 45 characters of the name. A Linux
   // board directory is often longer, and the cut name would put the marker
   // under another name or in another directory, where a second node would
@@ -137,11 +138,11 @@ bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
     bool placed = false;
     int fd = -1;
     const Status status = marker.Place(path, &placed, &fd);
-    if (!status.ok()) DoorFail(status);
+    if (!status.ok()) return status;
     if (placed) {
       held->fd = fd;
       held->path = path;
-      return false;
+      return Status::Ok();
     }
     // Looking needs no more than reading; the marker may be another user's.
     fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -150,7 +151,7 @@ bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
         path = ResolvePath(name);
         continue;
       }
-      if (errno != ELOOP) DoorFail(StatusOfFailedCall(errno, name));
+      if (errno != ELOOP) return StatusOfFailedCall(errno, name);
     }
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -160,12 +161,15 @@ bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
           // Anyone may hold a marker anyone may read: no door's lock.
           const int gone = ::unlink(path.c_str()) == 0 ? 0 : errno;
           ::close(fd);
-          if (gone != 0 && gone != ENOENT) DoorFail(StatusOfFailedCall(gone, name));
+          if (gone != 0 && gone != ENOENT) return StatusOfFailedCall(gone, name);
           continue;
         }
         ::close(fd);
-        if (err == EWOULDBLOCK) return true;  // a running door holds it
-        DoorFail(StatusOfFailedCall(err, name));
+        if (err == EWOULDBLOCK) {  // a running door holds it
+          *busy = true;
+          return Status::Ok();
+        }
+        return StatusOfFailedCall(err, name);
       }
       if (!StillAt(fd, path)) {
         ::close(fd);
@@ -177,25 +181,30 @@ bool DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held) {
     // and ours takes its place. What a link points to is never opened.
     const int err = ::unlink(path.c_str()) == 0 ? 0 : errno;
     if (fd >= 0) ::close(fd);
-    if (err != 0 && err != ENOENT) DoorFail(StatusOfFailedCall(err, name));
+    if (err != 0 && err != ENOENT) return StatusOfFailedCall(err, name);
   }
-  return true;
+  *busy = true;
+  return Status::Ok();
 }
 
-bool DoorKit::DoorCheckInUse() {
+Status DoorKit::DoorCheckInUse(bool* busy) {
+  *busy = false;
   const std::string* names[] = {&DoorInUseName, &DoorInUseCallerName};
   for (int i = 0; i < 2; ++i) {
     if (names[i]->empty()) continue;
-    if (TakeInUseMarker(*names[i], &inuse_[i])) {
+    bool held = false;
+    if (const Status status = TakeInUseMarker(*names[i], &inuse_[i], &held); !status.ok()) return status;
+    if (held) {
       if (i == 0 && DoorInUseNameMarksOnly) continue;
       // Busy: the marker already taken goes again, and the caller sees
       // the one that keeps them out.
       DoorRemoveInUse();
       DoorShowFile(*names[i], kWhiteOnBlack, 14);
-      return true;
+      *busy = true;
+      return Status::Ok();
     }
   }
-  return false;
+  return Status::Ok();
 }
 
 void DoorKit::DoorRemoveInUse() {

@@ -42,6 +42,13 @@ bool HeldByAnyone(const std::string& path) {
 
 // One door's kit on its own fake machine, with a caller who answers the
 // busy display's ENTER.
+// The door's way with the check: a failure ends the run at once.
+bool CheckInUse(DoorKit& kit) {
+  bool busy = false;
+  if (const Status st = kit.DoorCheckInUse(&busy); !st.ok()) kit.DoorFail(st);
+  return busy;
+}
+
 struct Node {
   explicit Node(const std::string& marker, const std::string& user) {
     kit.DoorInit();
@@ -65,7 +72,7 @@ class InUse : public ::testing::Test {
 
 TEST_F(InUse, FreeDoorCreatesTheMarkerAndHoldsItUntilRemoved) {
   Node node(Marker(), "John Smith");
-  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(node.kit));
   EXPECT_EQ(ReadBytes(Marker()), MarkerText("John Smith"));
   EXPECT_TRUE(HeldByAnyone(Marker()));
   node.kit.DoorRemoveInUse();
@@ -74,9 +81,9 @@ TEST_F(InUse, FreeDoorCreatesTheMarkerAndHoldsItUntilRemoved) {
 
 TEST_F(InUse, HeldMarkerIsShownAndLeftAlone) {
   Node first(Marker(), "John Smith");
-  ASSERT_FALSE(first.kit.DoorCheckInUse());
+  ASSERT_FALSE(CheckInUse(first.kit));
   Node second(Marker(), "Ann Lee");
-  EXPECT_TRUE(second.kit.DoorCheckInUse());
+  EXPECT_TRUE(CheckInUse(second.kit));
   second.kit.DoorFlush();
   // The other node's text in bright white, without the display code, after
   // which the caller's ENTER was awaited.
@@ -95,7 +102,7 @@ TEST_F(InUse, MarkerOfADeadRunIsTakenOver) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     Node node(Marker(), "Dead Caller");
-    const bool busy = node.kit.DoorCheckInUse();
+    const bool busy = CheckInUse(node.kit);
     ::kill(::getpid(), busy ? SIGTERM : SIGKILL);
     ::_exit(3);
   }
@@ -105,7 +112,7 @@ TEST_F(InUse, MarkerOfADeadRunIsTakenOver) {
   ASSERT_TRUE(PathExists(Marker()));
 
   Node node(Marker(), "Live Caller");
-  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(node.kit));
   EXPECT_EQ(ReadBytes(Marker()), MarkerText("Live Caller"));
   node.kit.DoorRemoveInUse();
   EXPECT_FALSE(PathExists(Marker()));
@@ -122,14 +129,14 @@ TEST_F(InUse, AReadOnlyLockOnAStaleMarkerKeepsNobodyOut) {
   ASSERT_GE(reader, 0);
   ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
   Node node(Marker(), "Ann Lee");
-  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(node.kit));
   EXPECT_EQ(ReadBytes(Marker()), MarkerText("Ann Lee"));
   struct stat st {};
   ASSERT_EQ(::stat(Marker().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0007, 0u);
   // Another node still finds this one busy.
   Node second(Marker(), "Bob Ray");
-  EXPECT_TRUE(second.kit.DoorCheckInUse());
+  EXPECT_TRUE(CheckInUse(second.kit));
   node.kit.DoorRemoveInUse();
   ::close(reader);
 }
@@ -145,11 +152,11 @@ TEST_F(InUse, NodeAndCallerMarkersLetOtherNodesIn) {
     return k;
   };
   auto one = node("1", "John Smith");
-  ASSERT_FALSE(one->kit.DoorCheckInUse());
+  ASSERT_FALSE(CheckInUse(one->kit));
   auto two = node("2", "Ann Lee");
-  EXPECT_FALSE(two->kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(two->kit));
   auto three = node("3", "John Smith");
-  EXPECT_TRUE(three->kit.DoorCheckInUse());
+  EXPECT_TRUE(CheckInUse(three->kit));
   three->kit.DoorFlush();
   EXPECT_NE(three->platform.line.sent.find("is currently being played by John Smith on another node."),
             std::string::npos);
@@ -158,12 +165,12 @@ TEST_F(InUse, NodeAndCallerMarkersLetOtherNodesIn) {
   one->kit.DoorRemoveInUse();
   EXPECT_FALSE(PathExists(dir / "INUSE1.TKW"));
   EXPECT_FALSE(PathExists(dir / "INUSE-John Smith.TKW"));
-  EXPECT_FALSE(three->kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(three->kit));
   // Drop files that name one node for two callers: the node's marker, held,
   // marks and keeps nobody out.
   auto also_two = node("2", "Bob Ray");
   also_two->kit.DoorInUseNameMarksOnly = true;
-  EXPECT_FALSE(also_two->kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(also_two->kit));
   EXPECT_TRUE(PathExists(dir / "INUSE-Bob Ray.TKW"));
   also_two->kit.DoorRemoveInUse();
   EXPECT_TRUE(PathExists(dir / "INUSE2.TKW"));  // still Ann Lee's
@@ -174,14 +181,14 @@ TEST_F(InUse, NodeAndCallerMarkersLetOtherNodesIn) {
 TEST_F(InUse, StaleMarkerFoundIgnoringLetterCase) {
   WriteBytes(dir / "inuse.tkw", "left behind\r\n");
   Node node(Marker(), "Ann Lee");
-  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(node.kit));
   EXPECT_EQ(ReadBytes(dir / "inuse.tkw"), MarkerText("Ann Lee"));
   EXPECT_FALSE(PathExists(Marker()));  // no second marker beside it
 }
 
 TEST_F(InUse, EmptyNameMeansFreeAndLongNamesAreKeptWhole) {
   Node unnamed("", "Ann Lee");
-  EXPECT_FALSE(unnamed.kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(unnamed.kit));
   unnamed.kit.DoorRemoveInUse();
 
   // A long board directory: the marker lands in it, under its own name,
@@ -190,18 +197,31 @@ TEST_F(InUse, EmptyNameMeansFreeAndLongNamesAreKeptWhole) {
   ASSERT_TRUE(std::filesystem::create_directory(board));
   const std::string long_name = board + "/INUSE.TKW";
   Node node(long_name, "Ann Lee");
-  EXPECT_FALSE(node.kit.DoorCheckInUse());
+  EXPECT_FALSE(CheckInUse(node.kit));
   EXPECT_TRUE(PathExists(long_name));
   EXPECT_FALSE(PathExists(long_name.substr(0, 45)));
   Node second(long_name, "Bob Ray");
-  EXPECT_TRUE(second.kit.DoorCheckInUse());
+  EXPECT_TRUE(CheckInUse(second.kit));
+}
+
+// The check only says what it found; ending the run is the flow's to do.
+TEST_F(InUse, MarkerThatCannotBeCreatedComesBackAsAFailure) {
+  Node node(dir / "nodir/INUSE.TKW", "Ann Lee");
+  int hooks = 0;
+  node.kit.DoorExitHook = [&](const EndReason&) { ++hooks; };
+  bool busy = true;
+  const Status st = node.kit.DoorCheckInUse(&busy);
+  EXPECT_EQ(st.code(), dos_error::kPathNotFound);
+  EXPECT_FALSE(busy);
+  EXPECT_FALSE(node.kit.DoorEnding());
+  EXPECT_EQ(hooks, 0);
 }
 
 TEST_F(InUse, MarkerThatCannotBeCreatedEndsWithItsErrorNumber) {
   Node node(dir / "nodir/INUSE.TKW", "Ann Lee");
   int hooks = 0;
   node.kit.DoorExitHook = [&](const EndReason&) { ++hooks; };
-  EXPECT_EQ(DoorRun(node.kit, [&] { node.kit.DoorCheckInUse(); }), dos_error::kPathNotFound);
+  EXPECT_EQ(DoorRun(node.kit, [&] { CheckInUse(node.kit); }), dos_error::kPathNotFound);
   EXPECT_EQ(hooks, 1);
   EXPECT_NE(node.platform.stderr_text.find("Runtime error 3"), std::string::npos);
 }
@@ -215,7 +235,7 @@ TEST_F(InUse, MarkerOfAnotherUserIsJudgedByItsLock) {
   for (bool held : {true, false}) {
     std::optional<Node> owner;
     owner.emplace(Marker(), "John Smith");
-    ASSERT_FALSE(owner->kit.DoorCheckInUse());
+    ASSERT_FALSE(CheckInUse(owner->kit));
     struct stat st {};
     ASSERT_EQ(::stat(Marker().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0007, 0u) << "no rights for others";
@@ -228,7 +248,7 @@ TEST_F(InUse, MarkerOfAnotherUserIsJudgedByItsLock) {
       int result = 81;
       try {
         Node node(Marker(), "Other User");
-        result = node.kit.DoorCheckInUse() ? 20 : 10;
+        result = CheckInUse(node.kit) ? 20 : 10;
         if (result == 10 && ReadBytes(Marker()) != MarkerText("Other User")) result = 82;
         node.kit.DoorRemoveInUse();
       } catch (const DoorProgramEnd& end) {
@@ -263,7 +283,7 @@ TEST_F(InUse, LinkAtTheMarkersNameIsReplacedAndItsTargetLeftAlone) {
     ASSERT_EQ(c.make(target.c_str(), Marker().c_str()), 0) << c.what;
     {
       Node node(Marker(), "Ann Lee");
-      EXPECT_FALSE(node.kit.DoorCheckInUse()) << c.what;
+      EXPECT_FALSE(CheckInUse(node.kit)) << c.what;
       EXPECT_EQ(ReadBytes(Marker()), MarkerText("Ann Lee")) << c.what;
       EXPECT_EQ(ReadBytes(target), "the sysop's own file\r\n") << c.what;
       struct stat st;
@@ -301,7 +321,7 @@ TEST_F(InUse, TwoDoorsStartingTogetherLetExactlyOneIn) {
         char result = 'x';
         try {
           Node node(Marker(), "Node Caller");
-          result = node.kit.DoorCheckInUse() ? 'b' : 'i';
+          result = CheckInUse(node.kit) ? 'b' : 'i';
           // The refused door shows the other's marker with its text, never
           // a marker caught before its text was in it.
           node.kit.DoorFlush();
