@@ -19,13 +19,13 @@
 
 namespace {
 
-// The one way out after a failed file operation: the console back to normal
-// first, then the report line, and the DOS error number as the exit code.
-[[noreturn]] void Fatal(tkw::maint::MaintConsole& console, const tkw::Status& error) {
+// The end after a failed file operation: the console back to normal first,
+// then the report line; the DOS error number is the exit code.
+int FailedRun(tkw::maint::MaintConsole& console, const tkw::Status& error) {
   console.Restore();
   console.WriteLn(error.Report());
   console.Restore();
-  std::exit(error.code());
+  return error.code();
 }
 
 // Where the run looked, so a nightly log that says "not found" says
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   // An interrupted save that this run puts back goes into its log.
   tkw::SetRecoveryReporter([&console](const std::string& line) { console.WriteLn(line); });
   const tkw::maint::MaintOutcome outcome = tkw::maint::RunMaintenance(state);
-  if (!outcome.Error.ok()) Fatal(console, outcome.Error);
+  if (!outcome.Error.ok()) return FailedRun(console, outcome.Error);
   console.Restore();
   // The banner alone says nothing of what was missing. A missing data file
   // is the usual state of a board without bulletins and needs no line.
