@@ -207,11 +207,15 @@ int RowsTheDoorDraws(const DoorState& s) {
   return std::min(rows, kScreenRows);
 }
 
-void EditList(DoorState& s) {
+// The caller's own bulletins listed and one chosen for the edit. Nothing
+// when one was chosen; otherwise the end the run must take (none to edit,
+// a number that is none of the list, the file error).
+std::optional<doorkit::EndReason> EditList(DoorState& s) {
+  using doorkit::EndReason;
   doorkit::DoorKit& kit = s.Kit;
   kit.DoorNewLine();
   kit.DoorNewLine();
-  if (s.FileHeader.BulletinCount <= 1) kit.DoorEnd(exit_code::kNoSuchBulletin);
+  if (s.FileHeader.BulletinCount <= 1) return EndReason::WithCode(exit_code::kNoSuchBulletin);
   ReleaseNewBulletin(&s.FileHeader);
 
   // The list, its numbers and the bulletin chosen all come from one reading
@@ -220,7 +224,7 @@ void EditList(DoorState& s) {
   const std::string path = DataFilePath(s);
   std::vector<OwnBulletin> own;
   Status st = ListCallerBulletins(path, kit.DoorUserName, &own, s.Fs, &s.FileHeader);
-  if (!st.ok()) kit.DoorFail(st);
+  if (!st.ok()) return EndReason::Failed(st);
   const int stored = s.FileHeader.BulletinCount;
   int listed = 0;
   for (const OwnBulletin& b : own) {
@@ -232,7 +236,7 @@ void EditList(DoorState& s) {
     s.OwnBulletinMarks[static_cast<std::size_t>(n)] = true;
     ++listed;
   }
-  if (listed == 0) kit.DoorEnd(exit_code::kNoSuchBulletin);
+  if (listed == 0) return EndReason::WithCode(exit_code::kNoSuchBulletin);
 
   kit.DoorNewLine();
   kit.DoorWrite(kYellowOnBlack, "Enter bulletin number to edit => ");
@@ -240,16 +244,17 @@ void EditList(DoorState& s) {
   int n = 0;
   if (!ParseBulletinNumber(answer, &n) || n >= static_cast<int>(kOwnMarkCount) ||
       !s.OwnBulletinMarks[static_cast<std::size_t>(n)]) {
-    kit.DoorEnd(exit_code::kNoSuchBulletin);
+    return EndReason::WithCode(exit_code::kNoSuchBulletin);
   }
   const int record = RecordNumber(stored, n);
   const auto chosen =
       std::find_if(own.begin(), own.end(), [record](const OwnBulletin& b) { return b.RecordNumber == record; });
-  if (chosen == own.end()) kit.DoorEnd(exit_code::kNoSuchBulletin);
+  if (chosen == own.end()) return EndReason::WithCode(exit_code::kNoSuchBulletin);
   s.Bulletin = chosen->Record;
   s.EditRecordNumber = record;
   s.EditOriginal = s.Bulletin;
   s.EditMode = true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -391,11 +396,9 @@ void ChooseNewOrEdit(DoorState& s) {
   kit.DoorWrite(kYellowOnBlack, "Create a new bulletin [N] or edit a previous one [P]? ");
   const doorkit::DoorKey choice = kit.DoorGetKey();
   // The Down key's scan code is the letter P; only the letter chooses.
-  if (choice.Is('P') || choice.Is('p')) {
-    EditList(s);
-  } else if (const std::optional<doorkit::EndReason> end = CheckNewBulletinLimits(s)) {
-    kit.DoorEndFor(*end);
-  }
+  const std::optional<doorkit::EndReason> end =
+      choice.Is('P') || choice.Is('p') ? EditList(s) : CheckNewBulletinLimits(s);
+  if (end) kit.DoorEndFor(*end);
 }
 
 // Who may use the door: the twit list and the bulletin limits.

@@ -1,7 +1,6 @@
 // tkwmaint: the nightly maintenance run, started by the BBS's daily event.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <unistd.h>
