@@ -133,8 +133,8 @@ void EditorKey(EditSession& session, const doorkit::DoorKey& event) {
   }
   // An extended key that no table claims has no meaning here; typing its
   // scan code would put a stray character into the text.
-  if (event.Extended) return;
-  const int key = event.Code;
+  if (event.Key.extended()) return;
+  const int key = event.Key.code();
   if (key == 13) {
     MoveCursorToNextRow(session);
     return;
@@ -313,61 +313,53 @@ void IncludeFile(EditSession& session) {
   session.Io.SetSysopKeysOn(true);
 }
 
-namespace {
-using doorkit::ExtendedKeyString;
-std::string CtrlKey(char c) { return std::string(1, c); }
-}  // namespace
-
-const std::vector<EditorKeyBinding>& EditorUserKeys() {
-  namespace scan = term::scan;
+// The tables as the key strings the door's hot-key tables were always
+// written in: one byte, or the byte 0 and the scan code (Key::OfKeyString).
+const EditorKeyTable& EditorUserKeys() {
+  using namespace std::string_view_literals;
   using C = EditorCommand;
-  static const std::vector<EditorKeyBinding> keys = {
-      {CtrlKey(1), C::kAbort},
-      {CtrlKey(26), C::kSave},
-      {ExtendedKeyString(scan::kDown), C::kDown},
-      {ExtendedKeyString(scan::kUp), C::kUp},
-      {ExtendedKeyString(scan::kLeft), C::kLeft},
-      {ExtendedKeyString(scan::kRight), C::kRight},
-      {CtrlKey(8), C::kEraseLeft},
-      {ExtendedKeyString(scan::kDel), C::kDeleteChar},
-      {ExtendedKeyString(scan::kHome), C::kHome},
-      {CtrlKey(2), C::kHome},
-      {ExtendedKeyString(scan::kEnd), C::kEnd},
-      {CtrlKey(5), C::kEnd},
-      {ExtendedKeyString(scan::kPgUp), C::kPageUp},
-      {CtrlKey(21), C::kPageUp},
-      {ExtendedKeyString(scan::kPgDn), C::kPageDown},
-      {CtrlKey(4), C::kPageDown},
-      {CtrlKey(25), C::kDeleteLine},
-      {CtrlKey(9), C::kInsertLine},
-      {CtrlKey(12), C::kRedraw},
+  static const EditorKeyTable keys = {
+      {"\x01"sv, C::kAbort},        // Ctrl-A
+      {"\x1A"sv, C::kSave},         // Ctrl-Z
+      {"\0\x50"sv, C::kDown},       // 0, 80
+      {"\0\x48"sv, C::kUp},         // 0, 72
+      {"\0\x4B"sv, C::kLeft},       // 0, 75
+      {"\0\x4D"sv, C::kRight},      // 0, 77
+      {"\x08"sv, C::kEraseLeft},    // Backspace, Ctrl-H
+      {"\0\x53"sv, C::kDeleteChar}, // Del: 0, 83
+      {"\0\x47"sv, C::kHome},       // Home: 0, 71
+      {"\x02"sv, C::kHome},         // Ctrl-B
+      {"\0\x4F"sv, C::kEnd},        // End: 0, 79
+      {"\x05"sv, C::kEnd},          // Ctrl-E
+      {"\0\x49"sv, C::kPageUp},     // PgUp: 0, 73
+      {"\x15"sv, C::kPageUp},       // Ctrl-U
+      {"\0\x51"sv, C::kPageDown},   // PgDn: 0, 81
+      {"\x04"sv, C::kPageDown},     // Ctrl-D
+      {"\x19"sv, C::kDeleteLine},   // Ctrl-Y
+      {"\x09"sv, C::kInsertLine},   // Tab, Ctrl-I
+      {"\x0C"sv, C::kRedraw},       // Ctrl-L
   };
   return keys;
 }
 
-const std::vector<EditorKeyBinding>& EditorSysopKeys() {
-  namespace scan = term::scan;
+const EditorKeyTable& EditorSysopKeys() {
+  using namespace std::string_view_literals;
   using C = EditorCommand;
-  static const std::vector<EditorKeyBinding> keys = {
-      {ExtendedKeyString(scan::kAltD), C::kMinuteOff},
-      {ExtendedKeyString(scan::kAltL), C::kTwit},
-      {ExtendedKeyString(scan::kAltH), C::kHangUp},
-      {ExtendedKeyString(scan::kAltI), C::kInclude},
-      {ExtendedKeyString(scan::kIns), C::kInsert},
+  static const EditorKeyTable keys = {
+      {"\0\x20"sv, C::kMinuteOff},  // Alt-D: 0, 32
+      {"\0\x26"sv, C::kTwit},       // Alt-L: 0, 38
+      {"\0\x23"sv, C::kHangUp},     // Alt-H: 0, 35
+      {"\0\x17"sv, C::kInclude},    // Alt-I: 0, 23
+      {"\0\x52"sv, C::kInsert},     // Ins: 0, 82
   };
   return keys;
 }
 
 bool EditorCommandOf(const doorkit::DoorKey& key, EditorCommand* command) {
-  const std::string key_string =
-      key.Extended ? ExtendedKeyString(key.Code) : std::string(1, static_cast<char>(key.Code));
-  for (const EditorKeyBinding& binding : EditorUserKeys()) {
-    if (binding.Key == key_string) {
-      *command = binding.Command;
-      return true;
-    }
-  }
-  return false;
+  const EditorCommand* found = EditorUserKeys().Find(key.Key);
+  if (found == nullptr) return false;
+  *command = *found;
+  return true;
 }
 
 SessionHandler EditorStepOf(EditorCommand command) {

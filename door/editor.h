@@ -14,6 +14,7 @@
 #include "common/config.h"
 #include "common/fileio.h"
 #include "doorkit/doorkit.h"
+#include "term/key_table.h"
 
 namespace tkw::door {
 
@@ -144,16 +145,11 @@ enum class EditorCommand : std::uint8_t {
   kInsert,      // Ins: claimed so that it is never typed, does nothing
 };
 
-// One slot of a key table: the key string (one character, or 0 and a scan
-// code, as the kit's hot-key slots spell keys) and its command.
-struct EditorKeyBinding {
-  std::string Key;
-  EditorCommand Command;
-};
 // The editor's user keys in table order (slots 1 to 19, Ctrl-L the last)
 // and the sysop keys (slots 1 to 5). The first slot of a key wins.
-const std::vector<EditorKeyBinding>& EditorUserKeys();
-const std::vector<EditorKeyBinding>& EditorSysopKeys();
+using EditorKeyTable = term::KeyTable<EditorCommand>;
+const EditorKeyTable& EditorUserKeys();
+const EditorKeyTable& EditorSysopKeys();
 // The command of EditorUserKeys a key is bound to; false for a key bound to
 // none (it is typed, or means nothing).
 bool EditorCommandOf(const doorkit::DoorKey& key, EditorCommand* command);

@@ -998,21 +998,22 @@ TEST(EditorKeyTables, KeysAndCommandsInSlotOrder) {
   // The keys a caller and the sysop learn from the documentation, slot by
   // slot: extended keys as 0 and the PC scan code.
   using C = EditorCommand;
-  auto ext = [](int scan) { return std::string{'\0', static_cast<char>(scan)}; };
-  auto one = [](int c) { return std::string(1, static_cast<char>(c)); };
-  const std::vector<std::pair<std::string, C>> user = {
+  auto ext = [](int scan) { return term::Key::Extended(static_cast<std::uint8_t>(scan)); };
+  auto one = [](int c) { return term::Key::Char(static_cast<std::uint8_t>(c)); };
+  const std::vector<std::pair<term::Key, C>> user = {
       {one(1), C::kAbort},       {one(26), C::kSave},      {ext(80), C::kDown},      {ext(72), C::kUp},
       {ext(75), C::kLeft},       {ext(77), C::kRight},     {one(8), C::kEraseLeft},  {ext(83), C::kDeleteChar},
       {ext(71), C::kHome},       {one(2), C::kHome},       {ext(79), C::kEnd},       {one(5), C::kEnd},
       {ext(73), C::kPageUp},     {one(21), C::kPageUp},    {ext(81), C::kPageDown},  {one(4), C::kPageDown},
       {one(25), C::kDeleteLine}, {one(9), C::kInsertLine},  {one(12), C::kRedraw}};
-  const std::vector<std::pair<std::string, C>> sysop = {
+  const std::vector<std::pair<term::Key, C>> sysop = {
       {ext(32), C::kMinuteOff}, {ext(38), C::kTwit}, {ext(35), C::kHangUp}, {ext(23), C::kInclude}, {ext(82), C::kInsert}};
   for (const auto& [table, want] : {std::pair{&EditorUserKeys(), &user}, std::pair{&EditorSysopKeys(), &sysop}}) {
-    ASSERT_EQ(table->size(), want->size());
+    const std::vector<EditorKeyTable::Slot>& slots = table->slots();
+    ASSERT_EQ(slots.size(), want->size());
     for (std::size_t i = 0; i < want->size(); ++i) {
-      EXPECT_EQ((*table)[i].Key, (*want)[i].first) << "slot " << i + 1;
-      EXPECT_EQ((*table)[i].Command, (*want)[i].second) << "slot " << i + 1;
+      EXPECT_EQ(slots[i].key, (*want)[i].first) << "slot " << i + 1;
+      EXPECT_EQ(slots[i].value, (*want)[i].second) << "slot " << i + 1;
     }
   }
 }
@@ -1020,9 +1021,9 @@ TEST(EditorKeyTables, KeysAndCommandsInSlotOrder) {
 TEST(EditorKeyTables, StartUpFillsTheKitsSysopTableFromIt) {
   KitRig rig;
   const doorkit::DoorHotKeyTable& kit_table = rig.kit.DoorSysopKeys;
-  const std::vector<EditorKeyBinding>& keys = EditorSysopKeys();
+  const std::vector<EditorKeyTable::Slot>& keys = EditorSysopKeys().slots();
   for (std::size_t i = 0; i < kit_table.size(); ++i) {
-    EXPECT_EQ(kit_table[i].Key, i < keys.size() ? keys[i].Key : "") << "slot " << i + 1;
+    EXPECT_EQ(kit_table[i].Key, i < keys.size() ? keys[i].key : term::Key()) << "slot " << i + 1;
     EXPECT_EQ(static_cast<bool>(kit_table[i].Handler), i < keys.size()) << "slot " << i + 1;
   }
 }
@@ -1037,15 +1038,17 @@ TEST(EditorKeyTables, EachKeyMapsToItsFirstSlotsCommand) {
     C command;
   };
   for (const bool local : {false, true}) {
-    for (const Case& c : {Case{{1, false, local}, true, C::kAbort}, Case{{26, false, local}, true, C::kSave},
-                          Case{{scan::kDown, true, local}, true, C::kDown}, Case{{2, false, local}, true, C::kHome},
-                          Case{{12, false, local}, true, C::kRedraw}, Case{{9, false, local}, true, C::kInsertLine},
-                          Case{{'P', false, local}, false, C::kAbort}, Case{{1, true, local}, false, C::kAbort},
-                          Case{{scan::kAltI, true, local}, false, C::kAbort}, Case{{0, false, local}, false, C::kAbort}}) {
+    auto ch = [local](int c) { return doorkit::DoorKey{term::Key::Char(static_cast<std::uint8_t>(c)), local}; };
+    auto ext = [local](int c) { return doorkit::DoorKey{term::Key::Extended(static_cast<std::uint8_t>(c)), local}; };
+    for (const Case& c : {Case{ch(1), true, C::kAbort}, Case{ch(26), true, C::kSave},
+                          Case{ext(scan::kDown), true, C::kDown}, Case{ch(2), true, C::kHome},
+                          Case{ch(12), true, C::kRedraw}, Case{ch(9), true, C::kInsertLine},
+                          Case{ch('P'), false, C::kAbort}, Case{ext(1), false, C::kAbort},
+                          Case{ext(scan::kAltI), false, C::kAbort}, Case{ch(0), false, C::kAbort}}) {
       C got = C::kAbort;
-      EXPECT_EQ(EditorCommandOf(c.key, &got), c.bound) << int{c.key.Code} << " ext " << c.key.Extended;
+      EXPECT_EQ(EditorCommandOf(c.key, &got), c.bound) << int{c.key.Key.code()} << " ext " << c.key.Key.extended();
       if (c.bound) {
-        EXPECT_EQ(got, c.command) << int{c.key.Code};
+        EXPECT_EQ(got, c.command) << int{c.key.Key.code()};
       }
     }
   }

@@ -130,7 +130,7 @@ TEST_F(ScreenTest, ShowPromptLineWithWaitTakesOneKey) {
   int next = 0;
   RunRemote([&] {
     ShowPromptLine(kit, true, "Press a key");
-    next = kit.DoorGetKey().Code;
+    next = kit.DoorGetKey().Key.code();
   });
   EXPECT_EQ(next, 'r');
 }

@@ -148,11 +148,11 @@ InUseMarkers InUseMarkersOf(std::string_view node, std::string_view caller) {
 
 void FillSysopKeys(DoorState& s) {
   doorkit::DoorHotKeyTable& table = s.Kit.DoorSysopKeys;
-  const std::vector<EditorKeyBinding>& keys = EditorSysopKeys();
+  const std::vector<EditorKeyTable::Slot>& keys = EditorSysopKeys().slots();
   table = {};
   for (std::size_t i = 0; i < keys.size() && i < table.size(); ++i) {
-    const EditorCommand command = keys[i].Command;
-    table[i] = {keys[i].Key, [&s, command] { RunEditorCommand(s, command); }};
+    const EditorCommand command = keys[i].value;
+    table[i] = {keys[i].key, [&s, command] { RunEditorCommand(s, command); }};
   }
 }
 

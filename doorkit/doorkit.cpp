@@ -454,9 +454,7 @@ bool DoorKit::DoorFossilPresent() {
 // ---- Input ----
 
 namespace {
-DoorKey KeyOf(const term::KeyEvent& event, bool local) {
-  return DoorKey{event.code, event.kind == term::KeyKind::kExtended, local};
-}
+DoorKey KeyOf(const term::KeyEvent& event, bool local) { return DoorKey{event.key(), local}; }
 }  // namespace
 
 bool DoorKit::TakeKey(DoorKey* key) {
@@ -642,9 +640,9 @@ bool DoorKit::DoorProbeUtf8() {
   return DoorCallerUtf8;
 }
 
-const DoorHotKey* DoorKit::FindHotKey(const DoorHotKeyTable& table, std::string_view key) const {
+const DoorHotKey* DoorKit::FindHotKey(const DoorHotKeyTable& table, term::Key key) const {
   for (const DoorHotKey& slot : table) {
-    if (!slot.Key.empty() && slot.Key == key) return &slot;
+    if (!slot.Key.none() && slot.Key == key) return &slot;
   }
   return nullptr;
 }
@@ -657,8 +655,7 @@ DoorKey DoorKit::DoorGetKey() {
     const DoorKey key = WaitRawKey();
     idle_minutes_ = 0;
     if (key.Local && DoorSysopKeysOn) {
-      const std::string key_string = key.Extended ? ExtendedKeyString(key.Code) : std::string(1, static_cast<char>(key.Code));
-      if (const DoorHotKey* hot = FindHotKey(DoorSysopKeys, key_string)) {
+      if (const DoorHotKey* hot = FindHotKey(DoorSysopKeys, key.Key)) {
         // A copy: the handler may refill the very table it came from.
         const std::function<void()> handler = hot->Handler;
         if (handler) handler();
@@ -690,8 +687,8 @@ char DoorKit::DoorAskKey(std::string_view prompt, int fg) {
   char answer = 0;
   while (answer == 0) {
     const DoorKey key = DoorGetKey();
-    if (key.Extended) continue;
-    const char up = UpperAscii(static_cast<char>(key.Code));
+    if (key.Key.extended()) continue;
+    const char up = UpperAscii(static_cast<char>(key.Key.code()));
     if (up == 'Y' || up == 'N') answer = up;
   }
   SendBoth(std::string(1, answer));
@@ -745,7 +742,7 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
       if (!part.empty()) DoorWrite(text, part);
       if (wait == std::string_view::npos) break;
       // The display code 0x01: the caller has read this far; wait for ENTER.
-      while (DoorGetKey().Code != 13) {
+      while (DoorGetKey().Key.code() != 13) {
       }
       rows = 0;
       start = wait + 1;
@@ -758,8 +755,8 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
       DoorKey key;
       do {
         key = DoorGetKey();
-      } while (key.Extended);
-      const uint8_t c = key.Code;
+      } while (key.Key.extended());
+      const uint8_t c = key.Key.code();
       const size_t n = kMore.size();
       SendBoth(std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
       if (UpperAscii(static_cast<char>(c)) == 'N') break;

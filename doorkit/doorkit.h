@@ -69,29 +69,21 @@ struct DoorProgramEnd {
   int code;
 };
 
-// One key as DoorGetKey hands it out: the byte typed, or an extended key's
-// scan code, and the side it came from. A scan code is never a character
-// (the Down key's is the letter P), so a question asks Is() for a byte.
+// One key as DoorGetKey hands it out: the key, and the side it came from.
 struct DoorKey {
-  uint8_t Code = 0;
-  bool Extended = false;  // Code is a scan code
-  bool Local = false;     // typed on the local keyboard, not the caller's line
-  bool Is(uint8_t byte) const { return !Extended && Code == byte; }
+  term::Key Key;
+  bool Local = false;  // typed on the local keyboard, not the caller's line
+  // The byte typed; never an extended key (a scan code is no character).
+  bool Is(uint8_t byte) const { return Key.Is(byte); }
 };
 
-// One slot of the sysop's hot-key table: a key string of one byte (an
-// ordinary character) or two (the byte 0 and the scan code of an extended
-// key), and its handler. An empty key string is an empty slot.
+// One slot of the sysop's hot-key table: a key (an ordinary character, or
+// an extended key) and its handler. No key is an empty slot.
 struct DoorHotKey {
-  std::string Key;
+  term::Key Key;
   std::function<void()> Handler;
 };
 using DoorHotKeyTable = std::array<DoorHotKey, 20>;  // slot 1 is index 0
-
-// The key string of an extended key: the byte 0 and the scan code.
-inline std::string ExtendedKeyString(uint8_t scan_code) {
-  return std::string(1, '\0') + static_cast<char>(scan_code);
-}
 
 // Which drop file a DropFilePath names, by its file name (letter case and
 // directory ignored): DOOR.SYS, DOOR32.SYS, or otherwise DORINFO.
@@ -447,7 +439,7 @@ class DoorKit {
   void DropEarlyCallerKeys();
   DoorKey WaitRawKey();
   void MinuteChanged();
-  const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, std::string_view key) const;
+  const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, term::Key key) const;
   void Pause(int ms);
   void OpenLine();
   void KeepConsoleOnlyIfTerminal();

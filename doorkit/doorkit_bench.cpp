@@ -100,7 +100,7 @@ void BM_EchoTypedKey(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     caller.platform.line.Send(key.typed);
-    const uint8_t c = caller.kit.DoorGetKey().Code;
+    const uint8_t c = caller.kit.DoorGetKey().Key.code();
     caller.kit.DoorWrite({11, 0}, std::string(1, static_cast<char>(c)));
     ++keys;
     bytes += caller.TakeSent();

@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kit.DoorAnsi = 1;
   kit.DoorMinutesLeft = 3;
   kit.DoorSysopKeysOn = true;
-  kit.DoorSysopKeys[1] = {"\x01", [&] { kit.DoorWrite({7, 0}, "A"); }};
-  kit.DoorSysopKeys[2] = {dk::ExtendedKeyString(72), [&] { kit.DoorGotoXY({1, 1}); }};
-  kit.DoorSysopKeys[0] = {dk::ExtendedKeyString(32), [&] { kit.DoorMinuteTick(); }};
+  kit.DoorSysopKeys[1] = {tkw::term::Key::Char(0x01), [&] { kit.DoorWrite({7, 0}, "A"); }};
+  kit.DoorSysopKeys[2] = {tkw::term::Key::Extended(72), [&] { kit.DoorGotoXY({1, 1}); }};
+  kit.DoorSysopKeys[0] = {tkw::term::Key::Extended(32), [&] { kit.DoorMinuteTick(); }};
   kit.DoorFossilPresent();
   platform.console.Type(bytes);
   platform.line.Send(bytes);

@@ -24,12 +24,12 @@ class GetKey : public KitTest {
     kit.DoorMinutesLeft = 60;
   }
   // Sets a slot (1-20) of a table.
-  static void Slot(DoorHotKeyTable& table, int slot, std::string key, std::function<void()> handler) {
-    table[static_cast<size_t>(slot - 1)] = DoorHotKey{std::move(key), std::move(handler)};
+  static void Slot(DoorHotKeyTable& table, int slot, term::Key key, std::function<void()> handler) {
+    table[static_cast<size_t>(slot - 1)] = DoorHotKey{key, std::move(handler)};
   }
   std::vector<int> Keys(int n) {
     std::vector<int> keys;
-    for (int i = 0; i < n; ++i) keys.push_back(kit.DoorGetKey().Code);
+    for (int i = 0; i < n; ++i) keys.push_back(kit.DoorGetKey().Key.code());
     return keys;
   }
 };
@@ -149,7 +149,7 @@ TEST_F(GetKey, CallerKeySequencesDecodeAsTheLocalKeyboardsDo) {
     for (;;) {
       const DoorKey key = kit.DoorGetKey();
       if (key.Is('~')) break;
-      got.push_back({key.Code, key.Extended});
+      got.push_back({key.Key.code(), key.Key.extended()});
       ASSERT_LT(got.size(), 20u);
     }
     EXPECT_EQ(got, c.keys);
@@ -168,8 +168,8 @@ TEST_F(GetKey, ExtendedKeyWithSysopKeysOffIsItsScanCodeAndNulIsAKey) {
   for (const auto& [code, extended] : {std::pair{int{scan::kDown}, true}, std::pair{int{scan::kUp}, true},
                                        std::pair{0, false}}) {
     const DoorKey key = kit.DoorGetKey();
-    EXPECT_EQ(key.Code, code);
-    EXPECT_EQ(key.Extended, extended);
+    EXPECT_EQ(key.Key.code(), code);
+    EXPECT_EQ(key.Key.extended(), extended);
   }
 }
 
@@ -207,7 +207,7 @@ TEST_F(GetKey, CallersDelIsBackspaceOrDeleteAsTheTerminalMeansIt) {
     std::vector<GotKey> got;
     for (size_t i = 0; i < c.keys.size(); ++i) {
       const DoorKey key = kit.DoorGetKey();
-      got.push_back({key.Code, key.Extended});
+      got.push_back({key.Key.code(), key.Key.extended()});
     }
     EXPECT_EQ(got, c.keys);
   }
@@ -220,13 +220,13 @@ TEST_F(GetKey, UnclaimedExtendedKeyIsItsScanCodeWithTheFlagSet) {
   platform.console.TypeAt(At(300), "x");
   {
     const DoorKey key = kit.DoorGetKey();
-    EXPECT_EQ(key.Code, scan::kUp);
-    EXPECT_TRUE(key.Extended);
+    EXPECT_EQ(key.Key.code(), scan::kUp);
+    EXPECT_TRUE(key.Key.extended());
   }
   {
     const DoorKey key = kit.DoorGetKey();
-    EXPECT_EQ(key.Code, 'x');
-    EXPECT_FALSE(key.Extended);
+    EXPECT_EQ(key.Key.code(), 'x');
+    EXPECT_FALSE(key.Key.extended());
   }
 }
 
@@ -238,17 +238,17 @@ TEST_F(GetKey, WindowGrownBackTo80x25CallsTheHookOnce) {
   platform.line.window_columns = 80;
   platform.line.window_rows = 25;
   platform.line.SendAt(At(100), "a");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'a');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'a');
   EXPECT_EQ(calls, 0);
   platform.line.window_columns = 60;
   platform.line.SendAt(At(200), "b");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'b');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'b');
   platform.line.window_columns = 100;
   platform.line.window_rows = 40;
   platform.line.SendAt(At(300), "c");
   platform.line.SendAt(At(400), "d");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'c');
-  EXPECT_EQ(kit.DoorGetKey().Code, 'd');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'c');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'd');
   EXPECT_EQ(calls, 1);
   int columns = 0;
   int rows = 0;
@@ -259,7 +259,7 @@ TEST_F(GetKey, WindowGrownBackTo80x25CallsTheHookOnce) {
 TEST_F(GetKey, LoneEscapeIsTheEscKeyAfterItsTimeOut) {
   platform.console.Type("\x1b");
   const int64_t start = platform.clock.now_ms();
-  EXPECT_EQ(kit.DoorGetKey().Code, 27);
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 27);
   EXPECT_GE(platform.clock.now_ms() - start, 50);
   EXPECT_LT(platform.clock.now_ms() - start, 200);
 }
@@ -267,7 +267,7 @@ TEST_F(GetKey, LoneEscapeIsTheEscKeyAfterItsTimeOut) {
 TEST_F(GetKey, SysopKeysAnswerTheLocalKeyboardOnly) {
   int ticks = 0;
   kit.DoorSysopKeysOn = true;
-  Slot(kit.DoorSysopKeys, 1, ExtendedKeyString(scan::kAltD), [&] { ++ticks; });
+  Slot(kit.DoorSysopKeys, 1, term::Key::Extended(scan::kAltD), [&] { ++ticks; });
   // The caller's Alt-D (and the PC bytes 0 and 32 of it) is no sysop key:
   // from the caller, ESC d is the d.
   platform.line.SendAt(At(100), "\x1b" "d");
@@ -276,24 +276,24 @@ TEST_F(GetKey, SysopKeysAnswerTheLocalKeyboardOnly) {
   platform.console.TypeAt(At(500), "z");
   {
     const DoorKey key = kit.DoorGetKey();
-    EXPECT_EQ(key.Code, 'd');
-    EXPECT_FALSE(key.Extended);
+    EXPECT_EQ(key.Key.code(), 'd');
+    EXPECT_FALSE(key.Key.extended());
   }
   {
     // Doorway's Alt-D is the caller's key, handed out as such.
     const DoorKey key = kit.DoorGetKey();
-    EXPECT_EQ(key.Code, scan::kAltD);
-    EXPECT_TRUE(key.Extended);
+    EXPECT_EQ(key.Key.code(), scan::kAltD);
+    EXPECT_TRUE(key.Key.extended());
     EXPECT_FALSE(key.Local);
   }
-  EXPECT_EQ(kit.DoorGetKey().Code, 'z');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'z');
   EXPECT_EQ(ticks, 1);
 }
 
 // The kit runs no table for the keys of a screen: Ctrl-Z from either side
 // is handed out as the key it is, with its side, sysop table on or off.
 TEST_F(GetKey, EveryOtherKeyIsHandedOutWithItsSide) {
-  Slot(kit.DoorSysopKeys, 1, ExtendedKeyString(scan::kAltD), [] {});
+  Slot(kit.DoorSysopKeys, 1, term::Key::Extended(scan::kAltD), [] {});
   struct Want {
     int code;
     bool extended;
@@ -311,8 +311,8 @@ TEST_F(GetKey, EveryOtherKeyIsHandedOutWithItsSide) {
     for (const Want& w : {Want{0x1a, false, false}, Want{0x1a, false, true}, Want{scan::kUp, true, true},
                           Want{scan::kUp, true, false}, Want{'q', false, true}}) {
       const DoorKey key = kit.DoorGetKey();
-      EXPECT_EQ(key.Code, w.code);
-      EXPECT_EQ(key.Extended, w.extended);
+      EXPECT_EQ(key.Key.code(), w.code);
+      EXPECT_EQ(key.Key.extended(), w.extended);
       EXPECT_EQ(key.Local, w.local);
     }
   }
@@ -320,7 +320,7 @@ TEST_F(GetKey, EveryOtherKeyIsHandedOutWithItsSide) {
 
 TEST_F(GetKey, SysopSlotOfACharacterAnswersTheLocalKeyboardOnly) {
   int hits = 0;
-  Slot(kit.DoorSysopKeys, 2, "\x1a", [&] { ++hits; });
+  Slot(kit.DoorSysopKeys, 2, term::Key::Char(0x1a), [&] { ++hits; });
   kit.DoorSysopKeysOn = true;
   platform.line.SendAt(At(100), "\x1a");
   platform.console.TypeAt(At(200), "\x1a");
@@ -332,30 +332,30 @@ TEST_F(GetKey, SysopSlotOfACharacterAnswersTheLocalKeyboardOnly) {
 
 TEST_F(GetKey, FirstMatchingSlotWinsAndEmptySlotsNeverMatch) {
   std::string order;
-  Slot(kit.DoorSysopKeys, 1, "", [&] { order += "empty"; });
-  Slot(kit.DoorSysopKeys, 5, ExtendedKeyString(scan::kAltD), [&] { order += "5"; });
-  Slot(kit.DoorSysopKeys, 9, ExtendedKeyString(scan::kAltD), [&] { order += "9"; });
+  Slot(kit.DoorSysopKeys, 1, term::Key(), [&] { order += "empty"; });
+  Slot(kit.DoorSysopKeys, 5, term::Key::Extended(scan::kAltD), [&] { order += "5"; });
+  Slot(kit.DoorSysopKeys, 9, term::Key::Extended(scan::kAltD), [&] { order += "9"; });
   kit.DoorSysopKeysOn = true;
   platform.console.Type(kLocalAltD);
   platform.console.TypeAt(At(300), "e");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'e');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'e');
   EXPECT_EQ(order, "5");
 }
 
 TEST_F(GetKey, HandlersRunNestedAndReadKeysOfTheirOwn) {
   std::string seen;
-  Slot(kit.DoorSysopKeys, 4, ExtendedKeyString(scan::kAltI), [&] {
+  Slot(kit.DoorSysopKeys, 4, term::Key::Extended(scan::kAltI), [&] {
     // Like the include key: the table off while it asks, then on again.
     kit.DoorSysopKeysOn = false;
     const DoorKey key = kit.DoorGetKey();
-    seen += key.Extended ? "ext" : std::string(1, static_cast<char>(key.Code));
+    seen += key.Key.extended() ? "ext" : std::string(1, static_cast<char>(key.Key.code()));
     kit.DoorSysopKeysOn = true;
   });
   kit.DoorSysopKeysOn = true;
   platform.console.TypeAt(At(100), "\x1b" "i");
   platform.console.TypeAt(At(300), "\x1b" "i");  // read by the handler: not a command there
   platform.console.TypeAt(At(500), "r");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'r');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'r');
   EXPECT_EQ(seen, "ext");
 }
 
@@ -366,7 +366,7 @@ TEST_F(GetKey, HotKeyThatEndsTheProgramRunsTheExitHookOnce) {
     kit.DoorEnd(99);  // an end asked for inside the hook keeps the first code
   };
   kit.DoorSysopKeysOn = true;
-  Slot(kit.DoorSysopKeys, 3, ExtendedKeyString(scan::kAltH), [&] { kit.DoorEnd(0); });
+  Slot(kit.DoorSysopKeys, 3, term::Key::Extended(scan::kAltH), [&] { kit.DoorEnd(0); });
   platform.console.TypeAt(At(100), kLocalAltH);
   const int code = Run([&] {
     for (;;) kit.DoorGetKey();
@@ -379,7 +379,7 @@ TEST_F(GetKey, HotKeyThatEndsTheProgramRunsTheExitHookOnce) {
 TEST_F(GetKey, AltDAtOneMinuteLeftEndsWithCode2) {
   kit.DoorMinutesLeft = 1;
   kit.DoorSysopKeysOn = true;
-  Slot(kit.DoorSysopKeys, 1, ExtendedKeyString(scan::kAltD), [&] { kit.DoorMinuteTick(); });
+  Slot(kit.DoorSysopKeys, 1, term::Key::Extended(scan::kAltD), [&] { kit.DoorMinuteTick(); });
   platform.console.TypeAt(At(100), kLocalAltD);
   EXPECT_EQ(Run([&] { kit.DoorGetKey(); }), exit_code::kTimeLimit);
 }
@@ -414,7 +414,7 @@ TEST_F(GetKey, FiveMinuteChangesWithoutAKeyAreCode3WithBells) {
 TEST_F(GetKey, AKeyRestartsTheInactivityCount) {
   platform.line.SendAt(4 * 60'000 + 30'000, "k");  // after the fourth change's bell
   const int code = Run([&] {
-    EXPECT_EQ(kit.DoorGetKey().Code, 'k');
+    EXPECT_EQ(kit.DoorGetKey().Key.code(), 'k');
     kit.DoorGetKey();
   });
   EXPECT_EQ(code, exit_code::kInactivity);
@@ -424,7 +424,7 @@ TEST_F(GetKey, AKeyRestartsTheInactivityCount) {
 
 TEST_F(GetKey, WaitsWakeAtLeastEveryTenthOfASecond) {
   platform.line.SendAt(90'000, "k");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'k');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'k');
   EXPECT_LE(platform.longest_wait_ms, 100);
   EXPECT_GT(platform.longest_wait_ms, 0);
   // 80 s of waiting: about one wait per 100 ms, no spinning.
@@ -493,7 +493,7 @@ TEST_F(GetKey, NoLineAndNoConsoleIsALostCallerAtOnce) {
 TEST_F(GetKey, KeyboardGoneWithACallerOnlyStopsTheLocalKeys) {
   platform.console.CloseKeyboardAt(At(100));
   platform.line.SendAt(At(1000), "c");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'c');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'c');
 }
 
 TEST_F(GetKey, EscapingExceptionEndsThroughTheHookWithAReport) {

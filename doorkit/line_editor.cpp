@@ -13,9 +13,9 @@ std::string LineEditor::Read() const {
   std::string line;
   for (;;) {
     const DoorKey key = next_key();
-    if (key.Extended) continue;
+    if (key.Key.extended()) continue;
     if (sysop_only && !key.Local) continue;
-    uint8_t c = key.Code;
+    uint8_t c = key.Key.code();
     if (c == 13) break;
     if (erase_keys.find(static_cast<char>(c)) != std::string_view::npos) {
       if (!line.empty()) {

@@ -173,7 +173,7 @@ TEST_F(Output, Utf8CheckGoesByTheCursorsColumn) {
     // U+00E9: its two bytes are printable in CP437 and in Latin-1 alike.
     EXPECT_EQ(Caller(), "\r\xC3\xA9\x1b[6n\r\x1b[K");
     EXPECT_EQ(Console(), "");
-    for (char typed : c.typed_after) EXPECT_EQ(kit.DoorGetKey().Code, static_cast<uint8_t>(typed));
+    for (char typed : c.typed_after) EXPECT_EQ(kit.DoorGetKey().Key.code(), static_cast<uint8_t>(typed));
   }
 }
 
@@ -186,7 +186,7 @@ TEST_F(Output, LateAnswerToTheUtf8CheckIsNoKeyAndStillCounts) {
   EXPECT_TRUE(kit.DoorCallerUtf8);
   // Only the first report is the answer; later ones are no keys as ever.
   platform.line.Send("\x1b[7;4Ry");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'y');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'y');
   EXPECT_TRUE(kit.DoorCallerUtf8);
 }
 
@@ -202,7 +202,7 @@ TEST_F(Output, FirstKeyWaitDropsWhatCameBeforeItButTheChecksAnswer) {
   platform.line.SendAt(platform.clock.now_ms() + 100, "A");
   platform.line.SendAt(platform.clock.now_ms() + 400, "x");
   const DoorKey key = kit.DoorGetKey();
-  EXPECT_TRUE(key.Extended && key.Code == term::scan::kUp) << int(key.Code);
+  EXPECT_TRUE(key.Key.extended() && key.Key.code() == term::scan::kUp) << int(key.Key.code());
   EXPECT_TRUE(kit.DoorGetKey().Is('x'));
   EXPECT_TRUE(kit.DoorCallerUtf8);
   // Only the first wait drops anything.
@@ -217,9 +217,9 @@ TEST_F(Output, ReportLongAfterTheUtf8CheckIsNoAnswer) {
   EXPECT_FALSE(kit.DoorProbeUtf8());
   platform.line.SendAt(platform.clock.now_ms() + 11000, "\x1b[1;2Rz");
   const DoorKey key = kit.DoorGetKey();
-  EXPECT_EQ(key.Code, term::scan::kShiftF1 + 2);
-  EXPECT_TRUE(key.Extended);
-  EXPECT_EQ(kit.DoorGetKey().Code, 'z');
+  EXPECT_EQ(key.Key.code(), term::scan::kShiftF1 + 2);
+  EXPECT_TRUE(key.Key.extended());
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'z');
   EXPECT_FALSE(kit.DoorCallerUtf8);
 }
 
@@ -332,7 +332,7 @@ TEST_F(Output, NextRowStartIsCrLfOnlyWhereItDoesWhatTheMoveDoes) {
     platform.line.window_columns = c.caller_rows > 0 ? 80 : 0;
     platform.line.window_rows = c.caller_rows;
     platform.line.Send("k");
-    ASSERT_EQ(kit.DoorGetKey().Code, 'k');  // the kit looks at the window in its wait
+    ASSERT_EQ(kit.DoorGetKey().Key.code(), 'k');  // the kit looks at the window in its wait
     kit.DoorGotoXY({5, 7});
     c.before(kit);
     ClearOutput();
@@ -344,7 +344,7 @@ TEST_F(Output, NextRowStartIsCrLfOnlyWhereItDoesWhatTheMoveDoes) {
   // Below the console's scrolling rows a line feed would scroll them.
   platform.line.window_columns = 0;
   platform.line.Send("k");
-  ASSERT_EQ(kit.DoorGetKey().Code, 'k');
+  ASSERT_EQ(kit.DoorGetKey().Key.code(), 'k');
   for (int row : {22, 23}) {
     kit.DoorGotoXY({1, row});
     ClearOutput();
@@ -370,7 +370,7 @@ TEST_F(Output, OutputIsBufferedUntilAKeyWait) {
   kit.DoorWrite({7, 0}, "prompt");
   EXPECT_EQ(platform.line.writes, 0);
   platform.line.Send("k");
-  EXPECT_EQ(kit.DoorGetKey().Code, 'k');
+  EXPECT_EQ(kit.DoorGetKey().Key.code(), 'k');
   EXPECT_EQ(platform.line.writes, 1);
   EXPECT_EQ(Caller(), "\x1b[0;0;37;40mprompt");
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tkw::term {
 
@@ -66,6 +67,44 @@ inline constexpr uint8_t kMouseNoButton = 3;
 // Scan code of Alt plus a letter ('a'..'z' or 'A'..'Z'); 0 for anything else.
 uint8_t AltLetterScanCode(uint8_t letter);
 
+// One key, as it travels from the reader to whoever acts on it: a CP437
+// byte, or an extended key's scan code. The two are apart by kind, never
+// by number (the Down key's scan code is the letter P), and a value with
+// neither is no key, an empty slot of a key table.
+class Key {
+ public:
+  // The values Index gives: a byte, 256 and a scan code, or kNone.
+  static constexpr uint16_t kNone = 512;
+  static constexpr uint16_t kCount = 512;
+
+  constexpr Key() = default;
+  static constexpr Key Char(uint8_t byte) { return Key(byte); }
+  static constexpr Key Extended(uint8_t scan_code) { return Key(static_cast<uint16_t>(256 + scan_code)); }
+  // The key a key string of the hot-key tables spells: one byte, or the
+  // byte 0 and a scan code. Anything else (empty, a lone 0, longer) is no
+  // key, so a slot with such a string never matches.
+  static constexpr Key OfKeyString(std::string_view text) {
+    if (text.size() == 1 && text[0] != '\0') return Char(static_cast<uint8_t>(text[0]));
+    if (text.size() == 2 && text[0] == '\0') return Extended(static_cast<uint8_t>(text[1]));
+    return Key();
+  }
+
+  constexpr bool none() const { return value_ == kNone; }
+  constexpr bool extended() const { return value_ >= 256 && value_ != kNone; }
+  // The byte, or the scan code; 0 for no key.
+  constexpr uint8_t code() const { return none() ? 0 : static_cast<uint8_t>(value_ & 0xFF); }
+  // This key is the byte typed (never an extended key of that scan code).
+  constexpr bool Is(uint8_t byte) const { return value_ == byte; }
+  // 0..kCount-1 for a key, kNone for none: a key table's index.
+  constexpr uint16_t Index() const { return value_; }
+
+  friend constexpr bool operator==(Key a, Key b) = default;
+
+ private:
+  explicit constexpr Key(uint16_t value) : value_(value) {}
+  uint16_t value_ = kNone;
+};
+
 enum class KeyKind : uint8_t {
   kChar,      // code is a CP437 byte (Enter 13, Backspace 8, Esc 27, ...)
   kExtended,  // code is a scan code (the byte 0 then code on a PC)
@@ -85,6 +124,13 @@ struct KeyEvent {
   uint8_t mouse_button = 0;
   uint16_t mouse_column = 0;
   uint16_t mouse_row = 0;
+
+  // The key this is (no key for a mouse report or a cursor report).
+  constexpr Key key() const {
+    if (kind == KeyKind::kChar) return Key::Char(code);
+    if (kind == KeyKind::kExtended) return Key::Extended(code);
+    return Key();
+  }
 };
 
 enum class Match : uint8_t {

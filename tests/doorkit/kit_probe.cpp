@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     kit.DoorStatusLineOn = true;
     kit.DoorSysopKeysOn = true;
     kit.DoorProgramTitle = " Tackwright v1.50   ";
-    kit.DoorSysopKeys[0] = {dk::ExtendedKeyString(tkw::term::scan::kAltD), [&] { kit.DoorMinuteTick(); }};
-    kit.DoorSysopKeys[2] = {dk::ExtendedKeyString(tkw::term::scan::kAltH), [&] { kit.DoorEnd(0); }};
+    kit.DoorSysopKeys[0] = {tkw::term::Key::Extended(tkw::term::scan::kAltD), [&] { kit.DoorMinuteTick(); }};
+    kit.DoorSysopKeys[2] = {tkw::term::Key::Extended(tkw::term::scan::kAltH), [&] { kit.DoorEnd(0); }};
     if (mode == "local") {
       dk::DoorCaller sysop;
       sysop.UserName = "Sam Sysop";
@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     kit.DoorWriteLn({10, 0}, "Got [" + name + "] \xff|");
     for (;;) {
       const dk::DoorKey key = kit.DoorGetKey();
-      if (key.Code == 0x18) std::abort();  // Ctrl-X: a crash, for the crash path
-      kit.DoorWriteLn({7, 0}, "Key " + std::to_string(key.Code) + (key.Extended ? " ext" : ""));
+      if (key.Key.code() == 0x18) std::abort();  // Ctrl-X: a crash, for the crash path
+      kit.DoorWriteLn({7, 0}, "Key " + std::to_string(key.Key.code()) + (key.Key.extended() ? " ext" : ""));
     }
   });
 }

@@ -28,12 +28,6 @@ struct DoorEnded {
 // The script ran dry while the editor waited for a key.
 struct OutOfKeys {};
 
-struct ScriptKey {
-  int code = 0;
-  bool local_extended = false;  // a local extended key (its scan code)
-  bool remote = false;          // from the caller's line (else the local keyboard)
-};
-
 class FakeEditorIo : public EditorIo {
  public:
   FakeEditorIo() {
@@ -43,18 +37,19 @@ class FakeEditorIo : public EditorIo {
   // Type queues each byte as an arrival of its own; Burst queues the bytes
   // as one arrival, as a paste or a line-mode client sends them. A purge
   // (before a question) throws away the rest of the arrival it meets.
+  // Type and Burst are the local keyboard's; Local is a local extended key.
   void Type(std::string_view text) {
-    for (char c : text) chunks.push_back({ScriptKey{static_cast<unsigned char>(c), false}});
+    for (char c : text) chunks.push_back({LocalChar(c)});
   }
   void Burst(std::string_view bytes) {
-    std::deque<ScriptKey> chunk;
-    for (char c : bytes) chunk.push_back(ScriptKey{static_cast<unsigned char>(c), false});
+    std::deque<doorkit::DoorKey> chunk;
+    for (char c : bytes) chunk.push_back(LocalChar(c));
     chunks.push_back(chunk);
   }
-  void Local(std::uint8_t scan) { chunks.push_back({ScriptKey{scan, true}}); }
+  void Local(std::uint8_t scan) { chunks.push_back({doorkit::DoorKey{term::Key::Extended(scan), true}}); }
   // Bytes from the caller's line.
   void Remote(std::string_view text) {
-    for (char c : text) chunks.push_back({ScriptKey{static_cast<unsigned char>(c), false, true}});
+    for (char c : text) chunks.push_back({doorkit::DoorKey{term::Key::Char(static_cast<std::uint8_t>(c)), false}});
   }
 
   void GotoXY(Place at) override {
@@ -103,11 +98,10 @@ class FakeEditorIo : public EditorIo {
     for (;;) {
       while (!chunks.empty() && chunks.front().empty()) chunks.pop_front();
       if (chunks.empty()) throw OutOfKeys{};
-      const ScriptKey key = chunks.front().front();
+      const doorkit::DoorKey key = chunks.front().front();
       chunks.front().pop_front();
-      const doorkit::DoorKey event{static_cast<std::uint8_t>(key.code), key.local_extended, !key.remote};
-      if (event.Local && event.Extended && sysop_on && RunSysopKey(event.Code)) continue;
-      return event;
+      if (key.Local && sysop_on && RunSysopKey(key.Key)) continue;
+      return key;
     }
   }
   void PurgeInput() override {
@@ -129,7 +123,7 @@ class FakeEditorIo : public EditorIo {
 
   EditSession* session = nullptr;
   std::function<void()> on_save;  // Ctrl-Z
-  std::deque<std::deque<ScriptKey>> chunks;
+  std::deque<std::deque<doorkit::DoorKey>> chunks;
   std::string bytes;
   std::vector<std::string> prompts;
   std::array<std::array<char, 80>, 25> screen{};
@@ -151,19 +145,18 @@ class FakeEditorIo : public EditorIo {
   }
   // A key of the sysop's table, carried out as the door's RunEditorCommand
   // does it: the include on the session, the hang-up as the end.
-  bool RunSysopKey(std::uint8_t scan) {
+  bool RunSysopKey(term::Key key) {
     if (session == nullptr) return false;
-    for (const EditorKeyBinding& b : EditorSysopKeys()) {
-      if (b.Key != doorkit::ExtendedKeyString(scan)) continue;
-      if (const SessionHandler step = EditorStepOf(b.Command)) {
-        step(*session);
-      } else if (b.Command == EditorCommand::kHangUp) {
-        throw DoorEnded{0};
-      }
-      return true;
+    const EditorCommand* command = EditorSysopKeys().Find(key);
+    if (command == nullptr) return false;
+    if (const SessionHandler step = EditorStepOf(*command)) {
+      step(*session);
+    } else if (*command == EditorCommand::kHangUp) {
+      throw DoorEnded{0};
     }
-    return false;
+    return true;
   }
+  static doorkit::DoorKey LocalChar(char c) { return doorkit::DoorKey{term::Key::Char(static_cast<std::uint8_t>(c)), true}; }
 };
 
 }  // namespace tkw::door::testing
