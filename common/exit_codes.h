@@ -45,8 +45,9 @@ inline constexpr int kBulletinsChanged = 200;
 // reason: they are passed over. No other code and no DOS run-time error
 // number means this.
 inline constexpr int kCommandLineUnusable = 64;
-// The machine itself failed before the door kit could run (no memory, a
-// platform that cannot be set up); one line on standard error says what.
+// The machine itself failed (no memory, a platform that cannot be set up):
+// before the door kit runs, one line on standard error says what; inside
+// the run, the kit ends as for a failed operation, with a report line.
 inline constexpr int kMachineFailure = 255;
 }  // namespace exit_code
 

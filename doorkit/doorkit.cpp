@@ -855,19 +855,19 @@ int DoorRun(DoorKit& kit, const std::function<void()>& flow) {
   try {
     try {
       flow();
-      kit.DoorEnd(0);
+      kit.DoorEnd(exit_code::kNormal);
     } catch (const DoorProgramEnd&) {
       throw;
     } catch (const std::exception& e) {
-      kit.DoorFail(Status::Error(255, "", e.what()));
+      kit.DoorFail(Status::Error(exit_code::kMachineFailure, "", e.what()));
     } catch (...) {
-      kit.DoorFail(Status::Error(255, "", "unexpected failure"));
+      kit.DoorFail(Status::Error(exit_code::kMachineFailure, "", "unexpected failure"));
     }
   } catch (const DoorProgramEnd& end) {
     // Every end of the run arrives here, thrown by EndWith.
     return end.code;
   }
-  return 255;  // not reached: every path above throws DoorProgramEnd
+  return exit_code::kMachineFailure;  // not reached: every path above throws DoorProgramEnd
 }
 
 }  // namespace tkw::doorkit
