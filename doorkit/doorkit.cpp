@@ -453,15 +453,12 @@ bool DoorKit::DoorFossilPresent() {
 
 // ---- Input ----
 
-namespace {
-DoorKey KeyOf(const term::KeyEvent& event, bool local) { return DoorKey{event.key(), local}; }
-}  // namespace
-
 bool DoorKit::TakeKey(DoorKey* key) {
   term::KeyEvent event;
   while (local_keys_.Next(&event)) {
-    if (event.kind == term::KeyKind::kChar || event.kind == term::KeyKind::kExtended) {
-      *key = KeyOf(event, /*local=*/true);
+    // A mouse report or a terminal's answer is no key.
+    if (!event.key().none()) {
+      *key = DoorKey{event.key(), /*Local=*/true};
       return true;
     }
   }
@@ -478,8 +475,8 @@ bool DoorKit::TakeCallerKey(DoorKey* key) {
   term::KeyEvent event;
   for (;;) {
     while (caller_keys_.Next(&event)) {
-      if (event.kind == term::KeyKind::kChar || event.kind == term::KeyKind::kExtended) {
-        *key = KeyOf(event, /*local=*/false);
+      if (!event.key().none()) {
+        *key = DoorKey{event.key(), /*Local=*/false};
         return true;
       }
     }
