@@ -68,6 +68,8 @@ class BufferedOutput {
       : file_(file), buffer_(new char[kOutputBuffer]) {
     limit_ = kOutputBuffer - static_cast<std::size_t>(start_offset % kOutputBuffer);
   }
+  // Into a sink that stands for standard output.
+  explicit BufferedOutput(ByteSink* sink) : sink_(sink), buffer_(new char[kOutputBuffer]) {}
 
   [[gnu::always_inline]] void Put(std::string_view s) {
     const std::size_t n = s.size();
@@ -107,7 +109,7 @@ class BufferedOutput {
 
  private:
   void Flush() {
-    if (status_.ok() && used_ > 0) status_ = file_->Write(buffer_.get(), used_);
+    if (status_.ok() && used_ > 0) status_ = WriteBlock();
     used_ = 0;
     limit_ = kOutputBuffer;
   }
@@ -122,7 +124,14 @@ class BufferedOutput {
     }
   }
 
-  File* file_;
+  Status WriteBlock() {
+    if (file_ != nullptr) return file_->Write(buffer_.get(), used_);
+    if (sink_->Write(std::string_view(buffer_.get(), used_))) return Status::Ok();
+    return Status::Error(dos_error::kDiskWriteError, "standard output", "not all written");
+  }
+
+  File* file_ = nullptr;
+  ByteSink* sink_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::size_t limit_ = kOutputBuffer;
@@ -449,16 +458,16 @@ Status GenerateDisplayFiles(FileSystem& fs, const ConfigRecord& configured, cons
 
   DisplayOutput plain_named(fs);
   std::unique_ptr<File> plain_file;
-  File* plain_target = options.standard_output;
+  File* plain_target = nullptr;
   if (!cfg.AsciiOutputFile.empty()) {
     s = plain_named.Open(cfg.AsciiOutputFile);
     if (!s.ok()) return s;
     plain_target = &plain_named.file();
-  } else if (plain_target == nullptr) {
+  } else if (options.standard_output == nullptr) {
     plain_file = StandardOutputFile();
     plain_target = plain_file.get();
   }
-  BufferedOutput plain(plain_target);
+  BufferedOutput plain = plain_target != nullptr ? BufferedOutput(plain_target) : BufferedOutput(options.standard_output);
   plain.Put(cfg.PreTextChars);
 
   for (unsigned i = run.count; i >= 1; --i) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_sink.h"
 #include "common/config.h"
 #include "common/fileio.h"
 #include "common/filesystem.h"
@@ -34,8 +35,9 @@ static_assert(kAnsiPauseString.size() == 40);
 
 struct GenerateOptions {
   // Where the plain text goes when AsciiOutputFile is empty; null: the
-  // process's standard output.
-  File* standard_output = nullptr;
+  // process's standard output. A sink that takes not all the bytes fails
+  // the run with a write error (101) on "standard output".
+  ByteSink* standard_output = nullptr;
   // The configuration's file name, so that no display file is written over
   // it; empty: not checked.
   std::string config_path;

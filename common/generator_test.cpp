@@ -213,13 +213,25 @@ TEST(GenerateDisplayFiles, PlainTextToAGivenStandardOutputWhenUnnamed) {
   Board b;
   b.cfg.AsciiOutputFile.clear();
   b.Store({Sample("A", "a")});
-  std::unique_ptr<File> sink;
-  ASSERT_TRUE(RealFileSystem().Open(b.dir / "STDOUT", OpenMode::kCreate, &sink).ok());
+  StringSink sink;
   GenerateOptions options;
-  options.standard_output = sink.get();
+  options.standard_output = &sink;
   ASSERT_TRUE(GenerateDisplayFiles(RealFileSystem(), b.cfg, b.home(), options).ok());
-  ASSERT_TRUE(sink->Close().ok());
-  EXPECT_TRUE(ReadBytes(b.dir / "STDOUT").starts_with("\x05\r\n\r\n\xDA"));
+  EXPECT_TRUE(sink.data().starts_with("\x05\r\n\r\n\xDA"));
+}
+
+TEST(GenerateDisplayFiles, StandardOutputThatTakesNothingIsAWriteError) {
+  struct Refusing : ByteSink {
+    bool Write(std::string_view) override { return false; }
+  } sink;
+  Board b;
+  b.cfg.AsciiOutputFile.clear();
+  b.Store({Sample("A", "a")});
+  GenerateOptions options;
+  options.standard_output = &sink;
+  const Status s = GenerateDisplayFiles(RealFileSystem(), b.cfg, b.home(), options);
+  EXPECT_EQ(s.code(), dos_error::kDiskWriteError);
+  EXPECT_EQ(s.path(), "standard output");
 }
 
 // Code 15 is for a template that cannot be read (or is the output itself);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/bulletins.h"
+#include "common/byte_sink.h"
 #include "common/dates.h"
 #include "common/generator.h"
 #include "common/kept_text.h"
@@ -76,33 +77,13 @@ doorkit::EndReason EndKeepingText(DoorState& s, const Status& why, std::string c
 // for it. The door's standard output may be the caller's line, and the
 // text is the BBS's to show, not the caller's: it goes to the sysop's
 // console when there is one, and nowhere otherwise.
-class LocalConsoleText : public File {
+class LocalConsoleText : public ByteSink {
  public:
   explicit LocalConsoleText(doorkit::DoorKit& kit) : kit_(kit) {}
-  Status Read(void*, std::size_t, std::size_t* got) override {
-    *got = 0;
-    return Status::Ok();
+  bool Write(std::string_view bytes) override {
+    kit_.DoorWriteLocal(bytes);
+    return true;
   }
-  Status Write(const void* buf, std::size_t n) override {
-    kit_.DoorWriteLocal(std::string_view(static_cast<const char*>(buf), n));
-    return Status::Ok();
-  }
-  Status Seek(std::uint64_t) override { return Status::Ok(); }
-  Status Size(std::uint64_t* size) override {
-    *size = 0;
-    return Status::Ok();
-  }
-  Status Truncate(std::uint64_t) override { return Status::Ok(); }
-  Status Sync() override { return Status::Ok(); }
-  Status Lock(LockKind, std::chrono::steady_clock::time_point, bool* locked) override {
-    *locked = true;
-    return Status::Ok();
-  }
-  Status StillAt(const std::string&, bool* same) override {
-    *same = false;
-    return Status::Ok();
-  }
-  Status Close() override { return Status::Ok(); }
 
  private:
   doorkit::DoorKit& kit_;

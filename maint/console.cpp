@@ -1,14 +1,8 @@
 #include "maint/console.h"
 
 #include "common/ansi.h"
-#include "common/descriptor.h"
 
 namespace tkw::maint {
-
-void FdSink::Put(std::string_view bytes) {
-  // A console that takes no more loses the rest of the line; the run goes on.
-  WriteAllToDescriptor(fd_, bytes);
-}
 
 namespace {
 
@@ -98,7 +92,8 @@ void StreamConsole::WriteLn(std::string_view text) {
 
 void StreamConsole::Flush() {
   if (buffer_.empty()) return;
-  sink_.Put(buffer_);
+  // A console that takes no more loses the rest of the line; the run goes on.
+  sink_.Write(buffer_);
   buffer_.clear();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_sink.h"
 #include "common/places.h"
 #include "term/cp437.h"
 
@@ -32,37 +33,14 @@ class MaintConsole {
   virtual void Restore() = 0;
 };
 
-// Where the console's bytes go.
-class ConsoleSink {
- public:
-  virtual ~ConsoleSink() = default;
-  virtual void Put(std::string_view bytes) = 0;
-};
-
-// A file descriptor (standard output). A write that fails is dropped: a closed
-// event log must not stop the night's maintenance.
-class FdSink : public ConsoleSink {
- public:
-  explicit FdSink(int fd) : fd_(fd) {}
-  void Put(std::string_view bytes) override;
-
- private:
-  int fd_;
-};
-
-class StringSink : public ConsoleSink {
- public:
-  void Put(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
-
-// The console over a sink. terminal: escape sequences for clearing, placing
+// The console over a sink (standard output; a write that fails is dropped:
+// a closed event log must not stop the night's maintenance). terminal: escape sequences for clearing, placing
 // and colouring; otherwise the same text as plain lines, a placed text
 // starting a line of its own with blank lines for the rows skipped. utf8:
 // CP437 bytes go out as their Unicode characters.
 class StreamConsole : public MaintConsole {
  public:
-  StreamConsole(ConsoleSink& sink, bool terminal, bool utf8) : sink_(sink), terminal_(terminal), utf8_(utf8) {}
+  StreamConsole(ByteSink& sink, bool terminal, bool utf8) : sink_(sink), terminal_(terminal), utf8_(utf8) {}
   ~StreamConsole() override = default;
 
   void ClearScreen() override;
@@ -82,7 +60,7 @@ class StreamConsole : public MaintConsole {
   // Plain output: ends the current line and adds blank lines up to the row.
   void PlainMoveTo(Place at);
 
-  ConsoleSink& sink_;
+  ByteSink& sink_;
   bool terminal_;
   bool utf8_;
   std::string buffer_;

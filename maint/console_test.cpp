@@ -23,7 +23,7 @@ std::string Drive(bool terminal, bool utf8) {
   c.WriteLn("2 found.");
   c.Write("\xFE Removing...");
   c.Restore();
-  return sink.text;
+  return sink.data();
 }
 
 TEST(MaintConsole, PlainLinesInCp437) {
@@ -54,7 +54,7 @@ TEST(MaintConsole, PlainOutputHasNoEscapeEvenFromText) {
   StreamConsole c(sink, false, false);
   c.WriteLn("a\x1b[2Jb");
   c.Restore();
-  EXPECT_EQ(sink.text, "a [2Jb\n");
+  EXPECT_EQ(sink.data(), "a [2Jb\n");
 }
 
 TEST(MaintConsole, TerminalShowsAStrayEscapeAsItsGlyph) {
@@ -62,7 +62,7 @@ TEST(MaintConsole, TerminalShowsAStrayEscapeAsItsGlyph) {
   StreamConsole c(sink, true, true);
   c.Write("a\x1b[2Jb");
   c.Flush();
-  EXPECT_EQ(sink.text, "a\u2190[2Jb");
+  EXPECT_EQ(sink.data(), "a\u2190[2Jb");
 }
 
 TEST(MaintConsole, PositionsOffTheScreenAreClamped) {
@@ -70,7 +70,7 @@ TEST(MaintConsole, PositionsOffTheScreenAreClamped) {
   StreamConsole c(sink, true, false);
   c.GotoXY({-4, 300});
   c.Flush();
-  EXPECT_EQ(sink.text, "\x1b[25;1H");
+  EXPECT_EQ(sink.data(), "\x1b[25;1H");
 }
 
 TEST(MaintConsole, RestoreEndsAnOpenLineOnlyOnce) {
@@ -79,7 +79,7 @@ TEST(MaintConsole, RestoreEndsAnOpenLineOnlyOnce) {
   c.Write("x");
   c.Restore();
   c.Restore();
-  EXPECT_EQ(sink.text, "x\n");
+  EXPECT_EQ(sink.data(), "x\n");
 }
 
 // The log line in the local time of the machine; UTC here.

@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
 
   const bool no_params = params.empty();
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  tkw::maint::FdSink sink(STDOUT_FILENO);
+  tkw::FdSink sink(STDOUT_FILENO);
   if (!terminal) {
     const std::string name = no_params ? std::string() : tkw::maint::ConfigNameOf(params[0]);
-    sink.Put(tkw::maint::RunLogLine(name, std::time(nullptr)));
+    sink.Write(tkw::maint::RunLogLine(name, std::time(nullptr)));
   }
   // Into the same log as the run's lines, after its first.
   if (const std::string line = tkw::PassedOverLine("tkwmaint", words.passed_over); !line.empty()) {

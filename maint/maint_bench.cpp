@@ -33,9 +33,9 @@ namespace {
 
 constexpr int kBulletins = 998;
 
-class NullSink : public tkw::maint::ConsoleSink {
+class NullSink : public tkw::ByteSink {
  public:
-  void Put(std::string_view) override {}
+  bool Write(std::string_view) override { return true; }
 };
 
 // One board for the whole program, removed at exit.

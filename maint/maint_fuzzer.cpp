@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(dir + "BULLETIN.TKW");
   }
 
-  tkw::maint::StringSink sink;
+  tkw::StringSink sink;
   tkw::maint::StreamConsole console(sink, (mode & 0x80) != 0, (mode & 0x40) != 0);
   tkw::FixedDateClock clock(tkw::CivilDate{22, 12, 2026});
   tkw::maint::MaintState st(Params(config, mode, a, b), console, clock, tkw::RealFileSystem());

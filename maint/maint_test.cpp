@@ -103,7 +103,7 @@ Ran RunWith(std::vector<std::string> params, FileSystem& files = RealFileSystem(
   Ran r;
   r.outcome = RunMaintenance(st);
   console.Restore();
-  r.console = sink.text;
+  r.console = sink.data();
   return r;
 }
 

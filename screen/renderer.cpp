@@ -1,7 +1,6 @@
 #include "screen/renderer.h"
 
 #include "common/ansi.h"
-#include "common/descriptor.h"
 #include "term/cp437.h"
 
 namespace tkw::screen {
@@ -32,15 +31,7 @@ int BgCode(uint8_t attr) { return 40 + kAnsiColorOfPc[AttrBg(attr)]; }
 
 }  // namespace
 
-bool FdOutput::Write(std::string_view bytes) {
-  if (failed_) return false;
-  // A non-blocking terminal that is full is waited on until it drains.
-  if (WriteAllToDescriptor(fd_, bytes, {.wait_when_full = true}) == 0) return true;
-  failed_ = true;
-  return false;
-}
-
-Renderer::Renderer(Output* out, Charset charset) : out_(out), charset_(charset) {}
+Renderer::Renderer(ByteSink* out, Charset charset) : out_(out), charset_(charset) {}
 
 std::string Renderer::EncodeChar(uint8_t ch) const {
   std::string bytes;

@@ -2,7 +2,7 @@
 // terminal shows and, at each Flush, sends only the cells that differ, with
 // a cursor move where the next changed cell is not where the terminal's
 // cursor already is and a colour change only where the colour differs.
-// Output goes through a small interface so tests capture the bytes.
+// Output goes to a ByteSink, so tests capture the bytes.
 #pragma once
 
 #include <array>
@@ -10,50 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_sink.h"
 #include "screen/screen.h"
 
 namespace tkw::screen {
-
-// Where the renderer's bytes go.
-class Output {
- public:
-  virtual ~Output() = default;
-  // Sends the bytes; false when the terminal is gone (the caller carries on,
-  // the key source reports the end).
-  virtual bool Write(std::string_view bytes) = 0;
-};
-
-// Collects everything written, for tests and benchmarks.
-class StringOutput : public Output {
- public:
-  bool Write(std::string_view bytes) override {
-    data_.append(bytes);
-    return true;
-  }
-  const std::string& data() const { return data_; }
-  std::string Take() {
-    std::string out;
-    out.swap(data_);
-    return out;
-  }
-  void Clear() { data_.clear(); }
-
- private:
-  std::string data_;
-};
-
-// Writes to a file descriptor (the terminal), all bytes, retrying after
-// signals and short writes. Does not own the descriptor.
-class FdOutput : public Output {
- public:
-  explicit FdOutput(int fd) : fd_(fd) {}
-  bool Write(std::string_view bytes) override;
-  bool failed() const { return failed_; }
-
- private:
-  int fd_;
-  bool failed_ = false;
-};
 
 // How the cell bytes reach the terminal: as UTF-8 (a UTF-8 locale) or as
 // the CP437 bytes themselves. Cells holding control codes (0x01-0x1F, 0x7F)
@@ -63,7 +23,9 @@ enum class Charset : uint8_t { kCp437, kUtf8 };
 
 class Renderer {
  public:
-  Renderer(Output* out, Charset charset);
+  // out: the terminal; a write that fails is not retried (the caller carries
+  // on, the key source reports the end).
+  Renderer(ByteSink* out, Charset charset);
 
   // Sends the changes since the last Flush (everything after Invalidate or
   // at the first Flush), then places the cursor and sets its visibility and
@@ -97,7 +59,7 @@ class Renderer {
   void AppendMove(std::string* out, int column, int row);
   void AppendColor(std::string* out, uint8_t attr);
 
-  Output* out_;
+  ByteSink* out_;
   Charset charset_;
   std::array<Cell, kCellCount> shown_{};
   bool shown_valid_ = false;

@@ -24,7 +24,7 @@ Screen MenuLikeScreen() {
 
 void BM_FullRedraw(benchmark::State& state) {
   const Screen s = MenuLikeScreen();
-  StringOutput out;
+  StringSink out;
   Renderer r(&out, state.range(0) != 0 ? Charset::kUtf8 : Charset::kCp437);
   size_t bytes = 0;
   int cells = 0;
@@ -43,7 +43,7 @@ BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1);
 void BM_IdleStep(benchmark::State& state) {
   const int k = static_cast<int>(state.range(0));
   Screen s = MenuLikeScreen();
-  StringOutput out;
+  StringSink out;
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   out.Clear();
@@ -74,7 +74,7 @@ BENCHMARK(BM_IdleStep)->Arg(1)->Arg(3)->Arg(6)->Arg(20)->Arg(100);
 // three cells put back and flushed.
 void BM_WanderingLetters(benchmark::State& state) {
   Screen s = MenuLikeScreen();
-  StringOutput out;
+  StringSink out;
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   out.Clear();

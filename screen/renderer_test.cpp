@@ -89,7 +89,7 @@ TEST(RendererTest, FirstFlushSendsEveryCellOnceAndMatchesTheModel) {
         s.PutChar({column, row}, ch, static_cast<uint8_t>(rng() % 128));
       }
     }
-    StringOutput out;
+    StringSink out;
     Renderer r(&out, charset);
     r.Flush(s);
     EXPECT_EQ(r.last_cells_sent(), kCellCount);
@@ -114,7 +114,7 @@ TEST(RendererTest, FirstFlushSendsEveryCellOnceAndMatchesTheModel) {
 TEST(RendererTest, OnlyChangedCellsAreSent) {
   Screen s;
   s.Fill({1, 1, 80, 25}, ' ', Attr(1, 3));
-  StringOutput out;
+  StringSink out;
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   out.Clear();
@@ -139,7 +139,7 @@ TEST(RendererTest, OnlyChangedCellsAreSent) {
 
 TEST(RendererTest, RandomStepsKeepTheTerminalInStep) {
   Screen s;
-  StringOutput out;
+  StringSink out;
   Renderer r(&out, Charset::kUtf8);
   Emulator e(true);
   std::mt19937 rng(42);
@@ -182,7 +182,7 @@ TEST(RendererTest, CharsetEncodings) {
       {0x00, " ", " "},
       {0x7F, "\u2302", "^"},
   };
-  StringOutput out;
+  StringSink out;
   const Renderer utf8(&out, Charset::kUtf8);
   const Renderer cp437(&out, Charset::kCp437);
   for (const Case& c : cases) {
@@ -194,7 +194,7 @@ TEST(RendererTest, CharsetEncodings) {
 TEST(RendererTest, InvalidateRedrawsEverythingForgetStateOnlyRepositions) {
   Screen s;
   s.Fill({1, 1, 80, 25}, '.', Attr(1, 3));
-  StringOutput out;
+  StringSink out;
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   out.Clear();
@@ -215,7 +215,7 @@ TEST(RendererTest, InvalidateRedrawsEverythingForgetStateOnlyRepositions) {
 
 TEST(RendererTest, CursorStateSentOnlyWhenItChanges) {
   Screen s;
-  StringOutput out;
+  StringSink out;
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   EXPECT_NE(out.Take().find("\x1b[?25l"), std::string::npos);
@@ -239,7 +239,7 @@ TEST(RendererTest, CursorStateSentOnlyWhenItChanges) {
 
 TEST(RendererTest, LastColumnLeavesTheCursorUnknown) {
   Screen s;
-  StringOutput out;
+  StringSink out;
   Renderer r(&out, Charset::kUtf8);
   r.Flush(s);
   out.Clear();

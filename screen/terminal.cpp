@@ -75,7 +75,8 @@ bool TerminalSession::Open(std::string* error) {
   // a key pressed in that half second is not worth keeping.
   std::string typed;
   utf8_ = term::OutputIsUtf8(in_fd_, out_fd_, &typed);
-  output_ = std::make_unique<FdOutput>(out_fd_);
+  // A non-blocking terminal that is full is waited on until it drains.
+  output_ = std::make_unique<FdSink>(out_fd_, DescriptorWriteRules{.wait_when_full = true});
   renderer_ = std::make_unique<Renderer>(output_.get(), utf8_ ? Charset::kUtf8 : Charset::kCp437);
   keys_ = std::make_unique<TerminalKeys>(in_fd_, utf8_);
   to_utf8_.Reset();

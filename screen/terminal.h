@@ -49,7 +49,7 @@ class TerminalSession {
   // Valid while open: the pieces a Ui is built from.
   Renderer* renderer() { return renderer_.get(); }
   KeySource* keys() { return keys_.get(); }
-  Output* output() { return output_.get(); }
+  ByteSink* output() { return output_.get(); }
   bool utf8() const { return utf8_; }
 
   // Sends a CP437 byte stream, escape sequences and all, for the terminal
@@ -68,7 +68,7 @@ class TerminalSession {
   bool utf8_ = false;
   struct SavedModes;
   std::unique_ptr<SavedModes> saved_;
-  std::unique_ptr<FdOutput> output_;
+  std::unique_ptr<FdSink> output_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<TerminalKeys> keys_;
   term::Cp437ToUtf8Stream to_utf8_;

@@ -240,7 +240,7 @@ TEST(InputBoxTest, LayoutAndScreenPutBack) {
 // What a dialogue draws is on the terminal before it waits for the key.
 TEST(UiTest, GetKeyFlushesTheModelBeforeWaiting) {
   struct OutputAtKeys : ScriptedKeys {
-    const StringOutput* out = nullptr;
+    const StringSink* out = nullptr;
     std::vector<std::string> seen;
     KeyWait Next(int timeout_ms, KeyEvent* key) override {
       seen.push_back(out->data());
@@ -248,7 +248,7 @@ TEST(UiTest, GetKeyFlushesTheModelBeforeWaiting) {
     }
   };
   OutputAtKeys keys;
-  StringOutput out;
+  StringSink out;
   keys.out = &out;
   Renderer renderer(&out, Charset::kUtf8);
   Ui ui(&keys, &renderer);

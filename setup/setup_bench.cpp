@@ -31,7 +31,7 @@ void BM_IdleMenuWithAnimation(benchmark::State& state) {
       return;
     }
     screen::TerminalKeys keys(fds[0], false);
-    screen::StringOutput out;
+    tkw::StringSink out;
     screen::Renderer renderer(&out, screen::Charset::kUtf8);
     screen::Ui ui(&keys, &renderer);
     SetupState st(ui, SetupPlatform(RealFileSystem()));
