@@ -668,7 +668,7 @@ std::string DoorKit::DoorReadLine(char echo, bool upper_case, int max_length) {
   editor.max_length = static_cast<size_t>(std::clamp(max_length, 0, 255));
   editor.echo = echo;
   editor.upper_case = upper_case;
-  editor.erase_keys = "\b\x10\x7f";  // Backspace, Ctrl-P, DEL
+  editor.erase_keys = {term::Key::Char(8), term::Key::Char(0x10), term::Key::Char(0x7F)};  // Backspace, Ctrl-P, DEL
   editor.next_key = [this] { return DoorGetKey(); };
   // The echo goes out in whatever colours the terminal shows: the field's.
   editor.show = [this](char c) { SendBoth(std::string_view(&c, 1)); };

@@ -1,5 +1,7 @@
 #include "doorkit/line_editor.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "term/cp437.h"
 
@@ -15,15 +17,15 @@ std::string LineEditor::Read() const {
     const DoorKey key = next_key();
     if (key.Key.extended()) continue;
     if (sysop_only && !key.Local) continue;
-    uint8_t c = key.Key.code();
-    if (c == 13) break;
-    if (erase_keys.find(static_cast<char>(c)) != std::string_view::npos) {
+    if (key.Is(13)) break;
+    if (std::find(erase_keys.begin(), erase_keys.end(), key.Key) != erase_keys.end()) {
       if (!line.empty()) {
         line.pop_back();
         erase();
       }
       continue;
     }
+    uint8_t c = key.Key.code();
     if (!IsFieldByte(c)) continue;
     if (line.size() >= max_length) {
       if (bell) bell();

@@ -10,8 +10,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/doorkit.h"
+#include "term/keys.h"
 
 namespace tkw::doorkit {
 
@@ -31,7 +33,7 @@ struct LineEditor {
   // Keys from the caller's line go by unread: a line only the sysop types.
   bool sysop_only = false;
   // The keys that take the last character back.
-  std::string_view erase_keys = "\b";
+  std::vector<term::Key> erase_keys = {term::Key::Char(8)};
 
   std::function<DoorKey()> next_key;
   // Shows one character's echo.
