@@ -1,9 +1,12 @@
 #include "common/bulletins.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/descriptor.h"
 #include "common/journal.h"
@@ -28,6 +31,37 @@ std::uint64_t OffsetOf(std::uint64_t record_number) { return record_number * kRe
 Status ShortFile(const std::string& path, const std::string& what) {
   return Status::Error(dos_error::kDiskReadError, path, what);
 }
+
+// Whether the user uid could write a file of these rights and ownership.
+// A file beside the data file that a save relies on (its journal, its lock
+// file) counts only when its maker could have written the data file itself:
+// in a directory others may write, anyone else's journal would put their
+// bytes into the file, and their lock file would be theirs to hold.
+bool MayWrite(std::uint32_t uid, const FileInfo& file) {
+  if (uid == 0 || uid == file.owner || (file.mode & 0002) != 0) return true;
+  if ((file.mode & 0020) == 0) return false;
+  passwd pw{};
+  passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr) return false;
+  if (pw.pw_gid == file.group) return true;
+  int n = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(n));
+  if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) < 0) {
+    groups.resize(static_cast<std::size_t>(n));
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(n));
+  return std::find(groups.begin(), groups.end(), static_cast<gid_t>(file.group)) != groups.end();
+}
+
+// A file beside the data file made by this program's user, or by one who
+// may write the data file.
+bool MadeByTheBoard(std::uint32_t uid, const FileInfo& data) {
+  return uid == static_cast<std::uint32_t>(::geteuid()) || MayWrite(uid, data);
+}
+
+std::string UserLabel(std::uint32_t uid) { return "user " + std::to_string(uid); }
 
 // The whole bulletin records behind the header, from the file's length; a
 // file shorter than its header is damaged.
@@ -110,8 +144,12 @@ Status RemoveJournal(FileSystem& fs, const std::string& journal) {
 // before the data file is touched.
 Status WriteJournal(FileSystem& fs, const std::string& journal, const Journal& j) {
   const std::string bytes = EncodeJournal(j);
+  // Under the lock any journal of ours was played back or removed: what
+  // is at the name now is another's (a link out of the board, say). It
+  // goes, never followed, and ours is made new.
+  static_cast<void>(fs.Unlink(journal));
   std::unique_ptr<File> file;
-  Status s = fs.Open(journal, OpenMode::kCreate, &file);
+  Status s = fs.Open(journal, OpenMode::kCreateExclusive, &file);
   if (s.ok()) s = file->Write(bytes.data(), bytes.size());
   if (s.ok()) s = file->Sync();
   if (s.ok()) s = file->Close();
@@ -253,7 +291,7 @@ DataFileLock::~DataFileLock() { static_cast<void>(Release()); }
 
 Status DataFileLock::OpenLockFile(const std::string& data_path) {
   const std::string name = DataFileLockName(fs_, data_path);
-  Status s = fs_.Open(name, OpenMode::kLockFile, &file_);
+  Status s = OpenOwnLockFile(name, data_path);
   if (!s.ok()) return s;
   // A lock file another local user could open would let them hold the
   // board; one made by root for the nightly run must stay open to the
@@ -270,6 +308,40 @@ Status DataFileLock::OpenLockFile(const std::string& data_path) {
     static_cast<void>(fs_.SetMode(name, lock.mode & 0770));
   }
   return Status::Ok();
+}
+
+// The lock file that writers wait on, opened. One that another user made
+// (in a directory others may write) is theirs to hold for as long as they
+// like, and a link there is none of ours: either is removed and ours made
+// in its place; where it cannot be removed it is refused, named.
+Status DataFileLock::OpenOwnLockFile(const std::string& name, const std::string& data_path) {
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    Status s = fs_.Open(name, OpenMode::kLockFile, &file_);
+    std::string why;
+    FileInfo lock;
+    FileInfo data;
+    if (s.ok()) {
+      if (!fs_.Stat(name, &lock).ok() || !fs_.Stat(data_path, &data).ok() || data.kind != FileKind::kRegular ||
+          MadeByTheBoard(lock.owner, data)) {
+        return Status::Ok();
+      }
+      file_.reset();
+      why = "made by " + UserLabel(lock.owner) + ", who may not write the data file";
+    } else {
+      // Opened without following a link: a link there ends as "path not
+      // found". Whatever else failed is the open's own failure.
+      std::string target;
+      if (s.code() != dos_error::kPathNotFound) return s;
+      if (fs_.FollowLinks(name, &target).ok() && target == fs_.Resolve(name)) return s;
+      why = "a symbolic link, not the lock file";
+    }
+    const Status gone = fs_.Unlink(name);
+    if (!gone.ok() || attempt == kTries) {
+      return Status::Error(dos_error::kAccessDenied, name, why + ": not used; the sysop must remove it");
+    }
+    Report(name + ": " + why + ": removed, and the board's own made in its place");
+  }
 }
 
 Status DataFileLock::Take(const std::string& data_path, LockKind kind, std::chrono::milliseconds wait,
@@ -349,10 +421,28 @@ Status RecoverDataFile(const std::string& path, FileSystem& fs) {
   }
 
   std::string bytes;
+  bool trusted = false;  // made by one who may write the data file
   if (jinfo.kind == FileKind::kRegular) {
+    // A link under the journal's name is no journal a save wrote (a save
+    // makes its journal new, never through a link), and what it points to
+    // is never read.
+    std::string target;
+    if (!fs.FollowLinks(journal, &target).ok() || target != fs.Resolve(journal)) {
+      s = RemoveJournal(fs, journal);
+      if (!s.ok()) return s;
+      Report(path + ": " + journal + " was a link, no journal of a save; it was removed");
+      return Status::Ok();
+    }
     std::unique_ptr<File> file;
     s = fs.Open(journal, OpenMode::kReadRegular, &file);
     if (s.ok()) s = file->ReadToEnd(&bytes, kLargestJournal);
+    // The maker of the file that was read: the name still names it.
+    FileInfo read;
+    bool same = false;
+    if (s.ok() && fs.Stat(journal, &read).ok() && file->StillAt(journal, &same).ok() && same) {
+      trusted = data.kind == FileKind::kRegular && MadeByTheBoard(read.owner, data);
+      jinfo = read;
+    }
     if (s.ok()) s = file->Close();
     if (!s.ok()) return s;
   }
@@ -363,6 +453,13 @@ Status RecoverDataFile(const std::string& path, FileSystem& fs) {
     if (!s.ok()) return s;
     Report(path + ": a save was cut short before it changed the data file; its unfinished journal " + journal +
            " was removed");
+    return Status::Ok();
+  }
+  if (!trusted && data.kind == FileKind::kRegular) {
+    s = RemoveJournal(fs, journal);
+    if (!s.ok()) return s;
+    Report(path + ": the journal " + journal + " was made by " + UserLabel(jinfo.owner) +
+           ", who may not write the data file; it was removed, not played back");
     return Status::Ok();
   }
   if (data.kind != FileKind::kRegular || data.device != j.device || data.inode != j.inode) {

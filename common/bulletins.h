@@ -128,6 +128,7 @@ class DataFileLock {
 
  private:
   Status OpenLockFile(const std::string& data_path);
+  Status OpenOwnLockFile(const std::string& name, const std::string& data_path);
 
   FileSystem& fs_;
   std::string path_;

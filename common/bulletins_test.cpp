@@ -660,6 +660,94 @@ TEST(DataFileLock, AReadOnlyHolderOfTheDataFileHoldsNobodyOff) {
   EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
+// In a board directory others may write, another local user plants the
+// names a save uses beside the data file: its journal (a link out of the
+// board, a link to a name not yet made, a journal of their own making that
+// would "put back" their bytes) or its lock file (theirs, held). The save
+// goes ahead at once, no file outside the board changes, and none of the
+// planted bytes reaches the data file.
+TEST(DataFileLock, NamesAnotherUserPlantsBesideTheDataFileAreNeverUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
+  constexpr uid_t kOther = 65534;
+  const auto records = Fixture(2);
+  const std::string before = DataFile(HeaderWithCount(2), records);
+  BulletinRecord forged = records[0];
+  forged.Subject = "Planted";
+  enum class Plant { kJournalLink, kDanglingJournalLink, kForgedJournal, kHeldLockFile, kLockFileLink };
+  const struct {
+    const char* name;
+    Plant plant;
+  } cases[] = {
+      {"a journal linked to a file outside", Plant::kJournalLink},
+      {"a journal linked to a name outside not yet made", Plant::kDanglingJournalLink},
+      {"a journal of their making", Plant::kForgedJournal},
+      {"a lock file of theirs, held", Plant::kHeldLockFile},
+      // Once ended as "path not found", which the nightly run took for a
+      // missing data file.
+      {"a lock file linked out of the board", Plant::kLockFileLink},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir top;
+    const std::string board = top / "board";
+    const std::string outside = top / "outside";
+    ASSERT_EQ(::mkdir(board.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(board.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+    const std::string target = outside + "/target";
+    WriteBytes(target, "root only\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const std::string path = board + "/BULLETIN.TKW";
+    WriteBytes(path, before);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string journal = DataFileJournalName(RealFileSystem(), path);
+    const std::string lock = DataFileLockName(RealFileSystem(), path);
+    int held = -1;
+    switch (c.plant) {
+      case Plant::kJournalLink:
+      case Plant::kDanglingJournalLink:
+        ASSERT_EQ(::symlink(c.plant == Plant::kJournalLink ? target.c_str() : (outside + "/new").c_str(), journal.c_str()), 0);
+        ASSERT_EQ(::lchown(journal.c_str(), kOther, kOther), 0);
+        break;
+      case Plant::kForgedJournal: {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        Journal j;
+        j.device = st.st_dev;
+        j.inode = st.st_ino;
+        j.length = before.size();
+        j.segments.push_back({layout::kBulletinRecordSize, RecordBytesOf(forged)});
+        WriteBytes(journal, EncodeJournal(j));
+        ASSERT_EQ(::chown(journal.c_str(), kOther, kOther), 0);
+        break;
+      }
+      case Plant::kHeldLockFile:
+        held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::fchmod(held, 0666), 0);
+        ASSERT_EQ(::fchown(held, kOther, kOther), 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        break;
+      case Plant::kLockFileLink:
+        ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+        ASSERT_EQ(::lchown(lock.c_str(), kOther, kOther), 0);
+        break;
+    }
+
+    StoreOptions quick;
+    quick.lock_wait = std::chrono::milliseconds(200);
+    StoreResult res;
+    const Status stored = StoreBulletin(path, Bulletin("New", "New"), quick, &res, RealFileSystem());
+    EXPECT_TRUE(stored.ok()) << stored.Report();
+    // Compared whole, not printed: a data file is thousands of bytes.
+    EXPECT_TRUE(ReadBytes(path) == DataFile(HeaderWithCount(3), {records[0], records[1], Bulletin("New", "New")}))
+        << "the data file is not the old one with the new bulletin";
+    EXPECT_EQ(ReadBytes(target), "root only\n");
+    EXPECT_FALSE(PathExists(outside + "/new"));
+    if (held >= 0) ::close(held);
+  }
+}
+
 // Many writers at once each wait on the lock itself: every one gets it as
 // the one before lets go, and a holder that keeps it ends the wait at the
 // bound, not before.
