@@ -33,10 +33,6 @@ enum class StatusKind : std::uint8_t {
   kAccessDenied,  // there, but refused (5)
   kInvalidData,   // read, but not what the file should hold (106)
   kIoError,       // any other failed read, write, open or close
-  // The header template could not be copied into the ANSI display file.
-  // Its number is the DOS error of the operation that failed; the programs
-  // end with their own exit code for it.
-  kTemplateUnreadable,
 };
 
 // The outcome of a file operation: ok, or a failure of some kind with a DOS

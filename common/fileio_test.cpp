@@ -55,8 +55,8 @@ TEST(Status, KindFollowsTheDosNumberUnlessGiven) {
   }
   EXPECT_EQ(Status::Ok().kind(), StatusKind::kOk);
   // A given kind keeps the DOS number beside it, which stays the report's.
-  const Status t = Status::Error(StatusKind::kTemplateUnreadable, 2, "EXHEADER.ANS", "gone");
-  EXPECT_EQ(t.kind(), StatusKind::kTemplateUnreadable);
+  const Status t = Status::Error(StatusKind::kInvalidData, 2, "EXHEADER.ANS", "gone");
+  EXPECT_EQ(t.kind(), StatusKind::kInvalidData);
   EXPECT_EQ(t.code(), 2);
   EXPECT_EQ(t.Report(), "Runtime error 2: EXHEADER.ANS: gone");
   // No failure reads as success, whatever it is given.

@@ -411,23 +411,27 @@ int CopyFileWithPrefix(const std::string& source, const std::string& target, std
 }
 
 Status CheckGeneratedNames(FileSystem& fs, const ConfigRecord& configured, const std::string& home_directory,
-                           const std::string& config_path) {
+                           const std::string& config_path, bool* template_not_copied) {
   Status clash = CheckDisplayFileNames(fs, configured, home_directory, config_path);
   const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   // The template as its own copy has always been the copy's failure.
   if (!clash.ok() && !cfg.AnsiOutputFile.empty() && NameTheSameFile(fs, cfg.AnsiOutputFile, cfg.AnsiInputFile)) {
-    return Status::Error(StatusKind::kTemplateUnreadable, clash.code(), cfg.AnsiInputFile,
+    if (template_not_copied != nullptr) *template_not_copied = true;
+    return Status::Error(clash.kind(), clash.code(), cfg.AnsiInputFile,
                          "header template not copied to " + cfg.AnsiOutputFile + ": is the file to be written");
   }
   return clash;
 }
 
 Status GenerateDisplayFiles(FileSystem& fs, const ConfigRecord& configured, const std::string& home_directory,
-                            const GenerateOptions& options) {
+                            const GenerateOptions& options, bool* template_not_copied) {
   const ConfigRecord cfg = WithNamesFromHome(configured, home_directory);
   const std::string data_path = BulletinDataPath(home_directory, cfg);
 
-  if (Status clash = CheckGeneratedNames(fs, configured, home_directory, options.config_path); !clash.ok()) return clash;
+  if (Status clash = CheckGeneratedNames(fs, configured, home_directory, options.config_path, template_not_copied);
+      !clash.ok()) {
+    return clash;
+  }
 
   BulletinReader reader(fs);
   Status s = reader.Open(data_path);
@@ -447,7 +451,8 @@ Status GenerateDisplayFiles(FileSystem& fs, const ConfigRecord& configured, cons
     // is fine.
     if (r == copy_result::kTargetFailed || r == copy_result::kShortWrite) return why;
     if (r != copy_result::kOk) {
-      return Status::Error(StatusKind::kTemplateUnreadable, why.code(), cfg.AnsiInputFile,
+      if (template_not_copied != nullptr) *template_not_copied = true;
+      return Status::Error(why.kind(), why.code(), cfg.AnsiInputFile,
                            "header template not copied to " + cfg.AnsiOutputFile + ": " + why.cause());
     }
     std::uint64_t written = 0;

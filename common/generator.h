@@ -44,24 +44,28 @@ struct GenerateOptions {
 };
 
 // The names check that GenerateDisplayFiles makes before it opens anything
-// (CheckDisplayFileNames; a kTemplateUnreadable Status when the ANSI file is
-// the template), for a caller that must know it before it changes the data
-// file.
+// (CheckDisplayFileNames), for a caller that must know it before it changes
+// the data file. An ANSI file that is the template itself is the template's
+// failure: *template_not_copied is set then (see GenerateDisplayFiles).
 Status CheckGeneratedNames(FileSystem& fs, const ConfigRecord& cfg, const std::string& home_directory,
-                           const std::string& config_path);
+                           const std::string& config_path, bool* template_not_copied = nullptr);
 
 // Rebuilds both display files from the data file HomeDirectory +
 // BulletinFileName; relative names of the template and the display files
 // are taken from HomeDirectory too (NameFromHome). A display file's name that leads to the data file, the
 // configuration, the template or the other display file (CheckDisplayFileNames)
-// is refused before anything is opened: a kTemplateUnreadable Status when
-// the ANSI file would be the template itself, code 5 otherwise. A template
-// that cannot be read is a kTemplateUnreadable Status with the DOS error of
-// the operation that failed (the plain-text file is then not touched yet);
-// any other failure, an output that cannot be created or written included,
-// is the DOS run-time error of the failed operation, naming its file. A header count above the data
-// file's records is code 100, found before any display file is touched.
+// is refused before anything is opened: code 5, naming the template when
+// the ANSI file would be the template itself. A template that cannot be
+// read fails with the DOS error of the operation that failed (the
+// plain-text file is then not touched yet). Those two are the header
+// template's failures, which the programs end on with a code of their own
+// (15) rather than the DOS number: *template_not_copied tells them apart
+// (set only with such a failure; never cleared). Any other failure, an
+// output that cannot be created or written included, is the DOS run-time
+// error of the failed operation, naming its file. A header count above the
+// data file's records is code 100, found before any display file is
+// touched.
 Status GenerateDisplayFiles(FileSystem& fs, const ConfigRecord& cfg, const std::string& home_directory,
-                            const GenerateOptions& options = {});
+                            const GenerateOptions& options = {}, bool* template_not_copied = nullptr);
 
 }  // namespace tkw

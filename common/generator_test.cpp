@@ -242,20 +242,21 @@ TEST(GenerateDisplayFiles, TemplateThatCannotBeCopied) {
     const char* name;
     std::string input;
     std::string output;
+    bool template_not_copied;  // the template's failure, not the output's
     StatusKind kind;
-    int code;           // the DOS error of the operation that failed
+    int code;                  // the DOS error of the operation that failed
     const char* named;  // in the report's path
   };
   Board probe;
-  constexpr StatusKind kTemplate = StatusKind::kTemplateUnreadable;
+  constexpr StatusKind kDenied = StatusKind::kAccessDenied;
   const Case cases[] = {
-      {"missing template", probe.dir / "NONE.ANS", probe.dir / "WELCOME1.ANS", kTemplate, 2, "NONE.ANS"},
-      {"same name", probe.dir / "EXHEADER.ANS", probe.dir / "EXHEADER.ANS", kTemplate, 5, "EXHEADER.ANS"},
-      {"same file, other case", probe.dir / "EXHEADER.ANS", probe.dir / "exheader.ans", kTemplate, 5, "EXHEADER.ANS"},
-      {"same file, backslashes", probe.dir / "EXHEADER.ANS", probe.dir.path() + "\\EXHEADER.ANS", kTemplate, 5,
+      {"missing template", probe.dir / "NONE.ANS", probe.dir / "WELCOME1.ANS", true, StatusKind::kNotFound, 2, "NONE.ANS"},
+      {"same name", probe.dir / "EXHEADER.ANS", probe.dir / "EXHEADER.ANS", true, kDenied, 5, "EXHEADER.ANS"},
+      {"same file, other case", probe.dir / "EXHEADER.ANS", probe.dir / "exheader.ans", true, kDenied, 5, "EXHEADER.ANS"},
+      {"same file, backslashes", probe.dir / "EXHEADER.ANS", probe.dir.path() + "\\EXHEADER.ANS", true, kDenied, 5,
        "EXHEADER.ANS"},
-      {"target in no directory", probe.dir / "EXHEADER.ANS", probe.dir / "NODIR/W.ANS", StatusKind::kNotFound, 3,
-       "NODIR/W.ANS"},
+      {"target in no directory", probe.dir / "EXHEADER.ANS", probe.dir / "NODIR/W.ANS", false, StatusKind::kNotFound,
+       3, "NODIR/W.ANS"},
   };
   for (const Case& c : cases) {
     Board b;
@@ -267,7 +268,9 @@ TEST(GenerateDisplayFiles, TemplateThatCannotBeCopied) {
     rebase(&b.cfg.AnsiOutputFile);
     WriteBytes(b.dir / "WELCOME1.ASC", "old plain");
     b.Store({Sample("A", "a")});
-    const Status s = b.Generate();
+    bool template_not_copied = false;
+    const Status s = GenerateDisplayFiles(RealFileSystem(), b.cfg, b.home(), {}, &template_not_copied);
+    EXPECT_EQ(template_not_copied, c.template_not_copied) << c.name << ": " << s.Report();
     EXPECT_EQ(s.kind(), c.kind) << c.name << ": " << s.Report();
     EXPECT_EQ(s.code(), c.code) << c.name << ": " << s.Report();
     EXPECT_NE(s.path().find(c.named), std::string::npos) << c.name << ": " << s.Report();

@@ -135,6 +135,7 @@ std::optional<doorkit::EndReason> SaveBulletin(DoorState& s) {
   // nightly run does: a regeneration of its own between the door's store
   // and the door's regeneration would otherwise mix into the same files.
   Status generated;
+  bool template_not_copied = false;
   StoreOptions options;
   if (s.EditMode) {
     options.original = &s.EditOriginal;
@@ -154,11 +155,12 @@ std::optional<doorkit::EndReason> SaveBulletin(DoorState& s) {
   };
   LocalConsoleText console_text(kit);
   if (s.Config.GenerateOnExit) {
-    options.then_under_lock = [&s, &generated, &console_text] {
+    options.then_under_lock = [&s, &generated, &template_not_copied, &console_text] {
       GenerateOptions g;
       g.config_path = s.ConfigFileName;
       g.standard_output = &console_text;
-      generated = GenerateDisplayFiles(s.Fs, s.Config, s.HomeDirectory, g);
+      template_not_copied = false;
+      generated = GenerateDisplayFiles(s.Fs, s.Config, s.HomeDirectory, g, &template_not_copied);
     };
   }
   StoreResult result;
@@ -206,7 +208,7 @@ std::optional<doorkit::EndReason> SaveBulletin(DoorState& s) {
   if (result.Outcome == StoreOutcome::kEditChangedStoredNew) {
     s.CallerNote = "Another node changed your bulletin while you edited it: yours is stored as new.";
   }
-  if (generated.kind() == StatusKind::kTemplateUnreadable) return EndReason::WithCode(exit_code::kTemplateCopyFailed);
+  if (template_not_copied) return EndReason::WithCode(exit_code::kTemplateCopyFailed);
   if (!generated.ok()) {
     // The bulletin is in: only the display files are behind, which the
     // report says, with the file that failed.

@@ -61,11 +61,15 @@ Status CheckBeforeRemoving(MaintState& st, bool regenerating) {
   // directory.
   const ConfigRecord cfg = WithNamesFromHome(st.Config, st.HomeDirectory);
   if (regenerating) {
-    if (Status s = CheckGeneratedNames(st.Fs, st.Config, st.HomeDirectory, st.ConfigName); !s.ok()) return s;
+    if (Status s = CheckGeneratedNames(st.Fs, st.Config, st.HomeDirectory, st.ConfigName, &st.TemplateNotCopied);
+        !s.ok()) {
+      return s;
+    }
     if (!cfg.AnsiOutputFile.empty()) {
       std::unique_ptr<File> in;
       if (Status s = OpenShownFile(st.Fs, cfg.AnsiInputFile, &in); !s.ok()) {
-        return Status::Error(StatusKind::kTemplateUnreadable, s.code(), cfg.AnsiInputFile,
+        st.TemplateNotCopied = true;
+        return Status::Error(s.kind(), s.code(), cfg.AnsiInputFile,
                              "header template not copied to " + cfg.AnsiOutputFile + ": " + s.cause());
       }
     }
@@ -208,7 +212,7 @@ MaintOutcome Run(MaintState& st) {
   const bool force = st.Force();
   if (!force) {
     if (Status s = SearchAndRemoveExpired(st); !s.ok()) {
-      if (s.kind() == StatusKind::kTemplateUnreadable) return TemplateNotCopied(con, s);
+      if (st.TemplateNotCopied) return TemplateNotCopied(con, s);
       return Fail(s);
     }
   }
@@ -233,8 +237,8 @@ MaintOutcome Run(MaintState& st) {
       con.Flush();
       GenerateOptions options = st.Generate;
       options.config_path = st.ConfigName;
-      Status g = GenerateDisplayFiles(st.Fs, st.Config, st.HomeDirectory, options);
-      if (g.kind() == StatusKind::kTemplateUnreadable) return TemplateNotCopied(con, g);
+      Status g = GenerateDisplayFiles(st.Fs, st.Config, st.HomeDirectory, options, &st.TemplateNotCopied);
+      if (st.TemplateNotCopied) return TemplateNotCopied(con, g);
       if (!g.ok()) return Fail(g);
       con.WriteLn(text::kDone);
       if (Status s = st.DataFile.Close(); !s.ok()) return Fail(s);

@@ -73,6 +73,10 @@ struct MaintState {
   std::vector<bool> RemovalMarks;
   std::uint16_t Found = 0;
   std::uint16_t Today = 0;
+  // Set with the failure it comes with when the header template could not
+  // be copied (unreadable, or the ANSI file itself): the run ends with its
+  // own code for that, not the DOS number.
+  bool TemplateNotCopied = false;
 
   // Parameter n (1-based), empty when absent.
   std::string Param(std::size_t n) const { return n >= 1 && n <= Params.size() ? Params[n - 1] : std::string(); }
@@ -97,8 +101,8 @@ Status SearchAndRemoveExpired(MaintState& st);
 
 // What the rest of the run needs that can be seen before the data file is
 // compacted: when bulletins will be left to show (regenerating), display
-// names that clash and a header template that cannot be read (code 15);
-// then display files that cannot be written, or erased, where they lie
+// names that clash and a header template that cannot be read (that one
+// setting st.TemplateNotCopied); then display files that cannot be written, or erased, where they lie
 // (their DOS error number, the display file named).
 Status CheckBeforeRemoving(MaintState& st, bool regenerating);
 
