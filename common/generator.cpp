@@ -360,7 +360,7 @@ class DisplayOutput {
 // gets the failed operation's report. The template is opened as a shown
 // file: a FIFO, a device or a huge file named as the template must not hang
 // the run (it holds the data file's lock) or fill the disk.
-int CopyPrefixed(const std::string& source, const std::string& target, std::string_view prefix, FileSystem& fs,
+int CopyPrefixed(FileSystem& fs, const std::string& source, const std::string& target, std::string_view prefix,
                  DisplayOutput* out, Status* why) {
   auto fail = [why](int result, Status s) {
     *why = std::move(s);
@@ -401,11 +401,10 @@ int CopyPrefixed(const std::string& source, const std::string& target, std::stri
 
 }  // namespace
 
-int CopyFileWithPrefix(const std::string& source, const std::string& target, std::string_view prefix,
-                       FileSystem& fs) {
+int CopyFileWithPrefix(FileSystem& fs, const std::string& source, const std::string& target, std::string_view prefix) {
   DisplayOutput out(fs);
   Status why;
-  const int r = CopyPrefixed(source, target, prefix, fs, &out, &why);
+  const int r = CopyPrefixed(fs, source, target, prefix, &out, &why);
   if (r != copy_result::kOk) return r;
   return out.Commit().ok() ? copy_result::kOk : copy_result::kShortWrite;
 }
@@ -444,7 +443,7 @@ Status GenerateDisplayFiles(FileSystem& fs, const ConfigRecord& configured, cons
   if (run.ansi_on) {
     const std::string prefix = cfg.PreTextChars + "\x1b[0m\x1b[2J";
     Status why;
-    const int r = CopyPrefixed(cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, fs, &ansi_file, &why);
+    const int r = CopyPrefixed(fs, cfg.AnsiInputFile, cfg.AnsiOutputFile, prefix, &ansi_file, &why);
     // Exit code 15 is the template's: one that cannot be read (or is the
     // output itself). An output that cannot be created or written is that
     // file's own failure: a BBS script told 15 would blame a template that

@@ -25,8 +25,7 @@ inline constexpr int kShortWrite = 4;     // a write fell short (or a close fail
 // target. Two names that are spelt the same, or that lead to the same file
 // (another letter case, '\' for '/'), give 1 and write nothing: the target
 // would otherwise be emptied before its own bytes were read.
-int CopyFileWithPrefix(const std::string& source, const std::string& target, std::string_view prefix,
-                       FileSystem& fs);
+int CopyFileWithPrefix(FileSystem& fs, const std::string& source, const std::string& target, std::string_view prefix);
 
 // Six save/restore-cursor pairs, a save, and a lone ESC: 40 bytes.
 inline constexpr std::string_view kAnsiPauseString =

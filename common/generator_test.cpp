@@ -323,19 +323,19 @@ TEST(CopyFileWithPrefix, Results) {
   ScratchDir dir;
   const std::string big(5000, 'b');  // more than two blocks
   WriteBytes(dir / "SRC", big);
-  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "pre", RealFileSystem()), 0);
+  EXPECT_EQ(CopyFileWithPrefix(RealFileSystem(), dir / "SRC", dir / "DST", "pre"), 0);
   EXPECT_EQ(ReadBytes(dir / "DST"), "pre" + big);
-  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "SRC", "x", RealFileSystem()), 1);
-  EXPECT_EQ(CopyFileWithPrefix(dir / "NONE", dir / "DST", "x", RealFileSystem()), 2);
-  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "NODIR/DST", "x", RealFileSystem()), 3);
+  EXPECT_EQ(CopyFileWithPrefix(RealFileSystem(), dir / "SRC", dir / "SRC", "x"), 1);
+  EXPECT_EQ(CopyFileWithPrefix(RealFileSystem(), dir / "NONE", dir / "DST", "x"), 2);
+  EXPECT_EQ(CopyFileWithPrefix(RealFileSystem(), dir / "SRC", dir / "NODIR/DST", "x"), 3);
   EXPECT_EQ(ReadBytes(dir / "SRC"), big);
 
   FaultyFileSystem fs(RealFileSystem());
   fs.FailAt(6, false);  // open, size, stat, open, write prefix, then the first block's read
-  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "x", fs), 2);
+  EXPECT_EQ(CopyFileWithPrefix(fs, dir / "SRC", dir / "DST", "x"), 2);
   FaultyFileSystem fs2(RealFileSystem());
   fs2.FailAt(7, false);  // the first block's write
-  EXPECT_EQ(CopyFileWithPrefix(dir / "SRC", dir / "DST", "x", fs2), 4);
+  EXPECT_EQ(CopyFileWithPrefix(fs2, dir / "SRC", dir / "DST", "x"), 4);
 }
 
 // Values that no setup screen produces but a damaged file may hold: the

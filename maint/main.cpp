@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   tkw::maint::StreamConsole console(sink, terminal, tkw::term::OutputIsUtf8(STDIN_FILENO, STDOUT_FILENO));
   // The one file system of the run, made here and handed down.
   tkw::FileSystem& files = tkw::RealFileSystem();
-  tkw::maint::MaintState state(std::move(params), console, tkw::SystemDateClock(), files);
+  tkw::maint::MaintState state(files, std::move(params), console, tkw::SystemDateClock());
   // An interrupted save that this run puts back goes into its log.
   tkw::SetRecoveryReporter([&console](const std::string& line) { console.WriteLn(line); });
   const tkw::maint::MaintOutcome outcome = tkw::maint::RunMaintenance(state);

@@ -51,7 +51,7 @@ int RecordNumberOfParam(std::string_view param, int m);
 
 // Everything one run works with; main owns it, the routines below take it.
 struct MaintState {
-  MaintState(std::vector<std::string> params, MaintConsole& console, const DateClock& clock, FileSystem& fs)
+  MaintState(FileSystem& fs, std::vector<std::string> params, MaintConsole& console, const DateClock& clock)
       : Params(std::move(params)), Console(console), Clock(clock), Fs(fs), DataFile(fs) {}
 
   // The command line behind the program name: Params[0] is parameter 1.

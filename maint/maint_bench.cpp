@@ -56,7 +56,7 @@ struct BenchBoard {
   int Run(std::vector<std::string> params) const {
     NullSink sink;
     tkw::maint::StreamConsole console(sink, false, false);
-    tkw::maint::MaintState st(std::move(params), console, tkw::SystemDateClock(), tkw::RealFileSystem());
+    tkw::maint::MaintState st(tkw::RealFileSystem(), std::move(params), console, tkw::SystemDateClock());
     // The display files and the template are named relative to the board.
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir);

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tkw::StringSink sink;
   tkw::maint::StreamConsole console(sink, (mode & 0x80) != 0, (mode & 0x40) != 0);
   tkw::FixedDateClock clock(tkw::CivilDate{22, 12, 2026});
-  tkw::maint::MaintState st(Params(config, mode, a, b), console, clock, tkw::RealFileSystem());
+  tkw::maint::MaintState st(tkw::RealFileSystem(), Params(config, mode, a, b), console, clock);
   const tkw::maint::MaintOutcome out = tkw::maint::RunMaintenance(st);
   console.Restore();
   const int code = out.ExitCode;

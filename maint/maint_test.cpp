@@ -99,7 +99,7 @@ Ran RunWith(std::vector<std::string> params, FileSystem& files = RealFileSystem(
   StringSink sink;
   StreamConsole console(sink, /*terminal=*/false, /*utf8=*/false);
   FixedDateClock clock(kToday);
-  MaintState st(std::move(params), console, clock, files);
+  MaintState st(files, std::move(params), console, clock);
   Ran r;
   r.outcome = RunMaintenance(st);
   console.Restore();

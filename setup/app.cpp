@@ -131,7 +131,7 @@ bool SaveAndEnd(SetupState& st, SetupResult* result) {
     return false;
   }
   const SaveResult save =
-      SaveConfiguration(st.ConfigFileName, st.Choices, &st.Config, st.Platform.Files, *st.Platform.Clock);
+      SaveConfiguration(st.Platform.Files, st.ConfigFileName, st.Choices, &st.Config, *st.Platform.Clock);
   if (save.outcome == SaveOutcome::kCannotCreate) {
     result->End = SetupEnd::kSaveRefused;
     result->Failure = save.status;
@@ -151,7 +151,7 @@ bool SaveAndEnd(SetupState& st, SetupResult* result) {
 // write before its first question: an hour of edits must not meet "Error
 // saving" only at the end. The sysop may still look and preview.
 void WarnOfSaveProblem(SetupState& st) {
-  const SaveProblem problem = CheckSaveAhead(st.ConfigFileName, st.Platform.Files);
+  const SaveProblem problem = CheckSaveAhead(st.Platform.Files, st.ConfigFileName);
   if (problem.what.empty() || st.Ui.input_closed()) return;
   screen::Screen& s = st.Ui.screen();
   const screen::SavedScreen saved = s.Save();

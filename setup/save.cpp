@@ -13,7 +13,7 @@ namespace {
 // Where the directory refuses new files but the configuration itself may be
 // written, the record goes into it in place, as it would on a board whose
 // sysop may change the file and not the directory around it.
-SaveResult SaveInPlace(const std::string& target, const ConfigBytes& bytes, FileSystem& fs) {
+SaveResult SaveInPlace(FileSystem& fs, const std::string& target, const ConfigBytes& bytes) {
   std::unique_ptr<File> file;
   Status st = fs.Open(target, OpenMode::kCreate, &file);
   if (!st.ok()) return SaveResult{SaveOutcome::kCannotCreate, st};
@@ -25,7 +25,7 @@ SaveResult SaveInPlace(const std::string& target, const ConfigBytes& bytes, File
 }
 
 // Keeps the file about to be replaced beside it, whole, as it was.
-Status KeepBackup(const std::string& target, FileSystem& fs) {
+Status KeepBackup(FileSystem& fs, const std::string& target) {
   std::string old_bytes;
   Status st = ReadWholeFile(fs, target, &old_bytes);
   if (st.ok()) st = ReplaceFile(fs, BackupNameOf(target), old_bytes);
@@ -36,7 +36,7 @@ Status KeepBackup(const std::string& target, FileSystem& fs) {
 
 std::string BackupNameOf(const std::string& config_file) { return config_file + ".bak"; }
 
-SaveProblem CheckSaveAhead(const std::string& config_file_name, FileSystem& fs) {
+SaveProblem CheckSaveAhead(FileSystem& fs, const std::string& config_file_name) {
   constexpr const char* kLost = "Changes made now cannot be saved.";
   if (config_file_name.empty()) return {"no file name to save to", kLost};
   std::string target;
@@ -65,8 +65,8 @@ SaveProblem CheckSaveAhead(const std::string& config_file_name, FileSystem& fs) 
   return {"cannot be created: " + begun.cause(), kLost};
 }
 
-SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
-                             ConfigRecord* cfg, FileSystem& fs, const DateClock& clock) {
+SaveResult SaveConfiguration(FileSystem& fs, const std::string& config_file_name, const ChoiceTexts& texts,
+                             ConfigRecord* cfg, const DateClock& clock) {
   // No name names no file: it cannot be created, like a name in a missing
   // directory (an empty name given on the command line gets here).
   if (config_file_name.empty()) {
@@ -114,12 +114,12 @@ SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTe
   Status st = replacement.Begin(target);
   if (!replacement.created()) {
     if (!replacing || st.kind() != StatusKind::kAccessDenied) return SaveResult{SaveOutcome::kCannotCreate, st};
-    SaveResult in_place = SaveInPlace(target, bytes, fs);
+    SaveResult in_place = SaveInPlace(fs, target, bytes);
     if (in_place.outcome != SaveOutcome::kCannotCreate) *cfg = next;
     return in_place;
   }
   if (st.ok() && replacing) {
-    if (Status kept = KeepBackup(target, fs); !kept.ok()) {
+    if (Status kept = KeepBackup(fs, target); !kept.ok()) {
       // Nothing is touched yet: the old file stays, and says it all.
       return SaveResult{SaveOutcome::kCannotCreate,
                         Status::Error(kept.code(), kept.path(), kept.cause() + " (the backup " + BackupNameOf(target) + ")")};

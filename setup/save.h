@@ -36,8 +36,8 @@ struct SaveResult {
 // (CONFIG.TKW.bak for CONFIG.TKW): the way back from a save regretted.
 std::string BackupNameOf(const std::string& config_file);
 
-SaveResult SaveConfiguration(const std::string& config_file_name, const ChoiceTexts& texts,
-                             ConfigRecord* cfg, FileSystem& fs, const DateClock& clock);
+SaveResult SaveConfiguration(FileSystem& fs, const std::string& config_file_name, const ChoiceTexts& texts,
+                             ConfigRecord* cfg, const DateClock& clock);
 
 // What will stand in the way of a save, asked before the sysop edits
 // anything so no edit is made in vain. Writes nothing (a probe file is
@@ -46,6 +46,6 @@ struct SaveProblem {
   std::string what;         // empty: a save writes the file and keeps a backup
   std::string consequence;  // what it means for the edits
 };
-SaveProblem CheckSaveAhead(const std::string& config_file_name, FileSystem& fs);
+SaveProblem CheckSaveAhead(FileSystem& fs, const std::string& config_file_name);
 
 }  // namespace tkw::setup

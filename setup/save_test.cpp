@@ -39,7 +39,7 @@ TEST_F(SaveTest, WritesTheRecordWithTodayAndTheBooleansFromTheTexts) {
   const std::string path = dir_ / "CONFIG.TKW";
   texts_.GenerateOnExit = "Y";
   texts_.PauseWithBbsCodes = "ANSI";
-  const SaveResult r = SaveConfiguration(path, texts_, &cfg_, RealFileSystem(), clock_);
+  const SaveResult r = SaveConfiguration(RealFileSystem(), path, texts_, &cfg_, clock_);
   ASSERT_EQ(r.outcome, SaveOutcome::kSaved) << r.status.Report();
   EXPECT_EQ(cfg_.LastSaveDay, DayNumber(1, 3, 2026));
   EXPECT_TRUE(cfg_.GenerateOnExit);
@@ -52,7 +52,7 @@ TEST_F(SaveTest, ReplacesAnOlderLongerFileAndKeepsItsPermissions) {
   const std::string path = dir_ / "CONFIG.TKW";
   WriteBytes(path, std::string(3000, 'o'));
   ::chmod(path.c_str(), 0640);
-  ASSERT_EQ(SaveConfiguration(path, texts_, &cfg_, RealFileSystem(), clock_).outcome, SaveOutcome::kSaved);
+  ASSERT_EQ(SaveConfiguration(RealFileSystem(), path, texts_, &cfg_, clock_).outcome, SaveOutcome::kSaved);
   EXPECT_EQ(ReadBytes(path).size(), layout::kConfigRecordSize);
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -61,7 +61,7 @@ TEST_F(SaveTest, ReplacesAnOlderLongerFileAndKeepsItsPermissions) {
 
 TEST_F(SaveTest, FindsAnExistingFileIgnoringLetterCase) {
   WriteBytes(dir_ / "config.tkw", std::string(1209, 'o'));
-  ASSERT_EQ(SaveConfiguration(dir_ / "CONFIG.TKW", texts_, &cfg_, RealFileSystem(), clock_).outcome,
+  ASSERT_EQ(SaveConfiguration(RealFileSystem(), dir_ / "CONFIG.TKW", texts_, &cfg_, clock_).outcome,
             SaveOutcome::kSaved);
   EXPECT_EQ(ReadBytes(dir_ / "config.tkw"), Encoded(cfg_));
   EXPECT_FALSE(testing::PathExists(dir_ / "CONFIG.TKW"));
@@ -75,7 +75,7 @@ TEST_F(SaveTest, AFileThatCannotBeCreatedWritesNothing) {
   ASSERT_EQ(::mkfifo((dir_ / "PIPE.TKW").c_str(), 0600), 0);
   const std::set<std::string> there = {"DIR.TKW", "PIPE.TKW"};
   for (const std::string& name : {dir_ / "MISSING/CONFIG.TKW", std::string(), dir_ / "DIR.TKW", dir_ / "PIPE.TKW"}) {
-    const SaveResult r = SaveConfiguration(name, texts_, &cfg_, RealFileSystem(), clock_);
+    const SaveResult r = SaveConfiguration(RealFileSystem(), name, texts_, &cfg_, clock_);
     EXPECT_EQ(r.outcome, SaveOutcome::kCannotCreate) << "'" << name << "'";
     EXPECT_FALSE(r.status.ok());
     std::set<std::string> now;
@@ -102,7 +102,7 @@ TEST_F(SaveTest, AFailureAtAnyStepLeavesTheOldOrTheNewFile) {
     std::error_code ec;
     std::filesystem::remove(ReplacementName(path), ec);
     ConfigRecord cfg = cfg_;
-    const SaveResult r = SaveConfiguration(path, texts_, &cfg, faulty, clock_);
+    const SaveResult r = SaveConfiguration(faulty, path, texts_, &cfg, clock_);
     const std::string now = ReadBytes(path);
     const std::string new_bytes = Encoded(cfg);
     if (!faulty.failed()) {
@@ -168,11 +168,11 @@ TEST_F(SaveTest, WhatMayBeWrittenDecidesNotTheDirectory) {
     WriteBytes(path, old_bytes);
     std::filesystem::remove(BackupNameOf(path));
     RefusingFileSystem fs(c.refused_path, c.refused_mode);
-    EXPECT_EQ(CheckSaveAhead(path, fs).what, c.warned) << c.refused_path;
+    EXPECT_EQ(CheckSaveAhead(fs, path).what, c.warned) << c.refused_path;
     EXPECT_EQ(ReadBytes(path), old_bytes);
     EXPECT_FALSE(testing::PathExists(ReplacementName(path)));
     ConfigRecord cfg = cfg_;
-    const SaveResult r = SaveConfiguration(path, texts_, &cfg, fs, clock_);
+    const SaveResult r = SaveConfiguration(fs, path, texts_, &cfg, clock_);
     EXPECT_EQ(r.outcome, c.outcome) << c.refused_path << " " << r.status.Report();
     EXPECT_EQ(ReadBytes(path), c.outcome == SaveOutcome::kSaved ? Encoded(cfg) : old_bytes) << c.refused_path;
     EXPECT_FALSE(testing::PathExists(ReplacementName(path)));
@@ -189,7 +189,7 @@ TEST_F(SaveTest, WhatMayBeWrittenDecidesNotTheDirectory) {
   // made at all.
   std::filesystem::remove(path);
   RefusingFileSystem fs(ReplacementName(path), OpenMode::kCreateExclusive);
-  EXPECT_EQ(SaveConfiguration(path, texts_, &cfg_, fs, clock_).outcome, SaveOutcome::kCannotCreate);
+  EXPECT_EQ(SaveConfiguration(fs, path, texts_, &cfg_, clock_).outcome, SaveOutcome::kCannotCreate);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
@@ -200,7 +200,7 @@ TEST_F(SaveTest, TheSavedFileKeepsItsOwnerAndGroup) {
   WriteBytes(path, std::string(1209, 'o'));
   if (::chown(path.c_str(), 4321, 4322) != 0) GTEST_SKIP() << "only root can give a file away";
   ::chmod(path.c_str(), 0640);
-  ASSERT_EQ(SaveConfiguration(path, texts_, &cfg_, RealFileSystem(), clock_).outcome, SaveOutcome::kSaved);
+  ASSERT_EQ(SaveConfiguration(RealFileSystem(), path, texts_, &cfg_, clock_).outcome, SaveOutcome::kSaved);
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 4321u);
@@ -214,7 +214,7 @@ TEST_F(SaveTest, ASymbolicLinkStaysALink) {
   const std::string link = dir_ / "CONFIG.TKW";
   WriteBytes(real, std::string(1209, 'o'));
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-  ASSERT_EQ(SaveConfiguration(link, texts_, &cfg_, RealFileSystem(), clock_).outcome, SaveOutcome::kSaved);
+  ASSERT_EQ(SaveConfiguration(RealFileSystem(), link, texts_, &cfg_, clock_).outcome, SaveOutcome::kSaved);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadBytes(real), Encoded(cfg_));
 }
