@@ -45,7 +45,6 @@ struct DoorState {
   // The drop file this run reads: the command line's, or the configured
   // one taken from HomeDirectory when relative.
   std::string DropFile;
-  bool LocalMode = false;
   bool FixMode = false;
   bool IsSysop = false;
   bool InUseOwned = false;  // this run made (or took over) the in-use marker

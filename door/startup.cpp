@@ -175,7 +175,6 @@ namespace {
 void ChooseMode(DoorState& s, const CommandLine& cl) {
   doorkit::DoorKit& kit = s.Kit;
   if (cl.LocalMode) {
-    s.LocalMode = true;
     s.IsSysop = true;
     doorkit::DoorCaller caller;
     caller.UserName = Cut(cl.LocalUserName.empty() ? s.Config.SysopName : cl.LocalUserName, layout::kNameCap);

@@ -117,10 +117,8 @@ DoorKit::~DoorKit() {
 }
 
 void DoorKit::DoorInit() {
-  DoorLocalMode = true;
-  DoorAnsi = 0;
   DoorConnectPort = 0;
-  caller_ = DoorCaller();
+  caller_ = LocalCaller();
   DoorSysopKeys = {};
   DoorSysopKeysOn = false;
   DoorDropEarlyKeys = false;
@@ -129,7 +127,6 @@ void DoorKit::DoorInit() {
   DoorInUseName.clear();
   DoorInUseCallerName.clear();
   DoorInUseNameMarksOnly = false;
-  DoorNode.clear();
   DoorExitHook = nullptr;
   line_ = nullptr;
   line_looked_for_ = false;
@@ -388,15 +385,7 @@ std::optional<EndReason> DoorKit::DoorReadDropFile(const std::string& drop_file_
 
 void DoorKit::DoorSetCaller(const DoorCaller& caller) {
   caller_ = caller;
-  DoorUserName = caller.UserName;
-  DoorBaudText = caller.BaudText;
-  DoorLocation = caller.Location;
-  DoorSecurity = caller.Security;
-  DoorMinutesLeft = caller.MinutesLeft;
-  DoorLocalMode = caller.LocalMode && DoorConnectPort <= 0;
-  DoorAnsi = caller.Ansi;
-  socket_handle_ = caller.SocketHandle;
-  DoorNode = caller.Node;
+  caller_.LocalMode = caller.LocalMode && DoorConnectPort <= 0;
 }
 
 void DoorKit::KeepConsoleOnlyIfTerminal() {
@@ -422,8 +411,8 @@ void DoorKit::OpenLine() {
     KeepConsoleOnlyIfTerminal();
     return;
   }
-  if (socket_handle_ >= 0) {
-    line_ = platform_.SocketLine(socket_handle_);
+  if (caller_.SocketHandle >= 0) {
+    line_ = platform_.SocketLine(caller_.SocketHandle);
     if (line_) {
       KeepConsoleOnlyIfTerminal();
       return;

@@ -105,7 +105,8 @@ std::string DropFileText(std::string_view text);
 
 // The caller record: who is calling and over which line, as a drop file,
 // the FIX reading of one or local mode says it. Pure data, so the readers
-// below can be tested as a table; the kit takes it once (DoorSetCaller).
+// below can be tested as a table; the kit holds the one record of the run
+// (DoorSetCaller), which the run then changes.
 struct DoorCaller {
   std::string UserName;    // at most 35
   std::string SysopName;   // at most 35
@@ -116,7 +117,8 @@ struct DoorCaller {
   int16_t MinutesLeft = 0;
   // The sysop at the console: set by /L alone. No drop file ever sets it,
   // whatever its port or comm type says, for the caller's line would then
-  // carry the sysop's status bar and reach the sysop's keys.
+  // carry the sysop's status bar and reach the sysop's keys. In the kit's
+  // record it is also set when the caller's line cannot open.
   bool LocalMode = false;
   uint8_t Ansi = 0;
   uint8_t ComPort = 0;
@@ -192,17 +194,32 @@ class DoorKit {
   DoorKit(const DoorKit&) = delete;
   DoorKit& operator=(const DoorKit&) = delete;
 
-  // ---- The caller, as DoorSetCaller took it ----
-  // The names, the connection and the security level are the record's; the
-  // minutes, local mode and ANSI start from it and change as the run goes
-  // on (minute ticks, a line that cannot open, the ANSI question).
-  std::string DoorUserName;      // string[35]
-  std::string DoorBaudText;      // string[35], e.g. "0 BAUD,N,8,1"
-  std::string DoorLocation;      // string[255]
-  int16_t DoorSecurity = 0;
-  int16_t DoorMinutesLeft = 0;
-  bool DoorLocalMode = true;     // no caller's line: console only
-  uint8_t DoorAnsi = 0;          // 1 = the caller's terminal understands ANSI
+  // ---- The caller ----
+  // The one record of what is true about the caller, and the documented
+  // fields as names of its fields: DoorSetCaller takes the record whole,
+  // and what the run then changes (the minute ticks, a line that cannot
+  // open, the ANSI question) changes it, so there is no second copy to go
+  // stale.
+ private:
+  DoorCaller caller_ = LocalCaller();
+  static DoorCaller LocalCaller() {
+    DoorCaller c;
+    c.LocalMode = true;
+    return c;
+  }
+
+ public:
+  std::string& DoorUserName = caller_.UserName;    // string[35]
+  std::string& DoorSysopName = caller_.SysopName;  // string[35]
+  std::string& DoorBaudText = caller_.BaudText;    // string[35], e.g. "0 BAUD,N,8,1"
+  std::string& DoorLocation = caller_.Location;    // string[255]
+  int16_t& DoorSecurity = caller_.Security;
+  int16_t& DoorMinutesLeft = caller_.MinutesLeft;
+  bool& DoorLocalMode = caller_.LocalMode;  // no caller's line: console only
+  uint8_t& DoorAnsi = caller_.Ansi;         // 1 = the caller's terminal understands ANSI
+  uint8_t& DoorComPort = caller_.ComPort;
+  // The caller's node as the drop file names it ("" : not named).
+  std::string& DoorNode = caller_.Node;
   std::string DoorProgramTitle;  // string[20], shown in the status bar
   // The caller's line is a TCP connection to this port on 127.0.0.1, which
   // the BBS listens on for the door (0: the line the drop file names). Set
@@ -239,7 +256,6 @@ class DoorKit {
   // (a BBS whose drop files name one node for two callers), it keeps nobody
   // out; the caller's marker does that.
   bool DoorInUseNameMarksOnly = false;
-  std::string DoorNode;  // the caller's node as the drop file names it ("" : not named)
   // The rows the door draws on for the caller (1-25): a caller's window
   // with fewer, or with fewer than 80 columns, is too small for it.
   int DoorWindowRows = kScreenRows;
@@ -275,8 +291,6 @@ class DoorKit {
   // DoorReadDropFile all come through here. With DoorConnectPort set the
   // caller is remote whatever the record says.
   void DoorSetCaller(const DoorCaller& caller);
-  // The record as it was taken (the BBS's and sysop's names included).
-  const DoorCaller& DoorCallerRecord() const { return caller_; }
   // The drop file as found on disk, or the one looked for when none was;
   // empty before DoorReadDropFile.
   const std::string& DoorDropFileName() const { return drop_file_name_; }
@@ -453,11 +467,9 @@ class DoorKit {
   CallerLine* line_ = nullptr;      // null: no caller's line
   LocalConsole* console_ = nullptr;  // null: no local console
   bool console_setup_ = false;       // scroll region sent
-  int socket_handle_ = -1;           // from DOOR32.SYS
   bool line_is_stdio_ = false;       // the caller is on standard input and output
   bool line_looked_for_ = false;     // OpenLine ran: the terminal's part is settled
   std::string drop_file_name_;
-  DoorCaller caller_;
 
   std::string caller_out_;
   std::string local_out_;

@@ -333,7 +333,7 @@ TEST_F(ReadDropFile, DorinfoByNodeCharacterIgnoringCaseGivesARemoteStdioCaller) 
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(kit.DoorUserName, "John Smith");
-  EXPECT_EQ(kit.DoorCallerRecord().SysopName, "Sam Sysop");
+  EXPECT_EQ(kit.DoorSysopName, "Sam Sysop");
   EXPECT_EQ(kit.DoorMinutesLeft, 45);
   EXPECT_FALSE(kit.DoorLocalMode);
   // A caller through the BBS is on standard input and output, and the
