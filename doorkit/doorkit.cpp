@@ -1,7 +1,5 @@
 #include "doorkit/doorkit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -110,9 +108,6 @@ DoorKit::~DoorKit() {
   if (!restored_) {
     if (console_) console_->Write(local_out_);
     RestoreConsole();
-  }
-  for (HeldMarker& m : inuse_) {
-    if (m.fd >= 0) ::close(m.fd);
   }
 }
 
@@ -751,6 +746,35 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
   }
   terminal_colors_.clear();
   status_drawn_.clear();
+}
+
+// ---- The in-use markers ----
+
+Status DoorKit::DoorCheckInUse(bool* busy) {
+  *busy = false;
+  const std::string text = DoorProgramTitle + " is currently being played by " + DoorUserName +
+                           " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\n"
+                           "Hit RETURN to continue :\x01\r\n";
+  const std::string* names[] = {&DoorInUseName, &DoorInUseCallerName};
+  for (int i = 0; i < 2; ++i) {
+    if (names[i]->empty()) continue;
+    bool held = false;
+    if (const Status status = inuse_[i].Take(*names[i], text, &held); !status.ok()) return status;
+    if (held) {
+      if (i == 0 && DoorInUseNameMarksOnly) continue;
+      // Busy: the marker already taken goes again, and the caller sees
+      // the one that keeps them out.
+      DoorRemoveInUse();
+      DoorShowFile(*names[i], kWhiteOnBlack, 14);
+      *busy = true;
+      return Status::Ok();
+    }
+  }
+  return Status::Ok();
+}
+
+void DoorKit::DoorRemoveInUse() {
+  for (InUseMarker& marker : inuse_) marker.Release();
 }
 
 // ---- Ending ----

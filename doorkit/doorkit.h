@@ -31,6 +31,7 @@
 #include "common/fileio.h"
 #include "common/filesystem.h"
 #include "common/places.h"
+#include "doorkit/inuse.h"
 #include "doorkit/platform.h"
 #include "term/cp437.h"
 #include "term/key_reader.h"
@@ -502,14 +503,8 @@ class DoorKit {
   int idle_minutes_ = 0;
   std::string status_drawn_;  // the bar as last drawn; empty: not drawn
 
-  // The markers this run holds: DoorInUseName's, DoorInUseCallerName's.
-  struct HeldMarker {
-    int fd = -1;
-    std::string path;
-  };
-  HeldMarker inuse_[2];
-  // Takes one marker; *busy when another door holds it (nothing shown yet).
-  Status TakeInUseMarker(const std::string& name, HeldMarker* held, bool* busy);
+  // The markers this run may hold: DoorInUseName's, DoorInUseCallerName's.
+  InUseMarker inuse_[2];
 
   bool ending_ = false;
   bool end_is_fault_ = false;  // the end is the board's fault (IsBoardFault)

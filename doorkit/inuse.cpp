@@ -16,9 +16,10 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "common/descriptor.h"
-#include "doorkit/doorkit.h"
+#include "doorkit/inuse.h"
 
 namespace tkw::doorkit {
 namespace {
@@ -121,15 +122,16 @@ class PreparedMarker {
 
 }  // namespace
 
-Status DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held, bool* busy) {
+InUseMarker::~InUseMarker() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status InUseMarker::Take(const std::string& name, const std::string& text, bool* busy) {
   *busy = false;
   // The DOS kit kept only the first 45 characters of the name. A Linux
   // board directory is often longer, and the cut name would put the marker
   // under another name or in another directory, where a second node would
   // never see it: the name is used whole.
-  const std::string text = DoorProgramTitle + " is currently being played by " + DoorUserName +
-                           " on another node.\r\n \r\nPlease Try Again Later...\r\n \r\n"
-                           "Hit RETURN to continue :\x01\r\n";
   std::string path = ResolvePath(name);
   PreparedMarker marker(text, name);
   marker.Prepare(path);  // otherwise made in place; that reports any error
@@ -140,8 +142,8 @@ Status DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held, bool*
     const Status status = marker.Place(path, &placed, &fd);
     if (!status.ok()) return status;
     if (placed) {
-      held->fd = fd;
-      held->path = path;
+      fd_ = fd;
+      path_ = path;
       return Status::Ok();
     }
     // Looking needs no more than reading; the marker may be another user's.
@@ -187,34 +189,11 @@ Status DoorKit::TakeInUseMarker(const std::string& name, HeldMarker* held, bool*
   return Status::Ok();
 }
 
-Status DoorKit::DoorCheckInUse(bool* busy) {
-  *busy = false;
-  const std::string* names[] = {&DoorInUseName, &DoorInUseCallerName};
-  for (int i = 0; i < 2; ++i) {
-    if (names[i]->empty()) continue;
-    bool held = false;
-    if (const Status status = TakeInUseMarker(*names[i], &inuse_[i], &held); !status.ok()) return status;
-    if (held) {
-      if (i == 0 && DoorInUseNameMarksOnly) continue;
-      // Busy: the marker already taken goes again, and the caller sees
-      // the one that keeps them out.
-      DoorRemoveInUse();
-      DoorShowFile(*names[i], kWhiteOnBlack, 14);
-      *busy = true;
-      return Status::Ok();
-    }
-  }
-  return Status::Ok();
-}
-
-void DoorKit::DoorRemoveInUse() {
-  // Only the markers this run holds: one found busy belongs to another node.
-  for (HeldMarker& m : inuse_) {
-    if (m.fd < 0) continue;
-    if (StillAt(m.fd, m.path)) ::unlink(m.path.c_str());
-    ::close(m.fd);
-    m.fd = -1;
-  }
+void InUseMarker::Release() {
+  if (fd_ < 0) return;
+  if (StillAt(fd_, path_)) ::unlink(path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace tkw::doorkit
