@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/ansi.h"
-#include "common/config.h"
 #include "common/text.h"
 #include "common/filesystem.h"
 #include "doorkit/line_editor.h"
@@ -348,30 +347,8 @@ void DoorKit::RestoreConsole() {
 // ---- Drop file and line ----
 
 std::optional<EndReason> DoorKit::DoorReadDropFile(const std::string& drop_file_path) {
-  FileSystem& fs = fs_;
-  const std::string directory = DirectoryOf(drop_file_path);
-  if (!directory.empty() && !fs.CanEnterDirectory(directory)) return EndReason::WithCode(exit_code::kDirectoryError);
-  const std::vector<std::string> candidates = DropFileCandidates(drop_file_path);
-  drop_file_name_ = candidates.front();
-  const auto found = std::find_if(candidates.begin(), candidates.end(), [&fs](const std::string& c) { return fs.Exists(c); });
-  if (found == candidates.end()) return EndReason::WithCode(exit_code::kDropFileMissing);
-  // Reports name the file as it is spelt on disk, not as it was asked for.
-  drop_file_name_ = fs.Resolve(*found);
-  std::vector<std::string> lines;
-  Status status = ReadTextLines(fs, drop_file_name_, &lines);
   DoorCaller data;
-  if (status.ok()) {
-    switch (DropFileKindOf(drop_file_path)) {
-      case DropFileKind::kDoor32Sys: status = ParseDoor32Sys(lines, drop_file_name_, &data); break;
-      case DropFileKind::kDoorSys: status = ParseDoorSys(lines, drop_file_name_, &data); break;
-      case DropFileKind::kDorinfo: status = ParseDorinfo(lines, drop_file_name_, &data); break;
-    }
-  }
-  if (!status.ok()) return EndReason::Failed(status);
-  // DORINFOn.DEF names its node by its n, when the file lacks a line for it.
-  if (data.Node.empty() && DropFileKindOf(drop_file_path) == DropFileKind::kDorinfo) {
-    data.Node = DorinfoNodeOf(drop_file_name_);
-  }
+  if (auto end = ReadDropFile(fs_, drop_file_path, &data, &drop_file_name_)) return end;
   DoorSetCaller(data);
   if (!DoorLocalMode) OpenLine();
   DrawStatusBar(true);

@@ -1,6 +1,7 @@
 // The door kit: everything between the door program and its caller. It
-// reads the BBS drop file, talks to the caller over the caller's line (a
-// byte stream: standard input and output, or an inherited telnet socket),
+// reads the BBS drop file (doorkit/dropfile.h), talks to the caller over
+// the caller's line (a byte stream: standard input and output, or an
+// inherited telnet socket),
 // mirrors what it sends on the local console with the sysop's status bar on
 // rows 24 and 25, hands out each key as an event (what it is and which side
 // sent it), runs the sysop's local hot keys from inside its key wait, watches
@@ -31,6 +32,8 @@
 #include "common/fileio.h"
 #include "common/filesystem.h"
 #include "common/places.h"
+#include "doorkit/dropfile.h"
+#include "doorkit/end_reason.h"
 #include "doorkit/inuse.h"
 #include "doorkit/platform.h"
 #include "term/cp437.h"
@@ -39,31 +42,10 @@
 
 namespace tkw::doorkit {
 
-// Run-time error numbers for a drop file the kit cannot use: too few lines
-// is a short read (100); a number field that is no number is the DOS
-// run-time "invalid numeric format" (106).
-inline constexpr int kDropFileShortRead = 100;
-inline constexpr int kInvalidNumericFormat = dos_error::kInvalidNumericFormat;
-
 // What a caller on standard input and output reads when the board's set-up
 // ends the run and the reason cannot be shown to anyone but the system log.
 inline constexpr std::string_view kOutOfOrderText = "This door is out of order just now; the sysop has been told.";
 inline constexpr std::string_view kOutOfOrderLine = "\r\nThis door is out of order just now; the sysop has been told.\r\n";
-
-// Why the program ends, as the exit hook is told: an exit code of the table
-// in common/exit_codes.h, or a failed operation, whose DOS error number is
-// the code and whose report line the kit writes after the hook. The two are
-// told apart by what ended the run, never by the number.
-struct EndReason {
-  uint8_t code = 0;
-  Status failure;  // ok unless a failed operation ends the run
-  // The end with an exit code of the table.
-  static EndReason WithCode(int code) { return EndReason{static_cast<uint8_t>(code & 0xFF), Status::Ok()}; }
-  // The end of a failed operation: its error number is the code.
-  static EndReason Failed(const Status& status) {
-    return EndReason{static_cast<uint8_t>(status.code() & 0xFF), status};
-  }
-};
 
 // Thrown by DoorEnd after the exit hook has run; caught by DoorRun.
 struct DoorProgramEnd {
@@ -86,106 +68,10 @@ struct DoorHotKey {
 };
 using DoorHotKeyTable = std::array<DoorHotKey, 20>;  // slot 1 is index 0
 
-// Which drop file a DropFilePath names, by its file name (letter case and
-// directory ignored): DOOR.SYS, DOOR32.SYS, or otherwise DORINFO.
-enum class DropFileKind : uint8_t { kDorinfo, kDoorSys, kDoor32Sys };
-DropFileKind DropFileKindOf(std::string_view drop_file_path);
-
-// The files a drop-file path leads to, in the order they are tried: DOOR.SYS
-// and DOOR32.SYS as named; a DORINFOx.DEF (x a digit or a letter, any case:
-// a BBS writes DORINFOn.DEF for node n) as named, then DORINFO1.DEF beside
-// it; any other name DORINFO1.DEF in its directory.
-std::vector<std::string> DropFileCandidates(const std::string& drop_file_path);
-// The node a DORINFOn.DEF names by its n ("" for any other name).
-std::string DorinfoNodeOf(std::string_view drop_file_path);
-
-// A text from a drop file as the door may use it: control bytes (below 32,
-// 127 and 255) removed, so a name cannot carry a terminal command into the
-// bulletins every caller sees.
-std::string DropFileText(std::string_view text);
-
-// The caller record: who is calling and over which line, as a drop file,
-// the FIX reading of one or local mode says it. Pure data, so the readers
-// below can be tested as a table; the kit holds the one record of the run
-// (DoorSetCaller), which the run then changes.
-struct DoorCaller {
-  std::string UserName;    // at most 35
-  std::string SysopName;   // at most 35
-  std::string BbsName;     // at most 35
-  std::string BaudText;    // at most 35
-  std::string Location;    // at most 255
-  int16_t Security = 0;
-  int16_t MinutesLeft = 0;
-  // The sysop at the console: set by /L alone. No drop file ever sets it,
-  // whatever its port or comm type says, for the caller's line would then
-  // carry the sysop's status bar and reach the sysop's keys. In the kit's
-  // record it is also set when the caller's line cannot open.
-  bool LocalMode = false;
-  uint8_t Ansi = 0;
-  uint8_t ComPort = 0;
-  // DOOR32.SYS only: the inherited socket descriptor (comm type 2), or -1.
-  int SocketHandle = -1;
-  // The BBS's node the caller is on, as the drop file names it (DOOR.SYS
-  // line 4, DOOR32.SYS line 11, the n of DORINFOn.DEF); "" when it does not.
-  std::string Node;
-};
-
-// The lines of one drop file, read by line number (from 1). Every field
-// access names its line, so a fault in the file is reported where it is; the
-// first fault is kept: a file too short for a line is code 100, a number
-// field that is no number code 106. The lines and the path must outlive it.
-class DropFileLines {
- public:
-  DropFileLines(const std::vector<std::string>& lines, const std::string& path) : lines_(lines), path_(path) {}
-
-  // Line n; null when the file ends before it.
-  const std::string* Get(size_t n);
-  // Line n without its control bytes (DropFileText), or empty when the
-  // file ends before it.
-  std::string Text(size_t n);
-  // Line n as a decimal number, blanks around it and a sign allowed, clamped
-  // to [lo, hi]; 0 when it is none.
-  long Number(size_t n, long lo, long hi);
-  const Status& status() const { return status_; }
-
- private:
-  const std::vector<std::string>& lines_;
-  const std::string& path_;
-  Status status_;
-};
-
-// The readers of the three formats, over the file's lines (line 1 first).
-// A file too short for the fields read gives code 100, a number field that
-// is no number code 106; the cause names the line. Over-long texts are cut
-// to their field's size; numbers beyond the 16-bit range are clamped.
-Status ParseDorinfo(const std::vector<std::string>& lines, const std::string& path,
-                    DoorCaller* data);
-Status ParseDoorSys(const std::vector<std::string>& lines, const std::string& path,
-                    DoorCaller* data);  // full or short form, by what the file holds
-
-Status ParseDoor32Sys(const std::vector<std::string>& lines, const std::string& path,
-                      DoorCaller* data);
-// A DORINFO-style file as the door's FIX mode reads it: all twelve lines
-// must be there (else code 100); line 4 is not read (the caller is on the
-// line whatever it says); 5 the connection text; 7 and 8 the name, joined by one blank
-// (an empty last name leaves it ending in one) and ProperCase'd; 9 the
-// location; 11 and 12 security and minutes (code 106 when no number). The
-// caller has ANSI.
-Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string& path, DoorCaller* data);
-
 // The bytes DoorSetColor sends for an ANSI caller: ESC "[", "0;" b (or b
 // ";5" with blink), ";3" f, ";4" k, "m"; b is 1 for a foreground of 8-15,
 // f and k the ANSI digits of the foreground (mod 8) and the background.
 std::string DoorColorSequence(Colours colours);
-
-// The kit's name rule for drop-file names: the first character and every
-// one after a blank or a hyphen upper-cased (a-z), every other A-Z lowered.
-std::string NameCase(std::string_view name);
-// The door's name rule (FIX mode and typed names): lower-cases A-Z, then
-// upper-cases the first letter a-z of each blank-separated word; digits and
-// other bytes neither count as the word's first letter nor end the search
-// for it ("3com" gives "3Com").
-std::string ProperCase(std::string_view text);
 
 class DoorKit {
  public:
@@ -280,10 +166,9 @@ class DoorKit {
   // program's terminal as the local console.
   void DoorInit();
 
-  // Reads the drop file the path names (its kind by its name,
-  // DropFileKindOf; the file the first of DropFileCandidates found) into
-  // the caller record and opens the caller's line. Nothing when it was
-  // read; otherwise the end the run must take, for the flow to end with
+  // Reads the drop file the path names (ReadDropFile) into the caller
+  // record and opens the caller's line. Nothing when it was read;
+  // otherwise the end the run must take, for the flow to end with
   // (DoorEndFor): code 6 when its directory cannot be entered, 5 when no
   // candidate is there, a failure with its run-time error number when it
   // cannot be read or is malformed. DoorDropFileName then names the file.

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/config.h"
 #include "common/text.h"
-#include "doorkit/doorkit.h"
+#include "doorkit/dropfile.h"
 
 namespace tkw::doorkit {
 namespace {
@@ -306,6 +307,33 @@ Status ParseFixDropFile(const std::vector<std::string>& lines, const std::string
   d.Ansi = 1;
   *data = std::move(d);
   return Status::Ok();
+}
+
+std::optional<EndReason> ReadDropFile(FileSystem& fs, const std::string& drop_file_path, DoorCaller* caller,
+                                      std::string* found) {
+  const std::string directory = DirectoryOf(drop_file_path);
+  if (!directory.empty() && !fs.CanEnterDirectory(directory)) return EndReason::WithCode(exit_code::kDirectoryError);
+  const std::vector<std::string> candidates = DropFileCandidates(drop_file_path);
+  *found = candidates.front();
+  const auto hit = std::find_if(candidates.begin(), candidates.end(), [&fs](const std::string& c) { return fs.Exists(c); });
+  if (hit == candidates.end()) return EndReason::WithCode(exit_code::kDropFileMissing);
+  // Reports name the file as it is spelt on disk, not as it was asked for.
+  *found = fs.Resolve(*hit);
+  std::vector<std::string> lines;
+  Status status = ReadTextLines(fs, *found, &lines);
+  if (status.ok()) {
+    switch (DropFileKindOf(drop_file_path)) {
+      case DropFileKind::kDoor32Sys: status = ParseDoor32Sys(lines, *found, caller); break;
+      case DropFileKind::kDoorSys: status = ParseDoorSys(lines, *found, caller); break;
+      case DropFileKind::kDorinfo: status = ParseDorinfo(lines, *found, caller); break;
+    }
+  }
+  if (!status.ok()) return EndReason::Failed(status);
+  // DORINFOn.DEF names its node by its n, when the file lacks a line for it.
+  if (caller->Node.empty() && DropFileKindOf(drop_file_path) == DropFileKind::kDorinfo) {
+    caller->Node = DorinfoNodeOf(*found);
+  }
+  return std::nullopt;
 }
 
 }  // namespace tkw::doorkit
