@@ -159,7 +159,7 @@ void DoorKit::SendBoth(std::string_view bytes) {
 }
 
 void DoorKit::CheckSignals() {
-  if (!ending_ && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
+  if (!exit_.ending() && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
 }
 
 void DoorKit::DoorFlush() {
@@ -183,7 +183,7 @@ void DoorKit::DoorFlush() {
     }
     if (!line_ || !line_->Write(out)) {
       line_dead_ = true;
-      if (line_ && !ending_) DoorEnd(exit_code::kCarrierLost);
+      if (line_ && !exit_.ending()) DoorEnd(exit_code::kCarrierLost);
     }
   }
 }
@@ -285,12 +285,12 @@ void DoorKit::DoorWriteConsoleLine(std::string_view text) {
     // as standard error too: the line would land on the caller's screen,
     // in the console's character set. The system log keeps it for the
     // sysop instead.
-    platform_.WriteSystemLog(ending_ && end_is_fault_, text);
+    platform_.WriteSystemLog(exit_.ending() && exit_.board_fault(), text);
   } else if (console_) {
     SendLocal(text);
     SendLocal("\r\n");
     // The end's lines are for the sysop to read after the door is gone.
-    if (ending_) console_->KeepAfterRestore(text);
+    if (exit_.ending()) console_->KeepAfterRestore(text);
   } else {
     platform_.WriteError(std::string(text) + "\n");
   }
@@ -756,52 +756,18 @@ void DoorKit::DoorRemoveInUse() {
 
 // ---- Ending ----
 
-namespace {
-
-// The ends that the board's set-up brings about, whoever calls: a failed
-// file operation, a file the run starts from that is missing or unusable.
-// The sysop has to act on these; the caller can only come back later.
-bool IsBoardFault(const EndReason& end) {
-  if (!end.failure.ok()) return true;
-  switch (end.code) {
-    case exit_code::kDropFileMissing:
-    case exit_code::kDirectoryError:
-    case exit_code::kDoorSysMissing:
-    case exit_code::kFileMissing:
-    case exit_code::kTemplateCopyFailed:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 void DoorKit::EndWith(EndReason reason, std::string report) {
-  if (ending_) throw DoorProgramEnd{end_code_};
-  ending_ = true;
-  end_code_ = reason.code;
-  end_is_fault_ = IsBoardFault(reason);
+  if (!exit_.Begin(reason)) throw DoorProgramEnd{exit_.code()};
   if (!reason.failure.ok()) report = reason.failure.Report();
   DoorFlush();
-  if (DoorExitHook) {
-    // The hook runs once whatever it meets: an end asked for inside it
-    // keeps the first code, a failure inside it is only reported.
-    const std::function<void(const EndReason&)> hook = DoorExitHook;
-    try {
-      hook(reason);
-    } catch (const DoorProgramEnd&) {
-    } catch (const std::exception& e) {
-      if (report.empty()) report = std::string("Exit routine failed: ") + e.what();
-    }
-  }
-  if (report.empty() && end_code_ == exit_code::kCarrierLost && DoorConnectPort > 0 && line_ && line_dead_) {
+  DoorExitProcedure::RunHook(DoorExitHook, reason, &report);
+  if (report.empty() && exit_.code() == exit_code::kCarrierLost && DoorConnectPort > 0 && line_ && line_dead_) {
     // The BBS ended the connection it opened for the door (its caller left):
     // the sysop's log should say which end went.
     report = "Connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + " closed";
   }
   if (!report.empty()) DoorWriteConsoleLine(report);
-  if (end_is_fault_ && StderrIsTheCallers()) {
+  if (exit_.board_fault() && StderrIsTheCallers()) {
     // The reason went to the system log; the caller, who would otherwise
     // see a cleared screen and be dropped, is told in one plain line (on
     // standard error, that same terminal, before the line was chosen).
@@ -821,7 +787,7 @@ void DoorKit::EndWith(EndReason reason, std::string report) {
   // the exception only unwinds whatever the flow was in (a hot-key handler
   // nested in DoorGetKey, the editor's key loop that never returns) up to
   // DoorRun, which turns it into the exit code.
-  throw DoorProgramEnd{end_code_};
+  throw DoorProgramEnd{exit_.code()};
 }
 
 void DoorKit::DoorEnd(int code) { EndWith(EndReason::WithCode(code), {}); }
@@ -829,7 +795,7 @@ void DoorKit::DoorEnd(int code) { EndWith(EndReason::WithCode(code), {}); }
 void DoorKit::DoorFail(const Status& status) {
   // A wait that a hang-up cut short (for a lock, an open) fails with it:
   // the caller is gone, and that is why the run ends.
-  if (!ending_ && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
+  if (!exit_.ending() && platform_.HangupPending()) DoorEnd(exit_code::kCarrierLost);
   EndWith(EndReason::Failed(status), {});
 }
 

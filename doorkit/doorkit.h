@@ -34,6 +34,7 @@
 #include "common/places.h"
 #include "doorkit/dropfile.h"
 #include "doorkit/end_reason.h"
+#include "doorkit/exit.h"
 #include "doorkit/inuse.h"
 #include "doorkit/platform.h"
 #include "term/cp437.h"
@@ -46,11 +47,6 @@ namespace tkw::doorkit {
 // ends the run and the reason cannot be shown to anyone but the system log.
 inline constexpr std::string_view kOutOfOrderText = "This door is out of order just now; the sysop has been told.";
 inline constexpr std::string_view kOutOfOrderLine = "\r\nThis door is out of order just now; the sysop has been told.\r\n";
-
-// Thrown by DoorEnd after the exit hook has run; caught by DoorRun.
-struct DoorProgramEnd {
-  int code;
-};
 
 // One key as DoorGetKey hands it out: the key, and the side it came from.
 struct DoorKey {
@@ -288,7 +284,7 @@ class DoorKit {
   // The end a lower routine handed back: DoorFail for a failure, DoorEnd
   // for an exit code.
   [[noreturn]] void DoorEndFor(const EndReason& end);
-  bool DoorEnding() const { return ending_; }
+  bool DoorEnding() const { return exit_.ending(); }
 
   // ---- Local console only ----
 
@@ -391,9 +387,7 @@ class DoorKit {
   // The markers this run may hold: DoorInUseName's, DoorInUseCallerName's.
   InUseMarker inuse_[2];
 
-  bool ending_ = false;
-  bool end_is_fault_ = false;  // the end is the board's fault (IsBoardFault)
-  int end_code_ = 0;
+  DoorExitProcedure exit_;
   bool restored_ = false;
 };
 
