@@ -53,21 +53,6 @@ std::optional<Place> AfterText(std::optional<Place> at, std::string_view text) {
   return Place{at->column + static_cast<int>(text.size()), at->row};
 }
 
-// Texts from drop files go onto the local terminal in the status bar; a
-// control byte there must not act as one.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (IsControlByte(c)) c = ' ';
-  }
-  return out;
-}
-
-std::string PadCut(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 }  // namespace
 
 std::string DoorColorSequence(Colours colours) {
@@ -310,35 +295,15 @@ bool DoorKit::DoorCallerWindowTooSmall(int* columns, int* rows) const {
 
 void DoorKit::DrawStatusBar(bool force) {
   if (!console_ || !DoorStatusLineOn) return;
-  // In local mode the sysop sits at this console: a location, a connection
-  // speed or the placeholder security level of -1 would only be noise.
-  std::string top = " " + Printable(DoorUserName);
-  if (!DoorLocalMode && !DoorLocation.empty()) top += " of " + Printable(DoorLocation);
-  top = PadCut(top, 62);
-  top += PadCut(DoorSecurity >= 0 ? "Security: " + std::to_string(DoorSecurity) : std::string(), 18);
-  std::string bottom = PadCut(" Time left: " + std::to_string(DoorMinutesLeft) + " min", 22);
-  bottom += PadCut(DoorLocalMode ? std::string() : Printable(DoorBaudText), 24);
-  bottom += PadCut(Printable(DoorProgramTitle), 21);
-  bottom += DoorLocalMode ? "  Local   " : "  Remote  ";
-  bottom = PadCut(bottom, 79);
-  const std::string bar = top + bottom;
-  if (!force && bar == status_drawn_) return;
-  std::string out = "\x1b" "7";  // keep the caller's cursor and colours
-  if (!console_setup_) {
-    out += "\x1b[1;23r";
-    console_setup_ = true;
-  }
-  out += "\x1b[24;1H\x1b[0;30;47m" + top + "\x1b[25;1H" + bottom + "\x1b" "8";
-  SendLocal(out);
-  status_drawn_ = bar;
+  const std::string bar = status_bar_.Draw(caller_, DoorProgramTitle, force);
+  if (!bar.empty()) SendLocal(bar);
 }
 
 void DoorKit::RestoreConsole() {
   if (restored_) return;
   restored_ = true;
   if (console_) {
-    // The whole screen scrolls again; the cursor stays below the message.
-    if (console_setup_) console_->Write("\x1b" "7\x1b[r\x1b" "8");
+    if (const std::string back = status_bar_.Restore(); !back.empty()) console_->Write(back);
     console_->Restore();
   }
   if (line_) line_->Restore();
@@ -683,7 +648,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
   }
   // The file may have set colours and drawn over the status bar.
   terminal_colors_.clear();
-  status_drawn_.clear();
+  status_bar_.Forget();
 }
 
 void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg) {
@@ -722,7 +687,7 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
     }
   }
   terminal_colors_.clear();
-  status_drawn_.clear();
+  status_bar_.Forget();
 }
 
 // ---- The in-use markers ----

@@ -37,6 +37,7 @@
 #include "doorkit/exit.h"
 #include "doorkit/inuse.h"
 #include "doorkit/platform.h"
+#include "doorkit/status_bar.h"
 #include "term/cp437.h"
 #include "term/key_reader.h"
 #include "term/keys.h"
@@ -348,7 +349,6 @@ class DoorKit {
   FileSystem& fs_;
   CallerLine* line_ = nullptr;      // null: no caller's line
   LocalConsole* console_ = nullptr;  // null: no local console
-  bool console_setup_ = false;       // scroll region sent
   bool line_is_stdio_ = false;       // the caller is on standard input and output
   bool line_looked_for_ = false;     // OpenLine ran: the terminal's part is settled
   std::string drop_file_name_;
@@ -382,7 +382,7 @@ class DoorKit {
 
   int64_t last_minute_ = 0;
   int idle_minutes_ = 0;
-  std::string status_drawn_;  // the bar as last drawn; empty: not drawn
+  StatusBar status_bar_;
 
   // The markers this run may hold: DoorInUseName's, DoorInUseCallerName's.
   InUseMarker inuse_[2];
