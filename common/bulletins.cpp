@@ -377,7 +377,7 @@ Status DataFileLock::Take(const std::string& data_path, LockKind kind, std::chro
       s = LockWithin(*file_, DataFileLockName(fs_, data_path),
                      std::chrono::duration_cast<std::chrono::milliseconds>(left), {}, timed_out, LockKind::kExclusive);
     }
-    if (s.ok()) s = RecoverDataFile(data_path, fs_);
+    if (s.ok()) s = RecoverDataFile(fs_, data_path);
     if (s.ok() && kind == LockKind::kShared) {
       const auto left = std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
       s = LockWithin(*file_, DataFileLockName(fs_, data_path),
@@ -403,7 +403,7 @@ Status DataFileLock::Release() {
   return s;
 }
 
-Status RecoverDataFile(const std::string& path, FileSystem& fs) {
+Status RecoverDataFile(FileSystem& fs, const std::string& path) {
   const std::string journal = DataFileJournalName(fs, path);
   FileInfo jinfo;
   Status s = fs.Stat(journal, &jinfo);
@@ -484,7 +484,7 @@ Status RecoverDataFile(const std::string& path, FileSystem& fs) {
   return Status::Ok();
 }
 
-Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs) {
+Status CreateBulletinFile(FileSystem& fs, const std::string& path, bool* created) {
   if (created != nullptr) *created = false;
   if (fs.Exists(path)) return Status::Ok();
   DataFileLock lock(fs);
@@ -498,8 +498,8 @@ Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs
   return lock.Release();
 }
 
-Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
-                            int* own_count, FileSystem& fs) {
+Status CountCallerBulletins(FileSystem& fs, const std::string& path, std::string_view caller,
+                            BulletinFileHeader* header, int* own_count) {
   int count = 0;
   Status s = ScanRecords(fs, path, header, [&](int, const BulletinRecord& r) {
     if (IsOwnedBy(r, caller)) ++count;
@@ -516,8 +516,8 @@ void ReleaseNewBulletin(BulletinFileHeader* header) {
   if (header->BulletinCount > 0) --header->BulletinCount;
 }
 
-Status ListCallerBulletins(const std::string& path, std::string_view caller, std::vector<OwnBulletin>* own,
-                           FileSystem& fs, BulletinFileHeader* header) {
+Status ListCallerBulletins(FileSystem& fs, const std::string& path, std::string_view caller,
+                           std::vector<OwnBulletin>* own, BulletinFileHeader* header) {
   std::vector<OwnBulletin> found;
   Status s = ScanRecords(fs, path, header, [&](int number, const BulletinRecord& r) {
     if (IsOwnedBy(r, caller)) found.push_back(OwnBulletin{number, r});
@@ -526,7 +526,7 @@ Status ListCallerBulletins(const std::string& path, std::string_view caller, std
   return s;
 }
 
-Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRecord* record, FileSystem& fs) {
+Status ReadBulletinRecord(FileSystem& fs, const std::string& path, int record_number, BulletinRecord* record) {
   if (record_number < 1) return ShortFile(path, "no bulletin record " + std::to_string(record_number));
   DataFileLock lock(fs);
   Status s = lock.Take(path, LockKind::kShared, kLockWait);
@@ -541,8 +541,8 @@ Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRe
   return lock.Release();
 }
 
-Status StoreBulletin(const std::string& path, const BulletinRecord& record, const StoreOptions& options,
-                     StoreResult* result, FileSystem& fs) {
+Status StoreBulletin(FileSystem& fs, const std::string& path, const BulletinRecord& record,
+                     const StoreOptions& options, StoreResult* result) {
   StoreResult out;
   auto done = [&](Status st) {
     if (result != nullptr) *result = out;
@@ -681,7 +681,7 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
     // Not committed: put back what reached the file. When that fails too,
     // the journal stays for the next program that takes the lock.
     static_cast<void>(file->Close());
-    static_cast<void>(RecoverDataFile(path, fs));
+    static_cast<void>(RecoverDataFile(fs, path));
     return done(s);
   }
 
@@ -698,10 +698,10 @@ Status StoreBulletin(const std::string& path, const BulletinRecord& record, cons
   return done(Status::Ok());
 }
 
-Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs, std::chrono::milliseconds wait,
+Status CheckBulletinFileWritable(FileSystem& fs, const std::string& path, std::chrono::milliseconds wait,
                                  bool* timed_out) {
   if (timed_out != nullptr) *timed_out = false;
-  if (!fs.Exists(path)) return CreateBulletinFile(path, nullptr, fs);
+  if (!fs.Exists(path)) return CreateBulletinFile(fs, path, nullptr);
   DataFileLock lock(fs);
   Status s = lock.Take(path, LockKind::kShared, wait, {}, timed_out);
   if (!s.ok()) return s;
@@ -870,7 +870,7 @@ Status LockedBulletinFile::Delete() {
   return lock_.RemoveLockFile();
 }
 
-Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs) {
+Status DeleteBulletinFileIfEmpty(FileSystem& fs, const std::string& path) {
   if (!fs.Exists(path)) return Status::Ok();
   DataFileLock lock(fs);
   bool busy = false;

@@ -143,7 +143,7 @@ class DataFileLock {
 // creation cut short) gets its empty header. Each says so in one line to
 // the recovery reporter. A file damaged with no journal to explain it is
 // left as it is; its readers report it.
-Status RecoverDataFile(const std::string& path, FileSystem& fs);
+Status RecoverDataFile(FileSystem& fs, const std::string& path);
 
 // Where the recovery's line goes: the door's console, the nightly run's
 // log. Standard error until a program says otherwise.
@@ -153,13 +153,13 @@ void SetRecoveryReporter(std::function<void(const std::string&)> report);
 // BulletinCount 0 and all other bytes zero (1897 bytes), under the lock,
 // as a whole new file renamed into place. An existing file is left alone
 // (*created false).
-Status CreateBulletinFile(const std::string& path, bool* created, FileSystem& fs);
+Status CreateBulletinFile(FileSystem& fs, const std::string& path, bool* created);
 
 // Count a caller's bulletins: reads the header, then every record, counting
 // those the caller owns. A damaged file (DataFileAgrees) is code 100; a file
 // removed meanwhile (another node's door, the nightly run) holds none.
-Status CountCallerBulletins(const std::string& path, std::string_view caller, BulletinFileHeader* header,
-                            int* own_count, FileSystem& fs);
+Status CountCallerBulletins(FileSystem& fs, const std::string& path, std::string_view caller,
+                            BulletinFileHeader* header, int* own_count);
 
 // Reserve a number for a new bulletin: the header in memory counts it
 // (nothing is written); the edit path takes the increment back. Neither goes
@@ -174,13 +174,12 @@ struct OwnBulletin {
   BulletinRecord Record;
 };
 // *header, when given, gets the header of the same reading.
-Status ListCallerBulletins(const std::string& path, std::string_view caller, std::vector<OwnBulletin>* own,
-                           FileSystem& fs, BulletinFileHeader* header = nullptr);
+Status ListCallerBulletins(FileSystem& fs, const std::string& path, std::string_view caller,
+                           std::vector<OwnBulletin>* own, BulletinFileHeader* header = nullptr);
 
 // One record by number (1 = the oldest); a record behind the end of the file
 // is code 100.
-Status ReadBulletinRecord(const std::string& path, int record_number, BulletinRecord* record,
-                          FileSystem& fs);
+Status ReadBulletinRecord(FileSystem& fs, const std::string& path, int record_number, BulletinRecord* record);
 
 // Whether a stored record is the bulletin a door read before: the same owner
 // (byte for byte), creation day and header (sender, addressee, subject,
@@ -261,14 +260,14 @@ struct StoreOptions {
   // bulletins the door is writing out. Not run when nothing was written.
   std::function<void()> then_under_lock;
 };
-Status StoreBulletin(const std::string& path, const BulletinRecord& record, const StoreOptions& options,
-                     StoreResult* result, FileSystem& fs);
-inline Status StoreBulletin(const std::string& path, const BulletinRecord& record, const BulletinRecord* original,
-                            int original_record, StoreResult* result, FileSystem& fs) {
+Status StoreBulletin(FileSystem& fs, const std::string& path, const BulletinRecord& record,
+                     const StoreOptions& options, StoreResult* result);
+inline Status StoreBulletin(FileSystem& fs, const std::string& path, const BulletinRecord& record,
+                            const BulletinRecord* original, int original_record, StoreResult* result) {
   StoreOptions options;
   options.original = original;
   options.original_record = original_record;
-  return StoreBulletin(path, record, options, result, fs);
+  return StoreBulletin(fs, path, record, options, result);
 }
 
 // A data file is its header and exactly BulletinCount whole records; a size
@@ -281,8 +280,8 @@ Status DataFileAgrees(const std::string& path, std::uint64_t size, unsigned coun
 // when missing), this process may write it, an interrupted change is
 // recovered, and it is not damaged. Any failure is the report the door ends
 // with; a lock held past `wait` sets *timed_out.
-Status CheckBulletinFileWritable(const std::string& path, FileSystem& fs,
-                                 std::chrono::milliseconds wait = kLockWait, bool* timed_out = nullptr);
+Status CheckBulletinFileWritable(FileSystem& fs, const std::string& path, std::chrono::milliseconds wait = kLockWait,
+                                 bool* timed_out = nullptr);
 
 // What a reader of an opened data file holds: the file, its name and the
 // header read at the open.
@@ -375,6 +374,6 @@ class LockedBulletinFile : public OpenedBulletinFile {
 // bulletin; any other short file is no data file of ours and stays. Taken
 // only when its lock is free at once: a writer holding it is storing a
 // bulletin (so the file is not to go), and the door's end never waits.
-Status DeleteBulletinFileIfEmpty(const std::string& path, FileSystem& fs);
+Status DeleteBulletinFileIfEmpty(FileSystem& fs, const std::string& path);
 
 }  // namespace tkw

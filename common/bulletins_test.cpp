@@ -113,16 +113,16 @@ TEST(SameOwner, UpperCasesOnlyAsciiLetters) {
 TEST(CreateBulletinFile, HeaderOnlyAndNeverOverwrites) {
   ScratchDir dir;
   bool created = false;
-  ASSERT_TRUE(CreateBulletinFile(dir / "BULLETIN.TKW", &created, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), dir / "BULLETIN.TKW", &created).ok());
   EXPECT_TRUE(created);
   EXPECT_EQ(ReadBytes(dir / "BULLETIN.TKW"), std::string(1897, '\0'));
 
   const std::string existing = DataFile(HeaderWithCount(1, 7), Fixture(1));
   WriteBytes(dir / "BULLETIN.TKW", existing);
-  ASSERT_TRUE(CreateBulletinFile(dir / "bulletin.tkw", &created, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), dir / "bulletin.tkw", &created).ok());
   EXPECT_FALSE(created);
   EXPECT_EQ(ReadBytes(dir / "BULLETIN.TKW"), existing);
-  EXPECT_EQ(CreateBulletinFile(dir / "NODIR/BULLETIN.TKW", nullptr, RealFileSystem()).code(), 3);
+  EXPECT_EQ(CreateBulletinFile(RealFileSystem(), dir / "NODIR/BULLETIN.TKW", nullptr).code(), 3);
 }
 
 TEST(ReserveNewBulletin, CountsInMemoryOnly) {
@@ -148,13 +148,13 @@ TEST(CountAndList, ReadEveryRecordOfTheHeader) {
 
   BulletinFileHeader h;
   int own = -1;
-  ASSERT_TRUE(CountCallerBulletins(path, "john smith", &h, &own, RealFileSystem()).ok());
+  ASSERT_TRUE(CountCallerBulletins(RealFileSystem(), path, "john smith", &h, &own).ok());
   EXPECT_EQ(own, 3);
   EXPECT_EQ(h, HeaderWithCount(5, 9));
 
   std::vector<OwnBulletin> list;
   BulletinFileHeader listed;
-  ASSERT_TRUE(ListCallerBulletins(path, "John Smith", &list, RealFileSystem(), &listed).ok());
+  ASSERT_TRUE(ListCallerBulletins(RealFileSystem(), path, "John Smith", &list, &listed).ok());
   EXPECT_EQ(listed, h);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].RecordNumber, 1);
@@ -163,10 +163,10 @@ TEST(CountAndList, ReadEveryRecordOfTheHeader) {
   EXPECT_EQ(list[1].Record, records[2]);
 
   BulletinRecord r;
-  ASSERT_TRUE(ReadBulletinRecord(path, 2, &r, RealFileSystem()).ok());
+  ASSERT_TRUE(ReadBulletinRecord(RealFileSystem(), path, 2, &r).ok());
   EXPECT_EQ(r, records[1]);
-  EXPECT_EQ(ReadBulletinRecord(path, 6, &r, RealFileSystem()).code(), 100);
-  EXPECT_EQ(ReadBulletinRecord(path, 0, &r, RealFileSystem()).code(), 100);
+  EXPECT_EQ(ReadBulletinRecord(RealFileSystem(), path, 6, &r).code(), 100);
+  EXPECT_EQ(ReadBulletinRecord(RealFileSystem(), path, 0, &r).code(), 100);
 }
 
 // The plain store: the header held in memory at record 0, the bulletin at
@@ -184,10 +184,10 @@ std::string PlainStore(std::string file, const BulletinFileHeader& header, int p
 TEST(StoreBulletin, FirstBulletinIntoANewFile) {
   ScratchDir dir;
   const std::string path = dir / "BULLETIN.TKW";
-  ASSERT_TRUE(CreateBulletinFile(path, nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), path, nullptr).ok());
   const BulletinRecord b = Bulletin("John Smith", "Hello");
   StoreResult res;
-  ASSERT_TRUE(StoreBulletin(path, b, nullptr, 0, &res, RealFileSystem()).ok());
+  ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, b, nullptr, 0, &res).ok());
   EXPECT_EQ(res.RecordNumber, 1);
   EXPECT_EQ(res.BulletinCount, 1);
   EXPECT_TRUE(res.Appended);
@@ -206,7 +206,7 @@ TEST(StoreBulletin, WithoutOtherWritersMatchesThePlainStore) {
   // A new bulletin: the door reserved count 4.
   WriteBytes(path, before);
   const BulletinRecord fresh = Bulletin("Mary Major", "Fourth");
-  ASSERT_TRUE(StoreBulletin(path, fresh, nullptr, 0, nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, fresh, nullptr, 0, nullptr).ok());
   EXPECT_EQ(ReadBytes(path), PlainStore(before, HeaderWithCount(4, 0x55), 4, fresh));
 
   // An edit of record 2 of 3: rewritten in place, count unchanged.
@@ -215,7 +215,7 @@ TEST(StoreBulletin, WithoutOtherWritersMatchesThePlainStore) {
   edited.Subject = "Changed";
   edited.Created = 41000;
   StoreResult res;
-  ASSERT_TRUE(StoreBulletin(path, edited, &records[1], 2, &res, RealFileSystem()).ok());
+  ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, edited, &records[1], 2, &res).ok());
   EXPECT_EQ(res.RecordNumber, 2);
   EXPECT_FALSE(res.Appended);
   EXPECT_EQ(res.BulletinCount, 3);
@@ -252,8 +252,8 @@ TEST(StoreBulletin, AfterACompactionTheRecordIsFoundByContent) {
     BulletinRecord mine = c.edited ? records[static_cast<std::size_t>(c.edited - 1)] : Bulletin("New", "New");
     mine.Subject = "Saved by the door";
     StoreResult res;
-    ASSERT_TRUE(StoreBulletin(path, mine, c.edited ? &records[static_cast<std::size_t>(c.edited - 1)] : nullptr,
-                              c.edited, &res, RealFileSystem())
+    ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, mine,
+                c.edited ? &records[static_cast<std::size_t>(c.edited - 1)] : nullptr, c.edited, &res)
                     .ok())
         << c.name;
     EXPECT_EQ(res.RecordNumber, c.expected_position) << c.name;
@@ -277,7 +277,7 @@ TEST(StoreBulletin, DamagedOrVanishedFiles) {
 
   // The file vanished (a maintenance run erased it): made anew, bulletin 1.
   StoreResult res;
-  ASSERT_TRUE(StoreBulletin(path, mine, nullptr, 0, &res, RealFileSystem()).ok());
+  ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, mine, nullptr, 0, &res).ok());
   EXPECT_EQ(ReadBytes(path), DataFile(HeaderWithCount(1), {mine}));
 
   // A record behind the count, or a count beyond the records: damaged, and
@@ -285,13 +285,13 @@ TEST(StoreBulletin, DamagedOrVanishedFiles) {
   for (const std::string& damaged : {DataFile(HeaderWithCount(2), records), DataFile(HeaderWithCount(500), records),
                                      DataFile(HeaderWithCount(3), records) + "torn"}) {
     WriteBytes(path, damaged);
-    EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0, &res, RealFileSystem()).code(), 100);
+    EXPECT_EQ(StoreBulletin(RealFileSystem(), path, mine, nullptr, 0, &res).code(), 100);
     EXPECT_EQ(ReadBytes(path), damaged);
   }
 
   // A file shorter than its header is refused and left as it is.
   WriteBytes(path, std::string(1000, '\0'));
-  EXPECT_EQ(StoreBulletin(path, mine, nullptr, 0, nullptr, RealFileSystem()).code(), 100);
+  EXPECT_EQ(StoreBulletin(RealFileSystem(), path, mine, nullptr, 0, nullptr).code(), 100);
   EXPECT_EQ(ReadBytes(path), std::string(1000, '\0'));
 }
 
@@ -437,7 +437,7 @@ TEST(InterruptedChange, TheNextProgramFindsTheOldOrTheNewFile) {
         if (!c.no_file) WriteBytes(path, c.start);
         FaultyFileSystem fs(RealFileSystem());
         fs.FailAt(k, crash, c.short_writes);
-        const Status s = StoreBulletin(path, stored, c.original, c.original_record, nullptr, fs);
+        const Status s = StoreBulletin(fs, path, stored, c.original, c.original_record, nullptr);
         if (k == 0) {
           ASSERT_TRUE(s.ok()) << s.Report();
           total = fs.operations();
@@ -461,7 +461,7 @@ TEST(InterruptedChange, TheNextProgramFindsTheOldOrTheNewFile) {
         // The next caller's save and the next nightly run go ahead.
         const BulletinRecord later = Bulletin("Later", "Later");
         StoreResult res;
-        ASSERT_TRUE(StoreBulletin(path, later, nullptr, 0, &res, RealFileSystem()).ok());
+        ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, later, nullptr, 0, &res).ok());
         const int before = now.empty() ? 0 : static_cast<int>(now.size() / 1897) - 1;
         EXPECT_EQ(res.BulletinCount, before + 1);
         LockedBulletinFile nightly(RealFileSystem());
@@ -520,7 +520,7 @@ TEST(InterruptedChange, JournalsThatDoNotFitAreRemovedAndTheFileLeftAlone) {
     BulletinFileHeader h;
     int own = 0;
     // A reader finds it too, and recovers before it reads.
-    ASSERT_TRUE(CountCallerBulletins(path, "John Smith", &h, &own, RealFileSystem()).ok());
+    ASSERT_TRUE(CountCallerBulletins(RealFileSystem(), path, "John Smith", &h, &own).ok());
     EXPECT_EQ(h.BulletinCount, 2);
     EXPECT_EQ(ReadBytes(path), c.after);
     EXPECT_FALSE(PathExists(journal));
@@ -598,12 +598,12 @@ TEST(DataFile, MalformedFilesThroughEveryOperation) {
     WriteBytes(path, c.bytes);
     BulletinFileHeader h;
     int own = -1;
-    EXPECT_EQ(CountCallerBulletins(path, "John Smith", &h, &own, RealFileSystem()).code(), c.count_code) << c.name;
+    EXPECT_EQ(CountCallerBulletins(RealFileSystem(), path, "John Smith", &h, &own).code(), c.count_code) << c.name;
     if (c.count_code == 0) {
       EXPECT_EQ(own, c.own) << c.name;
     }
     std::vector<OwnBulletin> list;
-    EXPECT_EQ(ListCallerBulletins(path, "John Smith", &list, RealFileSystem()).code(), c.count_code) << c.name;
+    EXPECT_EQ(ListCallerBulletins(RealFileSystem(), path, "John Smith", &list).code(), c.count_code) << c.name;
     {
       LockedBulletinFile f(RealFileSystem());
       EXPECT_EQ(f.Open(path).code(), c.locked_code) << c.name;
@@ -615,7 +615,8 @@ TEST(DataFile, MalformedFilesThroughEveryOperation) {
     }
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;  // reading changed nothing
     StoreResult res;
-    EXPECT_EQ(StoreBulletin(path, Bulletin("New", "New"), nullptr, 0, &res, RealFileSystem()).code(), c.store_code) << c.name;
+    EXPECT_EQ(StoreBulletin(RealFileSystem(), path, Bulletin("New", "New"), nullptr, 0, &res).code(),
+              c.store_code) << c.name;
     if (c.store_code == 0) {
       EXPECT_EQ(res.RecordNumber, c.stored_at) << c.name;
     } else {
@@ -640,9 +641,9 @@ TEST(DataFileLock, AReadOnlyHolderOfTheDataFileHoldsNobodyOff) {
   StoreOptions quick;
   quick.lock_wait = std::chrono::milliseconds(200);
   StoreResult res;
-  ASSERT_TRUE(StoreBulletin(path, Bulletin("New", "New"), quick, &res, RealFileSystem()).ok());
+  ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, Bulletin("New", "New"), quick, &res).ok());
   EXPECT_EQ(res.BulletinCount, 3);
-  ASSERT_TRUE(CheckBulletinFileWritable(path, RealFileSystem(), std::chrono::milliseconds(200)).ok());
+  ASSERT_TRUE(CheckBulletinFileWritable(RealFileSystem(), path, std::chrono::milliseconds(200)).ok());
   LockedBulletinFile nightly(RealFileSystem());
   nightly.set_lock_wait(std::chrono::milliseconds(200));
   ASSERT_TRUE(nightly.Open(path).ok());
@@ -655,7 +656,7 @@ TEST(DataFileLock, AReadOnlyHolderOfTheDataFileHoldsNobodyOff) {
   ASSERT_EQ(::stat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0007, 0u);
   ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
-  ASSERT_TRUE(StoreBulletin(path, Bulletin("New", "Again"), quick, &res, RealFileSystem()).ok());
+  ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, Bulletin("New", "Again"), quick, &res).ok());
   ASSERT_EQ(::stat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
@@ -737,7 +738,7 @@ TEST(DataFileLock, NamesAnotherUserPlantsBesideTheDataFileAreNeverUsed) {
     StoreOptions quick;
     quick.lock_wait = std::chrono::milliseconds(200);
     StoreResult res;
-    const Status stored = StoreBulletin(path, Bulletin("New", "New"), quick, &res, RealFileSystem());
+    const Status stored = StoreBulletin(RealFileSystem(), path, Bulletin("New", "New"), quick, &res);
     EXPECT_TRUE(stored.ok()) << stored.Report();
     // Compared whole, not printed: a data file is thousands of bytes.
     EXPECT_TRUE(ReadBytes(path) == DataFile(HeaderWithCount(3), {records[0], records[1], Bulletin("New", "New")}))
@@ -761,8 +762,8 @@ TEST(DataFileLock, WaitersGetTheLockWhenItGoesAndGiveUpAtTheBound) {
   for (int i = 0; i < kWriters; ++i) {
     writers.emplace_back([&, i] {
       stored[static_cast<std::size_t>(i)] =
-          StoreBulletin(path, Bulletin("W" + std::to_string(i), "S" + std::to_string(i)), nullptr, 0, nullptr,
-                        RealFileSystem());
+          StoreBulletin(RealFileSystem(), path, Bulletin("W" + std::to_string(i), "S" + std::to_string(i)), nullptr,
+                        0, nullptr);
     });
   }
   for (std::thread& t : writers) t.join();
@@ -777,7 +778,7 @@ TEST(DataFileLock, WaitersGetTheLockWhenItGoesAndGiveUpAtTheBound) {
   int told = 0;
   quick.while_busy = [&] { ++told; };
   StoreResult res;
-  const Status s = StoreBulletin(path, Bulletin("Late", "Late"), quick, &res, RealFileSystem());
+  const Status s = StoreBulletin(RealFileSystem(), path, Bulletin("Late", "Late"), quick, &res);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(s.code(), 5);
   EXPECT_TRUE(res.LockTimedOut);
@@ -792,11 +793,11 @@ TEST(CountCallerBulletins, AFileRemovedMeanwhileHoldsNone) {
   ScratchDir dir;
   BulletinFileHeader h = HeaderWithCount(7);
   int own = -1;
-  ASSERT_TRUE(CountCallerBulletins(dir / "BULLETIN.TKW", "John Smith", &h, &own, RealFileSystem()).ok());
+  ASSERT_TRUE(CountCallerBulletins(RealFileSystem(), dir / "BULLETIN.TKW", "John Smith", &h, &own).ok());
   EXPECT_EQ(own, 0);
   EXPECT_EQ(h.BulletinCount, 0);
   std::vector<OwnBulletin> list{OwnBulletin{}};
-  ASSERT_TRUE(ListCallerBulletins(dir / "BULLETIN.TKW", "John Smith", &list, RealFileSystem()).ok());
+  ASSERT_TRUE(ListCallerBulletins(RealFileSystem(), dir / "BULLETIN.TKW", "John Smith", &list).ok());
   EXPECT_TRUE(list.empty());
   EXPECT_FALSE(PathExists(dir / "BULLETIN.TKW"));
 }
@@ -831,7 +832,7 @@ TEST(StoreBulletin, EveryNodeAtOnceChecksLimitsAndChangesUnderTheLock) {
     const std::string path = dir / "BULLETIN.TKW";
     WriteBytes(path, DataFile(HeaderWithCount(3), records));
     if (c.stored_first != nullptr) {
-      ASSERT_TRUE(StoreBulletin(path, *c.stored_first, &records[0], 1, nullptr, RealFileSystem()).ok());
+      ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, *c.stored_first, &records[0], 1, nullptr).ok());
     }
     const std::string before = ReadBytes(path);
     StoreOptions o;
@@ -842,7 +843,7 @@ TEST(StoreBulletin, EveryNodeAtOnceChecksLimitsAndChangesUnderTheLock) {
     o.every_node = true;
     StoreResult res;
     const BulletinRecord& ours = c.original != nullptr ? mine : records[0];
-    ASSERT_TRUE(StoreBulletin(path, ours, o, &res, RealFileSystem()).ok());
+    ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, ours, o, &res).ok());
     EXPECT_EQ(res.Outcome, c.outcome);
     const std::string now = ReadBytes(path);
     EXPECT_EQ(now.size(), (c.count_after + 1) * 1897u);
@@ -874,8 +875,8 @@ TEST(StoreBulletin, SaversAtOnceNeverPassTheTotal) {
       o.total_limit = kTotal;
       o.own_limit = 1;
       o.every_node = true;
-      ASSERT_TRUE(StoreBulletin(path, Bulletin("Node " + std::to_string(i), "S"), o,
-                                &results[static_cast<std::size_t>(i)], RealFileSystem())
+      ASSERT_TRUE(StoreBulletin(RealFileSystem(), path, Bulletin("Node " + std::to_string(i), "S"), o,
+                  &results[static_cast<std::size_t>(i)])
                       .ok());
     });
   }
@@ -902,7 +903,7 @@ TEST(StoreBulletin, WaitsForACompactionAndWritesIntoTheNewFile) {
   ASSERT_TRUE(maint.Open(path).ok());
   Status stored;
   StoreResult res;
-  std::thread door([&] { stored = StoreBulletin(path, mine, nullptr, 0, &res, RealFileSystem()); });
+  std::thread door([&] { stored = StoreBulletin(RealFileSystem(), path, mine, nullptr, 0, &res); });
   ASSERT_TRUE(maint.Compact({false, true, true, false, false}).ok());
   ASSERT_TRUE(maint.Close().ok());
   door.join();
@@ -914,21 +915,21 @@ TEST(StoreBulletin, WaitsForACompactionAndWritesIntoTheNewFile) {
 TEST(DeleteBulletinFileIfEmpty, OnlyAFileWithoutBulletins) {
   ScratchDir dir;
   const std::string path = dir / "BULLETIN.TKW";
-  EXPECT_TRUE(DeleteBulletinFileIfEmpty(path, RealFileSystem()).ok());  // nothing there
-  ASSERT_TRUE(CreateBulletinFile(path, nullptr, RealFileSystem()).ok());
-  ASSERT_TRUE(DeleteBulletinFileIfEmpty(dir / "bulletin.tkw", RealFileSystem()).ok());
+  EXPECT_TRUE(DeleteBulletinFileIfEmpty(RealFileSystem(), path).ok());  // nothing there
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), path, nullptr).ok());
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(RealFileSystem(), dir / "bulletin.tkw").ok());
   EXPECT_FALSE(PathExists(path));
   WriteBytes(path, DataFile(HeaderWithCount(1), Fixture(1)));
-  ASSERT_TRUE(DeleteBulletinFileIfEmpty(path, RealFileSystem()).ok());
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(RealFileSystem(), path).ok());
   EXPECT_TRUE(PathExists(path));
   WriteBytes(path, "");
-  ASSERT_TRUE(DeleteBulletinFileIfEmpty(path, RealFileSystem()).ok());
+  ASSERT_TRUE(DeleteBulletinFileIfEmpty(RealFileSystem(), path).ok());
   EXPECT_FALSE(PathExists(path));
   // Small files that are no data file stay: a configuration named as the
   // data file by mistake, or any other short file.
   for (std::size_t size : {std::size_t{1209}, std::size_t{1999}, std::size_t{1}}) {
     WriteBytes(path, std::string(size, 'x'));
-    ASSERT_TRUE(DeleteBulletinFileIfEmpty(path, RealFileSystem()).ok());
+    ASSERT_TRUE(DeleteBulletinFileIfEmpty(RealFileSystem(), path).ok());
     EXPECT_TRUE(PathExists(path)) << size;
   }
 }

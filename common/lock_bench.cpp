@@ -57,7 +57,7 @@ double Round(const std::string& data, const std::string& queue, const ConfigReco
       if (cfg != nullptr) {
         o.then_under_lock = [&] { generated = GenerateDisplayFiles(RealFileSystem(), *cfg, home, {}); };
       }
-      const Status s = StoreBulletin(data, Saved(i), o, nullptr, RealFileSystem());
+      const Status s = StoreBulletin(RealFileSystem(), data, Saved(i), o, nullptr);
       if (!generated.ok()) std::abort();
       if (fd >= 0) ::close(fd);
       if (!s.ok()) std::abort();

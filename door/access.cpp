@@ -71,9 +71,9 @@ Status CheckBulletinLimits(DoorState& s) {
   int own = 0;
   const Status st = UntilNotErased([&] {
     if (!s.Fs.Exists(path)) {
-      if (Status made = CreateBulletinFile(path, nullptr, s.Fs); !made.ok()) return made;
+      if (Status made = CreateBulletinFile(s.Fs, path, nullptr); !made.ok()) return made;
     }
-    return CountCallerBulletins(path, s.Kit.DoorUserName, &s.FileHeader, &own, s.Fs);
+    return CountCallerBulletins(s.Fs, path, s.Kit.DoorUserName, &s.FileHeader, &own);
   });
   if (!st.ok()) return st;
   ReserveNewBulletin(&s.FileHeader);

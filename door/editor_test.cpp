@@ -673,7 +673,7 @@ class EditorOnKit : public ::testing::Test {
     rig.state.Bulletin = NewBulletinRecord();
     rig.state.Bulletin.UserName = "John Smith";
     rig.state.FileHeader.BulletinCount = 1;
-    EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+    EXPECT_TRUE(CreateBulletinFile(RealFileSystem(), DataFilePath(rig.state), nullptr).ok());
   }
   std::size_t DataSize() const { return std::filesystem::file_size(DataFilePath(rig.state)); }
   KitRig rig;
@@ -709,7 +709,7 @@ Typed TypeOnKit(const std::string& text, std::size_t bytes_per_write) {
   KitRig rig(true);
   rig.state.Bulletin = NewBulletinRecord();
   rig.state.Config.GenerateOnExit = false;
-  EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+  EXPECT_TRUE(CreateBulletinFile(RealFileSystem(), DataFilePath(rig.state), nullptr).ok());
   const std::size_t step = bytes_per_write == 0 ? text.size() : bytes_per_write;
   for (std::size_t i = 0; i < text.size(); i += step) rig.Keys(text.substr(i, step));
   rig.Keys("\x1a");
@@ -818,7 +818,7 @@ TEST_F(EditorOnKit, SavedGridReachesTheDataFile) {
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
   BulletinRecord stored;
-  ASSERT_TRUE(ReadBulletinRecord(DataFilePath(rig.state), 1, &stored, RealFileSystem()).ok());
+  ASSERT_TRUE(ReadBulletinRecord(RealFileSystem(), DataFilePath(rig.state), 1, &stored).ok());
   EXPECT_EQ(stored.TextGrid.Row(7).substr(0, 9), "Hi there ");
   EXPECT_EQ(stored.TextGrid.Row(8).substr(0, 2), "x ");
   EXPECT_EQ(stored.TextGrid.Row(22), std::string(79, ' '));
@@ -882,7 +882,7 @@ TEST(EditorKeysOnKit, EachSideGetsTheSameCommands) {
       KitRig rig(remote);
       rig.state.Bulletin = NewBulletinRecord();
       rig.state.FileHeader.BulletinCount = 1;
-      ASSERT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+      ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), DataFilePath(rig.state), nullptr).ok());
       for (const std::string& k : c.keys) rig.Keys(k);
       rig.Keys("\x1a");
       EXPECT_EQ(Edit(rig), 200);
@@ -898,7 +898,7 @@ std::vector<std::string> CallerEdit(const std::vector<std::string>& keys) {
   KitRig rig(true);
   rig.state.Bulletin = NewBulletinRecord();
   rig.state.FileHeader.BulletinCount = 1;
-  EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+  EXPECT_TRUE(CreateBulletinFile(RealFileSystem(), DataFilePath(rig.state), nullptr).ok());
   for (const std::string& k : keys) rig.Keys(k);
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
@@ -954,7 +954,7 @@ TEST(EditorKeysOnKit, SysopKeyInTheEditorsWaitIsNoText) {
   KitRig rig;
   rig.state.Bulletin = NewBulletinRecord();
   rig.state.FileHeader.BulletinCount = 1;
-  ASSERT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), DataFilePath(rig.state), nullptr).ok());
   rig.Keys("a");
   rig.Keys("\x1b" "d");
   rig.Keys("b");
@@ -1079,7 +1079,7 @@ class LocalEditorOnKit : public ::testing::Test {
     rig.state.IsSysop = true;
     rig.state.Bulletin = NewBulletinRecord();
     rig.state.FileHeader.BulletinCount = 1;
-    EXPECT_TRUE(CreateBulletinFile(DataFilePath(rig.state), nullptr, RealFileSystem()).ok());
+    EXPECT_TRUE(CreateBulletinFile(RealFileSystem(), DataFilePath(rig.state), nullptr).ok());
   }
   KitRig rig;
 };
@@ -1092,7 +1092,7 @@ TEST_F(LocalEditorOnKit, AltIIncludesAFile) {
   rig.Keys("\x1a");
   EXPECT_EQ(Edit(rig), 200);
   BulletinRecord stored;
-  ASSERT_TRUE(ReadBulletinRecord(DataFilePath(rig.state), 1, &stored, RealFileSystem()).ok());
+  ASSERT_TRUE(ReadBulletinRecord(RealFileSystem(), DataFilePath(rig.state), 1, &stored).ok());
   EXPECT_EQ(stored.TextGrid.Row(7).substr(0, 18), "Included line one ");
   EXPECT_EQ(stored.TextGrid.Row(8).substr(0, 9), "line two ");
   const auto screen = ScreenOf(rig.platform.console.shown);

@@ -69,7 +69,7 @@ void ShowExitReason(DoorState& s, const doorkit::EndReason& end) {
 
   // Before the configuration is read there is no data file to name.
   if (s.ConfigLoaded && !s.Config.BulletinFileName.empty()) {
-    Status st = DeleteBulletinFileIfEmpty(DataFilePath(s), s.Fs);
+    Status st = DeleteBulletinFileIfEmpty(s.Fs, DataFilePath(s));
     // The run is ending already; the failure can only be told, not acted on.
     if (!st.ok()) kit.DoorWriteConsoleLine(st.Report());
   }

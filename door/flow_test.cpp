@@ -13,7 +13,7 @@ namespace {
 
 BulletinRecord ReadRecord(const std::string& path, int number) {
   BulletinRecord r;
-  EXPECT_TRUE(ReadBulletinRecord(path, number, &r, RealFileSystem()).ok());
+  EXPECT_TRUE(ReadBulletinRecord(RealFileSystem(), path, number, &r).ok());
   return r;
 }
 
@@ -180,7 +180,7 @@ TEST(KeptTextOffer, BroughtBackDeclinedOrKeptAgainAsTheCallerChooses) {
     EXPECT_EQ(r.Console().find("Bring it back into the editor? (Y/N)") != std::string::npos, c.offered);
     if (*c.row7 != 0) {
       BulletinRecord b;
-      ASSERT_TRUE(ReadBulletinRecord(r.DataPath(), c.edit ? 1 : 2, &b, RealFileSystem()).ok());
+      ASSERT_TRUE(ReadBulletinRecord(RealFileSystem(), r.DataPath(), c.edit ? 1 : 2, &b).ok());
       EXPECT_EQ(std::string(b.TextGrid.Row(7)).rfind(c.row7, 0), 0u) << b.TextGrid.Row(7);
     }
     const std::vector<std::string> kept = r.Kept();

@@ -164,7 +164,7 @@ std::optional<doorkit::EndReason> SaveBulletin(DoorState& s) {
     };
   }
   StoreResult result;
-  const Status stored = StoreBulletin(DataFilePath(s), s.Bulletin, options, &result, s.Fs);
+  const Status stored = StoreBulletin(s.Fs, DataFilePath(s), s.Bulletin, options, &result);
   if (!stored.ok() && result.LockTimedOut) {
     return EndKeepingText(s, stored, "The board is busy: your bulletin could not be stored now.", exit_code::kInUse);
   }

@@ -74,7 +74,7 @@ class SaveTest : public ::testing::Test {
 };
 
 TEST_F(SaveTest, NothingChangedEndsWithZeroAndWritesNothing) {
-  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), Data(), nullptr).ok());
   rig.state.Config.GenerateOnExit = true;
   NewBulletin(0);
   rig.state.BulletinChanged = false;
@@ -85,7 +85,7 @@ TEST_F(SaveTest, NothingChangedEndsWithZeroAndWritesNothing) {
 }
 
 TEST_F(SaveTest, FirstBulletinBecomesRecordOne) {
-  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), Data(), nullptr).ok());
   NewBulletin(0);
   EXPECT_EQ(Save(), 200);
   const std::string file = ReadBytes(Data());
@@ -97,7 +97,7 @@ TEST_F(SaveTest, FirstBulletinBecomesRecordOne) {
 
 // The save says what it came to; the editor's flow ends the run with it.
 TEST_F(SaveTest, AStoreComesBackAsTheEndWith200WithoutEndingTheRun) {
-  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), Data(), nullptr).ok());
   NewBulletin(0);
   std::optional<doorkit::EndReason> end;
   EXPECT_EQ(rig.Run([&] {
@@ -157,7 +157,7 @@ class TextCheckTest : public SaveTest, public ::testing::WithParamInterface<Text
 
 TEST_P(TextCheckTest, EveryWindowRowOnItsOwn) {
   const TextCheckCase& c = GetParam();
-  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), Data(), nullptr).ok());
   rig.UseBadWords({"DARN", "\x1b[2J"});
   rig.state.Config.ItemX[9] = static_cast<std::uint8_t>(c.window_right);
   rig.state.Editor.Window = EditWindowOf(rig.state.Config);
@@ -305,7 +305,7 @@ TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {
   for (const std::string& name : {rig.dir / "NOSUCH.ANS", rig.dir / "FIFO.ANS", std::string("/dev/zero")}) {
     SCOPED_TRACE(name);
     std::filesystem::remove(Data());
-    ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
+    ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), Data(), nullptr).ok());
     rig.state.Config.GenerateOnExit = true;
     rig.state.Config.AnsiInputFile = name;
     NewBulletin(0);
@@ -319,7 +319,7 @@ TEST_F(SaveTest, TemplateNotCopyableEndsWithFifteenAfterTheStore) {
 // the file's run-time number (3 or 5, which are inactivity and no drop file
 // to a BBS), and its lines name that file and the cause, not the template.
 TEST_F(SaveTest, AnOutputThatCannotBeWrittenEndsWithFifteenNamingIt) {
-  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), Data(), nullptr).ok());
   rig.state.Config.GenerateOnExit = true;
   rig.state.Config.AnsiOutputFile = rig.dir / "NODIR/WELCOME1.ANS";
   rig.kit.DoorExitHook = [this](const doorkit::EndReason& end) { ShowExitReason(rig.state, end); };
@@ -334,7 +334,7 @@ TEST_F(SaveTest, AnOutputThatCannotBeWrittenEndsWithFifteenNamingIt) {
 }
 
 TEST_F(SaveTest, DisplayFileNamedAsTheDataFileIsRefusedAndTheBulletinKept) {
-  ASSERT_TRUE(CreateBulletinFile(Data(), nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), Data(), nullptr).ok());
   rig.state.Config.GenerateOnExit = true;
   rig.state.Config.AsciiOutputFile = Data();
   NewBulletin(0);

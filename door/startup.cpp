@@ -222,7 +222,7 @@ std::optional<doorkit::EndReason> EditList(DoorState& s) {
   // neither what the caller chooses from nor what the editor gets.
   const std::string path = DataFilePath(s);
   std::vector<OwnBulletin> own;
-  Status st = ListCallerBulletins(path, kit.DoorUserName, &own, s.Fs, &s.FileHeader);
+  Status st = ListCallerBulletins(s.Fs, path, kit.DoorUserName, &own, &s.FileHeader);
   if (!st.ok()) return EndReason::Failed(st);
   const int stored = s.FileHeader.BulletinCount;
   int listed = 0;
@@ -353,7 +353,7 @@ void TakeInUseMarker(DoorState& s, const CommandLine& cl) {
 void CheckDataFileWritable(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   bool busy = false;
-  const Status st = UntilNotErased([&] { return CheckBulletinFileWritable(DataFilePath(s), s.Fs, s.LockWait, &busy); });
+  const Status st = UntilNotErased([&] { return CheckBulletinFileWritable(s.Fs, DataFilePath(s), s.LockWait, &busy); });
   if (!st.ok() && busy) {
     // Another program held the data file past the bound: a busy board, as
     // a door in use on another node is.

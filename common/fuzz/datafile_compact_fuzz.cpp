@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   BulletinFileHeader header;
   int own = 0;
-  CountCallerBulletins(path, "JOHN SMITH", &header, &own, tkw::RealFileSystem());
+  CountCallerBulletins(tkw::RealFileSystem(), path, "JOHN SMITH", &header, &own);
   std::vector<OwnBulletin> list;
-  ListCallerBulletins(path, "john smith", &list, tkw::RealFileSystem());
+  ListCallerBulletins(tkw::RealFileSystem(), path, "john smith", &list);
 
   {
     LockedBulletinFile file(tkw::RealFileSystem());
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BulletinRecord mine = NewBulletinRecord();
   mine.UserName = "John Smith";
   const BulletinRecord* original = list.empty() ? nullptr : &list.front().Record;
-  StoreBulletin(path, mine, original, list.empty() ? 0 : list.front().RecordNumber, nullptr, tkw::RealFileSystem());
-  DeleteBulletinFileIfEmpty(path, tkw::RealFileSystem());
+  StoreBulletin(tkw::RealFileSystem(), path, mine, original, list.empty() ? 0 : list.front().RecordNumber, nullptr);
+  DeleteBulletinFileIfEmpty(tkw::RealFileSystem(), path);
   return 0;
 }

@@ -236,9 +236,9 @@ TEST(DoorEditorProgram, SysopIncludesAFileWithAltI) {
 TEST(DoorEditorProgram, LostCarrierInTheEditorStoresNothing) {
   Board b;
   // One bulletin of someone else is stored already.
-  ASSERT_TRUE(CreateBulletinFile(b.DataPath(), nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(CreateBulletinFile(RealFileSystem(), b.DataPath(), nullptr).ok());
   const BulletinRecord other = ::tkw::testing::StoredBulletin("Jane Doe", "Hers");
-  ASSERT_TRUE(StoreBulletin(b.DataPath(), other, nullptr, 0, nullptr, RealFileSystem()).ok());
+  ASSERT_TRUE(StoreBulletin(RealFileSystem(), b.DataPath(), other, nullptr, 0, nullptr).ok());
   const std::string before = b.dir.Read("BULLETIN.TKW");
 
   auto line = CallerLine::Pipes(Emulation::kCp437);

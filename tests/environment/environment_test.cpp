@@ -351,7 +351,7 @@ TEST(Configuration, HeaderItemsAtTheLastColumnStillLetACallerPost) {
   ASSERT_NO_FATAL_FAILURE(WriteAndSave(*door, "Saturday"));
   EXPECT_EQ(door->WaitForExit().code, 200) << door->Dump();
   BulletinRecord saved;
-  ASSERT_TRUE(ReadBulletinRecord(dir.File("BULLETIN.TKW"), 1, &saved, RealFileSystem()).ok());
+  ASSERT_TRUE(ReadBulletinRecord(RealFileSystem(), dir.File("BULLETIN.TKW"), 1, &saved).ok());
   EXPECT_EQ(saved.Subject, "S");
   EXPECT_EQ(saved.WhoTo, "Everyone");
 }
