@@ -55,26 +55,6 @@ std::optional<Place> AfterText(std::optional<Place> at, std::string_view text) {
 
 }  // namespace
 
-std::string DoorColorSequence(Colours colours) {
-  const auto f = static_cast<uint8_t>(colours.fg);
-  const auto k = static_cast<uint8_t>(colours.bg);
-  const char bright = (f >= 8 && f <= 15) ? '1' : '0';
-  std::string seq = "\x1b[";
-  if (colours.blink) {
-    seq += bright;
-    seq += ";5";
-  } else {
-    seq += "0;";
-    seq += bright;
-  }
-  seq += ";3";
-  seq += static_cast<char>('0' + kAnsiColorOfPc[f % 8]);
-  seq += ";4";
-  seq += static_cast<char>('0' + kAnsiColorOfPc[k % 8]);
-  seq += 'm';
-  return seq;
-}
-
 DoorKit::DoorKit(DoorPlatform& platform, FileSystem& fs)
     : platform_(platform),
       fs_(fs),
@@ -113,8 +93,7 @@ void DoorKit::DoorInit() {
   console_keys_open_ = true;
   last_minute_ = platform_.GetClock().Minute();
   idle_minutes_ = 0;
-  last_write_colors_.clear();
-  terminal_colors_.clear();
+  colours_.Reset();
   early_keys_dropped_ = false;
   caller_type_known_ = false;
   environment_type_seen_ = false;
@@ -179,20 +158,12 @@ void DoorKit::DoorSetColor(Colours colours) {
   const std::optional<Place> cursor = cursor_;
   SendBoth(seq);
   cursor_ = cursor;  // colours move no cursor
-  terminal_colors_ = seq;
+  colours_.Shown(seq);
 }
 
 void DoorKit::WriteText(Colours colours, std::string_view text) {
-  const std::string seq = DoorColorSequence(colours);
   const std::optional<Place> cursor = cursor_;
-  // The colours go out when they differ from the last DoorWrite's; and also
-  // when a DoorSetColor or a file display has since left the terminal in
-  // other colours, or the text would come out in those.
-  if (DoorAnsi && (seq != last_write_colors_ || seq != terminal_colors_)) {
-    SendBoth(seq);
-    terminal_colors_ = seq;
-  }
-  last_write_colors_ = seq;
+  if (const std::string seq = colours_.BeforeText(colours, DoorAnsi); !seq.empty()) SendBoth(seq);
   SendBoth(text);
   cursor_ = AfterText(cursor, text);
 }
@@ -647,7 +618,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
     if (line.ended) SendBoth("\r\n");
   }
   // The file may have set colours and drawn over the status bar.
-  terminal_colors_.clear();
+  colours_.ForgetShown();
   status_bar_.Forget();
 }
 
@@ -686,7 +657,7 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
       rows = 0;
     }
   }
-  terminal_colors_.clear();
+  colours_.ForgetShown();
   status_bar_.Forget();
 }
 

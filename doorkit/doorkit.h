@@ -32,6 +32,7 @@
 #include "common/fileio.h"
 #include "common/filesystem.h"
 #include "common/places.h"
+#include "doorkit/colours.h"
 #include "doorkit/dropfile.h"
 #include "doorkit/end_reason.h"
 #include "doorkit/exit.h"
@@ -64,11 +65,6 @@ struct DoorHotKey {
   std::function<void()> Handler;
 };
 using DoorHotKeyTable = std::array<DoorHotKey, 20>;  // slot 1 is index 0
-
-// The bytes DoorSetColor sends for an ANSI caller: ESC "[", "0;" b (or b
-// ";5" with blink), ";3" f, ";4" k, "m"; b is 1 for a foreground of 8-15,
-// f and k the ANSI digits of the foreground (mod 8) and the background.
-std::string DoorColorSequence(Colours colours);
 
 class DoorKit {
  public:
@@ -367,10 +363,7 @@ class DoorKit {
   bool environment_type_seen_ = false;  // a TERM not the caller's own has been weighed
   bool early_keys_dropped_ = false;     // the first key wait has begun
 
-  // Colours as their escape sequences: what DoorWrite/DoorWriteLn used
-  // last, and what the terminal shows now (empty: not known).
-  std::string last_write_colors_;
-  std::string terminal_colors_;
+  ColourCache colours_;  // what DoorWrite/DoorWriteLn used last, and what the terminals show
   bool console_keys_open_ = true;
   bool line_dead_ = false;  // the carrier is gone: nothing more is sent
   bool caller_window_small_ = false;  // below 80 x 25 when last looked at
