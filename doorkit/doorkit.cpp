@@ -26,10 +26,6 @@ constexpr int kProbeWaitMs = 500;  // the longest the UTF-8 check waits for its 
 // the same form is far more likely a key (xterm's Shift-F3 is ESC [1;2R)
 // than an answer, and must not switch the character set in mid-session.
 constexpr int kLateProbeAnswerMs = 10000;
-// Minutes without a key: at the first a bell wakes the caller, at the
-// second the run ends for inactivity.
-constexpr int kIdleWarningMinutes = 4;
-constexpr int kIdleLimitMinutes = 5;
 constexpr int kPagingRows = 22;     // file display: rows before the More prompt
 // The console's rows that scroll under the status bar. A line feed below
 // the last of them would scroll where a cursor move would not.
@@ -63,7 +59,7 @@ DoorKit::DoorKit(DoorPlatform& platform, FileSystem& fs)
       caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false, .nul_key = true, .doorway = true, .utf8_letters = true},
                    kLineSequenceTimeoutMs) {
   caller_keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
-  last_minute_ = platform_.GetClock().Minute();
+  clocks_.Start(platform_.GetClock().Minute());
 }
 
 DoorKit::~DoorKit() {
@@ -91,8 +87,7 @@ void DoorKit::DoorInit() {
   line_looked_for_ = false;
   console_ = platform_.TerminalConsole();
   console_keys_open_ = true;
-  last_minute_ = platform_.GetClock().Minute();
-  idle_minutes_ = 0;
+  clocks_.Start(platform_.GetClock().Minute());
   colours_.Reset();
   early_keys_dropped_ = false;
   caller_type_known_ = false;
@@ -430,11 +425,11 @@ void DoorKit::DropEarlyCallerKeys() {
 
 void DoorKit::MinuteChanged() {
   DoorMinuteTick();
-  ++idle_minutes_;
-  if (idle_minutes_ == kIdleWarningMinutes) {
+  const KeyWaitClocks::Idle idle = clocks_.IdleMinute();
+  if (idle == KeyWaitClocks::Idle::kWarn) {
     SendBoth("\a");
     DoorFlush();
-  } else if (idle_minutes_ >= kIdleLimitMinutes) {
+  } else if (idle == KeyWaitClocks::Idle::kLimit) {
     SendBoth("\a\a\a");
     Pause(1000);
     DoorEnd(exit_code::kInactivity);
@@ -491,11 +486,7 @@ DoorKey DoorKit::WaitRawKey() {
     }
     if (TakeKey(&key)) return key;
 
-    const int64_t minute = clock.Minute();
-    if (minute != last_minute_) {
-      last_minute_ = minute;
-      MinuteChanged();
-    }
+    if (clocks_.MinutePassed(clock.Minute())) MinuteChanged();
     int timeout = kWaitSliceMs;
     for (const int left : {local_keys_.MillisToEscTimeout(), caller_keys_.MillisToEscTimeout()}) {
       if (left >= 0) timeout = std::min(timeout, left);
@@ -534,20 +525,13 @@ bool DoorKit::DoorProbeUtf8() {
   return DoorCallerUtf8;
 }
 
-const DoorHotKey* DoorKit::FindHotKey(const DoorHotKeyTable& table, term::Key key) const {
-  for (const DoorHotKey& slot : table) {
-    if (!slot.Key.none() && slot.Key == key) return &slot;
-  }
-  return nullptr;
-}
-
 DoorKey DoorKit::DoorGetKey() {
   if (DoorDropEarlyKeys && !early_keys_dropped_) DropEarlyCallerKeys();
   for (;;) {
     DrawStatusBar(false);
     DoorFlush();
     const DoorKey key = WaitRawKey();
-    idle_minutes_ = 0;
+    clocks_.KeyCame();
     if (key.Local && DoorSysopKeysOn) {
       if (const DoorHotKey* hot = FindHotKey(DoorSysopKeys, key.Key)) {
         // A copy: the handler may refill the very table it came from.

@@ -37,6 +37,7 @@
 #include "doorkit/end_reason.h"
 #include "doorkit/exit.h"
 #include "doorkit/inuse.h"
+#include "doorkit/key_wait.h"
 #include "doorkit/platform.h"
 #include "doorkit/status_bar.h"
 #include "term/cp437.h"
@@ -49,22 +50,6 @@ namespace tkw::doorkit {
 // ends the run and the reason cannot be shown to anyone but the system log.
 inline constexpr std::string_view kOutOfOrderText = "This door is out of order just now; the sysop has been told.";
 inline constexpr std::string_view kOutOfOrderLine = "\r\nThis door is out of order just now; the sysop has been told.\r\n";
-
-// One key as DoorGetKey hands it out: the key, and the side it came from.
-struct DoorKey {
-  term::Key Key;
-  bool Local = false;  // typed on the local keyboard, not the caller's line
-  // The byte typed; never an extended key (a scan code is no character).
-  bool Is(uint8_t byte) const { return Key.Is(byte); }
-};
-
-// One slot of the sysop's hot-key table: a key (an ordinary character, or
-// an extended key) and its handler. No key is an empty slot.
-struct DoorHotKey {
-  term::Key Key;
-  std::function<void()> Handler;
-};
-using DoorHotKeyTable = std::array<DoorHotKey, 20>;  // slot 1 is index 0
 
 class DoorKit {
  public:
@@ -332,7 +317,6 @@ class DoorKit {
   void DropEarlyCallerKeys();
   DoorKey WaitRawKey();
   void MinuteChanged();
-  const DoorHotKey* FindHotKey(const DoorHotKeyTable& table, term::Key key) const;
   void Pause(int ms);
   void OpenLine();
   void KeepConsoleOnlyIfTerminal();
@@ -373,8 +357,7 @@ class DoorKit {
   // anything else.
   std::optional<Place> cursor_;
 
-  int64_t last_minute_ = 0;
-  int idle_minutes_ = 0;
+  KeyWaitClocks clocks_;
   StatusBar status_bar_;
 
   // The markers this run may hold: DoorInUseName's, DoorInUseCallerName's.
