@@ -14,7 +14,6 @@
 namespace tkw::doorkit {
 namespace {
 
-constexpr size_t kFlushThreshold = 8192;
 constexpr int kWaitSliceMs = 100;   // the key wait wakes at least this often
 constexpr int kEscTimeoutMs = 50;   // a lone ESC after this long is the key 27
 // The caller's line is a network: the rest of a key's sequence may come in
@@ -101,15 +100,14 @@ void DoorKit::SendCaller(std::string_view bytes) {
   // Any byte may move the cursor; only those who know how say where to.
   cursor_.reset();
   if (DoorLocalMode || !line_) return;
-  caller_out_ += bytes;
-  if (caller_out_.size() >= kFlushThreshold) DoorFlush();
+  if (caller_out_.Add(bytes)) DoorFlush();
 }
 
 void DoorKit::SendLocal(std::string_view bytes) {
   cursor_.reset();
   if (!console_) return;
   local_out_ += bytes;
-  if (local_out_.size() >= kFlushThreshold) DoorFlush();
+  if (local_out_.size() >= kOutputFlushBytes) DoorFlush();
 }
 
 void DoorKit::SendBoth(std::string_view bytes) {
@@ -129,18 +127,11 @@ void DoorKit::DoorFlush() {
     console_->Write(out);
   }
   if (!caller_out_.empty()) {
-    std::string out;
-    out.swap(caller_out_);
-    // A caller who is gone gets nothing more: a write to a line nobody
-    // reads could block the exit for good.
-    if (line_dead_ || platform_.HangupPending()) return;
-    if (DoorCallerUtf8) {
-      std::string utf8;
-      utf8.reserve(out.size() + out.size() / 2);
-      caller_utf8_.Convert(out, &utf8);
-      out = std::move(utf8);
+    if (line_dead_ || platform_.HangupPending()) {
+      caller_out_.Drop();
+      return;
     }
-    if (!line_ || !line_->Write(out)) {
+    if (!caller_out_.SendOver(line_, DoorCallerUtf8)) {
       line_dead_ = true;
       if (line_ && !exit_.ending()) DoorEnd(exit_code::kCarrierLost);
     }

@@ -32,6 +32,7 @@
 #include "common/fileio.h"
 #include "common/filesystem.h"
 #include "common/places.h"
+#include "doorkit/caller_output.h"
 #include "doorkit/colours.h"
 #include "doorkit/dropfile.h"
 #include "doorkit/end_reason.h"
@@ -333,16 +334,13 @@ class DoorKit {
   bool line_looked_for_ = false;     // OpenLine ran: the terminal's part is settled
   std::string drop_file_name_;
 
-  std::string caller_out_;
+  CallerOutput caller_out_;
   std::string local_out_;
   // One reader for each side: the bytes between reads, split sequences and
   // the wait for the rest of them.
   ReaderClock reader_clock_;
   term::KeyReader local_keys_;
   term::KeyReader caller_keys_;
-  // The caller's output in UTF-8 mode. A form feed is a command to the
-  // caller's terminal, not the PC glyph the local console would show.
-  term::Cp437ToUtf8Stream caller_utf8_{/*form_feed_passes=*/true};
   bool caller_type_known_ = false;      // the line has named the terminal
   bool environment_type_seen_ = false;  // a TERM not the caller's own has been weighed
   bool early_keys_dropped_ = false;     // the first key wait has begun
