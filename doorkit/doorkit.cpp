@@ -65,7 +65,7 @@ DoorKit::~DoorKit() {
   // Every end passes through DoorEnd, which has restored the console; this
   // only matters when a kit is dropped without ending (a test).
   if (!restored_) {
-    if (console_) console_->Write(local_out_);
+    local_.Flush();
     RestoreConsole();
   }
 }
@@ -84,7 +84,7 @@ void DoorKit::DoorInit() {
   DoorExitHook = nullptr;
   line_ = nullptr;
   line_looked_for_ = false;
-  console_ = platform_.TerminalConsole();
+  local_.Open(platform_.TerminalConsole());
   console_keys_open_ = true;
   clocks_.Start(platform_.GetClock().Minute());
   colours_.Reset();
@@ -105,9 +105,7 @@ void DoorKit::SendCaller(std::string_view bytes) {
 
 void DoorKit::SendLocal(std::string_view bytes) {
   cursor_.reset();
-  if (!console_) return;
-  local_out_ += bytes;
-  if (local_out_.size() >= kOutputFlushBytes) DoorFlush();
+  if (local_.Add(bytes)) DoorFlush();
 }
 
 void DoorKit::SendBoth(std::string_view bytes) {
@@ -121,11 +119,7 @@ void DoorKit::CheckSignals() {
 
 void DoorKit::DoorFlush() {
   CheckSignals();
-  if (console_ && !local_out_.empty()) {
-    std::string out;
-    out.swap(local_out_);
-    console_->Write(out);
-  }
+  local_.Flush();
   if (!caller_out_.empty()) {
     if (line_dead_ || platform_.HangupPending()) {
       caller_out_.Drop();
@@ -228,11 +222,11 @@ void DoorKit::DoorWriteConsoleLine(std::string_view text) {
     // in the console's character set. The system log keeps it for the
     // sysop instead.
     platform_.WriteSystemLog(exit_.ending() && exit_.board_fault(), text);
-  } else if (console_) {
+  } else if (local_.console()) {
     SendLocal(text);
     SendLocal("\r\n");
     // The end's lines are for the sysop to read after the door is gone.
-    if (exit_.ending()) console_->KeepAfterRestore(text);
+    if (exit_.ending()) local_.console()->KeepAfterRestore(text);
   } else {
     platform_.WriteError(std::string(text) + "\n");
   }
@@ -251,18 +245,15 @@ bool DoorKit::DoorCallerWindowTooSmall(int* columns, int* rows) const {
 }
 
 void DoorKit::DrawStatusBar(bool force) {
-  if (!console_ || !DoorStatusLineOn) return;
-  const std::string bar = status_bar_.Draw(caller_, DoorProgramTitle, force);
+  if (!local_.console() || !DoorStatusLineOn) return;
+  const std::string bar = local_.bar().Draw(caller_, DoorProgramTitle, force);
   if (!bar.empty()) SendLocal(bar);
 }
 
 void DoorKit::RestoreConsole() {
   if (restored_) return;
   restored_ = true;
-  if (console_) {
-    if (const std::string back = status_bar_.Restore(); !back.empty()) console_->Write(back);
-    console_->Restore();
-  }
+  local_.Restore();
   if (line_) line_->Restore();
 }
 
@@ -287,7 +278,7 @@ void DoorKit::KeepConsoleOnlyIfTerminal() {
   // sysop's console.
   if (!platform_.StdinIsTerminal()) {
     DoorFlush();
-    console_ = nullptr;
+    local_.Close();
   }
 }
 
@@ -320,8 +311,7 @@ void DoorKit::OpenLine() {
   // The terminal was never the sysop's: what was kept for a local screen
   // (the blanking of rows 1-23 before the drop file was read) is not the
   // caller's to see.
-  local_out_.clear();
-  console_ = nullptr;
+  local_.Close();
   line_ = stdio;
   line_is_stdio_ = true;
 }
@@ -446,18 +436,18 @@ DoorKey DoorKit::WaitRawKey() {
     if (TakeKey(&key)) return key;
     // Neither a caller's line nor a keyboard: no key can ever come, which is
     // a lost caller, not five minutes of waiting for the inactivity limit.
-    if ((!line_ || DoorLocalMode || line_dead_) && (!console_ || !console_keys_open_)) {
+    if ((!line_ || DoorLocalMode || line_dead_) && (!local_.console() || !console_keys_open_)) {
       DoorEnd(exit_code::kCarrierLost);
     }
     std::string bytes;
-    if (console_ && console_keys_open_) {
-      if (!console_->ReadKeys(&bytes)) {
+    if (local_.console() && console_keys_open_) {
+      if (!local_.console()->ReadKeys(&bytes)) {
         console_keys_open_ = false;
         // With no caller's line the keyboard is the only way in: losing it
         // is losing the caller.
         if (DoorLocalMode || !line_) DoorEnd(exit_code::kCarrierLost);
       }
-      local_keys_.set_utf8(console_->KeysUtf8());
+      local_keys_.set_utf8(local_.console()->KeysUtf8());
       local_keys_.Feed(bytes);
       bytes.clear();
     }
@@ -484,7 +474,7 @@ DoorKey DoorKit::WaitRawKey() {
     }
     DrawStatusBar(false);
     DoorFlush();
-    platform_.Wait(DoorLocalMode ? nullptr : line_, console_keys_open_ ? console_ : nullptr, timeout);
+    platform_.Wait(DoorLocalMode ? nullptr : line_, console_keys_open_ ? local_.console() : nullptr, timeout);
   }
 }
 
@@ -594,7 +584,7 @@ void DoorKit::DoorShowAnsiFile(const std::string& path) {
   }
   // The file may have set colours and drawn over the status bar.
   colours_.ForgetShown();
-  status_bar_.Forget();
+  local_.bar().Forget();
 }
 
 void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg) {
@@ -633,7 +623,7 @@ void DoorKit::DoorShowFile(const std::string& path, Colours text, int prompt_fg)
     }
   }
   colours_.ForgetShown();
-  status_bar_.Forget();
+  local_.bar().Forget();
 }
 
 // ---- The in-use markers ----
@@ -684,10 +674,10 @@ void DoorKit::EndWith(EndReason reason, std::string report) {
     // standard error, that same terminal, before the line was chosen).
     if (line_is_stdio_) {
       SendCaller(kOutOfOrderLine);
-    } else if (console_) {
+    } else if (local_.console()) {
       // Left on the terminal when its screen is put back.
       SendLocal(kOutOfOrderLine);
-      console_->KeepAfterRestore(kOutOfOrderText);
+      local_.console()->KeepAfterRestore(kOutOfOrderText);
     } else {
       platform_.WriteError(kOutOfOrderLine);
     }

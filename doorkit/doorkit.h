@@ -39,8 +39,8 @@
 #include "doorkit/exit.h"
 #include "doorkit/inuse.h"
 #include "doorkit/key_wait.h"
+#include "doorkit/local_screen.h"
 #include "doorkit/platform.h"
-#include "doorkit/status_bar.h"
 #include "term/cp437.h"
 #include "term/key_reader.h"
 #include "term/keys.h"
@@ -283,7 +283,7 @@ class DoorKit {
   void DoorLocalClearEol();
   // Bytes to the local console only; nothing without one.
   void DoorWriteLocal(std::string_view bytes);
-  bool DoorHasConsole() const { return console_ != nullptr; }
+  bool DoorHasConsole() const { return local_.console() != nullptr; }
 
   // Sends everything buffered.
   void DoorFlush();
@@ -329,13 +329,12 @@ class DoorKit {
   DoorPlatform& platform_;
   FileSystem& fs_;
   CallerLine* line_ = nullptr;      // null: no caller's line
-  LocalConsole* console_ = nullptr;  // null: no local console
+  LocalScreen local_;
   bool line_is_stdio_ = false;       // the caller is on standard input and output
   bool line_looked_for_ = false;     // OpenLine ran: the terminal's part is settled
   std::string drop_file_name_;
 
   CallerOutput caller_out_;
-  std::string local_out_;
   // One reader for each side: the bytes between reads, split sequences and
   // the wait for the rest of them.
   ReaderClock reader_clock_;
@@ -356,7 +355,6 @@ class DoorKit {
   std::optional<Place> cursor_;
 
   KeyWaitClocks clocks_;
-  StatusBar status_bar_;
 
   // The markers this run may hold: DoorInUseName's, DoorInUseCallerName's.
   InUseMarker inuse_[2];

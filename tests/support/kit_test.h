@@ -17,10 +17,10 @@ namespace tkw::doorkit {
 struct DoorKitTestPeer {
   static void Connect(DoorKit& kit, CallerLine* line, LocalConsole* console) {
     kit.line_ = line;
-    kit.console_ = console;
+    kit.local_.Open(console);
   }
   static CallerLine* Line(const DoorKit& kit) { return kit.line_; }
-  static LocalConsole* Console(const DoorKit& kit) { return kit.console_; }
+  static LocalConsole* Console(const DoorKit& kit) { return kit.local_.console(); }
 };
 
 class KitTest : public ::testing::Test {
