@@ -1,12 +1,19 @@
 // The door kit: everything between the door program and its caller. It
-// reads the BBS drop file (doorkit/dropfile.h), talks to the caller over
-// the caller's line (a byte stream: standard input and output, or an
-// inherited telnet socket),
+// reads the BBS drop file, talks to the caller over the caller's line (a
+// byte stream: standard input and output, or an inherited telnet socket),
 // mirrors what it sends on the local console with the sysop's status bar on
 // rows 24 and 25, hands out each key as an event (what it is and which side
 // sent it), runs the sysop's local hot keys from inside its key wait, watches
 // carrier, time left and inactivity, and ends the program with its own exit
 // codes.
+//
+// DoorKit is the face of the operations the door calls; each concern lives
+// in a room of its own beside it: the caller record and the drop files
+// (dropfile.h), what goes to the caller (caller_output.h) and in which
+// colours (colours.h), the local console and its status bar
+// (local_screen.h, status_bar.h), the key wait's key, hot-key table and
+// clocks (key_wait.h), the line editor (line_editor.h), the in-use marker
+// (inuse.h) and the end of the run (exit.h, end_reason.h).
 //
 // Platform I/O sits behind the small interfaces of doorkit/platform.h; the
 // real ones are in doorkit/real_platform.h, the fakes for tests in
