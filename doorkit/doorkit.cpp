@@ -89,8 +89,7 @@ void DoorKit::DoorInit() {
   clocks_.Start(platform_.GetClock().Minute());
   colours_.Reset();
   early_keys_dropped_ = false;
-  caller_type_known_ = false;
-  environment_type_seen_ = false;
+  terminal_name_.Reset();
   caller_keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
 }
 
@@ -370,22 +369,11 @@ void DoorKit::ReadCallerLine() {
     line_dead_ = true;
     DoorEnd(exit_code::kCarrierLost);
   }
-  if (!caller_type_known_) {
-    // The terminal's name, once the line tells it, says what its DEL is
-    // better than its first erase byte can.
+  if (!terminal_name_.Settled()) {
     const std::string type = line_->TerminalType();
     if (!type.empty()) {
-      const term::DelMeaning meaning = term::DelMeaningOfTerminalName(type);
-      if (line_->TerminalTypeIsCallers()) {
-        caller_type_known_ = true;
-        if (meaning != term::DelMeaning::kFirstEraseDecides) caller_keys_.set_del_meaning(meaning);
-      } else if (!environment_type_seen_) {
-        // A TERM the line did not hear from the caller may be the BBS's
-        // own environment (the sysop's xterm): it can name a BBS terminal,
-        // but an xterm-kind name there proves nothing, and the first erase
-        // byte still decides. A report from the caller may follow.
-        environment_type_seen_ = true;
-        if (meaning == term::DelMeaning::kDelete) caller_keys_.set_del_meaning(meaning);
+      if (const auto meaning = terminal_name_.Weigh(type, line_->TerminalTypeIsCallers())) {
+        caller_keys_.set_del_meaning(*meaning);
       }
     }
   }

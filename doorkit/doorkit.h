@@ -347,8 +347,7 @@ class DoorKit {
   ReaderClock reader_clock_;
   term::KeyReader local_keys_;
   term::KeyReader caller_keys_;
-  bool caller_type_known_ = false;      // the line has named the terminal
-  bool environment_type_seen_ = false;  // a TERM not the caller's own has been weighed
+  CallerTerminalName terminal_name_;
   bool early_keys_dropped_ = false;     // the first key wait has begun
 
   ColourCache colours_;  // what DoorWrite/DoorWriteLn used last, and what the terminals show

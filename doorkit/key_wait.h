@@ -7,7 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 
+#include "term/key_reader.h"
 #include "term/keys.h"
 
 namespace tkw::doorkit {
@@ -63,6 +66,25 @@ class KeyWaitClocks {
  private:
   int64_t last_minute_ = 0;
   int idle_minutes_ = 0;
+};
+
+// What the caller's DEL is, by the terminal's name once the line tells it:
+// the name says that better than the first erase byte can.
+class CallerTerminalName {
+ public:
+  // The caller's own terminal has named itself: nothing more to weigh.
+  bool Settled() const { return callers_own_seen_; }
+  // Weighs the name the line tells (not empty), and whether the caller's
+  // terminal sent it: what DEL is from now on, when the name says.
+  std::optional<term::DelMeaning> Weigh(std::string_view name, bool callers_own);
+  void Reset() {
+    callers_own_seen_ = false;
+    environment_seen_ = false;
+  }
+
+ private:
+  bool callers_own_seen_ = false;  // the line has named the caller's terminal
+  bool environment_seen_ = false;  // a TERM not the caller's own has been weighed
 };
 
 }  // namespace tkw::doorkit
