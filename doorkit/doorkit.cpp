@@ -553,10 +553,6 @@ void DoorKit::DoorMinuteTick() {
 
 // ---- Files ----
 
-namespace {
-
-}  // namespace
-
 void DoorKit::DoorShowAnsiFile(const std::string& path) {
   // A shown file: a pipe or device named here would hold the node (and its
   // in-use marker) for ever, a huge file the door's memory.
