@@ -236,7 +236,7 @@ void DoorKit::DoorLocalClearEol() { SendLocal("\x1b[K"); }
 void DoorKit::DoorWriteLocal(std::string_view bytes) { SendLocal(bytes); }
 
 bool DoorKit::DoorCallerWindow(int* columns, int* rows) const {
-  return line_ != nullptr && !DoorLocalMode && !line_dead_ && line_->WindowSize(columns, rows);
+  return CallerOnLine() && line_->WindowSize(columns, rows);
 }
 
 bool DoorKit::DoorCallerWindowTooSmall(int* columns, int* rows) const {
@@ -381,7 +381,7 @@ void DoorKit::ReadCallerLine() {
 
 void DoorKit::DropEarlyCallerKeys() {
   early_keys_dropped_ = true;
-  if (!line_ || DoorLocalMode || line_dead_) return;
+  if (!CallerOnLine()) return;
   // The door has shown nothing to answer yet: a key that came before is
   // one meant for the BBS (the Enter that chose the door) or typed blind.
   // The terminal's answers to the door's own questions are no keys and are
@@ -424,7 +424,7 @@ DoorKey DoorKit::WaitRawKey() {
     if (TakeKey(&key)) return key;
     // Neither a caller's line nor a keyboard: no key can ever come, which is
     // a lost caller, not five minutes of waiting for the inactivity limit.
-    if ((!line_ || DoorLocalMode || line_dead_) && (!local_.console() || !console_keys_open_)) {
+    if (!CallerOnLine() && (!local_.console() || !console_keys_open_)) {
       DoorEnd(exit_code::kCarrierLost);
     }
     std::string bytes;
@@ -439,7 +439,7 @@ DoorKey DoorKit::WaitRawKey() {
       local_keys_.Feed(bytes);
       bytes.clear();
     }
-    if (line_ && !DoorLocalMode && !line_dead_) ReadCallerLine();
+    if (CallerOnLine()) ReadCallerLine();
     int columns = 0;
     int rows = 0;
     caller_rows_ = 0;
@@ -467,7 +467,7 @@ DoorKey DoorKit::WaitRawKey() {
 }
 
 bool DoorKit::DoorProbeUtf8() {
-  if (DoorLocalMode || !line_ || line_dead_ || !DoorAnsi) return DoorCallerUtf8;
+  if (!CallerOnLine() || !DoorAnsi) return DoorCallerUtf8;
   DoorFlush();
   // The request goes out as raw bytes: U+00E9 in UTF-8 is two of them.
   DoorCallerUtf8 = false;

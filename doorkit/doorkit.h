@@ -307,6 +307,8 @@ class DoorKit {
     Clock& clock_;
   };
 
+  // A caller is on a line that is still there: not local mode, not hung up.
+  bool CallerOnLine() const { return line_ != nullptr && !DoorLocalMode && !line_dead_; }
   void SendCaller(std::string_view bytes);
   // Whether standard error is the terminal the caller is on, or will be.
   bool StderrIsTheCallers();
