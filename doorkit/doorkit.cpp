@@ -16,25 +16,10 @@ namespace {
 
 constexpr int kWaitSliceMs = 100;   // the key wait wakes at least this often
 constexpr int kEscTimeoutMs = 50;   // a lone ESC after this long is the key 27
-// The caller's line is a network: the rest of a key's sequence may come in
-// a later packet. A sequence whose next byte has not come for this long is
-// read as far as it got.
-constexpr int kLineSequenceTimeoutMs = 300;
-constexpr int kProbeWaitMs = 500;  // the longest the UTF-8 check waits for its answer
-// How long after the check a late answer still counts. Later, a report of
-// the same form is far more likely a key (xterm's Shift-F3 is ESC [1;2R)
-// than an answer, and must not switch the character set in mid-session.
-constexpr int kLateProbeAnswerMs = 10000;
 constexpr int kPagingRows = 22;     // file display: rows before the More prompt
 // The console's rows that scroll under the status bar. A line feed below
 // the last of them would scroll where a cursor move would not.
 constexpr int kScrollingRows = 23;
-
-// A caller's window narrower than the screen, or shorter than the rows the
-// door draws on.
-bool WindowTooSmall(int columns, int rows, int needed_rows) {
-  return columns < kScreenColumns || rows < std::clamp(needed_rows, 1, kScreenRows);
-}
 
 // Where the cursor is after text written from `at`: known only for plain
 // ASCII that stays on the row (other bytes may be controls, or take no
@@ -55,9 +40,7 @@ DoorKit::DoorKit(DoorPlatform& platform, FileSystem& fs)
       fs_(fs),
       reader_clock_(platform.GetClock()),
       local_keys_(&reader_clock_, term::DecodeOptions{.nul_key = true}, kEscTimeoutMs),
-      caller_keys_(&reader_clock_, term::DecodeOptions{.alt_letters = false, .nul_key = true, .doorway = true, .utf8_letters = true},
-                   kLineSequenceTimeoutMs) {
-  caller_keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
+      side_(&reader_clock_) {
   clocks_.Start(platform_.GetClock().Minute());
 }
 
@@ -82,15 +65,13 @@ void DoorKit::DoorInit() {
   DoorInUseCallerName.clear();
   DoorInUseNameMarksOnly = false;
   DoorExitHook = nullptr;
-  line_ = nullptr;
+  side_.Forget();
   line_looked_for_ = false;
   local_.Open(platform_.TerminalConsole());
   console_keys_open_ = true;
   clocks_.Start(platform_.GetClock().Minute());
   colours_.Reset();
   early_keys_dropped_ = false;
-  terminal_name_.Reset();
-  caller_keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
 }
 
 // ---- Output ----
@@ -98,7 +79,7 @@ void DoorKit::DoorInit() {
 void DoorKit::SendCaller(std::string_view bytes) {
   // Any byte may move the cursor; only those who know how say where to.
   cursor_.reset();
-  if (DoorLocalMode || !line_) return;
+  if (DoorLocalMode || !side_.line()) return;
   if (caller_out_.Add(bytes)) DoorFlush();
 }
 
@@ -120,13 +101,13 @@ void DoorKit::DoorFlush() {
   CheckSignals();
   local_.Flush();
   if (!caller_out_.empty()) {
-    if (line_dead_ || platform_.HangupPending()) {
+    if (side_.dead() || platform_.HangupPending()) {
       caller_out_.Drop();
       return;
     }
-    if (!caller_out_.SendOver(line_, DoorCallerUtf8)) {
-      line_dead_ = true;
-      if (line_ && !exit_.ending()) DoorEnd(exit_code::kCarrierLost);
+    if (!caller_out_.SendOver(side_.line(), DoorCallerUtf8)) {
+      side_.MarkDead();
+      if (side_.line() && !exit_.ending()) DoorEnd(exit_code::kCarrierLost);
     }
   }
 }
@@ -189,7 +170,7 @@ void DoorKit::DoorGotoXY(Place at) {
   // scrolling nothing, neither under the console's status bar nor at the
   // bottom of a caller's window smaller than the screen.
   const bool next_row_start = cursor_ && at.column == 1 && at.row == cursor_->row + 1 && at.row <= kScrollingRows &&
-                              (caller_rows_ == 0 || at.row <= caller_rows_);
+                              (side_.rows() == 0 || at.row <= side_.rows());
   SendBoth(next_row_start ? std::string("\r\n") : AnsiGotoXY(at));
   // Row or column 0 is the first.
   cursor_ = Place{std::max(at.column, 1), std::max(at.row, 1)};
@@ -203,14 +184,13 @@ void DoorKit::DoorBackspace(char c) {
 }
 
 void DoorKit::DoorPurgeInput() {
-  caller_keys_.Purge();
-  if (line_ && !DoorLocalMode) line_->Purge();
+  side_.Purge(DoorLocalMode);
 }
 
 bool DoorKit::StderrIsTheCallers() {
   // Before the drop file is read the terminal shows as the console, yet a
   // door started for a caller is on the caller's screen there already.
-  const bool caller_on_stdio = line_is_stdio_ || (!line_looked_for_ && DoorCallerExpected);
+  const bool caller_on_stdio = side_.is_stdio() || (!line_looked_for_ && DoorCallerExpected);
   return caller_on_stdio && platform_.StderrIsStdioTerminal();
 }
 
@@ -236,7 +216,7 @@ void DoorKit::DoorLocalClearEol() { SendLocal("\x1b[K"); }
 void DoorKit::DoorWriteLocal(std::string_view bytes) { SendLocal(bytes); }
 
 bool DoorKit::DoorCallerWindow(int* columns, int* rows) const {
-  return CallerOnLine() && line_->WindowSize(columns, rows);
+  return side_.Window(DoorLocalMode, columns, rows);
 }
 
 bool DoorKit::DoorCallerWindowTooSmall(int* columns, int* rows) const {
@@ -253,7 +233,7 @@ void DoorKit::RestoreConsole() {
   if (restored_) return;
   restored_ = true;
   local_.Restore();
-  if (line_) line_->Restore();
+  if (side_.line()) side_.line()->Restore();
 }
 
 // ---- Drop file and line ----
@@ -282,12 +262,12 @@ void DoorKit::KeepConsoleOnlyIfTerminal() {
 }
 
 void DoorKit::OpenLine() {
-  if (line_) return;
+  if (side_.line()) return;
   line_looked_for_ = true;
   if (DoorConnectPort > 0) {
     std::string why;
-    line_ = platform_.ConnectLine(DoorConnectPort, &why);
-    if (!line_) {
+    side_.Attach(platform_.ConnectLine(DoorConnectPort, &why), false);
+    if (!side_.line()) {
       // Nobody is there to call: as lost as a caller who hung up.
       EndWith(EndReason{exit_code::kCarrierLost, Status::Ok()},
               "No connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + ": " + why);
@@ -296,8 +276,8 @@ void DoorKit::OpenLine() {
     return;
   }
   if (caller_.SocketHandle >= 0) {
-    line_ = platform_.SocketLine(caller_.SocketHandle);
-    if (line_) {
+    side_.Attach(platform_.SocketLine(caller_.SocketHandle), false);
+    if (side_.line()) {
       KeepConsoleOnlyIfTerminal();
       return;
     }
@@ -311,14 +291,13 @@ void DoorKit::OpenLine() {
   // (the blanking of rows 1-23 before the drop file was read) is not the
   // caller's to see.
   local_.Close();
-  line_ = stdio;
-  line_is_stdio_ = true;
+  side_.Attach(stdio, true);
 }
 
 bool DoorKit::DoorFossilPresent() {
   if (DoorLocalMode) return true;
   OpenLine();
-  if (line_) return true;
+  if (side_.line()) return true;
   DoorLocalMode = true;
   return false;
 }
@@ -340,43 +319,11 @@ bool DoorKit::TakeKey(DoorKey* key) {
   // Unknown and cut-off sequences are dropped, so no escape sequence a
   // caller types reaches a bulletin and with it every other caller's
   // screen; a lone ESC is the Esc key.
-  return TakeCallerKey(key);
-}
-
-bool DoorKit::TakeCallerKey(DoorKey* key) {
-  term::KeyEvent event;
-  for (;;) {
-    while (caller_keys_.Next(&event)) {
-      if (!event.key().none()) {
-        *key = DoorKey{event.key(), /*Local=*/false};
-        return true;
-      }
-    }
-    // An answer to the UTF-8 check after its wait (a slow line, a loaded
-    // machine) still decides what comes next; it is no key.
-    term::CursorPosition at;
-    if (!caller_keys_.TakeCursorReply(&at)) return false;
-    DoorCallerUtf8 = term::Utf8CheckAnswer(at.column);
-    caller_keys_.set_utf8(DoorCallerUtf8);
-  }
+  return side_.TakeKey(key, &DoorCallerUtf8);
 }
 
 void DoorKit::ReadCallerLine() {
-  std::string bytes;
-  const bool carrier = line_->Read(&bytes);
-  caller_keys_.Feed(bytes);
-  if (!carrier) {
-    line_dead_ = true;
-    DoorEnd(exit_code::kCarrierLost);
-  }
-  if (!terminal_name_.Settled()) {
-    const std::string type = line_->TerminalType();
-    if (!type.empty()) {
-      if (const auto meaning = terminal_name_.Weigh(type, line_->TerminalTypeIsCallers())) {
-        caller_keys_.set_del_meaning(*meaning);
-      }
-    }
-  }
+  if (!side_.Read()) DoorEnd(exit_code::kCarrierLost);
 }
 
 void DoorKit::DropEarlyCallerKeys() {
@@ -388,7 +335,7 @@ void DoorKit::DropEarlyCallerKeys() {
   // taken as ever; a sequence not yet whole may be one and stays.
   ReadCallerLine();
   DoorKey dropped;
-  while (TakeCallerKey(&dropped)) {
+  while (side_.TakeKey(&dropped, &DoorCallerUtf8)) {
   }
 }
 
@@ -419,7 +366,7 @@ DoorKey DoorKit::WaitRawKey() {
   Clock& clock = platform_.GetClock();
   for (;;) {
     CheckSignals();
-    caller_keys_.set_utf8(DoorCallerUtf8);
+    side_.SetUtf8(DoorCallerUtf8);
     DoorKey key;
     if (TakeKey(&key)) return key;
     // Neither a caller's line nor a keyboard: no key can ever come, which is
@@ -433,36 +380,27 @@ DoorKey DoorKit::WaitRawKey() {
         console_keys_open_ = false;
         // With no caller's line the keyboard is the only way in: losing it
         // is losing the caller.
-        if (DoorLocalMode || !line_) DoorEnd(exit_code::kCarrierLost);
+        if (DoorLocalMode || !side_.line()) DoorEnd(exit_code::kCarrierLost);
       }
       local_keys_.set_utf8(local_.console()->KeysUtf8());
       local_keys_.Feed(bytes);
       bytes.clear();
     }
     if (CallerOnLine()) ReadCallerLine();
-    int columns = 0;
-    int rows = 0;
-    caller_rows_ = 0;
-    if (DoorCallerWindow(&columns, &rows)) {
-      caller_rows_ = rows;
-      const bool small = WindowTooSmall(columns, rows, DoorWindowRows);
-      if (caller_window_small_ && !small && DoorWindowRestoredHook) {
-        caller_window_small_ = false;
-        const std::function<void()> hook = DoorWindowRestoredHook;
-        hook();
-      }
-      caller_window_small_ = small;
+    if (side_.WatchWindow(DoorLocalMode, DoorWindowRows) && DoorWindowRestoredHook) {
+      const std::function<void()> hook = DoorWindowRestoredHook;
+      hook();
     }
     if (TakeKey(&key)) return key;
 
     if (clocks_.MinutePassed(clock.Minute())) MinuteChanged();
     int timeout = kWaitSliceMs;
-    for (const int left : {local_keys_.MillisToEscTimeout(), caller_keys_.MillisToEscTimeout()}) {
+    for (const int left : {local_keys_.MillisToEscTimeout(), side_.MillisToEscTimeout()}) {
       if (left >= 0) timeout = std::min(timeout, left);
     }
     DrawStatusBar(false);
     DoorFlush();
-    platform_.Wait(DoorLocalMode ? nullptr : line_, console_keys_open_ ? local_.console() : nullptr, timeout);
+    platform_.Wait(DoorLocalMode ? nullptr : side_.line(), console_keys_open_ ? local_.console() : nullptr, timeout);
   }
 }
 
@@ -477,19 +415,19 @@ bool DoorKit::DoorProbeUtf8() {
   const int64_t until = clock.MonotonicMs() + kProbeWaitMs;
   // What the caller types meanwhile is held by the reader and decoded once
   // the character set is known.
-  caller_keys_.AwaitCursorReply(kProbeWaitMs, kProbeWaitMs + kLateProbeAnswerMs);
-  term::CursorPosition at;
+  side_.AwaitProbeAnswer();
+  bool utf8 = false;
   bool answered = false;
   for (;;) {
     CheckSignals();
     ReadCallerLine();
-    answered = caller_keys_.TakeCursorReply(&at);
+    answered = side_.TakeProbeAnswer(&utf8);
     const int64_t now = clock.MonotonicMs();
     if (answered || now >= until) break;
-    platform_.Wait(line_, nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
+    platform_.Wait(side_.line(), nullptr, static_cast<int>(std::min<int64_t>(kWaitSliceMs, until - now)));
   }
-  DoorCallerUtf8 = answered && term::Utf8CheckAnswer(at.column);
-  caller_keys_.set_utf8(DoorCallerUtf8);
+  DoorCallerUtf8 = answered && utf8;
+  side_.SetUtf8(DoorCallerUtf8);
   SendCaller(term::kUtf8CheckErase);
   return DoorCallerUtf8;
 }
@@ -646,7 +584,7 @@ void DoorKit::EndWith(EndReason reason, std::string report) {
   if (!reason.failure.ok()) report = reason.failure.Report();
   DoorFlush();
   DoorExitProcedure::RunHook(DoorExitHook, reason, &report);
-  if (report.empty() && exit_.code() == exit_code::kCarrierLost && DoorConnectPort > 0 && line_ && line_dead_) {
+  if (report.empty() && exit_.code() == exit_code::kCarrierLost && DoorConnectPort > 0 && side_.line() && side_.dead()) {
     // The BBS ended the connection it opened for the door (its caller left):
     // the sysop's log should say which end went.
     report = "Connection to 127.0.0.1 port " + std::to_string(DoorConnectPort) + " closed";
@@ -656,7 +594,7 @@ void DoorKit::EndWith(EndReason reason, std::string report) {
     // The reason went to the system log; the caller, who would otherwise
     // see a cleared screen and be dropped, is told in one plain line (on
     // standard error, that same terminal, before the line was chosen).
-    if (line_is_stdio_) {
+    if (side_.is_stdio()) {
       SendCaller(kOutOfOrderLine);
     } else if (local_.console()) {
       // Left on the terminal when its screen is put back.

@@ -9,8 +9,8 @@
 //
 // DoorKit is the face of the operations the door calls; each concern lives
 // in a room of its own beside it: the caller record and the drop files
-// (dropfile.h), what goes to the caller (caller_output.h) and in which
-// colours (colours.h), the local console and its status bar
+// (dropfile.h), the caller's line, its keys and window (caller_side.h), what
+// goes to the caller (caller_output.h) and in which colours (colours.h), the local console and its status bar
 // (local_screen.h, status_bar.h), the key wait's key, hot-key table and
 // clocks (key_wait.h), the line editor (line_editor.h), the in-use marker
 // (inuse.h) and the end of the run (exit.h, end_reason.h).
@@ -40,6 +40,7 @@
 #include "common/filesystem.h"
 #include "common/places.h"
 #include "doorkit/caller_output.h"
+#include "doorkit/caller_side.h"
 #include "doorkit/colours.h"
 #include "doorkit/dropfile.h"
 #include "doorkit/end_reason.h"
@@ -308,7 +309,7 @@ class DoorKit {
   };
 
   // A caller is on a line that is still there: not local mode, not hung up.
-  bool CallerOnLine() const { return line_ != nullptr && !DoorLocalMode && !line_dead_; }
+  bool CallerOnLine() const { return side_.OnLine(DoorLocalMode); }
   void SendCaller(std::string_view bytes);
   // Whether standard error is the terminal the caller is on, or will be.
   bool StderrIsTheCallers();
@@ -319,7 +320,6 @@ class DoorKit {
   void DrawStatusBar(bool force);
   void WriteText(Colours colours, std::string_view text);
   bool TakeKey(DoorKey* key);
-  bool TakeCallerKey(DoorKey* key);
   // Reads what the caller's line has into the caller's key reader; a
   // carrier lost ends the run.
   void ReadCallerLine();
@@ -337,9 +337,7 @@ class DoorKit {
 
   DoorPlatform& platform_;
   FileSystem& fs_;
-  CallerLine* line_ = nullptr;      // null: no caller's line
   LocalScreen local_;
-  bool line_is_stdio_ = false;       // the caller is on standard input and output
   bool line_looked_for_ = false;     // OpenLine ran: the terminal's part is settled
   std::string drop_file_name_;
 
@@ -348,15 +346,11 @@ class DoorKit {
   // the wait for the rest of them.
   ReaderClock reader_clock_;
   term::KeyReader local_keys_;
-  term::KeyReader caller_keys_;
-  CallerTerminalName terminal_name_;
+  CallerSide side_;
   bool early_keys_dropped_ = false;     // the first key wait has begun
 
   ColourCache colours_;  // what DoorWrite/DoorWriteLn used last, and what the terminals show
   bool console_keys_open_ = true;
-  bool line_dead_ = false;  // the carrier is gone: nothing more is sent
-  bool caller_window_small_ = false;  // below 80 x 25 when last looked at
-  int caller_rows_ = 0;  // the caller's window's rows when last looked at; 0: not known
   // Where the cursor is on both sides, when the kit's own output since its
   // last DoorGotoXY tells (moves, colours, plain text); unknown after
   // anything else.

@@ -16,10 +16,10 @@ namespace tkw::doorkit {
 // of key handling need not go through a drop file.
 struct DoorKitTestPeer {
   static void Connect(DoorKit& kit, CallerLine* line, LocalConsole* console) {
-    kit.line_ = line;
+    kit.side_.Attach(line, false);
     kit.local_.Open(console);
   }
-  static CallerLine* Line(const DoorKit& kit) { return kit.line_; }
+  static CallerLine* Line(const DoorKit& kit) { return kit.side_.line(); }
   static LocalConsole* Console(const DoorKit& kit) { return kit.local_.console(); }
 };
 
