@@ -408,7 +408,6 @@ class KitEditorIo : public EditorIo {
   void SetSysopKeysOn(bool on) override { kit_.DoorSysopKeysOn = on; }
   void RunDoorCommand(EditorCommand command) override { RunEditorCommand(state_, command); }
   [[noreturn]] void EndDoor(int code) override { kit_.DoorEnd(code); }
-  [[noreturn]] void Fail(const Status& status) override { kit_.DoorFail(status); }
 
  private:
   DoorState& state_;

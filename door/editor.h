@@ -72,8 +72,6 @@ class EditorIo {
   virtual void RunDoorCommand(EditorCommand command) = 0;
   // Ends the door through its exit routine.
   [[noreturn]] virtual void EndDoor(int code) = 0;
-  // A failed file operation: the door's run-time error end.
-  [[noreturn]] virtual void Fail(const Status& status) = 0;
 };
 
 // One editing run: the grid being edited, the editor's state and the

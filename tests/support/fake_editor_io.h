@@ -113,7 +113,6 @@ class FakeEditorIo : public EditorIo {
     if (command == EditorCommand::kSave && on_save) on_save();
   }
   [[noreturn]] void EndDoor(int code) override { throw DoorEnded{code}; }
-  [[noreturn]] void Fail(const Status& status) override { throw DoorEnded{status.code()}; }
 
   // The editor's window rows as shown on the fake screen.
   std::string ScreenText(int row, int from, int to) const {
