@@ -420,6 +420,12 @@ Status RecoverDataFile(FileSystem& fs, const std::string& path) {
     return Status::Ok();
   }
 
+  // A journal that is not to be played back goes, and the line says why.
+  const auto drop = [&](const std::string& why) {
+    Status removed = RemoveJournal(fs, journal);
+    if (removed.ok()) Report(path + ": " + why);
+    return removed;
+  };
   std::string bytes;
   bool trusted = false;  // made by one who may write the data file
   if (jinfo.kind == FileKind::kRegular) {
@@ -428,10 +434,7 @@ Status RecoverDataFile(FileSystem& fs, const std::string& path) {
     // is never read.
     std::string target;
     if (!fs.FollowLinks(journal, &target).ok() || target != fs.Resolve(journal)) {
-      s = RemoveJournal(fs, journal);
-      if (!s.ok()) return s;
-      Report(path + ": " + journal + " was a link, no journal of a save; it was removed");
-      return Status::Ok();
+      return drop(journal + " was a link, no journal of a save; it was removed");
     }
     std::unique_ptr<File> file;
     s = fs.Open(journal, OpenMode::kReadRegular, &file);
@@ -449,24 +452,15 @@ Status RecoverDataFile(FileSystem& fs, const std::string& path) {
   Journal j;
   if (!DecodeJournal(bytes, &j)) {
     // Cut short while it was written: its save had not touched the file.
-    s = RemoveJournal(fs, journal);
-    if (!s.ok()) return s;
-    Report(path + ": a save was cut short before it changed the data file; its unfinished journal " + journal +
-           " was removed");
-    return Status::Ok();
+    return drop("a save was cut short before it changed the data file; its unfinished journal " + journal +
+                " was removed");
   }
   if (!trusted && data.kind == FileKind::kRegular) {
-    s = RemoveJournal(fs, journal);
-    if (!s.ok()) return s;
-    Report(path + ": the journal " + journal + " was made by " + UserLabel(jinfo.owner) +
-           ", who may not write the data file; it was removed, not played back");
-    return Status::Ok();
+    return drop("the journal " + journal + " was made by " + UserLabel(jinfo.owner) +
+                ", who may not write the data file; it was removed, not played back");
   }
   if (data.kind != FileKind::kRegular || data.device != j.device || data.inode != j.inode) {
-    s = RemoveJournal(fs, journal);
-    if (!s.ok()) return s;
-    Report(path + ": the journal " + journal + " belonged to a data file that is no longer there; it was removed");
-    return Status::Ok();
+    return drop("the journal " + journal + " belonged to a data file that is no longer there; it was removed");
   }
 
   std::unique_ptr<File> file;
