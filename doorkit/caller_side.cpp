@@ -35,6 +35,21 @@ void CallerSide::Forget() {
   keys_.set_del_meaning(term::DelMeaning::kFirstEraseDecides);
 }
 
+CallerSide::Opened CallerSide::Open(DoorPlatform& platform, int connect_port, int socket_handle, std::string* why) {
+  if (connect_port > 0) {
+    Attach(platform.ConnectLine(connect_port, why), false);
+    return line_ ? Opened::kSocket : Opened::kNoConnection;
+  }
+  if (socket_handle >= 0) {
+    Attach(platform.SocketLine(socket_handle), false);
+    if (line_) return Opened::kSocket;
+  }
+  CallerLine* stdio = platform.StdioLine();
+  if (!stdio) return Opened::kNone;
+  Attach(stdio, true);
+  return Opened::kStdio;
+}
+
 bool CallerSide::Read() {
   std::string bytes;
   const bool carrier = line_->Read(&bytes);

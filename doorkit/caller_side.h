@@ -5,6 +5,7 @@
 // CallerOutput's; ending the run when the carrier goes is the kit's.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "doorkit/key_wait.h"
@@ -36,6 +37,21 @@ class CallerSide {
   bool is_stdio() const { return is_stdio_; }
   // A caller is on a line that is still there.
   bool OnLine(bool local_mode) const { return line_ != nullptr && !local_mode && !dead_; }
+  // A caller was on a line, and its carrier is gone.
+  bool Gone() const { return line_ != nullptr && dead_; }
+
+  // How Open found the caller's line.
+  enum class Opened : uint8_t {
+    kNone,          // no line to be had: the run goes on locally
+    kSocket,        // a socket: the terminal, if any, stays the sysop's
+    kStdio,         // standard input and output: the terminal is the caller's
+    kNoConnection,  // the connection the BBS listens for could not be made
+  };
+  // Opens the line the run was given: a connection to connect_port on
+  // 127.0.0.1 when that is set (*why says why it failed), else the
+  // inherited socket, else standard input and output when they can carry a
+  // caller.
+  Opened Open(DoorPlatform& platform, int connect_port, int socket_handle, std::string* why);
 
   // Reads what the line has into the key reader; false when the carrier is
   // gone (the line is then dead).

@@ -8,12 +8,22 @@
 // codes.
 //
 // DoorKit is the face of the operations the door calls; each concern lives
-// in a room of its own beside it: the caller record and the drop files
-// (dropfile.h), the caller's line, its keys and window (caller_side.h), what
-// goes to the caller (caller_output.h) and in which colours (colours.h), the local console and its status bar
-// (local_screen.h, status_bar.h), the key wait's key, hot-key table and
-// clocks (key_wait.h), the line editor (line_editor.h), the in-use marker
-// (inuse.h) and the end of the run (exit.h, end_reason.h).
+// in a room of its own beside it:
+//   dropfile.h       the caller record and the drop files that fill it
+//   caller_side.h    the caller's line, its key reader, its window
+//   output.h         what goes to both sides, the colours and the cursor
+//                    they show (caller_output.h, colours.h)
+//   local_screen.h   the local console and its status bar (status_bar.h)
+//   key_sources.h    the key wait's turn over the keyboard and the line
+//   key_wait.h       the key handed out, the hot-key table, the clocks
+//   utf8_probe.h     the question whether the caller's terminal is UTF-8
+//   file_display.h   files shown as they stand, and paged
+//   line_editor.h    the line input
+//   inuse.h          the in-use marker
+//   exit.h           the end of the run (end_reason.h)
+// The kit itself only puts them together: its key wait runs the sysop's
+// keys and the clocks over the key sources and ends the run when the
+// caller is lost, which output never does by itself.
 //
 // Platform I/O sits behind the small interfaces of doorkit/platform.h; the
 // real ones are in doorkit/real_platform.h, the fakes for tests in
@@ -46,8 +56,10 @@
 #include "doorkit/end_reason.h"
 #include "doorkit/exit.h"
 #include "doorkit/inuse.h"
+#include "doorkit/key_sources.h"
 #include "doorkit/key_wait.h"
 #include "doorkit/local_screen.h"
+#include "doorkit/output.h"
 #include "doorkit/platform.h"
 #include "term/cp437.h"
 #include "term/key_reader.h"
@@ -293,7 +305,8 @@ class DoorKit {
   void DoorWriteLocal(std::string_view bytes);
   bool DoorHasConsole() const { return local_.console() != nullptr; }
 
-  // Sends everything buffered.
+  // Sends everything buffered. A line that will not take it is the caller
+  // lost, which the next key wait (or the flow's end) ends the run for.
   void DoorFlush();
 
  private:
@@ -310,21 +323,15 @@ class DoorKit {
 
   // A caller is on a line that is still there: not local mode, not hung up.
   bool CallerOnLine() const { return side_.OnLine(DoorLocalMode); }
-  void SendCaller(std::string_view bytes);
+  // The caller has gone: a hang-up signal came, or the line's carrier went
+  // (found by a read, or by a write it would not take).
+  bool CallerLost() { return platform_.HangupPending() || side_.Gone(); }
+  // Every wait and the flow's end ask this: output never ends the run, so
+  // that whatever the flow was doing (a save) is done whole first.
+  void EndIfCallerLost();
   // Whether standard error is the terminal the caller is on, or will be.
   bool StderrIsTheCallers();
-  void SendLocal(std::string_view bytes);
-  void SendBoth(std::string_view bytes);
-  void CheckSignals();
-  void CheckCarrierAndTime();
   void DrawStatusBar(bool force);
-  void WriteText(Colours colours, std::string_view text);
-  bool TakeKey(DoorKey* key);
-  // Reads what the caller's line has into the caller's key reader; a
-  // carrier lost ends the run.
-  void ReadCallerLine();
-  // Before the first key wait: the caller's keys so far are thrown away.
-  void DropEarlyCallerKeys();
   DoorKey WaitRawKey();
   void MinuteChanged();
   void Pause(int ms);
@@ -334,6 +341,7 @@ class DoorKit {
   // The one end: the hook, then the report line (a failure's own, or the
   // given one beside an exit code), the console restored, the throw.
   [[noreturn]] void EndWith(EndReason reason, std::string report);
+  friend int DoorRun(DoorKit& kit, const std::function<void()>& flow);
 
   DoorPlatform& platform_;
   FileSystem& fs_;
@@ -341,20 +349,11 @@ class DoorKit {
   bool line_looked_for_ = false;     // OpenLine ran: the terminal's part is settled
   std::string drop_file_name_;
 
-  CallerOutput caller_out_;
-  // One reader for each side: the bytes between reads, split sequences and
-  // the wait for the rest of them.
   ReaderClock reader_clock_;
-  term::KeyReader local_keys_;
   CallerSide side_;
+  DoorOutput out_;
+  KeySources keys_;
   bool early_keys_dropped_ = false;     // the first key wait has begun
-
-  ColourCache colours_;  // what DoorWrite/DoorWriteLn used last, and what the terminals show
-  bool console_keys_open_ = true;
-  // Where the cursor is on both sides, when the kit's own output since its
-  // last DoorGotoXY tells (moves, colours, plain text); unknown after
-  // anything else.
-  std::optional<Place> cursor_;
 
   KeyWaitClocks clocks_;
 

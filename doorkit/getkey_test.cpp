@@ -474,6 +474,35 @@ TEST_F(GetKey, LostCarrierInEveryFormIsCode1AndTheHookRunsOnce) {
   }
 }
 
+TEST_F(GetKey, ALineLostOnOutputEndsTheRunAtTheNextWaitOrAtTheFlowsEnd) {
+  // What the flow does between the write that found the line gone and its
+  // next wait (a save under way) is done whole; the run still ends as a
+  // lost caller, with the hook once, whether a wait comes or the flow ends.
+  for (const bool flow_waits : {true, false}) {
+    FakeDoorPlatform p;
+    DoorKit k(p, RealFileSystem());
+    k.DoorInit();
+    k.DoorLocalMode = false;
+    DoorKitTestPeer::Connect(k, &p.line, &p.console);
+    int hooks = 0;
+    k.DoorExitHook = [&](const EndReason& end) {
+      ++hooks;
+      EXPECT_EQ(end.code, 1);
+    };
+    p.line.BreakWrites();
+    bool work_done = false;
+    const int code = DoorRun(k, [&] {
+      k.DoorWrite({7, 0}, std::string(3 * kOutputFlushBytes, 'x'));  // goes out, and fails, at once
+      k.DoorFlush();
+      work_done = true;
+      if (flow_waits) k.DoorGetKey();
+    });
+    EXPECT_EQ(code, exit_code::kCarrierLost) << flow_waits;
+    EXPECT_TRUE(work_done) << flow_waits;
+    EXPECT_EQ(hooks, 1) << flow_waits;
+  }
+}
+
 TEST_F(GetKey, KeyboardGoneInLocalModeIsALostCaller) {
   kit.DoorLocalMode = true;
   platform.console.CloseKeyboardAt(At(500));
