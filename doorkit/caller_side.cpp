@@ -73,8 +73,8 @@ bool CallerSide::TakeKey(DoorKey* key, bool* utf8) {
   term::KeyEvent event;
   for (;;) {
     while (keys_.Next(&event)) {
-      if (!event.key().none()) {
-        *key = DoorKey{event.key(), /*Local=*/false};
+      if (!event.key.none()) {
+        *key = DoorKey{event.key, /*Local=*/false};
         return true;
       }
     }

@@ -22,8 +22,8 @@ bool KeySources::Take(DoorKey* key, bool* caller_utf8) {
   term::KeyEvent event;
   while (keyboard_.Next(&event)) {
     // A mouse report or a terminal's answer is no key.
-    if (!event.key().none()) {
-      *key = DoorKey{event.key(), /*Local=*/true};
+    if (!event.key.none()) {
+      *key = DoorKey{event.key, /*Local=*/true};
       return true;
     }
   }

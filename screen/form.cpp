@@ -136,7 +136,6 @@ NumberCheck CheckNumber(const std::string& text, long lo, long hi, long* value) 
 
 namespace {
 
-using term::KeyKind;
 namespace scan = term::scan;
 
 bool Accepts(char picture, uint8_t ch) {
@@ -243,9 +242,9 @@ class FormRun {
     const SavedScreen before = screen_.Save();
     if (help_shown_) screen_.RestoreRows(help_row_, row, row);
     screen_.WriteAttr({CenteredColumn(text.size()), row}, form_.colors().message, text);
-    const KeyEvent key = ui_.WaitAnyKey();
+    const KeyEvent event = ui_.WaitAnyKey();
     screen_.RestoreRows(before, row, row);
-    return key;
+    return event;
   }
 
   // The check before the active field's text is stored; true when it may be.
@@ -255,10 +254,10 @@ class FormRun {
     long value = 0;
     const NumberCheck check = CheckNumber(Text(active_), f.value.lo(), f.value.hi(), &value);
     if (check == NumberCheck::kOk) return true;
-    const KeyEvent key = Message(check == NumberCheck::kNotANumber ? std::string(kInvalidNumberMessage)
-                                                                   : RangeMessage(f.value.lo(), f.value.hi()));
+    const KeyEvent event = Message(check == NumberCheck::kNotANumber ? std::string(kInvalidNumberMessage)
+                                                                     : RangeMessage(f.value.lo(), f.value.hi()));
     // The right button is the form's Esc, here as everywhere.
-    if (IsChar(key, 27) || IsMousePress(key, 2)) {
+    if (event.key.Is(27) || IsMousePress(event, 2)) {
       Text(active_) = Limited(active_, f.value.Load());
       Draw(active_, true);
       PlaceCursorAfterText();
@@ -378,8 +377,8 @@ class FormRun {
   }
 
   void EraseAll() {
-    const KeyEvent key = Message(kEraseAllPrompt);
-    if (!IsChar(key, 'Y') && !IsChar(key, 'y')) return;
+    const Key key = Message(kEraseAllPrompt).key;
+    if (!key.Is('Y') && !key.Is('y')) return;
     for (int n = 1; n <= form_.field_count(); ++n) {
       if (Usable(n)) StoreEmpty(n);
     }
@@ -404,22 +403,23 @@ class FormRun {
   FormEnd Loop() {
     for (;;) {
       ShowCursor();
-      const KeyEvent key = ui_.GetKey();
+      const KeyEvent event = ui_.GetKey();
+      const Key key = event.key;
       const Neighbours& nb = Field(active_).neighbours;
-      if (key.kind == KeyKind::kMouse) {
-        if (IsMousePress(key, 0)) {
+      if (event.what == EventKind::kMouseReport) {
+        if (IsMousePress(event, 0)) {
           MoveTo(nb.right);
-        } else if (IsMousePress(key, 2)) {
+        } else if (IsMousePress(event, 2)) {
           return FormEnd::kEsc;
         } else {
-          const MouseStep step = ui_.TrackMouse(key);
+          const MouseStep step = ui_.TrackMouse(event);
           MouseMoves(step.rows, &Neighbours::up, &Neighbours::down);
           MouseMoves(step.columns, &Neighbours::left, &Neighbours::right);
         }
         continue;
       }
-      if (key.kind == KeyKind::kChar) {
-        switch (key.code) {
+      if (key.plain()) {
+        switch (key.code()) {
           case 27: return FormEnd::kEsc;
           case 13: MoveTo(nb.right); break;
           case 8:
@@ -429,12 +429,12 @@ class FormRun {
             }
             break;
           default:
-            if (key.code >= 1 && key.code <= 126) Type(key.code);
+            if (key.code() >= 1 && key.code() <= 126) Type(key.code());
             break;
         }
         continue;
       }
-      switch (key.code) {
+      switch (key.code()) {
         case scan::kLeft: if (pos_ > 0) --pos_; break;
         case scan::kRight: ++pos_; break;  // clamped to the text when shown
         case scan::kHome: pos_ = 0; break;

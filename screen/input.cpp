@@ -4,28 +4,14 @@
 
 namespace tkw::screen {
 
-KeyEvent CharKey(uint8_t ch) {
-  KeyEvent key;
-  key.kind = term::KeyKind::kChar;
-  key.code = ch;
-  return key;
-}
-
-KeyEvent ExtKey(uint8_t scan) {
-  KeyEvent key;
-  key.kind = term::KeyKind::kExtended;
-  key.code = scan;
-  return key;
-}
-
-KeyEvent MouseKey(term::MouseAction action, uint8_t button, int column, int row) {
-  KeyEvent key;
-  key.kind = term::KeyKind::kMouse;
-  key.mouse_action = action;
-  key.mouse_button = button;
-  key.mouse_column = static_cast<uint16_t>(std::clamp(column, 0, 0xFFFF));
-  key.mouse_row = static_cast<uint16_t>(std::clamp(row, 0, 0xFFFF));
-  return key;
+KeyEvent MouseReport(term::MouseAction action, uint8_t button, int column, int row) {
+  KeyEvent event;
+  event.what = EventKind::kMouseReport;
+  event.mouse_action = action;
+  event.mouse_button = button;
+  event.column = static_cast<uint16_t>(std::clamp(column, 0, 0xFFFF));
+  event.row = static_cast<uint16_t>(std::clamp(row, 0, 0xFFFF));
+  return event;
 }
 
 TerminalKeys::TerminalKeys(int fd, bool utf8) : source_(fd), reader_(&clock_, utf8) {}

@@ -1,7 +1,7 @@
 // Where the toolkit's keys come from: the terminal through term/'s decoder,
-// or a script in tests (screen/scripted_keys.h). Keys are the PC codes of
-// term/keys.h (a CP437 byte, or an extended key's scan code) plus mouse
-// reports.
+// or a script in tests (screen/scripted_keys.h). What arrives is a
+// term::KeyEvent: a key of term/keys.h (a CP437 byte, or an extended key's
+// scan code) or a mouse report, which is no key.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@
 
 namespace tkw::screen {
 
+using term::EventKind;
+using term::Key;
 using term::KeyEvent;
 
 enum class KeyWait : uint8_t {
@@ -33,10 +35,8 @@ class KeySource {
   virtual bool Waiting(int timeout_ms) = 0;
 };
 
-// Helpers for building key events.
-KeyEvent CharKey(uint8_t ch);
-KeyEvent ExtKey(uint8_t scan);
-KeyEvent MouseKey(term::MouseAction action, uint8_t button, int column, int row);
+// A mouse report, the cell clamped to what the report can hold.
+KeyEvent MouseReport(term::MouseAction action, uint8_t button, int column, int row);
 
 // Keys from a terminal (or any byte stream) through term/'s KeyReader: a
 // sequence left incomplete for 50 ms is settled as term/ decides (a lone

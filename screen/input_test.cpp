@@ -36,26 +36,24 @@ constexpr int kGenerous = 20000;
 TEST(TerminalKeysTest, DecodesKeysSequencesAndTheLoneEsc) {
   struct Case {
     std::string bytes;
-    term::KeyKind kind;
-    uint8_t code;
+    Key key;
   };
   const Case cases[] = {
-      {"a", term::KeyKind::kChar, 'a'},
-      {"\r", term::KeyKind::kChar, 13},
-      {"\x1b[A", term::KeyKind::kExtended, scan::kUp},
-      {"\x1b[21~", term::KeyKind::kExtended, scan::kF10},
-      {"\x1b" "d", term::KeyKind::kExtended, scan::kAltD},
-      {"\x1b", term::KeyKind::kChar, 27},  // alone: Esc once 50 ms pass
-      {"\xe2\x96\x88", term::KeyKind::kChar, 0xDB},  // UTF-8 full block
+      {"a", Key::Char('a')},
+      {"\r", Key::Char(13)},
+      {"\x1b[A", Key::Extended(scan::kUp)},
+      {"\x1b[21~", Key::Extended(scan::kF10)},
+      {"\x1b" "d", Key::Extended(scan::kAltD)},
+      {"\x1b", Key::Char(27)},  // alone: Esc once 50 ms pass
+      {"\xe2\x96\x88", Key::Char(0xDB)},  // UTF-8 full block
   };
   for (const Case& c : cases) {
     Pipe p;
     TerminalKeys keys(p.read_fd(), true);
     p.Write(c.bytes);
-    KeyEvent key;
-    ASSERT_EQ(keys.Next(kGenerous, &key), KeyWait::kKey) << c.bytes;
-    EXPECT_EQ(key.kind, c.kind) << c.bytes;
-    EXPECT_EQ(key.code, c.code) << c.bytes;
+    KeyEvent event;
+    ASSERT_EQ(keys.Next(kGenerous, &event), KeyWait::kKey) << c.bytes;
+    EXPECT_EQ(event.key, c.key) << c.bytes;
   }
 }
 
@@ -63,34 +61,34 @@ TEST(TerminalKeysTest, WaitingLooksWithoutTakingAndEndOfInputCloses) {
   Pipe p;
   TerminalKeys keys(p.read_fd(), false);
   EXPECT_FALSE(keys.Waiting(0));
-  KeyEvent key;
-  EXPECT_EQ(keys.Next(0, &key), KeyWait::kTimeout);
+  KeyEvent event;
+  EXPECT_EQ(keys.Next(0, &event), KeyWait::kTimeout);
   p.Write("xy");
   EXPECT_TRUE(keys.Waiting(kGenerous));
   EXPECT_TRUE(keys.Waiting(0));
-  ASSERT_EQ(keys.Next(0, &key), KeyWait::kKey);
-  EXPECT_EQ(key.code, 'x');
-  ASSERT_EQ(keys.Next(kGenerous, &key), KeyWait::kKey);
-  EXPECT_EQ(key.code, 'y');
+  ASSERT_EQ(keys.Next(0, &event), KeyWait::kKey);
+  EXPECT_EQ(event.key, Key::Char('x'));
+  ASSERT_EQ(keys.Next(kGenerous, &event), KeyWait::kKey);
+  EXPECT_EQ(event.key, Key::Char('y'));
   p.CloseWrite();
-  EXPECT_EQ(keys.Next(kGenerous, &key), KeyWait::kClosed);
+  EXPECT_EQ(keys.Next(kGenerous, &event), KeyWait::kClosed);
   EXPECT_TRUE(keys.closed());
   EXPECT_TRUE(keys.Waiting(0));
 }
 
-TEST(TerminalKeysTest, MouseReportsArriveAsMouseKeys) {
+TEST(TerminalKeysTest, MouseReportsArriveAsReportsNotKeys) {
   Pipe p;
   TerminalKeys keys(p.read_fd(), true);
   p.Write("\x1b[<35;12;7M\x1b[<0;3;4M");
-  KeyEvent key;
-  ASSERT_EQ(keys.Next(kGenerous, &key), KeyWait::kKey);
-  EXPECT_EQ(key.kind, term::KeyKind::kMouse);
-  EXPECT_EQ(key.mouse_action, term::MouseAction::kMove);
-  EXPECT_EQ(key.mouse_column, 12);
-  EXPECT_EQ(key.mouse_row, 7);
-  ASSERT_EQ(keys.Next(kGenerous, &key), KeyWait::kKey);
-  EXPECT_EQ(key.mouse_action, term::MouseAction::kPress);
-  EXPECT_EQ(key.mouse_button, 0);
+  KeyEvent event;
+  ASSERT_EQ(keys.Next(kGenerous, &event), KeyWait::kKey);
+  EXPECT_EQ(event.what, EventKind::kMouseReport);
+  EXPECT_EQ(event.mouse_action, term::MouseAction::kMove);
+  EXPECT_EQ(event.column, 12);
+  EXPECT_EQ(event.row, 7);
+  ASSERT_EQ(keys.Next(kGenerous, &event), KeyWait::kKey);
+  EXPECT_EQ(event.mouse_action, term::MouseAction::kPress);
+  EXPECT_EQ(event.mouse_button, 0);
 }
 
 // The idle routine runs between waits that each last the interval: with
@@ -105,9 +103,9 @@ TEST(UiIdleTest, IdleRoutineRunsAtTheIntervalWithoutSpinning) {
     if (++runs == 5) p.Write("k");
   }, 30);
   const auto start = std::chrono::steady_clock::now();
-  const KeyEvent key = ui.GetKey();
+  const KeyEvent event = ui.GetKey();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(key.code, 'k');
+  EXPECT_EQ(event.key, Key::Char('k'));
   EXPECT_EQ(runs, 5);
   EXPECT_GE(elapsed, std::chrono::milliseconds(4 * 30));
 }
@@ -120,22 +118,22 @@ TEST(UiIdleTest, WaitKeyForEndsEarlyWhenAKeyIsWaiting) {
   p.Write("z");
   EXPECT_TRUE(ui.WaitKeyFor(kGenerous));
   EXPECT_TRUE(ui.KeyPressed());
-  EXPECT_EQ(ui.GetKey().code, 'z');
+  EXPECT_EQ(ui.GetKey().key, Key::Char('z'));
 }
 
 TEST(ScriptedKeysTest, IdleStepsAndEnd) {
   ScriptedKeys keys;
   keys.Char('a').Idle(2).Ext(scan::kF10);
-  KeyEvent key;
+  KeyEvent event;
   EXPECT_TRUE(keys.Waiting(0));
-  ASSERT_EQ(keys.Next(-1, &key), KeyWait::kKey);
-  EXPECT_EQ(key.code, 'a');
+  ASSERT_EQ(keys.Next(-1, &event), KeyWait::kKey);
+  EXPECT_EQ(event.key, Key::Char('a'));
   EXPECT_FALSE(keys.Waiting(60));  // an idle step: no key waiting
-  EXPECT_EQ(keys.Next(10, &key), KeyWait::kTimeout);
-  EXPECT_EQ(keys.Next(10, &key), KeyWait::kTimeout);
-  ASSERT_EQ(keys.Next(10, &key), KeyWait::kKey);
-  EXPECT_EQ(key.kind, term::KeyKind::kExtended);
-  EXPECT_EQ(keys.Next(10, &key), KeyWait::kClosed);
+  EXPECT_EQ(keys.Next(10, &event), KeyWait::kTimeout);
+  EXPECT_EQ(keys.Next(10, &event), KeyWait::kTimeout);
+  ASSERT_EQ(keys.Next(10, &event), KeyWait::kKey);
+  EXPECT_EQ(event.key, Key::Extended(scan::kF10));
+  EXPECT_EQ(keys.Next(10, &event), KeyWait::kClosed);
   EXPECT_EQ(keys.taken(), 2u);
 }
 

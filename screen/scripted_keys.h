@@ -16,14 +16,14 @@ namespace tkw::screen {
 class ScriptedKeys : public KeySource {
  public:
   ScriptedKeys& Key(const KeyEvent& key);
-  ScriptedKeys& Char(uint8_t ch) { return Key(CharKey(ch)); }
+  ScriptedKeys& Char(uint8_t ch) { return Key(KeyEvent::Of(term::Key::Char(ch))); }
   // Each byte of text as a plain key.
   ScriptedKeys& Text(std::string_view text);
-  ScriptedKeys& Ext(uint8_t scan) { return Key(ExtKey(scan)); }
+  ScriptedKeys& Ext(uint8_t scan) { return Key(KeyEvent::Of(term::Key::Extended(scan))); }
   ScriptedKeys& Enter() { return Char(13); }
   ScriptedKeys& Esc() { return Char(27); }
   ScriptedKeys& Mouse(term::MouseAction action, uint8_t button, int column, int row) {
-    return Key(MouseKey(action, button, column, row));
+    return Key(MouseReport(action, button, column, row));
   }
   // count idle steps before the next key.
   ScriptedKeys& Idle(int count = 1);

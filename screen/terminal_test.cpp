@@ -99,9 +99,7 @@ TEST(TerminalTest, SessionSetsUpAndPutsEverythingBack) {
 
     // Keys typed at the terminal come through the decoder.
     ASSERT_EQ(::write(pty.master(), "\x1b[B", 3), 3);
-    const KeyEvent key = ui.GetKey();
-    EXPECT_EQ(key.kind, term::KeyKind::kExtended);
-    EXPECT_EQ(key.code, term::scan::kDown);
+    EXPECT_EQ(ui.GetKey().key, term::Key::Extended(term::scan::kDown));
 
     session.WriteStream("\x1b[2;1HAB");
     const std::string stream = pty.ReadAvailable();

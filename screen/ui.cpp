@@ -3,6 +3,11 @@
 #include <algorithm>
 
 namespace tkw::screen {
+namespace {
+
+constexpr KeyEvent kEsc = KeyEvent::Of(Key::Char(27));
+
+}  // namespace
 
 Ui::Ui(KeySource* keys, Renderer* renderer) : keys_(keys), renderer_(renderer) {}
 
@@ -18,7 +23,7 @@ void Ui::SetIdleRoutine(std::function<void()> routine, int interval_ms) {
 KeyEvent Ui::GetKey() {
   for (;;) {
     Refresh();
-    if (input_closed_) return CharKey(27);
+    if (input_closed_) return kEsc;
     // The idle routine may itself wait for a key; it is not run again from
     // inside itself.
     const bool idle = idle_ && !in_idle_;
@@ -28,7 +33,7 @@ KeyEvent Ui::GetKey() {
         return key;
       case KeyWait::kClosed:
         input_closed_ = true;
-        return CharKey(27);
+        return kEsc;
       case KeyWait::kTimeout:
         if (idle) {
           in_idle_ = true;
@@ -53,28 +58,28 @@ bool Ui::KeyPressed() {
 
 KeyEvent Ui::WaitAnyKey() {
   for (;;) {
-    KeyEvent key = GetKey();
-    if (key.kind != term::KeyKind::kMouse) return key;
-    if (key.mouse_action == term::MouseAction::kPress) return key;
+    const KeyEvent event = GetKey();
+    if (event.what != EventKind::kMouseReport) return event;
+    if (event.mouse_action == term::MouseAction::kPress) return event;
     // Moves are remembered so the next relative move starts from here.
-    TrackMouse(key);
+    TrackMouse(event);
   }
 }
 
-MouseStep Ui::TrackMouse(const KeyEvent& key) {
+MouseStep Ui::TrackMouse(const KeyEvent& event) {
   MouseStep step;
-  if (key.kind != term::KeyKind::kMouse) return step;
-  if (key.mouse_action == term::MouseAction::kWheelUp) {
+  if (event.what != EventKind::kMouseReport) return step;
+  if (event.mouse_action == term::MouseAction::kWheelUp) {
     step.rows = -1;
     return step;
   }
-  if (key.mouse_action == term::MouseAction::kWheelDown) {
+  if (event.mouse_action == term::MouseAction::kWheelDown) {
     step.rows = 1;
     return step;
   }
-  const int column = key.mouse_column;
-  const int row = key.mouse_row;
-  if (mouse_row_ != 0 && key.mouse_action == term::MouseAction::kMove) {
+  const int column = event.column;
+  const int row = event.row;
+  if (mouse_row_ != 0 && event.mouse_action == term::MouseAction::kMove) {
     if (row != mouse_row_) {
       step.rows = row - mouse_row_;
     } else {

@@ -53,7 +53,7 @@ class Ui {
   // report only sets the position): each row is one step up or down, each
   // column one step left or right; when both changed only the rows count.
   // Wheel up and down count as one row up and down.
-  MouseStep TrackMouse(const KeyEvent& key);
+  MouseStep TrackMouse(const KeyEvent& event);
 
   bool input_closed() const { return input_closed_; }
 
@@ -69,11 +69,10 @@ class Ui {
   int mouse_row_ = 0;
 };
 
-// Key tests used by the widgets.
-inline bool IsChar(const KeyEvent& k, uint8_t ch) { return k.kind == term::KeyKind::kChar && k.code == ch; }
-inline bool IsExt(const KeyEvent& k, uint8_t scan) { return k.kind == term::KeyKind::kExtended && k.code == scan; }
-inline bool IsMousePress(const KeyEvent& k, uint8_t button) {
-  return k.kind == term::KeyKind::kMouse && k.mouse_action == term::MouseAction::kPress && k.mouse_button == button;
+// A press of this mouse button, as the widgets take one.
+inline bool IsMousePress(const KeyEvent& event, uint8_t button) {
+  return event.what == EventKind::kMouseReport && event.mouse_action == term::MouseAction::kPress &&
+         event.mouse_button == button;
 }
 
 }  // namespace tkw::screen

@@ -7,7 +7,6 @@
 namespace tkw::screen {
 namespace {
 
-using term::KeyKind;
 namespace scan = term::scan;
 
 constexpr int kMaxLabel = kColumns - 6;
@@ -130,28 +129,29 @@ MenuResult RunMenu(Ui& ui, const Menu& menu, int* current) {
   const MenuLayout l = LayoutMenu(menu);
   MenuResult result = MenuResult::kEscape;
   for (;;) {
-    const KeyEvent key = ui.GetKey();
+    const KeyEvent event = ui.GetKey();
+    const Key key = event.key;
     int next = bar;
-    if (key.kind == KeyKind::kMouse) {
-      if (IsMousePress(key, 0)) {
+    if (event.what == EventKind::kMouseReport) {
+      if (IsMousePress(event, 0)) {
         result = MenuResult::kChosen;
         break;
       }
-      if (IsMousePress(key, 2)) break;
-      const MouseStep step = ui.TrackMouse(key);
+      if (IsMousePress(event, 2)) break;
+      const MouseStep step = ui.TrackMouse(event);
       next = std::clamp(bar + step.rows, 1, count);
-    } else if (IsChar(key, 13)) {
+    } else if (key.Is(13)) {
       result = MenuResult::kChosen;
       break;
-    } else if (IsChar(key, 27)) {
+    } else if (key.Is(27)) {
       break;
-    } else if (IsChar(key, ' ') || IsExt(key, scan::kDown) || IsExt(key, scan::kRight)) {
+    } else if (key.Is(' ') || key == Key::Extended(scan::kDown) || key == Key::Extended(scan::kRight)) {
       next = bar == count ? 1 : bar + 1;
-    } else if (IsExt(key, scan::kUp) || IsExt(key, scan::kLeft)) {
+    } else if (key == Key::Extended(scan::kUp) || key == Key::Extended(scan::kLeft)) {
       next = bar == 1 ? count : bar - 1;
-    } else if (IsExt(key, scan::kHome)) {
+    } else if (key == Key::Extended(scan::kHome)) {
       next = 1;
-    } else if (IsExt(key, scan::kEnd)) {
+    } else if (key == Key::Extended(scan::kEnd)) {
       next = count;
     }
     if (next != bar) {
@@ -186,19 +186,20 @@ bool RunInputBox(Ui& ui, const InputBox& box, std::string* text) {
     s.SetCursor({box.input_at.column + static_cast<int>(std::min(pos, static_cast<size_t>(width - 1))), box.input_at.row});
     s.SetCursorShape(insert ? CursorShape::kUnderline : CursorShape::kBlock);
     s.SetCursorVisible(true);
-    const KeyEvent key = ui.GetKey();
-    if (IsChar(key, 13) || IsMousePress(key, 0)) {
+    const KeyEvent event = ui.GetKey();
+    const Key key = event.key;
+    if (key.Is(13) || IsMousePress(event, 0)) {
       accepted = true;
       break;
     }
-    if (IsChar(key, 27) || IsMousePress(key, 2)) break;
-    if (key.kind == KeyKind::kChar) {
-      if (key.code == 8) {
+    if (key.Is(27) || IsMousePress(event, 2)) break;
+    if (key.plain()) {
+      if (key.Is(8)) {
         if (pos > 0) edit.erase(--pos, 1);
         continue;
       }
-      if (IsControlByte(static_cast<char>(key.code))) continue;
-      uint8_t ch = key.code;
+      if (IsControlByte(static_cast<char>(key.code()))) continue;
+      uint8_t ch = key.code();
       if (box.upper_case) ch = static_cast<uint8_t>(UpperAscii(static_cast<char>(ch)));
       if (insert || pos >= edit.size()) {
         if (edit.size() >= static_cast<size_t>(width)) continue;
@@ -209,8 +210,8 @@ bool RunInputBox(Ui& ui, const InputBox& box, std::string* text) {
       ++pos;
       continue;
     }
-    if (key.kind != KeyKind::kExtended) continue;
-    switch (key.code) {
+    if (!key.extended()) continue;
+    switch (key.code()) {
       case scan::kLeft: if (pos > 0) --pos; break;
       case scan::kRight: if (pos < edit.size()) ++pos; break;
       case scan::kHome: pos = 0; break;

@@ -15,6 +15,10 @@ using testing::TextAt;
 using testing::UiFixture;
 namespace scan = term::scan;
 
+// The events of a typed byte and of an extended key, for the tables of keys.
+KeyEvent Typed(uint8_t ch) { return KeyEvent::Of(Key::Char(ch)); }
+KeyEvent Pressed(uint8_t scan_code) { return KeyEvent::Of(Key::Extended(scan_code)); }
+
 Menu MainMenu() {
   Menu m;
   m.heading = "Main Menu";
@@ -70,9 +74,9 @@ TEST(MenuTest, KeysMoveWrapAndChoose) {
     MenuResult result;
     int entry;
   };
-  const KeyEvent up = ExtKey(scan::kUp), down = ExtKey(scan::kDown), left = ExtKey(scan::kLeft),
-                 right = ExtKey(scan::kRight), home = ExtKey(scan::kHome), end = ExtKey(scan::kEnd),
-                 space = CharKey(' '), enter = CharKey(13), esc = CharKey(27);
+  const KeyEvent up = Pressed(scan::kUp), down = Pressed(scan::kDown), left = Pressed(scan::kLeft),
+                 right = Pressed(scan::kRight), home = Pressed(scan::kHome), end = Pressed(scan::kEnd),
+                 space = Typed(' '), enter = Typed(13), esc = Typed(27);
   const Case cases[] = {
       {1, {enter}, MenuResult::kChosen, 1},
       {1, {down, down, enter}, MenuResult::kChosen, 3},
@@ -83,7 +87,7 @@ TEST(MenuTest, KeysMoveWrapAndChoose) {
       {4, {home, enter}, MenuResult::kChosen, 1},
       {2, {end, enter}, MenuResult::kChosen, 7},
       {2, {down, esc}, MenuResult::kEscape, 3},
-      {5, {CharKey('1'), CharKey('a'), ExtKey(scan::kF1), ExtKey(scan::kPgDn), enter}, MenuResult::kChosen, 5},
+      {5, {Typed('1'), Typed('a'), Pressed(scan::kF1), Pressed(scan::kPgDn), enter}, MenuResult::kChosen, 5},
       {0, {enter}, MenuResult::kChosen, 1},  // out of range starts clamp
       {9, {enter}, MenuResult::kChosen, 7},
   };
@@ -148,8 +152,8 @@ TEST(MessageTest, TempMessageWaitsForAKeyAndPutsThePlaceBack) {
   UiFixture t;
   t.screen().Fill({1, 1, 80, 25}, 'x', Attr(1, 7));
   t.keys.Mouse(MouseAction::kMove, 3, 5, 5).Mouse(MouseAction::kRelease, 0, 5, 5).Char('q');
-  const KeyEvent key = TempMessage(t.ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
-  EXPECT_TRUE(IsChar(key, 'q'));  // mouse moves and releases are no key
+  const KeyEvent event = TempMessage(t.ui, {20, 24}, {12, 4}, "Press any key to return to the Main Menu.");
+  EXPECT_EQ(event.key, Key::Char('q'));  // mouse moves and releases are no key
   EXPECT_EQ(TextAt(t.keys.Shot(0), 20, 24, 41), "Press any key to return to the Main Menu.");
   EXPECT_TRUE(AttrIs(t.keys.Shot(0), 20, 24, 41, Attr(12, 4)));
   EXPECT_EQ(t.keys.Shot(0).At({19, 24}).ch, 'x');
@@ -193,18 +197,18 @@ TEST(InputBoxTest, EditEnterAndEsc) {
     bool accepted;
     std::string want;
   };
-  const KeyEvent enter = CharKey(13), esc = CharKey(27), bs = CharKey(8);
+  const KeyEvent enter = Typed(13), esc = Typed(27), bs = Typed(8);
   const Case cases[] = {
       {"CONFIG.TKW", {enter}, true, "CONFIG.TKW"},
-      {"CONFIG.TKW", {bs, bs, bs, CharKey('n'), CharKey('e'), CharKey('w'), enter}, true, "CONFIG.new"},
-      {"CONFIG.TKW", {bs, CharKey('x'), esc}, false, "CONFIG.TKW"},
-      {"ABC", {ExtKey(scan::kHome), ExtKey(scan::kDel), CharKey('Z'), enter}, true, "ZBC"},
-      {"ABC", {ExtKey(scan::kHome), ExtKey(scan::kIns), CharKey('Z'), ExtKey(scan::kEnd), CharKey('!'), enter},
+      {"CONFIG.TKW", {bs, bs, bs, Typed('n'), Typed('e'), Typed('w'), enter}, true, "CONFIG.new"},
+      {"CONFIG.TKW", {bs, Typed('x'), esc}, false, "CONFIG.TKW"},
+      {"ABC", {Pressed(scan::kHome), Pressed(scan::kDel), Typed('Z'), enter}, true, "ZBC"},
+      {"ABC", {Pressed(scan::kHome), Pressed(scan::kIns), Typed('Z'), Pressed(scan::kEnd), Typed('!'), enter},
        true, "ZBC!"},
-      {"123456789012", {CharKey('x'), enter}, true, "123456789012"},  // full: refused
-      {"A", {CharKey(1), CharKey(27)}, false, "A"},
-      {"A", {MouseKey(MouseAction::kPress, 0, 1, 1)}, true, "A"},
-      {"A", {CharKey('b'), MouseKey(MouseAction::kPress, 2, 1, 1)}, false, "A"},
+      {"123456789012", {Typed('x'), enter}, true, "123456789012"},  // full: refused
+      {"A", {Typed(1), Typed(27)}, false, "A"},
+      {"A", {MouseReport(MouseAction::kPress, 0, 1, 1)}, true, "A"},
+      {"A", {Typed('b'), MouseReport(MouseAction::kPress, 2, 1, 1)}, false, "A"},
       {std::string(20, 'L'), {enter}, true, std::string(12, 'L')},
   };
   for (const Case& c : cases) {
@@ -265,8 +269,8 @@ TEST(UiTest, GetKeyFlushesTheModelBeforeWaiting) {
 
 TEST(UiTest, ClosedInputGivesEscForever) {
   UiFixture t;
-  EXPECT_TRUE(IsChar(t.ui.GetKey(), 27));
-  EXPECT_TRUE(IsChar(t.ui.WaitAnyKey(), 27));
+  EXPECT_EQ(t.ui.GetKey().key, Key::Char(27));
+  EXPECT_EQ(t.ui.WaitAnyKey().key, Key::Char(27));
   EXPECT_TRUE(t.ui.input_closed());
   EXPECT_TRUE(t.ui.KeyPressed());
   EXPECT_TRUE(t.ui.WaitKeyFor(60));

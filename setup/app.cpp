@@ -181,20 +181,21 @@ UnsavedAnswer AskAboutUnsavedChanges(SetupState& st) {
   s.WriteAt(Place{box.Left + 2, 12}, {15, 4}, kText);
   UnsavedAnswer answer = UnsavedAnswer::kStay;
   for (;;) {
-    const screen::KeyEvent key = st.Ui.WaitAnyKey();
+    const screen::KeyEvent event = st.Ui.WaitAnyKey();
+    const term::Key key = event.key;
     if (st.Ui.input_closed()) {
       answer = UnsavedAnswer::kDrop;
       break;
     }
-    if (screen::IsChar(key, 'y') || screen::IsChar(key, 'Y')) {
+    if (key.Is('y') || key.Is('Y')) {
       answer = UnsavedAnswer::kSave;
       break;
     }
-    if (screen::IsChar(key, 'n') || screen::IsChar(key, 'N')) {
+    if (key.Is('n') || key.Is('N')) {
       answer = UnsavedAnswer::kDrop;
       break;
     }
-    if (screen::IsChar(key, 27) || screen::IsMousePress(key, 2)) break;
+    if (key.Is(27) || screen::IsMousePress(event, 2)) break;
   }
   s.RestoreRect(saved, box);
   return answer;

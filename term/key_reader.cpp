@@ -152,7 +152,7 @@ void KeyReader::LookForReply() {
     size_t used = 0;
     const Match m = DecodeKey(data, len, look, &event, &used);
     if (m == Match::kPartial) return;  // the rest may come in the next read
-    if (m == Match::kComplete && event.kind == KeyKind::kCursorReport) {
+    if (m == Match::kComplete && event.what == EventKind::kCursorReport) {
       const auto at = held_.begin() + static_cast<std::ptrdiff_t>(look_from_);
       held_.erase(at, at + static_cast<std::ptrdiff_t>(used));
       Answered(event);
@@ -166,7 +166,7 @@ void KeyReader::Answered(const KeyEvent& report) {
   awaiting_ = false;
   options_.cursor_reports = false;
   replied_ = true;
-  reply_ = CursorPosition{report.mouse_row, report.mouse_column};
+  reply_ = CursorPosition{report.row, report.column};
 }
 
 bool KeyReader::TakeCursorReply(CursorPosition* at) {
@@ -219,7 +219,7 @@ bool KeyReader::Decode(bool at_timeout, KeyEvent* key) {
     // Every answer but kPartial consumes at least one byte, so this ends.
     start_ += std::max<size_t>(used, 1);
     pending_since_ms_ = last_byte_ms_;
-    if (m == Match::kComplete && key->kind == KeyKind::kCursorReport) {
+    if (m == Match::kComplete && key->what == EventKind::kCursorReport) {
       Answered(*key);
       return false;
     }

@@ -75,15 +75,14 @@ class KeyReaderTest : public testing::Test {
   FakeClock clock_;
   ScriptedSource source_{&clock_};
   KeyReader reader_{&clock_, true};
-  KeyEvent key_;
+  KeyEvent event_;
 };
 
 TEST_F(KeyReaderTest, LoneEscBecomesTheEscKeyAfterTheTimeout) {
   source_.Add(0, "\x1b");
   const int64_t start = clock_.NowMs();
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.kind, KeyKind::kChar);
-  EXPECT_EQ(key_.code, 27);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key, Key::Char(27));
   EXPECT_EQ(clock_.NowMs() - start, KeyReader::kEscTimeoutMs);
 }
 
@@ -92,57 +91,54 @@ TEST_F(KeyReaderTest, SequenceSplitWithinTheTimeoutIsOneKey) {
   source_.Add(20, "[");
   source_.Add(20, "1;5");
   source_.Add(49, "D");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.kind, KeyKind::kExtended);
-  EXPECT_EQ(key_.code, scan::kCtrlLeft);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key, Key::Extended(scan::kCtrlLeft));
 }
 
 TEST_F(KeyReaderTest, BytesAfterTheTimeoutAreNewKeys) {
   source_.Add(0, "\x1b");
   source_.Add(80, "[A");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 27);
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.kind, KeyKind::kChar);
-  EXPECT_EQ(key_.code, '[');
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 'A');
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key.code(), 27);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key, Key::Char('['));
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key.code(), 'A');
 }
 
 TEST_F(KeyReaderTest, AltLetterAndKeysInOneRead) {
   source_.Add(0, "\x1b" "dx\x1b[3~\x1bOP");
   const uint8_t expected[][2] = {{1, scan::kAltD}, {0, 'x'}, {1, scan::kDel}, {1, scan::kF1}};
   for (const auto& e : expected) {
-    ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-    EXPECT_EQ(key_.kind, e[0] ? KeyKind::kExtended : KeyKind::kChar);
-    EXPECT_EQ(key_.code, e[1]);
+    ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+    EXPECT_EQ(event_.key, e[0] ? Key::Extended(e[1]) : Key::Char(e[1]));
   }
   EXPECT_EQ(source_.reads, 1);
 }
 
 TEST_F(KeyReaderTest, UnknownSequencesAreSkipped) {
   source_.Add(0, "\x1b[200~hi\x1b[201~");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 'h');
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 'i');
-  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &key_), KeyReadResult::kTimeout);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key.code(), 'h');
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key.code(), 'i');
+  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &event_), KeyReadResult::kTimeout);
 }
 
 TEST_F(KeyReaderTest, TimeoutWithNothingTyped) {
   const int64_t start = clock_.NowMs();
-  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &key_), KeyReadResult::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 100, &event_), KeyReadResult::kTimeout);
   EXPECT_EQ(clock_.NowMs() - start, 100);
-  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyReadResult::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &event_), KeyReadResult::kTimeout);
 }
 
 TEST_F(KeyReaderTest, ZeroTimeoutStillLooksAtTheSource) {
   source_.Add(0, "a\x1b");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 'a');
+  ASSERT_EQ(ReadKey(&reader_, &source_, 0, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key.code(), 'a');
   // The ESC has not waited its 50 ms yet: no key now, and no time passes.
   const int64_t start = clock_.NowMs();
-  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &key_), KeyReadResult::kTimeout);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 0, &event_), KeyReadResult::kTimeout);
   EXPECT_EQ(clock_.NowMs(), start);
   EXPECT_EQ(source_.waits.back(), 0);
 }
@@ -153,9 +149,9 @@ TEST_F(KeyReaderTest, PendingEscDecidesBeforeTheCallersTimeout) {
   source_.Add(0, "\x1b");
   int waited = 0;
   KeyReadResult r;
-  while ((r = ReadKey(&reader_, &source_, 20, &key_)) == KeyReadResult::kTimeout) ++waited;
+  while ((r = ReadKey(&reader_, &source_, 20, &event_)) == KeyReadResult::kTimeout) ++waited;
   ASSERT_EQ(r, KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 27);
+  EXPECT_EQ(event_.key.code(), 27);
   EXPECT_GE(waited, 2);
   for (int w : source_.waits) EXPECT_LE(w, 20);
 }
@@ -163,27 +159,27 @@ TEST_F(KeyReaderTest, PendingEscDecidesBeforeTheCallersTimeout) {
 TEST_F(KeyReaderTest, EndOfInputFlushesThePendingBytesFirst) {
   source_.Add(0, "a\x1b");
   source_.Add(10, "");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 'a');
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 27);
-  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kEof);
-  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kEof);
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key.code(), 'a');
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key.code(), 27);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kEof);
+  EXPECT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kEof);
 }
 
 TEST_F(KeyReaderTest, FeedAndNextForAnOwnPollLoop) {
   EXPECT_EQ(reader_.MillisToEscTimeout(), -1);
   const std::string bytes = "\x1b";
   reader_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  EXPECT_FALSE(reader_.Next(&key_));
+  EXPECT_FALSE(reader_.Next(&event_));
   EXPECT_EQ(reader_.MillisToEscTimeout(), 50);
   clock_.Advance(30);
-  EXPECT_FALSE(reader_.Next(&key_));
+  EXPECT_FALSE(reader_.Next(&event_));
   EXPECT_EQ(reader_.MillisToEscTimeout(), 20);
   clock_.Advance(20);
   EXPECT_EQ(reader_.MillisToEscTimeout(), 0);
-  ASSERT_TRUE(reader_.Next(&key_));
-  EXPECT_EQ(key_.code, 27);
+  ASSERT_TRUE(reader_.Next(&event_));
+  EXPECT_EQ(event_.key.code(), 27);
   EXPECT_FALSE(reader_.HasBuffered());
   EXPECT_EQ(reader_.MillisToEscTimeout(), -1);
 }
@@ -191,19 +187,19 @@ TEST_F(KeyReaderTest, FeedAndNextForAnOwnPollLoop) {
 TEST_F(KeyReaderTest, PurgeDropsEverything) {
   const std::string bytes = "abc\x1b[";
   reader_.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  ASSERT_TRUE(reader_.Next(&key_));
+  ASSERT_TRUE(reader_.Next(&event_));
   reader_.Purge();
   EXPECT_FALSE(reader_.HasBuffered());
   clock_.Advance(100);
-  EXPECT_FALSE(reader_.Next(&key_));
+  EXPECT_FALSE(reader_.Next(&event_));
 }
 
 TEST_F(KeyReaderTest, Utf8CharacterSplitAcrossReads) {
   source_.Add(0, "\xe2");
   source_.Add(10, "\x95");
   source_.Add(10, "\x90");
-  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &key_), KeyReadResult::kKey);
-  EXPECT_EQ(key_.code, 0xCD);  // ═
+  ASSERT_EQ(ReadKey(&reader_, &source_, 5000, &event_), KeyReadResult::kKey);
+  EXPECT_EQ(event_.key.code(), 0xCD);  // ═
 }
 
 // The answer to a cursor position request, as a caller's line reads it:
@@ -213,8 +209,8 @@ class CursorReplyTest : public testing::Test {
   void Feed(std::string_view bytes) { reader_.Feed(bytes); }
   std::vector<int> Keys() {
     std::vector<int> got;
-    KeyEvent key;
-    while (reader_.Next(&key)) got.push_back(key.kind == KeyKind::kExtended ? -key.code : key.code);
+    KeyEvent event;
+    while (reader_.Next(&event)) got.push_back(event.key.extended() ? -event.key.code() : event.key.code());
     return got;
   }
 
@@ -296,16 +292,14 @@ TEST(KeyReaderDelTest, FirstEraseByteDecidesWhatDelIs) {
     const char* terminal;
     DelMeaning meaning;
     std::string bytes;
-    std::vector<std::pair<KeyKind, int>> keys;
+    std::vector<Key> keys;
   } cases[] = {
       {"SyncTERM", DelMeaning::kFirstEraseDecides, "ab\x08\x7f\x7f",
-       {{KeyKind::kChar, 'a'}, {KeyKind::kChar, 'b'}, {KeyKind::kChar, 8}, {KeyKind::kExtended, scan::kDel},
-        {KeyKind::kExtended, scan::kDel}}},
+       {Key::Char('a'), Key::Char('b'), Key::Char(8), Key::Extended(scan::kDel), Key::Extended(scan::kDel)}},
       {"PuTTY", DelMeaning::kFirstEraseDecides, "ab\x7f\x08\x7f",
-       {{KeyKind::kChar, 'a'}, {KeyKind::kChar, 'b'}, {KeyKind::kChar, 8}, {KeyKind::kChar, 8},
-        {KeyKind::kChar, 8}}},
-      {"known ANSI-BBS", DelMeaning::kDelete, "\x7f\x08", {{KeyKind::kExtended, scan::kDel}, {KeyKind::kChar, 8}}},
-      {"known xterm", DelMeaning::kBackspace, "\x08\x7f", {{KeyKind::kChar, 8}, {KeyKind::kChar, 8}}},
+       {Key::Char('a'), Key::Char('b'), Key::Char(8), Key::Char(8), Key::Char(8)}},
+      {"known ANSI-BBS", DelMeaning::kDelete, "\x7f\x08", {Key::Extended(scan::kDel), Key::Char(8)}},
+      {"known xterm", DelMeaning::kBackspace, "\x08\x7f", {Key::Char(8), Key::Char(8)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.terminal);
@@ -313,9 +307,9 @@ TEST(KeyReaderDelTest, FirstEraseByteDecidesWhatDelIs) {
     KeyReader reader(&clock, DecodeOptions{.alt_letters = false});
     reader.set_del_meaning(c.meaning);
     reader.Feed(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
-    std::vector<std::pair<KeyKind, int>> got;
-    KeyEvent key;
-    while (reader.Next(&key)) got.emplace_back(key.kind, key.code);
+    std::vector<Key> got;
+    KeyEvent event;
+    while (reader.Next(&event)) got.push_back(event.key);
     EXPECT_EQ(got, c.keys);
   }
 }
@@ -331,14 +325,14 @@ TEST(FdByteSourceTest, ReadsAPipeAndSeesItsEnd) {
   ASSERT_EQ(write(fds[1], "\x1b[A", 3), 3);
   SteadyClock clock;
   KeyReader reader(&clock, false);
-  KeyEvent key;
-  ASSERT_EQ(ReadKey(&reader, &source, 20000, &key), KeyReadResult::kKey);
-  EXPECT_EQ(key.code, scan::kUp);
+  KeyEvent event;
+  ASSERT_EQ(ReadKey(&reader, &source, 20000, &event), KeyReadResult::kKey);
+  EXPECT_EQ(event.key.code(), scan::kUp);
   ASSERT_EQ(write(fds[1], "\x1b", 1), 1);
   close(fds[1]);
-  ASSERT_EQ(ReadKey(&reader, &source, 20000, &key), KeyReadResult::kKey);
-  EXPECT_EQ(key.code, 27);
-  EXPECT_EQ(ReadKey(&reader, &source, 20000, &key), KeyReadResult::kEof);
+  ASSERT_EQ(ReadKey(&reader, &source, 20000, &event), KeyReadResult::kKey);
+  EXPECT_EQ(event.key.code(), 27);
+  EXPECT_EQ(ReadKey(&reader, &source, 20000, &event), KeyReadResult::kEof);
   close(fds[0]);
 }
 

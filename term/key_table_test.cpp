@@ -41,23 +41,35 @@ TEST(Key, AByteAndTheScanCodeOfTheSameNumberAreTwoKeys) {
     EXPECT_EQ(ext.code(), n);
     EXPECT_FALSE(ch.extended());
     EXPECT_TRUE(ext.extended());
+    EXPECT_TRUE(ch.plain());
+    EXPECT_FALSE(ext.plain());
     EXPECT_LT(ext.Index(), Key::kCount);
   }
   EXPECT_TRUE(Key().none());
   EXPECT_FALSE(Key().extended());
+  EXPECT_FALSE(Key().plain());
   EXPECT_FALSE(Key().Is(0));
 }
 
 TEST(Key, OnlyKeysOfTheReaderAreKeys) {
-  KeyEvent event;
-  event.kind = KeyKind::kExtended;
-  event.code = 72;
-  EXPECT_EQ(event.key(), Key::Extended(72));
-  event.kind = KeyKind::kChar;
-  EXPECT_EQ(event.key(), Key::Char(72));
-  for (const KeyKind kind : {KeyKind::kMouse, KeyKind::kCursorReport}) {
-    event.kind = kind;
-    EXPECT_TRUE(event.key().none());
+  // One number as a scan code and as a byte, then the two reports, which
+  // carry no key.
+  struct Case {
+    std::string_view bytes;
+    EventKind what;
+    Key key;
+  };
+  for (const Case& c : {Case{"\x1b[A"sv, EventKind::kKey, Key::Extended(72)},
+                        Case{"H"sv, EventKind::kKey, Key::Char(72)},
+                        Case{"\x1b[<0;1;1M"sv, EventKind::kMouseReport, Key()},
+                        Case{"\x1b[1;1R"sv, EventKind::kCursorReport, Key()}}) {
+    KeyEvent event;
+    size_t used = 0;
+    ASSERT_EQ(DecodeKey(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+                        DecodeOptions{.cursor_reports = true}, &event, &used),
+              Match::kComplete);
+    EXPECT_EQ(event.what, c.what);
+    EXPECT_EQ(event.key, c.key);
   }
 }
 

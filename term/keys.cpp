@@ -82,18 +82,16 @@ uint8_t CodeFor(Base base, int function_index, int modifiers) {
 }
 
 // A key read whole from the first n bytes.
-Match Complete(KeyKind kind, uint8_t code, size_t n, KeyEvent* key, size_t* used) {
-  *key = KeyEvent{};
-  key->kind = kind;
-  key->code = code;
+Match Complete(Key key, size_t n, KeyEvent* event, size_t* used) {
+  *event = KeyEvent::Of(key);
   *used = n;
   return Match::kComplete;
 }
 
-Match Char(uint8_t code, size_t n, KeyEvent* key, size_t* used) { return Complete(KeyKind::kChar, code, n, key, used); }
+Match Char(uint8_t code, size_t n, KeyEvent* key, size_t* used) { return Complete(Key::Char(code), n, key, used); }
 
 Match Extended(uint8_t code, size_t n, KeyEvent* key, size_t* used) {
-  return Complete(KeyKind::kExtended, code, n, key, used);
+  return Complete(Key::Extended(code), n, key, used);
 }
 
 Match Drop(size_t n, size_t* used) {
@@ -206,11 +204,11 @@ Match ScanCsi(const uint8_t* data, size_t len, Csi* csi, size_t* used) {
 Match Mouse(MouseAction action, int button, int column, int row, size_t n, KeyEvent* key, size_t* used) {
   if (column < 1 || row < 1 || column > 0xFFFF || row > 0xFFFF) return Drop(n, used);
   *key = KeyEvent{};
-  key->kind = KeyKind::kMouse;
+  key->what = EventKind::kMouseReport;
   key->mouse_action = action;
   key->mouse_button = static_cast<uint8_t>(button);
-  key->mouse_column = static_cast<uint16_t>(column);
-  key->mouse_row = static_cast<uint16_t>(row);
+  key->column = static_cast<uint16_t>(column);
+  key->row = static_cast<uint16_t>(row);
   *used = n;
   return Match::kComplete;
 }
@@ -262,9 +260,9 @@ Match TildeKey(int number, int modifiers, size_t n, KeyEvent* key, size_t* used)
 Match CursorReport(int row, int column, size_t n, KeyEvent* key, size_t* used) {
   if (row < 1 || column < 1 || row > 0xFFFF || column > 0xFFFF) return Drop(n, used);
   *key = KeyEvent{};
-  key->kind = KeyKind::kCursorReport;
-  key->mouse_row = static_cast<uint16_t>(row);
-  key->mouse_column = static_cast<uint16_t>(column);
+  key->what = EventKind::kCursorReport;
+  key->row = static_cast<uint16_t>(row);
+  key->column = static_cast<uint16_t>(column);
   *used = n;
   return Match::kComplete;
 }

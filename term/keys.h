@@ -90,6 +90,8 @@ class Key {
   }
 
   constexpr bool none() const { return value_ == kNone; }
+  // A CP437 byte (neither an extended key nor no key).
+  constexpr bool plain() const { return value_ < 256; }
   constexpr bool extended() const { return value_ >= 256 && value_ != kNone; }
   // The byte, or the scan code; 0 for no key.
   constexpr uint8_t code() const { return none() ? 0 : static_cast<uint8_t>(value_ & 0xFF); }
@@ -105,32 +107,32 @@ class Key {
   uint16_t value_ = kNone;
 };
 
-enum class KeyKind : uint8_t {
-  kChar,      // code is a CP437 byte (Enter 13, Backspace 8, Esc 27, ...)
-  kExtended,  // code is a scan code (the byte 0 then code on a PC)
-  kMouse,     // a mouse report: see the mouse fields
-  kCursorReport,  // an answer to ESC [6n: mouse_row and mouse_column hold
-                  // the cursor's place (DecodeOptions::cursor_reports)
+// What the decoder reads from a terminal: a key, or one of the reports a
+// terminal sends, which are no keys.
+enum class EventKind : uint8_t {
+  kKey,           // key is the key pressed
+  kMouseReport,   // a mouse report: see the mouse fields
+  kCursorReport,  // an answer to ESC [6n: row and column hold the cursor's
+                  // place (DecodeOptions::cursor_reports)
 };
 
 enum class MouseAction : uint8_t { kPress, kRelease, kWheelUp, kWheelDown, kMove };
 
 struct KeyEvent {
-  KeyKind kind = KeyKind::kChar;
-  uint8_t code = 0;
-  // Mouse reports only (SGR mode): 1-based cell, button 0 left, 1 middle,
-  // 2 right (kMouseNoButton for a move with no button held).
+  EventKind what = EventKind::kKey;
+  // The key pressed; no key for a report.
+  Key key;
+  // Mouse reports only (SGR mode): button 0 left, 1 middle, 2 right
+  // (kMouseNoButton for a move with no button held).
   MouseAction mouse_action = MouseAction::kPress;
   uint8_t mouse_button = 0;
-  uint16_t mouse_column = 0;
-  uint16_t mouse_row = 0;
+  // The 1-based cell of a mouse report, or the cursor's place of a cursor
+  // report.
+  uint16_t column = 0;
+  uint16_t row = 0;
 
-  // The key this is (no key for a mouse report or a cursor report).
-  constexpr Key key() const {
-    if (kind == KeyKind::kChar) return Key::Char(code);
-    if (kind == KeyKind::kExtended) return Key::Extended(code);
-    return Key();
-  }
+  // The event of a key pressed.
+  static constexpr KeyEvent Of(Key key) { return KeyEvent{.key = key}; }
 };
 
 enum class Match : uint8_t {
@@ -152,7 +154,7 @@ struct DecodeOptions {
   // Alt keys are no commands and the ESC came from an Esc press or a cut
   // sequence: the ESC is dropped and the byte is the key typed.
   bool alt_letters = true;
-  // ESC [ row ; column R is a cursor position report (KeyKind::kCursorReport)
+  // ESC [ row ; column R is a cursor position report (EventKind::kCursorReport)
   // rather than a key (it has the form of xterm's Shift-F3 on row 1). On
   // only while an answer to a position request may come.
   bool cursor_reports = false;

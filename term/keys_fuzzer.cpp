@@ -23,13 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            .del_is_delete = (bits & 32) != 0};
     size_t pos = 0;
     while (pos < size) {
-      tkw::term::KeyEvent key;
+      tkw::term::KeyEvent event;
       size_t used = 0;
-      tkw::term::Match m = tkw::term::DecodeKey(data + pos, size - pos, options, &key, &used);
+      tkw::term::Match m = tkw::term::DecodeKey(data + pos, size - pos, options, &event, &used);
       if (m == tkw::term::Match::kPartial) {
-        m = tkw::term::DecodeKeyAtTimeout(data + pos, size - pos, options, &key, &used);
+        m = tkw::term::DecodeKeyAtTimeout(data + pos, size - pos, options, &event, &used);
       }
       if (m == tkw::term::Match::kPartial || used == 0 || used > size - pos) std::abort();
+      // A key carries a key, and a report none.
+      if (m == tkw::term::Match::kComplete && (event.what == tkw::term::EventKind::kKey) == event.key.none()) {
+        std::abort();
+      }
       pos += used;
     }
   }
@@ -42,17 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tkw::term::KeyReader reader(&clock, tkw::term::DecodeOptions{.alt_letters = false, .doorway = true,
                                                                .utf8_letters = true});
   reader.AwaitCursorReply(100, 1000);
-  tkw::term::KeyEvent key;
+  tkw::term::KeyEvent event;
   tkw::term::CursorPosition at;
   const size_t half = size / 2;
   reader.Feed(data, half);
-  while (reader.Next(&key) || reader.TakeCursorReply(&at)) {
+  while (reader.Next(&event) || reader.TakeCursorReply(&at)) {
   }
   clock.now += size % 3 == 0 ? 50 : 200;
   reader.Feed(data + half, size - half);
   reader.FeedEnd();
   for (int spins = 0; spins < 4; ++spins) {
-    while (reader.Next(&key) || reader.TakeCursorReply(&at)) {
+    while (reader.Next(&event) || reader.TakeCursorReply(&at)) {
     }
     clock.now += 400;
   }

@@ -11,12 +11,13 @@ namespace {
 struct Case {
   const char* terminal;
   std::string bytes;
-  KeyKind kind;
-  uint8_t code;
+  Key key;
 };
 
-Case Ext(const char* terminal, std::string bytes, uint8_t code) { return {terminal, std::move(bytes), KeyKind::kExtended, code}; }
-Case Chr(const char* terminal, std::string bytes, uint8_t code) { return {terminal, std::move(bytes), KeyKind::kChar, code}; }
+Case Ext(const char* terminal, std::string bytes, uint8_t code) {
+  return {terminal, std::move(bytes), Key::Extended(code)};
+}
+Case Chr(const char* terminal, std::string bytes, uint8_t code) { return {terminal, std::move(bytes), Key::Char(code)}; }
 
 Match Decode(const std::string& s, bool utf8, KeyEvent* key, size_t* used) {
   return DecodeKey(reinterpret_cast<const uint8_t*>(s.data()), s.size(), utf8, key, used);
@@ -105,12 +106,12 @@ const std::vector<Case>& RealSequences() {
 TEST(DecodeKeyTest, RealSequences) {
   for (const Case& c : RealSequences()) {
     SCOPED_TRACE(std::string(c.terminal) + " " + testing::PrintToString(c.bytes));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 99;
-    ASSERT_EQ(Decode(c.bytes, true, &key, &used), Match::kComplete);
+    ASSERT_EQ(Decode(c.bytes, true, &event, &used), Match::kComplete);
     EXPECT_EQ(used, c.bytes.size());
-    EXPECT_EQ(key.kind, c.kind);
-    EXPECT_EQ(key.code, c.code);
+    EXPECT_EQ(event.what, EventKind::kKey);
+    EXPECT_EQ(event.key, c.key);
   }
 }
 
@@ -120,22 +121,22 @@ TEST(DecodeKeyTest, EveryProperPrefixOfASequenceIsPartial) {
     for (size_t n = 1; n < c.bytes.size(); ++n) {
       const std::string prefix = c.bytes.substr(0, n);
       SCOPED_TRACE(testing::PrintToString(prefix));
-      KeyEvent key;
+      KeyEvent event;
       size_t used = 99;
-      EXPECT_EQ(Decode(prefix, true, &key, &used), Match::kPartial);
+      EXPECT_EQ(Decode(prefix, true, &event, &used), Match::kPartial);
     }
   }
 }
 
 TEST(DecodeKeyTest, OnlyTheFirstKeyIsDecoded) {
-  KeyEvent key;
+  KeyEvent event;
   size_t used = 0;
-  ASSERT_EQ(Decode("\x1b[Dabc", true, &key, &used), Match::kComplete);
+  ASSERT_EQ(Decode("\x1b[Dabc", true, &event, &used), Match::kComplete);
   EXPECT_EQ(used, 3u);
-  EXPECT_EQ(key.code, scan::kLeft);
-  ASSERT_EQ(Decode("xy", true, &key, &used), Match::kComplete);
+  EXPECT_EQ(event.key, Key::Extended(scan::kLeft));
+  ASSERT_EQ(Decode("xy", true, &event, &used), Match::kComplete);
   EXPECT_EQ(used, 1u);
-  EXPECT_EQ(key.code, 'x');
+  EXPECT_EQ(event.key, Key::Char('x'));
 }
 
 TEST(DecodeKeyTest, UnknownSequencesAreDroppedWhole) {
@@ -147,9 +148,9 @@ TEST(DecodeKeyTest, UnknownSequencesAreDroppedWhole) {
   };
   for (const std::string& s : unknown) {
     SCOPED_TRACE(testing::PrintToString(s));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 0;
-    EXPECT_EQ(Decode(s + "k", true, &key, &used), Match::kNoMatch);
+    EXPECT_EQ(Decode(s + "k", true, &event, &used), Match::kNoMatch);
     EXPECT_EQ(used, s.size());
   }
 }
@@ -167,9 +168,9 @@ TEST(DecodeKeyTest, ABrokenSequenceIsDroppedUpToTheByteThatBrokeIt) {
   };
   for (const Broken& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 0;
-    EXPECT_EQ(Decode(c.bytes, true, &key, &used), Match::kNoMatch);
+    EXPECT_EQ(Decode(c.bytes, true, &event, &used), Match::kNoMatch);
     EXPECT_EQ(used, c.used);
   }
 }
@@ -177,33 +178,32 @@ TEST(DecodeKeyTest, ABrokenSequenceIsDroppedUpToTheByteThatBrokeIt) {
 TEST(DecodeKeyTest, AnEndlessSequenceIsCutAtTheLimit) {
   std::string s = "\x1b[";
   s.append(200, '1');
-  KeyEvent key;
+  KeyEvent event;
   size_t used = 0;
-  EXPECT_EQ(Decode(s, true, &key, &used), Match::kNoMatch);
+  EXPECT_EQ(Decode(s, true, &event, &used), Match::kNoMatch);
   EXPECT_EQ(used, kMaxSequenceLength);
   // Just below the limit it is still waiting for its final byte.
-  EXPECT_EQ(Decode(s.substr(0, kMaxSequenceLength - 1), true, &key, &used), Match::kPartial);
+  EXPECT_EQ(Decode(s.substr(0, kMaxSequenceLength - 1), true, &event, &used), Match::kPartial);
 }
 
 TEST(DecodeKeyTest, EscapeBeforeSomethingElseIsTheEscKey) {
   const std::vector<std::string> cases = {"\x1b\x1b", "\x1b\x1b[A", "\x1b" "1", "\x1b\r", "\x1b\x7f", "\x1b "};
   for (const std::string& s : cases) {
     SCOPED_TRACE(testing::PrintToString(s));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 0;
-    ASSERT_EQ(Decode(s, true, &key, &used), Match::kComplete);
+    ASSERT_EQ(Decode(s, true, &event, &used), Match::kComplete);
     EXPECT_EQ(used, 1u);
-    EXPECT_EQ(key.kind, KeyKind::kChar);
-    EXPECT_EQ(key.code, 27);
+    EXPECT_EQ(event.key, Key::Char(27));
   }
 }
 
 TEST(DecodeKeyTest, EmptyInputIsPartialAndNulIsDropped) {
-  KeyEvent key;
+  KeyEvent event;
   size_t used = 5;
-  EXPECT_EQ(DecodeKey(nullptr, 0, true, &key, &used), Match::kPartial);
+  EXPECT_EQ(DecodeKey(nullptr, 0, true, &event, &used), Match::kPartial);
   EXPECT_EQ(used, 0u);
-  EXPECT_EQ(Decode(std::string("\0a", 2), false, &key, &used), Match::kNoMatch);
+  EXPECT_EQ(Decode(std::string("\0a", 2), false, &event, &used), Match::kNoMatch);
   EXPECT_EQ(used, 1u);
 }
 
@@ -245,13 +245,12 @@ TEST(DecodeKeyTest, Utf8CharactersBecomeCp437) {
   };
   for (const Utf8Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 99;
-    ASSERT_EQ(Decode(c.bytes, true, &key, &used), c.match);
+    ASSERT_EQ(Decode(c.bytes, true, &event, &used), c.match);
     EXPECT_EQ(used, c.used);
     if (c.match == Match::kComplete) {
-      EXPECT_EQ(key.kind, KeyKind::kChar);
-      EXPECT_EQ(key.code, c.code);
+      EXPECT_EQ(event.key, Key::Char(c.code));
     }
   }
 }
@@ -259,11 +258,11 @@ TEST(DecodeKeyTest, Utf8CharactersBecomeCp437) {
 TEST(DecodeKeyTest, WithoutUtf8HighBytesAreCp437AsTheyAre) {
   for (int b = 0x80; b <= 0xFF; ++b) {
     const std::string s(1, static_cast<char>(b));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 0;
-    ASSERT_EQ(Decode(s, false, &key, &used), Match::kComplete);
+    ASSERT_EQ(Decode(s, false, &event, &used), Match::kComplete);
     EXPECT_EQ(used, 1u);
-    EXPECT_EQ(key.code, b);
+    EXPECT_EQ(event.key, Key::Char(static_cast<uint8_t>(b)));
   }
 }
 
@@ -290,20 +289,21 @@ TEST(DecodeKeyTest, SgrMouseReports) {
   };
   for (const MouseCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 0;
-    ASSERT_EQ(Decode(c.bytes, true, &key, &used), Match::kComplete);
+    ASSERT_EQ(Decode(c.bytes, true, &event, &used), Match::kComplete);
     EXPECT_EQ(used, c.bytes.size());
-    EXPECT_EQ(key.kind, KeyKind::kMouse);
-    EXPECT_EQ(key.mouse_action, c.action);
-    EXPECT_EQ(key.mouse_button, c.button);
-    EXPECT_EQ(key.mouse_column, c.column);
-    EXPECT_EQ(key.mouse_row, c.row);
+    EXPECT_EQ(event.what, EventKind::kMouseReport);
+    EXPECT_TRUE(event.key.none());
+    EXPECT_EQ(event.mouse_action, c.action);
+    EXPECT_EQ(event.mouse_button, c.button);
+    EXPECT_EQ(event.column, c.column);
+    EXPECT_EQ(event.row, c.row);
   }
-  KeyEvent key;
+  KeyEvent event;
   size_t used = 0;
-  EXPECT_EQ(Decode("\x1b[<0;99999999;5M", true, &key, &used), Match::kNoMatch);
-  EXPECT_EQ(Decode("\x1b[M !", true, &key, &used), Match::kPartial);
+  EXPECT_EQ(Decode("\x1b[<0;99999999;5M", true, &event, &used), Match::kNoMatch);
+  EXPECT_EQ(Decode("\x1b[M !", true, &event, &used), Match::kPartial);
 }
 
 TEST(DecodeKeyAtTimeoutTest, WhatAPendingSequenceMeans) {
@@ -311,29 +311,27 @@ TEST(DecodeKeyAtTimeoutTest, WhatAPendingSequenceMeans) {
     std::string bytes;
     Match match;
     size_t used;
-    KeyKind kind;
-    uint8_t code;
+    Key key;
   };
   const std::vector<TimeoutCase> cases = {
-      {"\x1b", Match::kComplete, 1, KeyKind::kChar, 27},
-      {"\x1bO", Match::kComplete, 2, KeyKind::kExtended, 24},  // Alt-O
-      {"\x1b[", Match::kComplete, 1, KeyKind::kChar, 27},      // Esc, then '['
-      {"\x1b[1;5", Match::kNoMatch, 5, KeyKind::kChar, 0},     // cut off
-      {"\x1b[[", Match::kNoMatch, 3, KeyKind::kChar, 0},
-      {"\xe2\x94", Match::kNoMatch, 2, KeyKind::kChar, 0},     // half a character
-      {"e\xcc", Match::kComplete, 1, KeyKind::kChar, 'e'},     // the mark never came
-      {"\x1b[A", Match::kComplete, 3, KeyKind::kExtended, scan::kUp},  // complete anyway
-      {"\x1b" "d", Match::kComplete, 2, KeyKind::kExtended, scan::kAltD},
+      {"\x1b", Match::kComplete, 1, Key::Char(27)},
+      {"\x1bO", Match::kComplete, 2, Key::Extended(24)},  // Alt-O
+      {"\x1b[", Match::kComplete, 1, Key::Char(27)},      // Esc, then '['
+      {"\x1b[1;5", Match::kNoMatch, 5, Key()},          // cut off
+      {"\x1b[[", Match::kNoMatch, 3, Key()},
+      {"\xe2\x94", Match::kNoMatch, 2, Key()},          // half a character
+      {"e\xcc", Match::kComplete, 1, Key::Char('e')},  // the mark never came
+      {"\x1b[A", Match::kComplete, 3, Key::Extended(scan::kUp)},  // complete anyway
+      {"\x1b" "d", Match::kComplete, 2, Key::Extended(scan::kAltD)},
   };
   for (const TimeoutCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 0;
-    ASSERT_EQ(DecodeTimeout(c.bytes, true, &key, &used), c.match);
+    ASSERT_EQ(DecodeTimeout(c.bytes, true, &event, &used), c.match);
     EXPECT_EQ(used, c.used);
     if (c.match == Match::kComplete) {
-      EXPECT_EQ(key.kind, c.kind);
-      EXPECT_EQ(key.code, c.code);
+      EXPECT_EQ(event.key, c.key);
     }
   }
 }
@@ -353,61 +351,57 @@ TEST(DecodeKeyTest, CallersLineOptions) {
     std::string bytes;
     Match match;
     size_t used;
-    KeyKind kind;
-    uint8_t code;
+    Key key;
+    EventKind kind = EventKind::kKey;
   };
   const OptionCase cases[] = {
-      {"ESC letter", caller, false, "\x1b" "c", Match::kNoMatch, 1, KeyKind::kChar, 0},
-      {"ESC ESC", caller, false, "\x1b\x1b", Match::kNoMatch, 1, KeyKind::kChar, 0},
-      {"ESC O blank", caller, false, "\x1bO ", Match::kNoMatch, 1, KeyKind::kChar, 0},
-      {"lone ESC at the time-out", caller, true, "\x1b", Match::kComplete, 1, KeyKind::kChar, 27},
-      {"ESC O at the time-out", caller, true, "\x1bO", Match::kNoMatch, 1, KeyKind::kChar, 0},
-      {"ESC [ at the time-out", caller, true, "\x1b[", Match::kNoMatch, 1, KeyKind::kChar, 0},
-      {"ESC letter at the time-out", caller, true, "\x1b" "d", Match::kNoMatch, 1, KeyKind::kChar, 0},
-      {"cursor keys as ever", caller, false, "\x1b[A", Match::kComplete, 3, KeyKind::kExtended, scan::kUp},
-      {"Shift-F3 without reports", caller, false, "\x1b[1;2R", Match::kComplete, 6, KeyKind::kExtended,
-       scan::kShiftF1 + 2},
-      {"report on row 1", reports, false, "\x1b[1;2R", Match::kComplete, 6, KeyKind::kCursorReport, 0},
-      {"report", reports, false, "\x1b[24;80R", Match::kComplete, 8, KeyKind::kCursorReport, 0},
-      {"NUL dropped", caller, false, std::string("\0", 1), Match::kNoMatch, 1, KeyKind::kChar, 0},
+      {"ESC letter", caller, false, "\x1b" "c", Match::kNoMatch, 1, Key()},
+      {"ESC ESC", caller, false, "\x1b\x1b", Match::kNoMatch, 1, Key()},
+      {"ESC O blank", caller, false, "\x1bO ", Match::kNoMatch, 1, Key()},
+      {"lone ESC at the time-out", caller, true, "\x1b", Match::kComplete, 1, Key::Char(27)},
+      {"ESC O at the time-out", caller, true, "\x1bO", Match::kNoMatch, 1, Key()},
+      {"ESC [ at the time-out", caller, true, "\x1b[", Match::kNoMatch, 1, Key()},
+      {"ESC letter at the time-out", caller, true, "\x1b" "d", Match::kNoMatch, 1, Key()},
+      {"cursor keys as ever", caller, false, "\x1b[A", Match::kComplete, 3, Key::Extended(scan::kUp)},
+      {"Shift-F3 without reports", caller, false, "\x1b[1;2R", Match::kComplete, 6,
+       Key::Extended(scan::kShiftF1 + 2)},
+      {"report on row 1", reports, false, "\x1b[1;2R", Match::kComplete, 6, Key(), EventKind::kCursorReport},
+      {"report", reports, false, "\x1b[24;80R", Match::kComplete, 8, Key(), EventKind::kCursorReport},
+      {"NUL dropped", caller, false, std::string("\0", 1), Match::kNoMatch, 1, Key()},
       {"NUL as a key", DecodeOptions{.nul_key = true}, false, std::string("\0", 1), Match::kComplete, 1,
-       KeyKind::kChar, 0},
-      {"Doorway Up", doorway, false, std::string("\0H", 2), Match::kComplete, 2, KeyKind::kExtended, scan::kUp},
-      {"Doorway F1", doorway, false, std::string("\0;x", 3), Match::kComplete, 2, KeyKind::kExtended, scan::kF1},
-      {"Doorway NUL waits for its scan code", doorway, false, std::string("\0", 1), Match::kPartial, 0,
-       KeyKind::kChar, 0},
-      {"Doorway NUL alone at the time-out", doorway, true, std::string("\0", 1), Match::kNoMatch, 1,
-       KeyKind::kChar, 0},
-      {"Doorway NUL NUL", doorway, false, std::string("\0\0H", 3), Match::kNoMatch, 1, KeyKind::kChar, 0},
-      {"DEL as Backspace", caller, false, "\x7f", Match::kComplete, 1, KeyKind::kChar, 8},
+       Key::Char(0)},
+      {"Doorway Up", doorway, false, std::string("\0H", 2), Match::kComplete, 2, Key::Extended(scan::kUp)},
+      {"Doorway F1", doorway, false, std::string("\0;x", 3), Match::kComplete, 2, Key::Extended(scan::kF1)},
+      {"Doorway NUL waits for its scan code", doorway, false, std::string("\0", 1), Match::kPartial, 0, Key()},
+      {"Doorway NUL alone at the time-out", doorway, true, std::string("\0", 1), Match::kNoMatch, 1, Key()},
+      {"Doorway NUL NUL", doorway, false, std::string("\0\0H", 3), Match::kNoMatch, 1, Key()},
+      {"DEL as Backspace", caller, false, "\x7f", Match::kComplete, 1, Key::Char(8)},
       {"DEL as Delete", DecodeOptions{.del_is_delete = true}, false, "\x7f", Match::kComplete, 1,
-       KeyKind::kExtended, scan::kDel},
+       Key::Extended(scan::kDel)},
       {"Backspace beside DEL as Delete", DecodeOptions{.del_is_delete = true}, false, "\x08", Match::kComplete, 1,
-       KeyKind::kChar, 8},
+       Key::Char(8)},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.what);
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 99;
     const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
-    const Match m = c.at_timeout ? DecodeKeyAtTimeout(data, c.bytes.size(), c.options, &key, &used)
-                                 : DecodeKey(data, c.bytes.size(), c.options, &key, &used);
+    const Match m = c.at_timeout ? DecodeKeyAtTimeout(data, c.bytes.size(), c.options, &event, &used)
+                                 : DecodeKey(data, c.bytes.size(), c.options, &event, &used);
     ASSERT_EQ(m, c.match);
     EXPECT_EQ(used, c.used);
     if (m == Match::kComplete) {
-      EXPECT_EQ(key.kind, c.kind);
-      if (c.kind != KeyKind::kCursorReport) {
-        EXPECT_EQ(key.code, c.code);
-      }
+      EXPECT_EQ(event.what, c.kind);
+      EXPECT_EQ(event.key, c.key);  // no key for a report
     }
   }
-  KeyEvent key;
+  KeyEvent event;
   size_t used = 0;
   const std::string report = "\x1b[12;3R";
-  ASSERT_EQ(DecodeKey(reinterpret_cast<const uint8_t*>(report.data()), report.size(), reports, &key, &used),
+  ASSERT_EQ(DecodeKey(reinterpret_cast<const uint8_t*>(report.data()), report.size(), reports, &event, &used),
             Match::kComplete);
-  EXPECT_EQ(key.mouse_row, 12);
-  EXPECT_EQ(key.mouse_column, 3);
+  EXPECT_EQ(event.row, 12);
+  EXPECT_EQ(event.column, 3);
 }
 
 // A CP437 line behind a BBS that converts only the door's output: the
@@ -455,11 +449,10 @@ TEST(DecodeKeyTest, PuttyKeyboardModes) {
   } cases[] = {{"\x1bOw", scan::kEnd}, {"\x1b[I", scan::kPgUp}, {"\x1b[G", scan::kPgDn}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
-    KeyEvent key;
+    KeyEvent event;
     size_t used = 0;
-    ASSERT_EQ(Decode(c.bytes, false, &key, &used), Match::kComplete);
-    EXPECT_EQ(key.kind, KeyKind::kExtended);
-    EXPECT_EQ(key.code, c.scan);
+    ASSERT_EQ(Decode(c.bytes, false, &event, &used), Match::kComplete);
+    EXPECT_EQ(event.key, Key::Extended(c.scan));
   }
 }
 
@@ -484,10 +477,10 @@ TEST(DecodeKeyTest, NeverStallsOnAnyByteString) {
     for (size_t start = 0; start < noise.size(); ++start) {
       std::string rest = noise.substr(start);
       while (!rest.empty()) {
-        KeyEvent key;
+        KeyEvent event;
         size_t used = 0;
-        Match m = Decode(rest, utf8 != 0, &key, &used);
-        if (m == Match::kPartial) m = DecodeTimeout(rest, utf8 != 0, &key, &used);
+        Match m = Decode(rest, utf8 != 0, &event, &used);
+        if (m == Match::kPartial) m = DecodeTimeout(rest, utf8 != 0, &event, &used);
         ASSERT_NE(m, Match::kPartial);
         ASSERT_GE(used, 1u);
         ASSERT_LE(used, rest.size());

@@ -36,10 +36,10 @@ void BM_DecodeKeys(benchmark::State& state) {
   for (auto _ : state) {
     size_t pos = 0;
     while (pos < keys.size()) {
-      tkw::term::KeyEvent key;
+      tkw::term::KeyEvent event;
       size_t used = 0;
-      tkw::term::DecodeKey(data + pos, keys.size() - pos, true, &key, &used);
-      benchmark::DoNotOptimize(key);
+      tkw::term::DecodeKey(data + pos, keys.size() - pos, true, &event, &used);
+      benchmark::DoNotOptimize(event);
       pos += used;
     }
   }

@@ -21,12 +21,12 @@ class ProbeKeys : public screen::KeySource {
     entries_.push_back(Entry{Kind::kKey, key, {}});
     return *this;
   }
-  ProbeKeys& Char(uint8_t ch) { return Key(screen::CharKey(ch)); }
+  ProbeKeys& Char(uint8_t ch) { return Key(screen::KeyEvent::Of(term::Key::Char(ch))); }
   ProbeKeys& Text(std::string_view text) {
     for (char c : text) Char(static_cast<uint8_t>(c));
     return *this;
   }
-  ProbeKeys& Ext(uint8_t scan) { return Key(screen::ExtKey(scan)); }
+  ProbeKeys& Ext(uint8_t scan) { return Key(screen::KeyEvent::Of(term::Key::Extended(scan))); }
   ProbeKeys& Enter() { return Char(13); }
   ProbeKeys& Esc() { return Char(27); }
   ProbeKeys& Idle(int count = 1) {
