@@ -613,7 +613,7 @@ Status LockWithin(File& file, const std::string& path, std::chrono::milliseconds
   const auto seconds = (most.count() + 999) / 1000;
   return Status::Error(dos_error::kAccessDenied, path,
                        "locked by another program (the nightly run, or a door storing a bulletin) for " +
-                           std::to_string(seconds) + " seconds");
+                           std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"));
 }
 
 bool FileSystem::Exists(const std::string& path) {

@@ -524,7 +524,8 @@ TEST_F(SaveTest, ALockHeldPastTheBoundEndsWithTheTextKept) {
   EXPECT_NE(rig.Seen().find("The board is busy: your bulletin could not be stored now."), std::string::npos);
   const std::string& console = rig.platform.console.shown;
   EXPECT_NE(console.find("The board was busy: "), std::string::npos) << console;
-  EXPECT_NE(console.find("for 1 seconds"), std::string::npos) << console;
+  // The bound in whole seconds, rounded up, and in good English.
+  EXPECT_NE(console.find("for 1 second;"), std::string::npos) << console;
   EXPECT_NE(console.find("the bulletin's text is kept in "), std::string::npos) << console;
 }
 
