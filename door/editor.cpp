@@ -404,7 +404,6 @@ class KitEditorIo : public EditorIo {
   void Backspace(char c) override { kit_.DoorBackspace(c); }
   void ShowPromptLine(bool wait, std::string_view text) override { door::ShowPromptLine(kit_, wait, text); }
   doorkit::DoorKey GetKey() override { return kit_.DoorGetKey(); }
-  void PurgeInput() override { kit_.DoorPurgeInput(); }
   void SetSysopKeysOn(bool on) override { kit_.DoorSysopKeysOn = on; }
   void RunDoorCommand(EditorCommand command) override { RunEditorCommand(state_, command); }
   [[noreturn]] void EndDoor(int code) override { kit_.DoorEnd(code); }

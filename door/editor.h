@@ -65,7 +65,6 @@ class EditorIo {
   // DoorGetKey: the next key the sysop's hot keys left, with its side. The
   // editor maps it to its commands itself (EditorKey).
   virtual doorkit::DoorKey GetKey() = 0;
-  virtual void PurgeInput() = 0;
   virtual void SetSysopKeysOn(bool on) = 0;
   // A command of the editor's keys that is the door's rather than the
   // editor's (EditorStepOf has no step for it): the save, the redraw.

@@ -108,7 +108,12 @@ TEST_F(DoorTest, SaveWithGenerationWritesTheDisplayFiles) {
 struct OneRun : DoorTest {
   using DoorTest::Console;
   using DoorTest::DataPath;
+  using DoorTest::Caller;
+  using DoorTest::ConfigPath;
+  using DoorTest::dir;
+  using DoorTest::Run;
   using DoorTest::RunLocal;
+  using DoorTest::Send;
   using DoorTest::Type;
   using DoorTest::WriteBulletins;
   using DoorTest::WriteConfig;
@@ -190,6 +195,24 @@ TEST(KeptTextOffer, BroughtBackDeclinedOrKeptAgainAsTheCallerChooses) {
       EXPECT_TRUE(ReadBytes(kept[0]).ends_with("\r\n\r\nZept words\r\n")) << ReadBytes(kept[0]);
     }
   }
+}
+
+// A caller typing into the editor before the offer showed: the letters
+// typed ahead (an n among them) do not answer it; the key typed once it is
+// up does.
+TEST(KeptTextOffer, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
+  OneRun r;
+  r.WriteConfig();
+  WriteBytes(r.dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  r.Plant("John Smith", "", "Kept words");
+  // The expiry date's ENTER and the bulletin's first letters in one read.
+  r.Send({"n", " ", "\r", "Hello\r", "\rLin", "y", "\x1a"});
+  EXPECT_EQ(r.Run({r.ConfigPath()}), 200);
+  EXPECT_NE(r.Caller().find("Bring it back into the editor? (Y/N)"), std::string::npos);
+  BulletinRecord b;
+  ASSERT_TRUE(ReadBulletinRecord(RealFileSystem(), r.DataPath(), 1, &b).ok());
+  EXPECT_EQ(std::string(b.TextGrid.Row(7)).rfind("Kept words", 0), 0u) << b.TextGrid.Row(7);
+  EXPECT_TRUE(r.Kept().empty());
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ bool OfferKeptText(DoorState& s) {
   if (mine == found.rend()) return false;
 
   ShowPromptLine(kit, false, kOfferQuestion);
+  // The question comes up as the editor opens, where a caller may be typing
+  // the bulletin already: a letter typed before it showed must not answer
+  // it, for an n removes the kept text for good.
+  kit.DoorFlush();
+  kit.DoorPurgeInput();
   bool yes = false;
   for (;;) {
     const doorkit::DoorKey key = kit.DoorGetKey();

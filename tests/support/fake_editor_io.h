@@ -88,7 +88,8 @@ class FakeEditorIo : public EditorIo {
     Write(kPromptColours, text);
     if (wait) {
       GetKey();
-      PurgeInput();
+      // The kit's purge after the key: what was typed with it goes.
+      if (!chunks.empty()) chunks.front().clear();
     }
   }
   // The next scripted key, with the kit's one filter in front: a local key
@@ -103,9 +104,6 @@ class FakeEditorIo : public EditorIo {
       if (key.Local && sysop_on && RunSysopKey(key.Key)) continue;
       return key;
     }
-  }
-  void PurgeInput() override {
-    if (!chunks.empty()) chunks.front().clear();
   }
   void SetSysopKeysOn(bool on) override { sysop_on = on; }
   void RunDoorCommand(EditorCommand command) override {
