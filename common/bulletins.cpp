@@ -164,15 +164,15 @@ Status ScanRecords(FileSystem& fs, const std::string& path, BulletinFileHeader* 
   DataFileLock lock(fs);
   Status s = lock.Take(path, LockKind::kShared, kLockWait);
   if (!s.ok()) return s;
+  std::unique_ptr<File> file;
+  s = fs.Open(path, OpenMode::kRead, &file);
   // Removed since the caller made sure it exists (another node's door
   // ended with it empty, the nightly run removed the last bulletin): a
   // board without bulletins, which the next store creates anew.
-  if (!fs.Exists(path)) {
+  if (s.kind() == StatusKind::kNotFound) {
     if (header != nullptr) *header = BulletinFileHeader{};
     return lock.Release();
   }
-  std::unique_ptr<File> file;
-  s = fs.Open(path, OpenMode::kRead, &file);
   if (!s.ok()) return s;
   BulletinFileHeader h;
   std::uint64_t records = 0;
@@ -695,18 +695,27 @@ Status StoreBulletin(FileSystem& fs, const std::string& path, const BulletinReco
 Status CheckBulletinFileWritable(FileSystem& fs, const std::string& path, std::chrono::milliseconds wait,
                                  bool* timed_out) {
   if (timed_out != nullptr) *timed_out = false;
-  if (!fs.Exists(path)) return CreateBulletinFile(fs, path, nullptr);
-  DataFileLock lock(fs);
-  Status s = lock.Take(path, LockKind::kShared, wait, {}, timed_out);
-  if (!s.ok()) return s;
-  // Opened for writing, as the store will: the rights, a read-only mount
-  // and a file made by another user all show here, before anyone types.
+  // A data file holding no bulletin goes with whichever door or nightly run
+  // ends on it, also between this look's Exists and its open: it is made
+  // again (ours then, and writable), a few rounds at most.
+  constexpr int kRounds = 10;
   std::unique_ptr<File> file;
-  s = fs.Open(path, OpenMode::kReadWrite, &file);
-  if (!s.ok()) return s;
+  DataFileLock lock(fs);
+  for (int round = 1;; ++round) {
+    if (!fs.Exists(path)) return CreateBulletinFile(fs, path, nullptr);
+    Status s = lock.Take(path, LockKind::kShared, wait, {}, timed_out);
+    if (!s.ok()) return s;
+    // Opened for writing, as the store will: the rights, a read-only mount
+    // and a file made by another user all show here, before anyone types.
+    s = fs.Open(path, OpenMode::kReadWrite, &file);
+    if (s.ok()) break;
+    if (s.kind() != StatusKind::kNotFound || round == kRounds) return s;
+    s = lock.Release();
+    if (!s.ok()) return s;
+  }
   BulletinFileHeader header;
   std::uint64_t records = 0;
-  s = ReadCheckedHeader(*file, path, &header, &records);
+  Status s = ReadCheckedHeader(*file, path, &header, &records);
   if (!s.ok()) return s;
   s = file->Close();
   if (!s.ok()) return s;

@@ -69,24 +69,13 @@ std::optional<doorkit::EndReason> CheckTwitList(DoorState& s) {
 Status CheckBulletinLimits(DoorState& s) {
   const std::string path = DataFilePath(s);
   int own = 0;
-  const Status st = UntilNotErased([&] {
-    if (!s.Fs.Exists(path)) {
-      if (Status made = CreateBulletinFile(s.Fs, path, nullptr); !made.ok()) return made;
-    }
-    return CountCallerBulletins(s.Fs, path, s.Kit.DoorUserName, &s.FileHeader, &own);
-  });
+  if (Status made = CreateBulletinFile(s.Fs, path, nullptr); !made.ok()) return made;
+  const Status st = CountCallerBulletins(s.Fs, path, s.Kit.DoorUserName, &s.FileHeader, &own);
   if (!st.ok()) return st;
   ReserveNewBulletin(&s.FileHeader);
   s.OwnBulletinCount = own;
   s.Bulletin = BulletinRecord();
   return Status::Ok();
-}
-
-Status UntilNotErased(const std::function<Status()>& step) {
-  constexpr int kRounds = 10;
-  Status st = step();
-  for (int round = 2; round <= kRounds && st.kind() == StatusKind::kNotFound; ++round) st = step();
-  return st;
 }
 
 std::optional<doorkit::EndReason> CheckNewBulletinLimits(DoorState& s) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,11 +42,6 @@ Status LoadBadWords(DoorState& s);
 // all-zero working record.
 [[nodiscard]] Status CheckBulletinLimits(DoorState& s);
 
-// Runs step (which makes the data file when it is missing, then reads it)
-// again while it finds the file gone: a data file holding no bulletin goes
-// with whichever door or nightly run ends on it, also between another
-// door's create and its read. Ten rounds, then the last status stands.
-Status UntilNotErased(const std::function<Status()>& step);
 // For a new bulletin only (an edit adds none, so a caller at the per-user
 // limit may still edit one of theirs): ends with code 16 at the per-user
 // limit (not for the sysop) or the total limit, after its configured lines.

@@ -353,7 +353,7 @@ void TakeInUseMarker(DoorState& s, const CommandLine& cl) {
 void CheckDataFileWritable(DoorState& s) {
   doorkit::DoorKit& kit = s.Kit;
   bool busy = false;
-  const Status st = UntilNotErased([&] { return CheckBulletinFileWritable(s.Fs, DataFilePath(s), s.LockWait, &busy); });
+  const Status st = CheckBulletinFileWritable(s.Fs, DataFilePath(s), s.LockWait, &busy);
   if (!st.ok() && busy) {
     // Another program held the data file past the bound: a busy board, as
     // a door in use on another node is.
