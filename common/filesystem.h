@@ -77,8 +77,6 @@ class File {
   // stops waiting with EINTR's error. The lock goes with Close. Callers wait
   // through LockWithin (below), always bounded.
   virtual Status Lock(LockKind kind, std::chrono::steady_clock::time_point until, bool* locked) = 0;
-  // One try for the exclusive lock, without waiting.
-  Status TryLock(bool* locked) { return Lock(LockKind::kExclusive, {}, locked); }
   // Whether the open file is still the one that the path names now (another
   // writer may have renamed a new file over it while we waited for the lock).
   virtual Status StillAt(const std::string& path, bool* same) = 0;
