@@ -83,12 +83,7 @@ bool OfferKeptText(DoorState& s) {
   return true;
 }
 
-void KeptTextStored(DoorState& s) {
-  s.TextSettled = true;
-  RemoveRestored(s);
-}
-
-void KeptTextWritten(DoorState& s) {
+void TextSettledBySave(DoorState& s) {
   s.TextSettled = true;
   RemoveRestored(s);
 }

@@ -29,13 +29,9 @@ bool OfferKeptText(DoorState& s);
 // by a confirmed abort.
 void SettleTextAtEnd(DoorState& s);
 
-// Once the bulletin is stored: a kept text brought back in this run has
-// done its work.
-void KeptTextStored(DoorState& s);
-
-// A kept text was written for this run's text (a failed save): the one
-// brought back earlier, if any, is superseded by it.
-void KeptTextWritten(DoorState& s);
+// The run's text is settled: stored, or kept anew by a failed save. A kept
+// text brought back in this run has done its work (or is superseded).
+void TextSettledBySave(DoorState& s);
 
 // The note for the caller cut into lines of at most width columns at its
 // blanks (a word longer than a line is cut where it must be).

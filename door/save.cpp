@@ -50,7 +50,7 @@ namespace {
 std::string KeepTextNotStored(DoorState& s, std::string caller_note) {
   std::string kept;
   const Status keep = KeepUnsavedText(s, s.Fs, KeptReason::kNotStored, &kept);
-  if (keep.ok()) KeptTextWritten(s);
+  if (keep.ok()) TextSettledBySave(s);
   s.TextSettled = true;
   s.CallerNote = std::move(caller_note);
   if (keep.ok()) {
@@ -201,7 +201,7 @@ std::optional<doorkit::EndReason> SaveBulletin(DoorState& s) {
     return EndReason::WithCode(exit_code::kRefused);
   }
   // Stored: a kept text brought back has done its work.
-  if (stored.ok()) KeptTextStored(s);
+  if (stored.ok()) TextSettledBySave(s);
   if (result.Outcome == StoreOutcome::kEditGoneStoredNew && !s.MultiNode) {
     s.CallerNote = "Your bulletin was removed (it expired) while you edited it: it is stored as a new bulletin.";
   }
