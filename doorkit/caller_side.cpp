@@ -70,6 +70,7 @@ bool CallerSide::Read() {
 }
 
 bool CallerSide::TakeKey(DoorKey* key, bool* utf8) {
+  keys_.set_utf8(*utf8);
   term::KeyEvent event;
   for (;;) {
     while (keys_.Next(&event)) {

@@ -56,13 +56,15 @@ class CallerSide {
   // Reads what the line has into the key reader; false when the carrier is
   // gone (the line is then dead).
   bool Read();
-  // The next key the caller typed. An answer to the UTF-8 check after its
-  // wait (a slow line, a loaded machine) still decides what comes next: it
-  // is no key, and sets *utf8.
+  // The next key the caller typed, read in UTF-8 when *utf8. An answer to
+  // the UTF-8 check after its wait (a slow line, a loaded machine) still
+  // decides what comes next: it is no key, and sets *utf8.
   bool TakeKey(DoorKey* key, bool* utf8);
+  // What comes in from now on is read in UTF-8 when utf8 (the UTF-8
+  // check's outcome, before any key is taken).
+  void SetUtf8(bool utf8) { keys_.set_utf8(utf8); }
   // What the caller sent and the door has not read is thrown away.
   void Purge(bool local_mode);
-  void SetUtf8(bool utf8) { keys_.set_utf8(utf8); }
   int MillisToEscTimeout() const { return keys_.MillisToEscTimeout(); }
 
   // The window's size when the line tells it.

@@ -33,7 +33,6 @@ bool KeySources::Take(DoorKey* key, bool* caller_utf8) {
   // Unknown and cut-off sequences are dropped, so no escape sequence a
   // caller types reaches a bulletin and with it every other caller's
   // screen; a lone ESC is the Esc key.
-  side_.SetUtf8(*caller_utf8);
   return side_.TakeKey(key, caller_utf8);
 }
 
@@ -60,7 +59,6 @@ bool KeySources::DropCallerKeys(bool local_mode, bool* caller_utf8) {
   // A sequence not yet whole may be an answer and stays.
   if (!side_.Read()) return false;
   DoorKey dropped;
-  side_.SetUtf8(*caller_utf8);
   while (side_.TakeKey(&dropped, caller_utf8)) {
   }
   return true;
