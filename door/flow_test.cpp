@@ -215,5 +215,22 @@ TEST(KeptTextOffer, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
   EXPECT_TRUE(r.Kept().empty());
 }
 
+// Declined, the offer gives the cursor back to the editor: what the caller
+// types next shows where it goes in, not on the status line.
+TEST(KeptTextOffer, DeclinedTheCursorIsBackInTheText) {
+  OneRun r;
+  r.WriteConfig();
+  WriteBytes(r.dir / "DORINFO1.DEF", Dorinfo("COM1", "JOHN", "SMITH"));
+  r.Plant("John Smith", "", "Kept words");
+  r.Send({"n", " ", "\r", "Hello\r", "\r", "n", "w", "\x1a"});
+  EXPECT_EQ(r.Run({r.ConfigPath()}), 200);
+  const std::string& seen = r.Caller();
+  const size_t asked = seen.find("Bring it back into the editor? (Y/N)");
+  ASSERT_NE(asked, std::string::npos);
+  const size_t back = seen.find("\x1b[7;1H", asked);
+  ASSERT_NE(back, std::string::npos) << seen.substr(asked);
+  EXPECT_EQ(seen.find('w', asked), seen.find('w', back)) << seen.substr(asked);
+}
+
 }  // namespace
 }  // namespace tkw::door::testing

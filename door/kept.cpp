@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/kept_text.h"
+#include "common/places.h"
 #include "common/text.h"
 #include "door/door.h"
 #include "door/save.h"
@@ -50,6 +51,9 @@ bool OfferKeptText(DoorState& s) {
   ShowPromptLine(kit, false, kEditorStatusText);
   if (!yes) {
     (void)s.Fs.Unlink(mine->Path);
+    // Back where the editor's cursor is, or the caller's first letters
+    // would show on the status line while they go into the text.
+    kit.DoorGotoXY(Place{s.Editor.CursorCol, s.Editor.CursorRow});
     return false;
   }
 
